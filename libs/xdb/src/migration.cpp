@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "try_void.hpp"
+#include "xlog/log.hpp"
 
 namespace xdb {
 
@@ -23,6 +24,7 @@ Checksum sha384(std::string_view text)
 
 Migration migration(std::int64_t version, std::string_view description, std::string sql)
 {
+    XLOG_DEBUG("xdb::migration", "version={}, description={}, sql={}", version, description, sql);
     Migration m;
     m.version = version;
     m.description = std::string(description);
@@ -89,6 +91,7 @@ xstd::Result<void> apply(Connection& connection, const Migration& m)
 
 xstd::Result<void> migrate(const Pool& pool, std::span<const Migration> migrations)
 {
+    XLOG_DEBUG("xdb::migrate", "xdb::migrate");
     std::vector<const Migration*> ordered;
     for (const auto& m : migrations)
         ordered.push_back(&m);

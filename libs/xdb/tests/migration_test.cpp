@@ -3,6 +3,7 @@
 #include "temp_dir.hpp"
 #include "xdb/init.hpp"
 #include "xdb/migration.hpp"
+#include "xlog/capture.hpp"
 
 #include <fmt/format.h>
 
@@ -52,15 +53,27 @@ TEST(Init, CreatesThenFindsTheDatabase)
 {
     TempDir dir;
     auto path = dir.path() / "chat.db";
+    auto messages = [](const xlog::LogCapture& capture) {
+        std::vector<std::string> out;
+        for (const auto& r : capture.records(xlog::Level::Debug, "xdb::init"))
+            out.push_back(r.message);
+        return out;
+    };
     {
+        xlog::LogCapture capture;
         auto pool = xdb::init(path);
+        EXPECT_EQ(messages(capture), (std::vector<std::string>{"xdb::init", "db is being created: db_path=" + path.string(),
+                                                               "db is created successfully"}));
         ASSERT_TRUE(pool) << pool.error().to_string();
         EXPECT_TRUE(std::filesystem::exists(path));
         auto c = *pool->acquire();
         ASSERT_TRUE(c->execute_batch("CREATE TABLE kept (a); INSERT INTO kept VALUES (1);"));
     }
+    xlog::LogCapture capture;
     auto again = xdb::init(path);
     ASSERT_TRUE(again);
+    EXPECT_EQ(messages(capture),
+              (std::vector<std::string>{"xdb::init", "db is already present: db_path=" + path.string()}));
     EXPECT_EQ(count(*again, "SELECT count(*) FROM kept"), 1);
 }
 
