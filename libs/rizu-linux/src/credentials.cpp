@@ -1,0 +1,129 @@
+#include "rizu-linux/credentials.hpp"
+
+#include <libsecret/secret.h>
+
+#include <memory>
+
+#include <fmt/format.h>
+
+namespace rizu_linux {
+
+namespace {
+
+const SecretSchema* credential_schema()
+{
+    static const SecretSchema schema = {
+        "ai.vovud.Credential",
+        SECRET_SCHEMA_NONE,
+        {
+            {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &schema;
+}
+
+std::string target_name(std::string_view url)
+{
+    return fmt::format("revazi:url={}", url);
+}
+
+struct GErrorFree {
+    void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+std::string message_of(const GError* error)
+{
+    return error && error->message ? error->message : "unknown Secret Service error";
+}
+
+struct ListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+
+struct ValueUnref {
+    void operator()(SecretValue* v) const { secret_value_unref(v); }
+};
+
+struct HashTableUnref {
+    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+};
+
+} // namespace
+
+xstd::Result<std::optional<Credential>> read_credentials(std::string_view url)
+{
+    const std::string target = target_name(url);
+    GError* raw_error = nullptr;
+    std::unique_ptr<GList, ListFree> items(secret_password_search_sync(
+        credential_schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
+        nullptr, &raw_error, "target", target.c_str(), nullptr));
+    ErrorPtr error(raw_error);
+    if (error)
+        return xstd::errf("Failed to read credentials from the Secret Service: {}", message_of(error.get()));
+    if (!items)
+        return std::optional<Credential>();
+
+    auto* item = static_cast<SecretRetrievable*>(items->data);
+    raw_error = nullptr;
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_retrievable_retrieve_secret_sync(item, nullptr, &raw_error));
+    error.reset(raw_error);
+    if (error || !value)
+        return xstd::errf("Failed to read credentials from the Secret Service: {}", message_of(error.get()));
+
+    Credential credential;
+    gsize size = 0;
+    const gchar* bytes = secret_value_get(value.get(), &size);
+    credential.secret.assign(reinterpret_cast<const std::uint8_t*>(bytes),
+                             reinterpret_cast<const std::uint8_t*>(bytes) + size);
+    std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_retrievable_get_attributes(item));
+    if (attributes) {
+        if (auto* user = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "user")))
+            credential.user_name = user;
+    }
+    return std::optional<Credential>(std::move(credential));
+}
+
+xstd::Result<void> write_credentials(std::string_view url, std::string_view user_name,
+                                     std::span<const std::uint8_t> secret)
+{
+    const std::string target = target_name(url);
+    const std::string user(user_name);
+    GError* raw_error = nullptr;
+    // Another user name under the same target would otherwise leave a second item.
+    secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), nullptr);
+    ErrorPtr error(raw_error);
+    if (error)
+        return xstd::errf("Failed to write credentials to the Secret Service: {}", message_of(error.get()));
+
+    std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
+        reinterpret_cast<const gchar*>(secret.data()), static_cast<gssize>(secret.size()), "application/octet-stream"));
+    raw_error = nullptr;
+    gboolean stored = secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+                                                        target.c_str(), value.get(), nullptr, &raw_error, "target",
+                                                        target.c_str(), "user", user.c_str(), nullptr);
+    error.reset(raw_error);
+    if (!stored || error)
+        return xstd::errf("Failed to write credentials to the Secret Service: {}", message_of(error.get()));
+    return {};
+}
+
+xstd::Result<void> delete_credentials(std::string_view url)
+{
+    const std::string target = target_name(url);
+    GError* raw_error = nullptr;
+    gboolean removed =
+        secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), nullptr);
+    ErrorPtr error(raw_error);
+    if (error)
+        return xstd::errf("Failed to delete credentials from the Secret Service: {}", message_of(error.get()));
+    if (!removed)
+        return xstd::errf("Failed to delete credentials from the Secret Service: no credential for {}", target);
+    return {};
+}
+
+} // namespace rizu_linux

@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "rizu-linux/credentials.hpp"
+
+#include <cstdlib>
+
+// Needs a Secret Service: run inside scripts/with-services.
+class Credentials : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "no D-Bus session; run inside scripts/with-services";
+    }
+};
+
+TEST_F(Credentials, WriteReadOverwriteDelete)
+{
+    const std::string url = "https://api.example.test#Vovud-ai-chat-test";
+    (void)rizu_linux::delete_credentials(url);
+
+    auto none = rizu_linux::read_credentials(url);
+    ASSERT_TRUE(none) << none.error().to_string();
+    EXPECT_FALSE(*none);
+
+    const std::vector<std::uint8_t> key = {'s', 'k', '-', 0, 0xff};
+    auto written = rizu_linux::write_credentials(url, "Bearer", key);
+    ASSERT_TRUE(written) << written.error().to_string();
+    auto read = rizu_linux::read_credentials(url);
+    ASSERT_TRUE(read && *read) << (read ? "none" : read.error().to_string());
+    EXPECT_EQ(**read, (rizu_linux::Credential{"Bearer", key}));
+
+    const std::vector<std::uint8_t> other = {'n', 'e', 'w'};
+    ASSERT_TRUE(rizu_linux::write_credentials(url, "Other", other));
+    read = rizu_linux::read_credentials(url);
+    ASSERT_TRUE(read && *read);
+    EXPECT_EQ(**read, (rizu_linux::Credential{"Other", other})) << "a write replaces the url's credential";
+
+    ASSERT_TRUE(rizu_linux::delete_credentials(url));
+    read = rizu_linux::read_credentials(url);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(*read);
+    EXPECT_FALSE(rizu_linux::delete_credentials(url)) << "deleting a missing credential is an error";
+}
