@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "xstd/text.hpp"
+
+namespace {
+
+// U+1F600, four bytes, two UTF-16 units.
+constexpr std::string_view grin = "\xF0\x9F\x98\x80";
+// Regional indicators G and B: one flag, eight bytes.
+constexpr std::string_view flag_gb = "\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7";
+
+std::string repeat(std::string_view piece, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += piece;
+    return s;
+}
+
+TEST(TruncateChars, CountsCharactersNotBytes)
+{
+    struct Case {
+        std::string text;
+        std::size_t n;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {repeat("a", 96), 96, repeat("a", 96)},
+        {repeat("a", 97), 96, repeat("a", 96) + "..."},
+        {"\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3\xD0\xB4\xD0\xB5", 5, "\xD0\xB0\xD0\xB1\xD0\xB2\xD0\xB3\xD0\xB4..."},
+        {"sk-abcdef", 5, "sk-ab..."},
+        {"sk-ab", 5, "sk-ab"},
+        {std::string(grin) + "xy", 1, std::string(grin) + "..."},
+        {"", 3, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xstd::truncate_chars(c.text, c.n), c.expected) << c.text;
+    EXPECT_EQ(xstd::truncate_option_chars(std::nullopt), std::nullopt);
+    EXPECT_EQ(xstd::truncate_option_chars(repeat("b", 100)), repeat("b", 96) + "...");
+}
+
+TEST(SliceClamped, ClampsAndFloorsToCharacterBoundaries)
+{
+    std::string twenty = repeat("x", 20);
+    std::string ten = "0123456789";
+    EXPECT_EQ(xstd::slice_clamped(twenty, 10, 5), "");
+    EXPECT_EQ(xstd::slice_clamped(ten, 2, 100), "23456789");
+    EXPECT_EQ(xstd::slice_clamped(ten, 100, 200), "");
+    // "a" then U+4E2D (3 bytes) then "b": a start inside the CJK character moves
+    // to its first byte, an end inside it moves down as well.
+    std::string mixed = "a\xE4\xB8\xAD" "b";
+    EXPECT_EQ(xstd::slice_clamped(mixed, 2, 5), "\xE4\xB8\xAD" "b");
+    EXPECT_EQ(xstd::slice_clamped(mixed, 0, 3), "a");
+    EXPECT_EQ(xstd::floor_char_boundary(mixed, 3), 1u);
+    EXPECT_EQ(xstd::floor_char_boundary(mixed, 4), 4u);
+    EXPECT_EQ(xstd::floor_char_boundary(mixed, 99), 5u);
+    // Nothing but continuation bytes: no boundary above 0.
+    EXPECT_EQ(xstd::floor_char_boundary("\x80\x80\x80", 2), 0u);
+}
+
+// A rope of several chunks, split at character boundaries.
+struct TestRope {
+    std::vector<std::string> parts;
+    const std::vector<std::string>& chunks() const { return parts; }
+};
+
+TEST(Utf16Offsets, MoveForwardInsideCharacters)
+{
+    std::string text = std::string(grin) + "a\xC3\xA9" + std::string(grin);
+    TestRope rope{{std::string(grin), "a", "\xC3\xA9" + std::string(grin)}};
+    struct Case {
+        std::size_t utf8;
+        std::size_t utf16;
+    };
+    // bytes: grin 0..4, a 4, e-acute 5..7, grin 7..11; units: 2, 1, 1, 2
+    const Case to_utf16[] = {{0, 0}, {1, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 4}, {7, 4}, {8, 6}, {11, 6}, {50, 6}};
+    for (const Case& c : to_utf16) {
+        EXPECT_EQ(xstd::utf8_to_utf16_offset(text, c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(xstd::utf8_to_utf16_offset(rope, c.utf8), c.utf16) << c.utf8;
+    }
+    const Case to_utf8[] = {{0, 0}, {4, 1}, {4, 2}, {5, 3}, {7, 4}, {11, 5}, {11, 6}, {11, 60}};
+    for (const Case& c : to_utf8) {
+        EXPECT_EQ(xstd::utf16_to_utf8_offset(text, c.utf16), c.utf8) << c.utf16;
+        EXPECT_EQ(xstd::utf16_to_utf8_offset(rope, c.utf16), c.utf8) << c.utf16;
+    }
+    EXPECT_EQ(xstd::utf8_to_utf16_range(rope, {4, 7}), (xstd::OffsetRange{2, 4}));
+    EXPECT_EQ(xstd::utf16_to_utf8_range(text, {1, 3}), (xstd::OffsetRange{4, 5}));
+}
+
+TEST(GraphemeBoundaries, ClustersOfFlagsEmojiAndCombiningMarks)
+{
+    // "e" + combining acute (2 bytes), a flag (8), a family emoji joined with
+    // ZWJ (man ZWJ woman: 4 + 3 + 4), then "x".
+    std::string e_acute = "e\xCC\x81";
+    std::string family = std::string("\xF0\x9F\x91\xA8") + "\xE2\x80\x8D" + "\xF0\x9F\x91\xA9";
+    std::string text = e_acute + std::string(flag_gb) + family + "x";
+    // cluster starts: 0, 3, 11, 22; length 23
+    struct Case {
+        std::size_t offset;
+        std::size_t next;
+        std::size_t previous;
+    };
+    const Case cases[] = {
+        {0, 3, 0},
+        {1, 3, 0},
+        {3, 11, 0},
+        {4, 11, 3}, // inside the flag, between its two indicators
+        {11, 22, 3},
+        {22, 23, 11},
+        {23, 23, 22},
+        {40, 23, 22},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(xstd::next_grapheme_boundary(text, c.offset), c.next) << c.offset;
+        EXPECT_EQ(xstd::previous_grapheme_boundary(text, c.offset), c.previous) << c.offset;
+    }
+    // Two flags in a row pair their indicators two by two.
+    std::string flags = std::string(flag_gb) + std::string(flag_gb);
+    EXPECT_EQ(xstd::next_grapheme_boundary(flags, 0), 8u);
+    EXPECT_EQ(xstd::next_grapheme_boundary(flags, 8), 16u);
+    EXPECT_EQ(xstd::previous_grapheme_boundary(flags, 16), 8u);
+    EXPECT_EQ(xstd::previous_grapheme_boundary("", 0), 0u);
+    EXPECT_EQ(xstd::next_grapheme_boundary("", 0), 0u);
+    // Over a rope the chunks are joined first.
+    TestRope rope{{e_acute, std::string(flag_gb)}};
+    EXPECT_EQ(xstd::next_grapheme_boundary(rope, 0), 3u);
+    EXPECT_EQ(xstd::previous_grapheme_boundary(rope, 11), 3u);
+}
+
+TEST(GraphemeBoundaries, InvalidBytesStandAlone)
+{
+    std::string text = "a\xFF" "b";
+    EXPECT_EQ(xstd::next_grapheme_boundary(text, 0), 1u);
+    EXPECT_EQ(xstd::next_grapheme_boundary(text, 1), 2u);
+    EXPECT_EQ(xstd::previous_grapheme_boundary(text, 3), 2u);
+}
+
+TEST(IsWordChar, Table)
+{
+    for (char32_t c : {U'a', U'Z', U'7', U'\u00E9', U'\u0436', U'_', U'-', U'~', U'#', U'$', U'%', U'\'',
+                       U',', U'.', U':', U'=', U'@', U'^', U'\u00C0', U'\u024F', U'\u0301', U'\u1E00',
+                       U'\u22EF'})
+        EXPECT_TRUE(xstd::is_word_char(c)) << static_cast<unsigned>(c);
+    for (char32_t c : {U' ', U'!', U'/', U'\u4E2D', U'\u00BF', U'\u0250', U'\u22EE', U'\U0001F600', U'"',
+                       U'\t'})
+        EXPECT_FALSE(xstd::is_word_char(c)) << static_cast<unsigned>(c);
+}
+
+TEST(FromUtf8Lossy, ReplacesInvalidBytes)
+{
+    EXPECT_EQ(xstd::from_utf8_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
+    EXPECT_EQ(xstd::from_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+} // namespace
