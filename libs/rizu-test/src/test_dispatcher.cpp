@@ -1,0 +1,201 @@
+#include <rizu-test/test_dispatcher.hpp>
+
+#include <xstd/panic.hpp>
+
+namespace rizu_test {
+
+namespace {
+
+std::size_t queue_index(rizu::Priority priority)
+{
+    switch (priority) {
+    case rizu::Priority::High:
+        return 0;
+    case rizu::Priority::Medium:
+        return 1;
+    case rizu::Priority::Low:
+        return 2;
+    case rizu::Priority::RealtimeAudio:
+        break;
+    }
+    xstd::panic("RealtimeAudio priority should use spawn_realtime, not dispatch");
+}
+
+} // namespace
+
+TestDispatcher::TestDispatcher()
+    : m_main_thread(std::this_thread::get_id()),
+      // An arbitrary fixed start keeps simulated times readable and far from 0.
+      m_now(rizu::Instant(std::chrono::hours(24)))
+{
+}
+
+bool TestDispatcher::is_main_thread()
+{
+    return std::this_thread::get_id() == m_main_thread;
+}
+
+void TestDispatcher::dispatch(rizu::Runnable runnable, rizu::Priority priority)
+{
+    queue_index(priority);
+    std::lock_guard lock(m_mutex);
+    m_background.push_back(std::move(runnable));
+}
+
+void TestDispatcher::dispatch_on_main_thread(rizu::Runnable runnable, rizu::Priority priority)
+{
+    auto index = queue_index(priority);
+    std::lock_guard lock(m_mutex);
+    m_main[index].push_back(std::move(runnable));
+}
+
+void TestDispatcher::dispatch_after(rizu::Duration delay, rizu::Runnable runnable)
+{
+    std::lock_guard lock(m_mutex);
+    m_timers.emplace(m_now + std::max(delay, rizu::Duration::zero()), std::move(runnable));
+}
+
+void TestDispatcher::spawn_realtime(std::move_only_function<void()> work)
+{
+    dispatch(rizu::Runnable::from_fn(std::move(work)), rizu::Priority::High);
+}
+
+rizu::Instant TestDispatcher::now()
+{
+    std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void TestDispatcher::fire_due_timers_locked()
+{
+    while (!m_timers.empty() && m_timers.begin()->first <= m_now) {
+        m_background.push_back(std::move(m_timers.begin()->second));
+        m_timers.erase(m_timers.begin());
+    }
+}
+
+bool TestDispatcher::tick()
+{
+    rizu::Runnable next;
+    {
+        std::lock_guard lock(m_mutex);
+        fire_due_timers_locked();
+        for (auto& queue : m_main) {
+            if (!queue.empty()) {
+                next = std::move(queue.front());
+                queue.pop_front();
+                break;
+            }
+        }
+        if (!next && !m_background.empty()) {
+            next = std::move(m_background.front());
+            m_background.pop_front();
+        }
+    }
+    if (!next)
+        return false;
+    if (!next.meta().is_closed())
+        next.run();
+    return true;
+}
+
+bool TestDispatcher::tick_background()
+{
+    rizu::Runnable next;
+    {
+        std::lock_guard lock(m_mutex);
+        fire_due_timers_locked();
+        if (m_background.empty())
+            return false;
+        next = std::move(m_background.front());
+        m_background.pop_front();
+    }
+    if (!next.meta().is_closed())
+        next.run();
+    return true;
+}
+
+void TestDispatcher::run_until_parked()
+{
+    while (tick()) {
+    }
+}
+
+void TestDispatcher::advance_clock(rizu::Duration by)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_now += by;
+    }
+    run_until_parked();
+}
+
+bool TestDispatcher::advance_clock_to_next_timer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_timers.empty())
+            return false;
+        m_now = std::max(m_now, m_timers.begin()->first);
+    }
+    run_until_parked();
+    return true;
+}
+
+bool TestDispatcher::park(rizu::Parker& parker, std::optional<rizu::Instant> deadline)
+{
+    while (true) {
+        if (parker.try_take())
+            return true;
+        if (tick_background())
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            bool timer_due = !m_timers.empty() && (!deadline || m_timers.begin()->first <= *deadline);
+            if (timer_due) {
+                m_now = std::max(m_now, m_timers.begin()->first);
+                continue;
+            }
+            if (deadline) {
+                m_now = std::max(m_now, *deadline);
+                break;
+            }
+        }
+        // Nothing simulated is left; only a real thread can wake us now.
+        return parker.park_until(std::nullopt);
+    }
+    return parker.try_take();
+}
+
+std::size_t TestDispatcher::main_thread_queued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_main[0].size() + m_main[1].size() + m_main[2].size();
+}
+
+std::size_t TestDispatcher::background_queued()
+{
+    std::lock_guard lock(m_mutex);
+    return m_background.size();
+}
+
+std::size_t TestDispatcher::pending_timers()
+{
+    std::lock_guard lock(m_mutex);
+    return m_timers.size();
+}
+
+std::optional<rizu::Runnable> TestDispatcher::take_main_thread_runnable()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto& queue : m_main) {
+        if (!queue.empty()) {
+            auto next = std::move(queue.front());
+            queue.pop_front();
+            return next;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace rizu_test
