@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "xstd/text.hpp"
+
 namespace rizu {
 
 // Immutable UTF-8 text, either a view of static storage or a reference-counted
@@ -60,6 +62,11 @@ public:
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     bool is_static() const { return m_block == nullptr; }
+
+    // For diagnostic output: the first 96 characters (long payloads) or the
+    // first 5 (API keys), followed by "..." when cut.
+    std::string truncate_96() const { return xstd::truncate_chars(view(), 96); }
+    std::string truncate_5() const { return xstd::truncate_chars(view(), 5); }
 
     bool operator==(const SharedString& o) const { return view() == o.view(); }
     bool operator==(std::string_view o) const { return view() == o; }
