@@ -1,0 +1,116 @@
+#include "rizu/text_system/text_shaper.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace rizu {
+
+namespace {
+
+void push_layout_run(LineLayoutRuns& runs, const LineRun& piece, std::size_t len)
+{
+    if (!runs.empty() && runs.back().font_id == piece.font_id && runs.back().font_size == piece.font_size.value &&
+        runs.back().line_height == piece.line_height.value) {
+        runs.back().len += len;
+        return;
+    }
+    runs.push_back({len, piece.font_id, piece.font_size.value, piece.line_height.value});
+}
+
+void push_style_run(LineStyleRuns& runs, const LineRun& piece, std::size_t len)
+{
+    if (!runs.empty()) {
+        LineStyleRun& last = runs.back();
+        if (last.color == piece.color && last.background_color == piece.background_color &&
+            last.underline == piece.underline && last.strikethrough == piece.strikethrough) {
+            last.len += len;
+            return;
+        }
+    }
+    runs.push_back({len, piece.color, piece.background_color, piece.underline, piece.strikethrough});
+}
+
+// Walks the runs byte by byte across paragraphs: `take` hands out pieces of at
+// most `len` bytes, splitting a run that crosses the boundary.
+class RunCursor {
+public:
+    explicit RunCursor(std::span<const LineRun> runs) : m_runs(runs) {}
+
+    template <typename F>
+    void take(std::size_t len, F&& piece)
+    {
+        while (len > 0 && m_ix < m_runs.size()) {
+            const std::size_t available = m_runs[m_ix].len - m_used;
+            const std::size_t n = std::min(available, len);
+            if (n > 0)
+                piece(m_runs[m_ix], n);
+            len -= n;
+            m_used += n;
+            if (m_used >= m_runs[m_ix].len) {
+                ++m_ix;
+                m_used = 0;
+            }
+        }
+    }
+
+private:
+    std::span<const LineRun> m_runs;
+    std::size_t m_ix = 0;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const SharedString& text,
+                                       std::span<const LineRun> runs, const LineBoxParams& params)
+{
+    LineBoxes boxes;
+    RunCursor cursor(runs);
+    std::size_t line_count = 0;
+    const std::string_view all = text.view();
+    std::size_t offset = 0;
+    while (true) {
+        if (params.line_clamp && line_count >= *params.line_clamp)
+            break;
+        const std::size_t newline = all.find('\n', offset);
+        const std::size_t end = newline == std::string_view::npos ? all.size() : newline;
+        const std::string_view paragraph = all.substr(offset, end - offset);
+
+        LineLayoutRuns layout_runs;
+        LineStyleRuns style_runs;
+        cursor.take(paragraph.size(), [&](const LineRun& run, std::size_t n) {
+            push_layout_run(layout_runs, run, n);
+            push_style_run(style_runs, run, n);
+        });
+        cursor.take(newline == std::string_view::npos ? 0 : 1, [](const LineRun&, std::size_t) {});
+
+        std::vector<SpanElementLayout> elements;
+        for (const SpanElementLayout& e : params.span_element_layouts) {
+            if (e.utf8_ix >= offset && e.utf8_ix <= end) {
+                elements.push_back(e);
+                elements.back().utf8_ix -= offset;
+            }
+        }
+
+        std::shared_ptr<const LineBoxState> state;
+        if (paragraph.empty()) {
+            state = LineBoxState::empty(params.line_height, elements);
+        } else {
+            std::optional<std::size_t> clamp;
+            if (params.line_clamp)
+                clamp = *params.line_clamp - line_count;
+            state = text_system.line_box_cache().line_box_state(text_system.platform(), SharedString(paragraph),
+                                                                layout_runs, elements, params.wrap_width, clamp,
+                                                                params.overflow_wrap);
+        }
+        line_count += state->segments().size();
+        boxes.push_back(LineBox{std::move(state), offset, std::move(style_runs)});
+
+        if (newline == std::string_view::npos)
+            break;
+        offset = newline + 1;
+    }
+    return boxes;
+}
+
+} // namespace rizu
