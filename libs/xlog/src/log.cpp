@@ -75,8 +75,6 @@ void flush()
         l->flush();
 }
 
-namespace detail {
-
 void log_message(Level level, std::string_view target, std::source_location at,
                  std::string_view message, std::span<const KeyValue> key_values)
 {
@@ -89,8 +87,6 @@ void log_message(Level level, std::string_view target, std::source_location at,
         .key_values = key_values,
     });
 }
-
-} // namespace detail
 
 LogCapture::LogCapture() : m_previous_max(max_level())
 {

@@ -169,6 +169,22 @@ TEST(Facade, RecordsCarryTargetCallSiteAndPairs)
     EXPECT_EQ(capture.records(Level::Debug, "xdb::init").size(), 1u);
 }
 
+void report_failure(std::string_view what, std::source_location at = std::source_location::current())
+{
+    xlog::log_message(Level::Error, "xapp", at, what);
+}
+
+TEST(Facade, HelpersLogAtTheirCallersLocation)
+{
+    xlog::LogCapture capture;
+    int line = __LINE__ + 1;
+    report_failure("boom");
+    auto records = capture.records(Level::Error, "xapp");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].line, static_cast<std::uint32_t>(line));
+    EXPECT_EQ(records[0].message, "boom");
+}
+
 TEST(Facade, DisabledLevelsAreNotFormatted)
 {
     auto previous = xlog::max_level();

@@ -99,10 +99,12 @@ inline bool level_enabled(Level level)
 void log(const Record& record);
 void flush();
 
-namespace detail {
-
+// Logs a finished message as coming from `at`: for helpers that report their
+// caller's location. Check level_enabled first when the message is costly.
 void log_message(Level level, std::string_view target, std::source_location at,
-                 std::string_view message, std::span<const KeyValue> key_values);
+                 std::string_view message, std::span<const KeyValue> key_values = {});
+
+namespace detail {
 
 template <typename... Args>
 void log_fmt(Level level, std::string_view target, std::source_location at,
