@@ -17,7 +17,7 @@
 #include "rizu/geometry.hpp"
 #include "rizu/text_system/font.hpp"
 #include "rizu/text_system/platform_text_system.hpp"
-#include "rizu/text_system/text_attributes.hpp"
+#include "rizu/text_style.hpp"
 
 namespace rizu {
 

@@ -14,7 +14,7 @@
 #include "rizu/geometry.hpp"
 #include "rizu/line/line.hpp"
 #include "rizu/text_system/font.hpp"
-#include "rizu/text_system/text_attributes.hpp"
+#include "rizu/text_style.hpp"
 
 namespace rizu {
 

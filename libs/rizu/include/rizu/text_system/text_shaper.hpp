@@ -10,7 +10,7 @@
 #include "rizu/line/line.hpp"
 #include "rizu/shared_string.hpp"
 #include "rizu/text_system/line_run.hpp"
-#include "rizu/text_system/text_attributes.hpp"
+#include "rizu/text_style.hpp"
 #include "rizu/text_system/text_system.hpp"
 
 namespace rizu {
