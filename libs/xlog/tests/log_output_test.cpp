@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "xlog/capture.hpp"
@@ -262,6 +264,32 @@ TEST(XlogInit, ColourRulesFollowTheEnvironment)
     EXPECT_EQ(run_child({{"NO_COLOR", "1"}}, &log_three).find('\x1b'), std::string::npos);
     EXPECT_NE(run_child({{"CLICOLOR_FORCE", "1"}, {"NO_COLOR", "1"}}, &log_three).find('\x1b'),
               std::string::npos);
+}
+
+void log_from_threads()
+{
+    (void)xlog::xlog_init();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i)
+                XLOG_INFO("t", "thread={} i={} {}", t, i, std::string(300, static_cast<char>('a' + t)));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+TEST(XlogInit, LinesOfDifferentThreadsNeverInterleave)
+{
+    std::istringstream out(run_child({}, &log_from_threads));
+    int lines = 0;
+    for (std::string line; std::getline(out, line); ++lines) {
+        auto at = line.find("thread=");
+        ASSERT_NE(at, std::string::npos) << line;
+        char mark = static_cast<char>('a' + (line[at + 7] - '0'));
+        EXPECT_TRUE(line.ends_with(" " + std::string(300, mark))) << line;
+    }
+    EXPECT_EQ(lines, 8 * 200);
 }
 
 } // namespace
