@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "xdb/connection.hpp"
+#include "xdb/pool.hpp"
+
+namespace vovud_ai_chat::testing {
+
+// A fresh data folder per test, removed afterwards.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vovud-store-XXXXXX").string();
+        char* made = ::mkdtemp(pattern.data());
+        if (!made)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = made;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A migrated store in its own data folder.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto pool = xdb::open_main_db(m_dir.path());
+        ASSERT_TRUE(pool) << pool.error().to_string();
+        m_pool.emplace(std::move(*pool));
+    }
+
+    const ::xdb::Pool& pool() const { return *m_pool; }
+    ::xdb::PooledConnection connection() const
+    {
+        auto c = m_pool->acquire();
+        if (!c)
+            throw std::runtime_error(c.error().to_string());
+        return std::move(*c);
+    }
+    const std::filesystem::path& data_dir() const { return m_dir.path(); }
+
+    TempDir m_dir;
+    std::optional<::xdb::Pool> m_pool;
+};
+
+} // namespace vovud_ai_chat::testing
