@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "xdirs/xdirs.hpp"
+
+#include <cstdlib>
+
+namespace {
+
+std::filesystem::path fresh_dir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "xdirs-test-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+}
+
+} // namespace
+
+TEST(Dirs, FoldersFollowXdgAndAreCreated)
+{
+    auto root = fresh_dir();
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+
+    const auto& config = xdirs::config_dir("Vovud-ai-chat");
+    EXPECT_EQ(config, root / "config" / "Vovud-ai-chat");
+    EXPECT_TRUE(std::filesystem::is_directory(config));
+    EXPECT_EQ(xdirs::config_dir("Another"), config) << "the first identifier decides";
+
+    EXPECT_EQ(xdirs::data_dir(), root / "data" / "Vovud-AI-Chat");
+    EXPECT_TRUE(std::filesystem::is_directory(xdirs::data_dir()));
+    std::filesystem::remove_all(root);
+}
+
+TEST(DirsDeathTest, NoHomeAndNoXdgStopsTheProcess)
+{
+    EXPECT_DEATH(
+        {
+            ::unsetenv("XDG_DATA_HOME");
+            ::unsetenv("HOME");
+            (void)xdirs::data_dir();
+        },
+        "Data directory must exist");
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace xfile::detail {
+
+// The content-based detector's verdict as a MIME type; "application/octet-stream"
+// when it cannot classify the bytes.
+std::string detect_mime(std::span<const std::uint8_t> bytes);
+
+} // namespace xfile::detail
