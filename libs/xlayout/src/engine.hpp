@@ -1,0 +1,206 @@
+#pragma once
+
+// The engine's inner interface: the inputs and outputs of one node's layout,
+// the per-node result cache, and the optional-length arithmetic the layout
+// algorithms share.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+
+#include "xlayout/layout_tree.hpp"
+
+namespace xlayout::detail {
+
+using OptF = OptionalFloat;
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+inline OptF maybe_add(OptF a, float b) { return a ? OptF(*a + b) : std::nullopt; }
+inline OptF maybe_sub(OptF a, float b) { return a ? OptF(*a - b) : std::nullopt; }
+inline OptF maybe_min(OptF a, OptF b) { return a && b ? OptF(std::min(*a, *b)) : a; }
+inline OptF maybe_max(OptF a, OptF b) { return a && b ? OptF(std::max(*a, *b)) : a; }
+inline float clamp_opt(float v, OptF min, OptF max)
+{
+    if (max)
+        v = std::min(v, *max);
+    if (min)
+        v = std::max(v, *min);
+    return v;
+}
+inline OptF maybe_clamp(OptF v, OptF min, OptF max)
+{
+    return v ? OptF(clamp_opt(*v, min, max)) : std::nullopt;
+}
+inline Size<OptF> maybe_clamp(Size<OptF> v, Size<OptF> min, Size<OptF> max)
+{
+    return {maybe_clamp(v.width, min.width, max.width), maybe_clamp(v.height, min.height, max.height)};
+}
+inline Size<OptF> either(Size<OptF> a, Size<OptF> b)
+{
+    return {a.width ? a.width : b.width, a.height ? a.height : b.height};
+}
+inline AvailableSpace space_minus(AvailableSpace s, float v)
+{
+    return s.is_definite() ? AvailableSpace::definite(s.value - v) : s;
+}
+
+inline Size<OptF> resolve(const Size<Dimension>& d, Size<OptF> basis)
+{
+    return {d.width.resolve(basis.width), d.height.resolve(basis.height)};
+}
+inline Size<OptF> apply_aspect_ratio(Size<OptF> s, std::optional<float> ratio)
+{
+    if (!ratio)
+        return s;
+    if (s.width && !s.height)
+        return {s.width, *s.width / *ratio};
+    if (!s.width && s.height)
+        return {*s.height * *ratio, s.height};
+    return s;
+}
+// Percent padding, border and margins resolve against the containing block's width.
+inline Rect<float> resolve_edges(const Rect<LengthPercentage>& r, OptF width)
+{
+    return {r.left.resolve_or_zero(width), r.right.resolve_or_zero(width),
+            r.top.resolve_or_zero(width), r.bottom.resolve_or_zero(width)};
+}
+inline Rect<OptF> resolve_margins(const Rect<Dimension>& r, OptF width)
+{
+    return {r.left.resolve(width), r.right.resolve(width), r.top.resolve(width),
+            r.bottom.resolve(width)};
+}
+inline Rect<float> operator+(const Rect<float>& a, const Rect<float>& b)
+{
+    return {a.left + b.left, a.right + b.right, a.top + b.top, a.bottom + b.bottom};
+}
+inline float horizontal(const Rect<float>& r) { return r.left + r.right; }
+inline float vertical(const Rect<float>& r) { return r.top + r.bottom; }
+inline Size<float> sum_axes(const Rect<float>& r) { return {horizontal(r), vertical(r)}; }
+
+inline bool is_scroll_container(Overflow o) { return o == Overflow::Hidden || o == Overflow::Scroll; }
+
+// Room a Scroll overflow reserves: the vertical scrollbar takes width, the
+// horizontal one height. Scrollbars sit on the right and bottom.
+inline Size<float> scrollbar_gutter(const Style& s)
+{
+    return {s.overflow.y == Overflow::Scroll ? s.scrollbar_width : 0.0f,
+            s.overflow.x == Overflow::Scroll ? s.scrollbar_width : 0.0f};
+}
+
+// Vertical margins that may still collapse: the largest positive and the
+// most negative seen so far.
+struct MarginSet {
+    float positive = 0.0f;
+    float negative = 0.0f;
+
+    static MarginSet from(float m) { return MarginSet{}.with(m); }
+    MarginSet with(float m) const
+    {
+        MarginSet r = *this;
+        if (m >= 0)
+            r.positive = std::max(r.positive, m);
+        else
+            r.negative = std::min(r.negative, m);
+        return r;
+    }
+    MarginSet with(const MarginSet& o) const
+    {
+        return {std::max(positive, o.positive), std::min(negative, o.negative)};
+    }
+    float resolve() const { return positive + negative; }
+    bool operator==(const MarginSet&) const = default;
+};
+
+enum class RunMode : unsigned char { PerformLayout, ComputeSize };
+// ContentSize ignores the node's own size styles (the caller already applied them).
+enum class SizingMode : unsigned char { ContentSize, InherentSize };
+
+struct LayoutInput {
+    RunMode run_mode = RunMode::ComputeSize;
+    SizingMode sizing_mode = SizingMode::InherentSize;
+    Size<OptF> known{};
+    // The containing block's content size, for percentages.
+    Size<OptF> parent_size{};
+    Size<AvailableSpace> available{};
+    // Whether the node's top and bottom margins may collapse with its children's.
+    Line<bool> collapsible{};
+
+    bool operator==(const LayoutInput&) const = default;
+};
+
+struct LayoutOutput {
+    Size<float> size{};
+    MarginSet top_margin{};
+    MarginSet bottom_margin{};
+    bool can_collapse_through = false;
+};
+
+// Results of recent computations of one node, keyed by their whole input.
+struct Cache {
+    static constexpr std::size_t slots = 8;
+    struct Entry {
+        LayoutInput input;
+        LayoutOutput output;
+    };
+    std::optional<Entry> final_layout;
+    std::array<std::optional<Entry>, slots> sizes;
+    std::uint8_t next = 0;
+
+    void clear()
+    {
+        final_layout.reset();
+        for (auto& s : sizes)
+            s.reset();
+        next = 0;
+    }
+    bool empty() const { return !final_layout && !sizes[0]; }
+};
+
+class Engine {
+public:
+    Engine(LayoutTree& tree, const NodeMeasureFunction* measure)
+        : m_tree(tree), m_measure(measure) {}
+
+    void compute_root(std::uint32_t node, Size<AvailableSpace> available);
+
+    // One node's layout, from the cache when the same input was seen.
+    LayoutOutput compute(std::uint32_t node, const LayoutInput& input);
+    Size<float> measure_size(std::uint32_t node, Size<OptF> known, Size<OptF> parent_size,
+                             Size<AvailableSpace> available, SizingMode mode)
+    {
+        return compute(node, {RunMode::ComputeSize, mode, known, parent_size, available, {}}).size;
+    }
+    LayoutOutput perform_layout(std::uint32_t node, Size<OptF> known, Size<OptF> parent_size,
+                                Size<AvailableSpace> available, SizingMode mode,
+                                Line<bool> collapsible = {})
+    {
+        return compute(node,
+                       {RunMode::PerformLayout, mode, known, parent_size, available, collapsible});
+    }
+
+    const Style& style(std::uint32_t node) const;
+    std::span<const NodeId> children(std::uint32_t node) const;
+    void set_layout(std::uint32_t node, Point<float> location, Size<float> size);
+    // Zero layouts for a display:none subtree.
+    void hide(std::uint32_t node);
+
+    // Lays out an absolutely positioned child in the area (the parent's
+    // padding box, at `offset` from its border box). `static_position` gives the
+    // border-box position, relative to the parent, used for auto insets.
+    void layout_absolute(std::uint32_t child, Size<float> area, Point<float> offset,
+                         const std::function<Point<float>(Size<float>)>& static_position);
+
+private:
+    LayoutOutput dispatch(std::uint32_t node, const LayoutInput& input);
+    LayoutOutput compute_leaf(std::uint32_t node, const LayoutInput& input);
+    LayoutOutput compute_block(std::uint32_t node, const LayoutInput& input);
+    LayoutOutput compute_flexbox(std::uint32_t node, const LayoutInput& input);
+    LayoutOutput compute_grid(std::uint32_t node, const LayoutInput& input);
+
+    LayoutTree& m_tree;
+    const NodeMeasureFunction* m_measure;
+};
+
+} // namespace xlayout::detail

@@ -1,0 +1,398 @@
+#include "xlayout/layout_tree.hpp"
+
+#include <cmath>
+
+#include <xstd/panic.hpp>
+
+#include "node.hpp"
+
+namespace xlayout {
+
+LayoutTree::LayoutTree() = default;
+LayoutTree::LayoutTree(std::size_t capacity) { m_nodes.reserve(capacity); }
+LayoutTree::~LayoutTree() = default;
+LayoutTree::LayoutTree(LayoutTree&&) noexcept = default;
+LayoutTree& LayoutTree::operator=(LayoutTree&&) noexcept = default;
+
+LayoutTree::Node& LayoutTree::node(NodeId id)
+{
+    return const_cast<Node&>(static_cast<const LayoutTree*>(this)->node(id));
+}
+
+const LayoutTree::Node& LayoutTree::node(NodeId id) const
+{
+    if (id.index() >= m_nodes.size() || m_nodes[id.index()].version != id.version()
+        || id.version() % 2 == 0)
+        xstd::panic("invalid slot map key");
+    return m_nodes[id.index()];
+}
+
+bool LayoutTree::contains(NodeId id) const
+{
+    return id.index() < m_nodes.size() && id.version() % 2 == 1
+        && m_nodes[id.index()].version == id.version();
+}
+
+NodeId LayoutTree::new_leaf(const Style& style)
+{
+    std::uint32_t index;
+    if (!m_free.empty()) {
+        index = m_free.back();
+        m_free.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(m_nodes.size());
+        m_nodes.emplace_back();
+    }
+    Node& n = m_nodes[index];
+    n.version += 1;
+    n.style = style;
+    n.children.clear();
+    n.parent.reset();
+    n.measured = false;
+    n.measure = nullptr;
+    n.unrounded = {};
+    n.rounded = {};
+    n.cache.clear();
+    ++m_live;
+    return NodeId{(static_cast<std::uint64_t>(n.version) << 32) | index};
+}
+
+NodeId LayoutTree::new_leaf_with_measure(const Style& style, MeasureFunction measure)
+{
+    NodeId id = new_leaf(style);
+    Node& n = m_nodes[id.index()];
+    n.measured = true;
+    n.measure = std::move(measure);
+    return id;
+}
+
+NodeId LayoutTree::new_with_children(const Style& style, std::span<const NodeId> children)
+{
+    for (NodeId c : children)
+        node(c);
+    NodeId id = new_leaf(style);
+    set_children(id, children);
+    return id;
+}
+
+void LayoutTree::set_style(NodeId id, const Style& style)
+{
+    node(id).style = style;
+    invalidate_upwards(id.index());
+}
+
+void LayoutTree::set_measure(NodeId id, MeasureFunction measure)
+{
+    Node& n = node(id);
+    n.measured = true;
+    n.measure = std::move(measure);
+    invalidate_upwards(id.index());
+}
+
+void LayoutTree::set_children(NodeId id, std::span<const NodeId> children)
+{
+    Node& n = node(id);
+    for (NodeId old : n.children)
+        m_nodes[old.index()].parent.reset();
+    n.children.assign(children.begin(), children.end());
+    for (NodeId c : children) {
+        Node& child = node(c);
+        if (child.parent && *child.parent != id.index()) {
+            auto& siblings = m_nodes[*child.parent].children;
+            std::erase(siblings, c);
+            invalidate_upwards(*child.parent);
+        }
+        child.parent = id.index();
+    }
+    invalidate_upwards(id.index());
+}
+
+void LayoutTree::add_child(NodeId parent, NodeId child)
+{
+    std::vector<NodeId> children = node(parent).children;
+    children.push_back(child);
+    set_children(parent, children);
+}
+
+void LayoutTree::remove(NodeId id)
+{
+    Node& n = node(id);
+    if (n.parent) {
+        std::erase(m_nodes[*n.parent].children, id);
+        invalidate_upwards(*n.parent);
+    }
+    for (NodeId c : n.children)
+        m_nodes[c.index()].parent.reset();
+    n.children.clear();
+    n.measure = nullptr;
+    n.version += 1;
+    m_free.push_back(id.index());
+    --m_live;
+}
+
+void LayoutTree::mark_dirty(NodeId id)
+{
+    node(id);
+    invalidate_upwards(id.index());
+}
+
+void LayoutTree::invalidate_upwards(std::uint32_t index)
+{
+    std::optional<std::uint32_t> at = index;
+    while (at) {
+        Node& n = m_nodes[*at];
+        // An ancestor with an empty cache already had its own ancestors cleared.
+        if (n.cache.empty() && *at != index)
+            break;
+        n.cache.clear();
+        at = n.parent;
+    }
+}
+
+void LayoutTree::clear()
+{
+    m_free.clear();
+    for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
+        Node& n = m_nodes[i];
+        if (n.version % 2 == 1)
+            n.version += 1;
+        n.children.clear();
+        n.parent.reset();
+        n.measure = nullptr;
+        m_free.push_back(static_cast<std::uint32_t>(m_nodes.size() - 1 - i));
+    }
+    m_live = 0;
+}
+
+const Style& LayoutTree::style(NodeId id) const { return node(id).style; }
+std::span<const NodeId> LayoutTree::children(NodeId id) const { return node(id).children; }
+
+std::optional<NodeId> LayoutTree::parent(NodeId id) const
+{
+    const Node& n = node(id);
+    if (!n.parent)
+        return std::nullopt;
+    const Node& p = m_nodes[*n.parent];
+    return NodeId{(static_cast<std::uint64_t>(p.version) << 32) | *n.parent};
+}
+
+bool LayoutTree::is_dirty(NodeId id) const { return node(id).cache.empty(); }
+
+const Layout& LayoutTree::layout(NodeId id) const
+{
+    const Node& n = node(id);
+    return m_rounding ? n.rounded : n.unrounded;
+}
+
+const Layout& LayoutTree::unrounded_layout(NodeId id) const { return node(id).unrounded; }
+
+void LayoutTree::compute_layout(NodeId id, Size<AvailableSpace> available)
+{
+    compute_layout(id, available, NodeMeasureFunction{});
+}
+
+void LayoutTree::compute_layout(NodeId id, Size<AvailableSpace> available,
+                                const NodeMeasureFunction& measure)
+{
+    node(id);
+    detail::Engine engine(*this, measure ? &measure : nullptr);
+    engine.compute_root(id.index(), available);
+    if (m_rounding)
+        round_subtree(id.index(), 0.0f, 0.0f);
+}
+
+// Rounds the accumulated edges rather than each size, so that neighbours
+// meet without gaps and a child's rounded box sums to its rounded absolute
+// position.
+void LayoutTree::round_subtree(std::uint32_t index, float parent_x, float parent_y)
+{
+    Node& n = m_nodes[index];
+    const Layout& u = n.unrounded;
+    float x = parent_x + u.location.x;
+    float y = parent_y + u.location.y;
+    n.rounded.location = {std::round(x) - std::round(parent_x), std::round(y) - std::round(parent_y)};
+    n.rounded.size = {std::round(x + u.size.width) - std::round(x),
+                      std::round(y + u.size.height) - std::round(y)};
+    for (NodeId c : n.children)
+        round_subtree(c.index(), x, y);
+}
+
+namespace detail {
+
+const Style& Engine::style(std::uint32_t node) const { return m_tree.m_nodes[node].style; }
+
+std::span<const NodeId> Engine::children(std::uint32_t node) const
+{
+    return m_tree.m_nodes[node].children;
+}
+
+void Engine::set_layout(std::uint32_t node, Point<float> location, Size<float> size)
+{
+    m_tree.m_nodes[node].unrounded = {location, size};
+}
+
+void Engine::hide(std::uint32_t node)
+{
+    auto& n = m_tree.m_nodes[node];
+    n.unrounded = {};
+    // Its cached sizes no longer match the zeroed layouts below it.
+    n.cache.final_layout.reset();
+    for (NodeId c : n.children)
+        hide(c.index());
+}
+
+LayoutOutput Engine::compute(std::uint32_t node, const LayoutInput& input)
+{
+    Cache& cache = m_tree.m_nodes[node].cache;
+    if (cache.final_layout && cache.final_layout->input.known == input.known
+        && cache.final_layout->input.available == input.available
+        && cache.final_layout->input.parent_size == input.parent_size
+        && cache.final_layout->input.sizing_mode == input.sizing_mode
+        && cache.final_layout->input.collapsible == input.collapsible)
+        return cache.final_layout->output;
+    if (input.run_mode == RunMode::ComputeSize) {
+        for (const auto& e : cache.sizes) {
+            if (e && e->input == input)
+                return e->output;
+        }
+    }
+    LayoutOutput out = dispatch(node, input);
+    // `cache` stays valid: no node is created during layout.
+    if (input.run_mode == RunMode::PerformLayout) {
+        cache.final_layout = Cache::Entry{input, out};
+    } else {
+        cache.sizes[cache.next] = Cache::Entry{input, out};
+        cache.next = static_cast<std::uint8_t>((cache.next + 1) % Cache::slots);
+    }
+    return out;
+}
+
+LayoutOutput Engine::dispatch(std::uint32_t node, const LayoutInput& input)
+{
+    const auto& n = m_tree.m_nodes[node];
+    if (n.style.display == Display::None) {
+        hide(node);
+        return {};
+    }
+    if (n.children.empty())
+        return compute_leaf(node, input);
+    switch (n.style.display) {
+    case Display::Flex: return compute_flexbox(node, input);
+    case Display::Grid: return compute_grid(node, input);
+    case Display::Block:
+    case Display::None: break;
+    }
+    return compute_block(node, input);
+}
+
+void Engine::compute_root(std::uint32_t node, Size<AvailableSpace> available)
+{
+    const Style& s = style(node);
+    Size<OptF> parent_size{available.width.as_optional(), available.height.as_optional()};
+    Rect<OptF> margin = resolve_margins(s.margin, parent_size.width);
+    Rect<float> pb = resolve_edges(s.padding, parent_size.width) + resolve_edges(s.border, parent_size.width);
+    Size<float> pb_size = sum_axes(pb);
+    Size<OptF> min = apply_aspect_ratio(resolve(s.min_size, parent_size), s.aspect_ratio);
+    Size<OptF> max = apply_aspect_ratio(resolve(s.max_size, parent_size), s.aspect_ratio);
+    Size<OptF> size = maybe_clamp(apply_aspect_ratio(resolve(s.size, parent_size), s.aspect_ratio), min, max);
+    float margin_x = margin.left.value_or(0) + margin.right.value_or(0);
+    // A root fills the available width like a block in normal flow.
+    Size<OptF> known = size;
+    if (!known.width && available.width.is_definite() && s.position != Position::Absolute)
+        known.width = clamp_opt(available.width.value - margin_x, min.width, max.width);
+    if (known.width)
+        known.width = std::max(*known.width, pb_size.width);
+    if (known.height)
+        known.height = std::max(*known.height, pb_size.height);
+    known = apply_aspect_ratio(known, s.aspect_ratio);
+    LayoutOutput out = perform_layout(node, known, parent_size, available, SizingMode::InherentSize);
+    set_layout(node, {margin.left.value_or(0), margin.top.value_or(0)}, out.size);
+}
+
+LayoutOutput Engine::compute_leaf(std::uint32_t node, const LayoutInput& in)
+{
+    const auto& n = m_tree.m_nodes[node];
+    const Style& s = n.style;
+    Rect<OptF> margin = resolve_margins(s.margin, in.parent_size.width);
+    Rect<float> padding = resolve_edges(s.padding, in.parent_size.width);
+    Rect<float> border = resolve_edges(s.border, in.parent_size.width);
+    Rect<float> pb = padding + border;
+    Size<float> pb_size = sum_axes(pb);
+    Size<float> gutter = scrollbar_gutter(s);
+
+    Size<OptF> node_size = in.known;
+    Size<OptF> min{}, max{};
+    std::optional<float> ratio;
+    if (in.sizing_mode == SizingMode::InherentSize) {
+        ratio = s.aspect_ratio;
+        min = apply_aspect_ratio(resolve(s.min_size, in.parent_size), ratio);
+        max = apply_aspect_ratio(resolve(s.max_size, in.parent_size), ratio);
+        node_size = either(in.known, apply_aspect_ratio(resolve(s.size, in.parent_size), ratio));
+    }
+
+    bool prevents_collapse = s.display != Display::Block || is_scroll_container(s.overflow.x)
+        || is_scroll_container(s.overflow.y) || s.position == Position::Absolute
+        || padding.top > 0 || padding.bottom > 0 || border.top > 0 || border.bottom > 0
+        || (node_size.height && *node_size.height > 0) || (min.height && *min.height > 0);
+
+    auto margins_out = [&](LayoutOutput out) {
+        out.top_margin = MarginSet::from(margin.top.value_or(0));
+        out.bottom_margin = MarginSet::from(margin.bottom.value_or(0));
+        return out;
+    };
+
+    if (in.run_mode == RunMode::ComputeSize && node_size.width && node_size.height) {
+        Size<float> sz{std::max(clamp_opt(*node_size.width, min.width, max.width), pb_size.width),
+                       std::max(clamp_opt(*node_size.height, min.height, max.height), pb_size.height)};
+        return margins_out({sz, {}, {}, false});
+    }
+
+    Size<float> inset{pb_size.width + gutter.width, pb_size.height + gutter.height};
+    Size<float> content{0, 0};
+    if (n.measured && (n.measure || m_measure)) {
+        auto avail_axis = [&](OptF known, AvailableSpace avail, OptF m0, OptF m1, OptF mn, OptF mx,
+                              float ins) {
+            AvailableSpace a = known ? AvailableSpace::definite(*known) : avail;
+            if (!known)
+                a = space_minus(a, m0.value_or(0) + m1.value_or(0));
+            if (a.is_definite())
+                a.value = clamp_opt(a.value, mn, mx) - ins;
+            if (a.is_definite())
+                a.value = std::max(a.value, 0.0f);
+            return a;
+        };
+        Size<AvailableSpace> avail{
+            avail_axis(node_size.width, in.available.width, margin.left, margin.right, min.width,
+                       max.width, inset.width),
+            avail_axis(node_size.height, in.available.height, margin.top, margin.bottom, min.height,
+                       max.height, inset.height)};
+        Size<OptF> known_content{maybe_sub(node_size.width, inset.width),
+                                 maybe_sub(node_size.height, inset.height)};
+        if (known_content.width)
+            known_content.width = std::max(*known_content.width, 0.0f);
+        if (known_content.height)
+            known_content.height = std::max(*known_content.height, 0.0f);
+        NodeId id{(static_cast<std::uint64_t>(n.version) << 32) | node};
+        content = n.measure ? n.measure(known_content, avail) : (*m_measure)(id, known_content, avail);
+        // The content box may not be negative; keep a finite answer from a broken measure.
+        if (!std::isfinite(content.width) || content.width < 0)
+            content.width = 0;
+        if (!std::isfinite(content.height) || content.height < 0)
+            content.height = 0;
+    }
+    float width = node_size.width.value_or(content.width + inset.width);
+    width = std::max(clamp_opt(width, min.width, max.width), pb_size.width);
+    float height;
+    if (node_size.height)
+        height = *node_size.height;
+    else if (ratio && !node_size.width && in.known.width)
+        height = width / *ratio;
+    else
+        height = content.height + inset.height;
+    height = std::max(clamp_opt(height, min.height, max.height), pb_size.height);
+    bool can_collapse = !prevents_collapse && height == 0;
+    return margins_out({{width, height}, {}, {}, can_collapse});
+}
+
+} // namespace detail
+} // namespace xlayout

@@ -1,0 +1,226 @@
+"""The browser fixtures of the layout engine.
+
+Each fixture is a small tree: nodes with CSS declarations (the subset the
+engine reads) and text-like leaves measured as `n` words of `w` x `h` pixels.
+make_reference.py turns the list into HTML for headless Chromium and writes
+the tree and the rectangles Chromium gives to ../fixtures/layouts.json; the
+engine tests build the same tree from that file.
+"""
+
+
+def n(style="", *children):
+    return {"style": style, "children": list(children)}
+
+
+def text(style="", words=1, w=10, h=10):
+    """A leaf measured like wrapping text: `words` boxes of w x h."""
+    return {"style": style, "children": [], "measure": {"n": words, "w": w, "h": h}}
+
+
+def box(w, h, extra=""):
+    return n(f"width:{w}px;height:{h}px;{extra}")
+
+
+FIXTURES = []
+
+
+def fixture(name, root, width=400, height=300, differs=None):
+    FIXTURES.append({"name": name, "width": width, "height": height, "root": root,
+                     **({"differs": differs} if differs else {})})
+
+
+# --- block ---------------------------------------------------------------
+fixture("block_stacking", n("padding:10px", box(50, 20), n("height:30px"), n("height:40px;margin:0 20px")))
+fixture("block_sibling_margins_collapse",
+        n("padding:1px", n("height:20px;margin-bottom:10px"), n("height:20px;margin-top:25px"),
+          n("height:20px;margin-top:-5px"), n("height:20px;margin:-10px 0 0 0")))
+fixture("block_parent_child_margins_collapse",
+        n("padding:5px", n("margin-top:10px", n("height:20px;margin-top:15px"), n("height:10px;margin-bottom:30px")),
+          n("height:10px;margin-top:5px")))
+fixture("block_margins_collapse_through_empty",
+        n("border-width:1px", n("height:10px;margin-bottom:10px"), n("margin:20px 0 15px 0"),
+          n("height:10px;margin-top:5px")))
+fixture("block_auto_margins", n("", n("width:100px;height:10px;margin:0 auto"),
+                                n("width:100px;height:10px;margin-left:auto"),
+                                n("width:100px;height:10px;margin-right:auto;margin-left:30px")))
+fixture("block_percentages", n("padding:10%", n("width:50%;height:20px;padding:5%"),
+                               n("height:20px;margin:0 10%")))
+fixture("block_min_max", n("", n("width:300px;max-width:200px;height:10px"),
+                           n("width:50px;min-width:120px;height:20px;min-height:30px"),
+                           n("height:100px;max-height:40px;max-width:60%")))
+fixture("block_aspect_ratio", n("", n("width:120px;aspect-ratio:2"), n("width:50%;aspect-ratio:4")))
+fixture("block_relative_offsets", n("", n("height:20px;top:10px;left:5px"), n("height:20px;bottom:5px;right:15px"),
+                                    n("height:20px;left:10%")))
+fixture("block_padding_border", n("padding:3px 5px 7px 11px;border-width:2px 4px 6px 8px",
+                                  n("height:10px;border-width:5px"), n("padding:10px", n("height:5px"))))
+fixture("block_display_none", n("", n("height:10px"), n("display:none;height:50px", n("height:10px")),
+                                n("height:15px")))
+fixture("block_percent_height_definite", n("height:200px", n("height:50%"), n("height:25%;padding-top:10px")))
+fixture("block_percent_height_indefinite", n("", n("height:50%", n("height:30px")), n("height:10px")))
+fixture("block_overflow_scroll_gutter", n("overflow:scroll;height:100px;padding:5px", n("height:30px"),
+                                          n("width:50%;height:20px")))
+fixture("block_text_leaves", n("padding:4px", text("", 12, 30, 10), text("margin:6px 0;padding:2px", 5, 50, 12)))
+fixture("block_nested_shrink_to_fit",
+        n("", n("position:absolute;left:10px;top:10px;padding:5px",
+                text("", 3, 40, 10), n("width:60px;height:10px"))))
+fixture("block_min_height_container", n("min-height:120px;max-width:250px", n("height:20px")))
+
+# --- absolute ------------------------------------------------------------
+fixture("absolute_all_insets", n("height:200px;padding:10px;border-width:5px",
+                                 n("position:absolute;left:10px;top:20px;right:30px;bottom:40px")))
+fixture("absolute_right_bottom", n("height:200px;padding:10px",
+                                   n("position:absolute;right:10px;bottom:20px;width:50px;height:30px")))
+fixture("absolute_percentages", n("height:200px;width:300px",
+                                  n("position:absolute;left:10%;top:25%;width:50%;height:20%")))
+fixture("absolute_auto_margins", n("height:200px",
+                                   n("position:absolute;left:0;right:0;top:0;bottom:0;width:100px;height:40px;margin:auto"),
+                                   n("position:absolute;left:0;right:0;top:0;width:100px;height:20px;margin-left:auto")))
+fixture("absolute_static_position_block", n("padding:7px", n("height:20px"),
+                                            n("position:absolute;width:30px;height:30px"),
+                                            n("height:10px;margin-top:5px"),
+                                            n("position:absolute;left:100px;width:10px;height:10px")))
+fixture("absolute_static_position_flex", n("display:flex;justify-content:center;align-items:center;height:100px",
+                                           n("position:absolute;width:40px;height:20px"), box(10, 10)))
+fixture("absolute_shrink_to_fit_text", n("height:150px",
+                                         n("position:absolute;left:10px;top:10px", text("", 4, 30, 10)),
+                                         n("position:absolute;left:10px;right:250px;top:50px", text("", 6, 30, 10))))
+fixture("absolute_min_max", n("height:200px",
+                              n("position:absolute;left:0;right:0;top:0;bottom:0;max-width:120px;min-height:250px")))
+fixture("absolute_in_grid", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));height:100px",
+                              box(10, 10), n("position:absolute;right:5px;top:5px;width:20px;height:20px")))
+
+# --- flex: sizing --------------------------------------------------------
+fixture("flex_row_fixed", n("display:flex;padding:5px", box(50, 20), box(60, 30), box(70, 10)))
+fixture("flex_grow", n("display:flex;width:300px;height:40px", n("flex-grow:1"), n("flex-grow:2;width:30px"),
+                       n("flex-grow:1;padding:0 10px")))
+fixture("flex_shrink", n("display:flex;width:200px;height:40px", n("width:100px;flex-shrink:1"),
+                         n("width:100px;flex-shrink:3"), n("width:100px;flex-shrink:0")))
+fixture("flex_basis", n("display:flex;width:360px;height:30px", n("flex-basis:50%"), n("flex-basis:60px;flex-grow:1"),
+                        n("flex-basis:0;flex-grow:1;width:200px")))
+fixture("flex_min_max_freeze", n("display:flex;width:400px;height:30px", n("flex-grow:1;max-width:50px"),
+                                 n("flex-grow:1"), n("flex-grow:3;min-width:250px"), n("flex-grow:1")))
+fixture("flex_shrink_min_clamp", n("display:flex;width:200px;height:30px", n("width:150px;min-width:120px"),
+                                   n("width:150px"), n("width:150px;max-width:60px")))
+fixture("flex_auto_min_size_text", n("display:flex;width:150px", text("flex-shrink:1", 4, 60, 10),
+                                     text("flex-shrink:1", 4, 60, 10)))
+fixture("flex_overflow_hidden_min_zero", n("display:flex;width:150px", text("overflow:hidden", 4, 60, 10),
+                                           text("", 4, 60, 10)))
+fixture("flex_column", n("display:flex;flex-direction:column;padding:5px", box(50, 20), n("height:30px"),
+                         text("", 6, 40, 10)))
+fixture("flex_column_grow", n("display:flex;flex-direction:column;height:200px", n("height:20px"),
+                              n("flex-grow:1"), n("flex-grow:2;min-height:10px")))
+fixture("flex_column_shrink", n("display:flex;flex-direction:column;height:100px", n("height:80px"),
+                                n("height:80px;flex-shrink:2"), n("height:10px;flex-shrink:0")))
+fixture("flex_row_reverse", n("display:flex;flex-direction:row-reverse;padding:0 10px", box(50, 20), box(60, 30)))
+fixture("flex_column_reverse", n("display:flex;flex-direction:column-reverse;height:150px", box(50, 20), box(60, 30)))
+fixture("flex_percent_padding_margin", n("display:flex;width:300px", n("width:100px;padding:10%;margin:0 5%"),
+                                         n("flex-grow:1;margin-top:10%")))
+fixture("flex_aspect_ratio", n("display:flex;width:300px;align-items:flex-start", n("width:100px;aspect-ratio:2"),
+                               n("height:40px;aspect-ratio:0.5"), n("flex-grow:1;aspect-ratio:4")))
+fixture("flex_gap_percent", n("display:flex;width:300px;column-gap:10%", box(50, 10), box(50, 10), box(50, 10)))
+fixture("flex_text_shrink_wrap", n("display:flex;width:200px;align-items:flex-start", box(40, 40),
+                                   text("flex-grow:1;flex-shrink:1", 10, 30, 12)))
+fixture("flex_intrinsic_in_absolute", n("height:100px", n("position:absolute;display:flex;top:0;left:0;gap:5px",
+                                                            box(30, 10), text("", 3, 20, 10), n("flex-grow:1;width:10px"))))
+fixture("flex_display_none_item", n("display:flex;width:200px", box(20, 20), n("display:none;width:100px"),
+                                    n("flex-grow:1;height:10px")))
+fixture("flex_scroll_item", n("display:flex;width:200px;height:100px",
+                              n("overflow:scroll;flex-grow:1;padding:5px", n("height:150px")), box(30, 30)))
+
+# --- flex: alignment -----------------------------------------------------
+for value in ["flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly", "start", "end"]:
+    fixture(f"flex_justify_{value.replace('-', '_')}",
+            n(f"display:flex;width:300px;height:50px;justify-content:{value};column-gap:10px",
+              box(40, 10), box(50, 20), box(30, 30)))
+for value in ["flex-start", "flex-end", "center", "stretch", "start", "end"]:
+    fixture(f"flex_align_items_{value.replace('-', '_')}",
+            n(f"display:flex;width:300px;height:60px;align-items:{value}",
+              box(40, 10), n("width:50px"), n("width:30px;min-height:20px;margin-top:5px"),
+              n("width:30px;max-height:25px")))
+fixture("flex_align_self", n("display:flex;height:80px;align-items:center", n("width:20px;align-self:flex-start"),
+                             n("width:20px;align-self:stretch"), n("width:20px;height:20px;align-self:end"),
+                             n("width:20px;height:20px")))
+fixture("flex_auto_margins", n("display:flex;width:300px;height:60px", box(40, 10, "margin-left:auto"),
+                               box(40, 10, "margin:auto"), box(40, 10, "margin-top:auto")))
+fixture("flex_column_auto_margins", n("display:flex;flex-direction:column;height:150px;width:200px",
+                                      box(40, 10, "margin:0 auto"), n("height:10px;margin-left:auto;width:30px"),
+                                      box(40, 10, "margin-top:auto")))
+fixture("flex_wrap_gaps", n("display:flex;flex-wrap:wrap;width:230px;gap:10px 20px",
+                            *[box(50, 10 + 5 * (i % 3)) for i in range(7)]))
+fixture("flex_wrap_reverse", n("display:flex;flex-wrap:wrap-reverse;width:150px;height:100px;align-content:flex-start",
+                               *[box(60, 20) for _ in range(5)]))
+for value in ["flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly", "stretch"]:
+    fixture(f"flex_wrap_align_content_{value.replace('-', '_')}",
+            n(f"display:flex;flex-wrap:wrap;width:200px;height:150px;align-content:{value};row-gap:6px",
+              box(80, 20), n("width:80px"), box(80, 30), n("width:90px;min-height:10px")))
+fixture("flex_wrap_grow_per_line", n("display:flex;flex-wrap:wrap;width:200px",
+                                     *[n(f"flex-grow:1;width:{w}px;height:10px") for w in (60, 80, 50, 120, 30)]))
+fixture("flex_column_wrap_max_height", n("display:flex;flex-direction:column;flex-wrap:wrap;max-height:60px;width:200px",
+                                         *[box(40, 25) for _ in range(5)]))
+
+# --- grid ----------------------------------------------------------------
+fixture("grid_equal_columns", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
+                                *[box(20, 10 + 10 * i) for i in range(5)]))
+fixture("grid_columns_rows_definite",
+        n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));grid-template-rows:repeat(2, minmax(0, 1fr));height:200px;gap:10px",
+          *[n() for _ in range(6)]))
+fixture("grid_min_content_columns", n("display:grid;grid-template-columns:repeat(3, minmax(min-content, 1fr));width:300px",
+                                      text("", 1, 150, 10), n("height:10px"), n("height:10px")))
+fixture("grid_zero_min_columns_overflow", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
+                                            text("", 1, 150, 10), n("height:10px"), n("height:10px")))
+fixture("grid_line_placement", n("display:grid;grid-template-columns:repeat(4, minmax(0, 1fr));grid-template-rows:repeat(3, minmax(0, 1fr));height:150px",
+                                 n("grid-column:2 / 4;grid-row:1 / 3"), n("grid-column:1;grid-row:3"),
+                                 n("grid-column:4 / 5;grid-row:2"), n("")))
+fixture("grid_span_placement", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
+                                 n("grid-column:span 2;height:20px"), n("height:10px"), n("grid-column:span 3;height:15px"),
+                                 n("grid-row:span 2;height:30px"), n("height:10px")))
+fixture("grid_negative_lines", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
+                                 n("grid-column:1 / -1;height:10px"), n("grid-column:-2;height:10px"),
+                                 n("grid-column:-3 / -2;height:20px")))
+fixture("grid_auto_placement_mixed", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px;gap:4px",
+                                       n("height:10px"), n("grid-row:1;grid-column:3;height:20px"), n("height:10px"),
+                                       n("grid-column:2;height:10px"), n("height:10px"), n("height:10px")))
+fixture("grid_row_locked_items", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
+                                   n("grid-row:2;height:10px"), n("grid-row:2;height:20px"), n("height:10px")))
+fixture("grid_implicit_rows", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));grid-template-rows:repeat(1, minmax(0, 1fr));height:150px",
+                                box(10, 20), box(10, 20), text("", 8, 40, 10), n("height:10px")))
+fixture("grid_gaps_percent", n("display:grid;grid-template-columns:repeat(4, minmax(0, 1fr));width:300px;column-gap:5%;row-gap:7px",
+                               *[n("height:15px") for _ in range(6)]))
+fixture("grid_item_alignment", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));grid-template-rows:repeat(2, minmax(0, 1fr));height:200px;width:300px;align-items:center",
+                                 box(40, 20), box(40, 20, "align-self:end"), box(40, 20, "margin:auto"),
+                                 n("align-self:stretch;margin:5px")))
+fixture("grid_auto_tracks_justify_center", n("display:grid;width:300px;justify-content:center",
+                                             box(80, 10), text("", 3, 30, 10)))
+fixture("grid_rows_auto_height_fr", n("display:grid;grid-template-rows:repeat(3, minmax(0, 1fr))",
+                                      box(10, 20), box(10, 40), box(10, 10)))
+fixture("grid_intrinsic_in_absolute", n("height:100px",
+                                        n("position:absolute;display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));gap:10px",
+                                          text("", 2, 40, 10), text("", 1, 30, 10))))
+fixture("grid_display_none_item", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr))",
+                                    n("height:10px"), n("display:none"), n("height:20px")))
+fixture("grid_percent_item_size", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));width:200px;height:100px",
+                                    n("width:50%;height:50%"), n("padding:10%")))
+
+# --- nesting -------------------------------------------------------------
+fixture("nested_flex_in_grid",
+        n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));gap:10px",
+          n("display:flex;gap:5px", box(20, 20), text("flex-grow:1", 6, 25, 10)),
+          n("display:flex;flex-direction:column;padding:5px", n("height:10px"), text("", 3, 40, 10))))
+fixture("nested_grid_in_flex", n("display:flex;width:300px",
+                                 n("display:grid;grid-template-columns:repeat(2, minmax(min-content, 1fr));flex-grow:1",
+                                   text("", 2, 40, 10), n("height:30px")),
+                                 box(60, 20)))
+fixture("nested_chat_rows",
+        n("display:flex;flex-direction:column;gap:8px;padding:8px",
+          *[n("display:flex;gap:6px", box(24, 24), n("display:flex;flex-direction:column;flex-grow:1;flex-shrink:1;min-width:0",
+                                                     n("height:12px;width:60px"), text("", k, 35, 12)))
+            for k in (3, 9, 14)]))
+fixture("nested_block_in_flex_column", n("display:flex;flex-direction:column;width:250px;align-items:center",
+                                         n("padding:5px", text("", 5, 30, 10)), n("width:80%", n("height:10px"))))
+fixture("rounding_thirds", n("display:flex;width:100px;height:10px", n("flex-grow:1"), n("flex-grow:1"),
+                             n("flex-grow:1", n("display:flex", n("flex-grow:1;height:5px"), n("flex-grow:2;height:5px")))),
+        width=401)
+fixture("rounding_fractional_offsets", n("padding:0.3px", n("height:10.4px;margin-left:0.6px;width:20.2px"),
+                                         n("height:10.4px;width:33.3px"), n("height:0.5px")))
+fixture("root_max_content", n("display:flex;gap:3px", box(30, 10), text("", 4, 20, 10)), width="max-content")
+fixture("root_min_content", n("", text("", 4, 20, 10), box(30, 10)), width="min-content")
