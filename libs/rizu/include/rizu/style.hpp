@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "rizu/color.hpp"
+#include "rizu/content_mask.hpp"
 #include "rizu/geometry.hpp"
 #include "rizu/length.hpp"
 #include "rizu/text_style.hpp"
 
 namespace rizu {
+
+class PaintContext;
+struct GlassRequest;
 
 // Variant order is the stored order; the first variant is value 0.
 enum class Display : std::uint8_t { Block, Flex, Grid, None };
@@ -353,6 +357,56 @@ struct Style {
     // Writes every field the refinement sets over this style.
     void refine(const StyleRefinement& refinement);
     bool operator==(const Style&) const = default;
+
+    // painting (style_paint.cpp), in logical pixels
+
+    // The element paint step: glass, background, shadows, border, the
+    // children inside the overflow clip with this style's text pushed, and
+    // the outline, in that order (later primitives draw above earlier ones).
+    template <typename F>
+    void paint(const Bounds<Pixels>& bounds, PaintContext& cx, F&& paint_children) const
+    {
+        Corners<Pixels> radii = paint_background_layers(bounds, cx);
+        paint_clipped_children(bounds, cx, [&] {
+            begin_text(cx);
+            paint_children();
+            end_text(cx);
+        });
+        paint_outline(bounds, radii, corner_superellipse.value_or(0), cx);
+    }
+
+    // Shadows are painted from the last in the list to the first.
+    static void paint_shadows(PaintContext& cx, const Bounds<Pixels>& bounds, const Corners<Pixels>& radii,
+                              const std::vector<BoxShadow>& shadows, float corner_superellipse);
+    void paint_border(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, float corner_superellipse,
+                      PaintContext& cx) const;
+    void paint_outline(const Bounds<Pixels>& bounds, const Corners<Pixels>& radii, float corner_superellipse,
+                       PaintContext& cx) const;
+    static void paint_glass(PaintContext& cx, const GlassRequest& request);
+
+    // Paints the children inside the overflow mask, when there is one.
+    template <typename F>
+    void paint_clipped_children(const Bounds<Pixels>& bounds, PaintContext& cx, F&& paint_children) const
+    {
+        bool clipped = push_overflow_mask(bounds, cx);
+        paint_children();
+        if (clipped)
+            pop_overflow_mask(cx);
+    }
+
+    // None when both axes are visible; otherwise the bounds inset by the
+    // border widths, unbounded along a visible axis, with the corner radii.
+    std::optional<ContentMask<Pixels>> overflow_mask(const Bounds<Pixels>& bounds, Pixels rem_size) const;
+    Corners<Pixels> corner_radii_pixels(Pixels rem_size) const;
+    Edges<Pixels> border_widths_pixels(Pixels rem_size) const;
+
+private:
+    // Glass, background, shadows and border; returns the radii in pixels.
+    Corners<Pixels> paint_background_layers(const Bounds<Pixels>& bounds, PaintContext& cx) const;
+    bool push_overflow_mask(const Bounds<Pixels>& bounds, PaintContext& cx) const;
+    static void pop_overflow_mask(PaintContext& cx);
+    void begin_text(PaintContext& cx) const;
+    static void end_text(PaintContext& cx);
 };
 
 } // namespace rizu

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "rizu/scene.hpp"
+
+using namespace rizu;
+
+namespace {
+
+ScaledBounds rect(float x, float y, float w, float h)
+{
+    return {{ScaledPixels(x), ScaledPixels(y)}, {ScaledPixels(w), ScaledPixels(h)}};
+}
+
+ScaledMask mask(float x, float y, float w, float h) { return ScaledMask::covering(rect(x, y, w, h)); }
+
+Quad quad(ScaledBounds b, ScaledMask m = mask(0, 0, 1000, 1000))
+{
+    Quad q;
+    q.bounds = b;
+    q.content_mask = m;
+    return q;
+}
+
+MonochromeSprite sprite(ScaledBounds b, std::uint32_t tile_id, std::uint32_t texture)
+{
+    MonochromeSprite s;
+    s.bounds = b;
+    s.content_mask = mask(0, 0, 1000, 1000);
+    s.tile.tile_id = tile_id;
+    s.tile.texture_id = {texture, 0};
+    return s;
+}
+
+} // namespace
+
+TEST(Scene, FullyClippedPrimitivesAreNotRecorded)
+{
+    Scene scene;
+    scene.insert_primitive(quad(rect(200, 200, 10, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(rect(100, 0, 10, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(rect(10, 10, 0, 10), mask(0, 0, 100, 100)));
+    EXPECT_EQ(scene.len(), 0u);
+    EXPECT_TRUE(scene.quads().empty());
+    EXPECT_FALSE(scene.draw_order_tree().root());
+
+    // A shadow is clipped by its element, even where its blur would reach in.
+    Shadow shadow;
+    shadow.element_bounds = rect(110, 0, 10, 10);
+    shadow.bounds = rect(90, 0, 40, 10);
+    shadow.content_mask = mask(0, 0, 100, 100);
+    scene.insert_primitive(shadow);
+    EXPECT_EQ(scene.len(), 0u);
+
+    scene.insert_primitive(quad(rect(95, 95, 10, 10), mask(0, 0, 100, 100)));
+    ASSERT_EQ(scene.quads().size(), 1u);
+    EXPECT_EQ(scene.quads()[0].order, 1u);
+    EXPECT_EQ(scene.len(), 1u);
+}
+
+TEST(Scene, LayersShareOneOrderAndOneTreeEntry)
+{
+    Scene scene;
+    scene.push_layer(rect(0, 0, 100, 20));
+    scene.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
+    scene.insert_primitive(sprite(rect(50, 0, 10, 10), 2, 0));
+    scene.pop_layer();
+    ASSERT_EQ(scene.monochrome_sprites().size(), 2u);
+    EXPECT_EQ(scene.monochrome_sprites()[0].order, 1u);
+    EXPECT_EQ(scene.monochrome_sprites()[1].order, 1u);
+    EXPECT_EQ(scene.draw_order_tree().nodes().size(), 1u);
+    EXPECT_EQ(scene.len(), 4u);
+    scene.pop_layer(); // unbalanced: only logged
+    EXPECT_EQ(scene.len(), 5u);
+}
+
+TEST(Scene, FinishSortsByOrderThenTile)
+{
+    Scene scene;
+    scene.push_layer(rect(0, 0, 10, 10));      // order 1
+    scene.push_layer(rect(0, 0, 10, 10));      // order 2
+    scene.insert_primitive(quad(rect(0, 0, 5, 5)));
+    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 9, 0));
+    scene.pop_layer();
+    scene.insert_primitive(quad(rect(0, 0, 6, 6)));
+    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 3, 0));
+    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 1, 0));
+    scene.pop_layer();
+    scene.finish();
+    ASSERT_EQ(scene.quads().size(), 2u);
+    EXPECT_EQ(scene.quads()[0].order, 1u);
+    EXPECT_EQ(scene.quads()[0].bounds.size.width.value, 6);
+    EXPECT_EQ(scene.quads()[1].order, 2u);
+    std::vector<std::uint32_t> tiles;
+    for (const auto& s : scene.monochrome_sprites())
+        tiles.push_back(s.tile.tile_id);
+    EXPECT_EQ(tiles, (std::vector<std::uint32_t>{1, 3, 9}));
+}
+
+TEST(Scene, BatchesFollowOrderKindAndTexture)
+{
+    struct Expected {
+        PrimitiveKind kind;
+        std::uint32_t start, end;
+    };
+    auto check = [](const Scene& scene, std::vector<Expected> expected) {
+        auto batches = scene.batches();
+        ASSERT_EQ(batches.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(batches[i].kind, expected[i].kind) << i;
+            EXPECT_EQ(batches[i].start, expected[i].start) << i;
+            EXPECT_EQ(batches[i].end, expected[i].end) << i;
+        }
+    };
+
+    Scene empty;
+    check(empty, {});
+
+    // Equal orders: the quad (kind 1) before the sprite (kind 5).
+    Scene same_order;
+    same_order.push_layer(rect(0, 0, 100, 100));
+    same_order.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
+    same_order.insert_primitive(quad(rect(0, 0, 10, 10)));
+    same_order.pop_layer();
+    same_order.finish();
+    check(same_order, {{PrimitiveKind::Quad, 0, 1}, {PrimitiveKind::MonochromeSprite, 0, 1}});
+
+    // Three sprites of one order, the middle one on another texture.
+    Scene textures;
+    textures.push_layer(rect(0, 0, 100, 100));
+    textures.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
+    textures.insert_primitive(sprite(rect(10, 0, 10, 10), 2, 1));
+    textures.insert_primitive(sprite(rect(20, 0, 10, 10), 3, 0));
+    textures.pop_layer();
+    textures.finish();
+    auto texture_batches = textures.batches();
+    check(textures, {{PrimitiveKind::MonochromeSprite, 0, 1},
+                     {PrimitiveKind::MonochromeSprite, 1, 2},
+                     {PrimitiveKind::MonochromeSprite, 2, 3}});
+    EXPECT_EQ(texture_batches[1].texture_id, (AtlasTextureId{1, 0}));
+
+    // Runs merge until another kind's order comes between them.
+    Scene runs;
+    runs.insert_primitive(quad(rect(0, 0, 10, 10)));
+    runs.insert_primitive(quad(rect(20, 0, 10, 10)));
+    Shadow shadow;
+    shadow.element_bounds = rect(0, 0, 10, 10);
+    shadow.content_mask = mask(0, 0, 1000, 1000);
+    runs.insert_primitive(shadow);
+    runs.insert_primitive(quad(rect(40, 0, 10, 10)));
+    runs.finish();
+    check(runs, {{PrimitiveKind::Quad, 0, 2}, {PrimitiveKind::Shadow, 0, 1}, {PrimitiveKind::Quad, 2, 3}});
+}
+
+TEST(Scene, ReplayReinsertsWithFreshOrdersAndClipping)
+{
+    Scene previous;
+    previous.insert_primitive(quad(rect(0, 0, 10, 10)));
+    previous.push_layer(rect(0, 0, 50, 50));
+    previous.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
+    previous.pop_layer();
+    Underline underline;
+    underline.bounds = rect(0, 20, 30, 2);
+    underline.content_mask = mask(0, 0, 1000, 1000);
+    previous.insert_primitive(underline);
+
+    Scene next;
+    next.insert_primitive(quad(rect(500, 500, 10, 10)));
+    next.replay(0, previous.len(), previous);
+    EXPECT_EQ(next.len(), 1 + previous.len());
+    ASSERT_EQ(next.quads().size(), 2u);
+    EXPECT_EQ(next.quads()[1].order, 2u);
+    ASSERT_EQ(next.monochrome_sprites().size(), 1u);
+    EXPECT_EQ(next.monochrome_sprites()[0].order, 3u);
+    ASSERT_EQ(next.underlines().size(), 1u);
+    EXPECT_EQ(next.underlines()[0].order, 4u);
+    EXPECT_EQ(next.layer_depth(), 0u);
+
+    Scene partial;
+    partial.replay(1, 3, previous);
+    EXPECT_EQ(partial.len(), 2u);
+    EXPECT_EQ(partial.layer_depth(), 1u);
+}
+
+TEST(SceneDeathTest, ReplayPastTheEndStops)
+{
+    Scene previous;
+    previous.insert_primitive(quad(rect(0, 0, 10, 10)));
+    Scene next;
+    EXPECT_DEATH(next.replay(0, 2, previous), "range end index 2 out of range for slice of length 1");
+}
+
+TEST(Scene, ClearKeepsNothingAndRestartsOrders)
+{
+    Scene scene;
+    scene.insert_primitive(quad(rect(0, 0, 10, 10)));
+    scene.push_layer(rect(0, 0, 10, 10));
+    scene.clear();
+    EXPECT_EQ(scene.len(), 0u);
+    EXPECT_EQ(scene.layer_depth(), 0u);
+    scene.insert_primitive(quad(rect(0, 0, 10, 10)));
+    EXPECT_EQ(scene.quads()[0].order, 1u);
+}
