@@ -1,0 +1,494 @@
+#include "curl_engine.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "xstd/panic.hpp"
+
+namespace default_http_client::detail {
+
+namespace {
+
+// Reading slower than the network pauses the transfer past this much
+// buffered data, and resumes it once the reader drained it below the low mark.
+constexpr std::size_t high_water = 8 * 1024 * 1024;
+constexpr std::size_t low_water = 2 * 1024 * 1024;
+
+std::string request_error(std::string_view text)
+{
+    return fmt::format("Request error, {}", text);
+}
+
+std::string curl_error_text(CURLcode code, const char* buffer)
+{
+    std::string text = curl_easy_strerror(code);
+    if (buffer && *buffer) {
+        std::string detail(buffer);
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+            detail.pop_back();
+        if (detail != text)
+            text += fmt::format(" ({})", detail);
+    }
+    return text;
+}
+
+// A response that libcurl goes on from: an interim 1xx, or a redirect it will
+// follow (or fail on, past the limit).
+bool is_intermediate(const Transfer& t)
+{
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200)
+        return true;
+    // libcurl follows any 3xx but 304 that names a Location.
+    return t.follows_redirects && status >= 300 && status < 400 && status != 304 && t.collecting.contains("Location");
+}
+
+http_client::Version version_of(long v)
+{
+    switch (v) {
+    case CURL_HTTP_VERSION_1_0:
+        return http_client::Version::Http10;
+    case CURL_HTTP_VERSION_2_0:
+        return http_client::Version::Http2;
+    case CURL_HTTP_VERSION_3:
+        return http_client::Version::Http3;
+    default:
+        return http_client::Version::Http11;
+    }
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return s;
+}
+
+void global_init()
+{
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!ok)
+        xstd::panic("HTTP client should be initialized");
+}
+
+} // namespace
+
+Transfer::~Transfer()
+{
+    if (easy)
+        curl_easy_cleanup(easy);
+    curl_slist_free_all(header_list);
+}
+
+CurlEngine::CurlEngine(ClientSettings settings)
+    : m_settings(std::move(settings))
+{
+    global_init();
+    m_multi = curl_multi_init();
+    if (!m_multi)
+        xstd::panic("HTTP client should be initialized");
+    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    m_thread = std::thread([this] { run(); });
+}
+
+CurlEngine::~CurlEngine()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
+    for (auto& [easy, transfer] : m_running) {
+        curl_multi_remove_handle(m_multi, easy);
+        finish(transfer, xstd::Error(request_error("the HTTP client was shut down")));
+    }
+    m_running.clear();
+    curl_multi_cleanup(m_multi);
+}
+
+std::shared_ptr<Transfer> CurlEngine::start(PreparedRequest request)
+{
+    auto transfer = std::make_shared<Transfer>();
+    transfer->request = std::move(request);
+    post({CommandKind::Start, transfer});
+    return transfer;
+}
+
+void CurlEngine::cancel(const std::shared_ptr<Transfer>& transfer)
+{
+    {
+        std::lock_guard lock(transfer->mutex);
+        if (transfer->cancelled || (transfer->finished || (transfer->head && !transfer->head->has_value())))
+            return;
+        transfer->cancelled = true;
+    }
+    post({CommandKind::Cancel, transfer});
+}
+
+void CurlEngine::abandon(const std::shared_ptr<Transfer>& transfer)
+{
+    bool cancel_now = false;
+    {
+        std::lock_guard lock(transfer->mutex);
+        transfer->abandoned = true;
+        // The head is already there but nobody will take it.
+        cancel_now = transfer->head_published;
+    }
+    if (cancel_now)
+        cancel(transfer);
+}
+
+void CurlEngine::post(Command command)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_commands.push_back(std::move(command));
+    }
+    curl_multi_wakeup(m_multi);
+}
+
+std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_ptr<Transfer>& shared,
+                                                              std::span<std::uint8_t> buffer,
+                                                              rizu::detail::Waker* waker)
+{
+    Transfer& transfer = *shared;
+    bool unpause = false;
+    std::optional<xstd::Result<std::size_t>> result;
+    {
+        std::lock_guard lock(transfer.mutex);
+        if (!transfer.chunks.empty()) {
+            std::size_t copied = 0;
+            while (copied < buffer.size() && !transfer.chunks.empty()) {
+                auto& front = transfer.chunks.front();
+                std::size_t n = std::min(buffer.size() - copied, front.size() - transfer.front_offset);
+                std::memcpy(buffer.data() + copied, front.data() + transfer.front_offset, n);
+                copied += n;
+                transfer.front_offset += n;
+                if (transfer.front_offset == front.size()) {
+                    transfer.chunks.pop_front();
+                    transfer.front_offset = 0;
+                }
+            }
+            transfer.buffered -= copied;
+            if (transfer.paused && !transfer.unpause_requested && transfer.buffered < low_water) {
+                transfer.unpause_requested = true;
+                unpause = true;
+            }
+            result = xstd::Result<std::size_t>(copied);
+        } else if (buffer.empty()) {
+            result = xstd::Result<std::size_t>(0);
+        } else if (transfer.body_error) {
+            result = xstd::Result<std::size_t>(std::unexpected(*transfer.body_error));
+        } else if (transfer.finished || transfer.cancelled) {
+            result = xstd::Result<std::size_t>(0);
+        } else if (waker) {
+            transfer.body_waker = std::move(*waker);
+        }
+    }
+    if (unpause)
+        post({CommandKind::Unpause, shared});
+    return result;
+}
+
+void CurlEngine::run()
+{
+    for (;;) {
+        std::vector<Command> commands;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                return;
+            commands.swap(m_commands);
+        }
+        for (auto& command : commands)
+            execute(command);
+
+        int running = 0;
+        curl_multi_perform(m_multi, &running);
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            auto it = m_running.find(message->easy_handle);
+            if (it == m_running.end())
+                continue;
+            auto transfer = it->second;
+            CURLcode code = message->data.result;
+            std::optional<xstd::Error> error;
+            if (code != CURLE_OK)
+                error = xstd::Error(request_error(curl_error_text(code, transfer->error_buffer)));
+            remove(transfer);
+            finish(transfer, std::move(error));
+        }
+
+        long wait_ms = 1000;
+        curl_multi_timeout(m_multi, &wait_ms);
+        if (wait_ms < 0 || wait_ms > 1000)
+            wait_ms = 1000;
+        check_deadlines(Clock::now(), wait_ms);
+        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
+    }
+}
+
+void CurlEngine::execute(Command& command)
+{
+    auto& transfer = command.transfer;
+    switch (command.kind) {
+    case CommandKind::Start:
+        setup(*transfer);
+        if (!transfer->easy) {
+            finish(transfer, xstd::Error(request_error("cannot create a transfer")));
+            return;
+        }
+        transfer->started = transfer->last_activity = Clock::now();
+        if (curl_multi_add_handle(m_multi, transfer->easy) != CURLM_OK) {
+            finish(transfer, xstd::Error(request_error("cannot start a transfer")));
+            return;
+        }
+        m_running.emplace(transfer->easy, transfer);
+        return;
+    case CommandKind::Cancel:
+        if (m_running.contains(transfer->easy)) {
+            remove(transfer);
+            finish(transfer, std::nullopt);
+        }
+        return;
+    case CommandKind::Unpause:
+        if (m_running.contains(transfer->easy)) {
+            {
+                std::lock_guard lock(transfer->mutex);
+                transfer->paused = false;
+                transfer->unpause_requested = false;
+                transfer->last_activity = Clock::now();
+            }
+            // May deliver the held data through on_write right here.
+            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+        }
+        return;
+    }
+}
+
+void CurlEngine::setup(Transfer& t)
+{
+    CURL* easy = curl_easy_init();
+    if (!easy)
+        return;
+    t.easy = easy;
+    const auto& r = t.request;
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error_buffer);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(m_settings.pool_idle_timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+
+    if (r.max_redirects) {
+        t.follows_redirects = true;
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(*r.max_redirects));
+    }
+
+    if (r.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (r.method == "GET" && !r.has_body) {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        // A body goes out as POST data, sent again as it stands when a
+        // 307 or 308 redirect asks for it; any other method name replaces POST.
+        if (r.has_body || r.method == "POST") {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+        }
+        if (r.method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    }
+
+    auto has = [&](std::string_view name) {
+        return std::any_of(r.headers.begin(), r.headers.end(), [&](const auto& h) {
+            return h.first.size() == name.size() &&
+                   std::equal(h.first.begin(), h.first.end(), name.begin(),
+                              [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+        });
+    };
+    curl_slist* list = nullptr;
+    for (const auto& [name, value] : r.headers) {
+        // "Name;" is libcurl's form of a header with an empty value.
+        auto line = value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value);
+        list = curl_slist_append(list, line.c_str());
+    }
+    if (!has("User-Agent"))
+        list = curl_slist_append(list, fmt::format("User-Agent: {}", m_settings.user_agent).c_str());
+    if (!has("Accept"))
+        list = curl_slist_append(list, fmt::format("Accept: {}", m_settings.accept).c_str());
+    // libcurl would add a form Content-Type and an Expect header of its own.
+    if (!has("Content-Type"))
+        list = curl_slist_append(list, "Content-Type:");
+    if (!has("Expect"))
+        list = curl_slist_append(list, "Expect:");
+    t.header_list = list;
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlEngine::on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::on_write);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+}
+
+std::size_t CurlEngine::on_header(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    std::string_view line(data, n);
+    t.last_activity = Clock::now();
+    if (line.starts_with("HTTP/")) {
+        t.collecting = {};
+        return n;
+    }
+    if (line == "\r\n" || line == "\n") {
+        if (!is_intermediate(t))
+            publish_head(t);
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string_view::npos)
+        t.collecting.append(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+    return n;
+}
+
+void CurlEngine::publish_head(Transfer& t)
+{
+    long status = 0;
+    long version = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(t.easy, CURLINFO_HTTP_VERSION, &version);
+    t.streaming = !t.collecting.contains("Content-Length");
+    ResponseHead head;
+    head.status = static_cast<std::uint16_t>(status);
+    head.version = version_of(version);
+    head.headers = std::move(t.collecting);
+    t.collecting = {};
+    rizu::detail::Waker waker;
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.head_published)
+            return;
+        t.head_published = true;
+        t.head.emplace(std::move(head));
+        std::swap(waker, t.head_waker);
+    }
+    waker.wake();
+}
+
+std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    std::size_t n = size * count;
+    if (!t.head_published) {
+        // The body of a redirect past the limit comes before libcurl's error.
+        if (is_intermediate(t))
+            return n;
+        publish_head(t);
+    }
+    rizu::detail::Waker waker;
+    {
+        std::lock_guard lock(t.mutex);
+        if (t.cancelled || t.abandoned)
+            return 0;
+        if (t.buffered >= high_water) {
+            t.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        t.chunks.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
+        t.buffered += n;
+        std::swap(waker, t.body_waker);
+    }
+    t.last_activity = Clock::now();
+    waker.wake();
+    return n;
+}
+
+void CurlEngine::remove(const std::shared_ptr<Transfer>& transfer)
+{
+    curl_multi_remove_handle(m_multi, transfer->easy);
+    m_running.erase(transfer->easy);
+}
+
+void CurlEngine::finish(const std::shared_ptr<Transfer>& t, std::optional<xstd::Error> error)
+{
+    rizu::detail::Waker head_waker;
+    rizu::detail::Waker body_waker;
+    {
+        std::lock_guard lock(t->mutex);
+        if (!t->head_published) {
+            t->head_published = true;
+            if (error)
+                t->head.emplace(std::unexpected(std::move(*error)));
+            else
+                t->head.emplace(std::unexpected(xstd::Error(request_error("the exchange ended without a response"))));
+        } else if (error && !t->cancelled) {
+            t->body_error = std::move(error);
+        }
+        t->finished = true;
+        std::swap(head_waker, t->head_waker);
+        std::swap(body_waker, t->body_waker);
+    }
+    head_waker.wake();
+    body_waker.wake();
+}
+
+void CurlEngine::check_deadlines(Clock::time_point now, long& wait_ms)
+{
+    std::vector<std::shared_ptr<Transfer>> expired;
+    for (auto& [easy, t] : m_running) {
+        (void)easy;
+        bool paused;
+        bool abandoned;
+        {
+            std::lock_guard lock(t->mutex);
+            paused = t->paused;
+            abandoned = t->abandoned && t->head_published;
+        }
+        if (abandoned) {
+            expired.push_back(t);
+            continue;
+        }
+        Clock::time_point deadline;
+        if (t->head_published && t->streaming) {
+            // A reader that does not read is not a silent server.
+            if (paused)
+                continue;
+            deadline = t->last_activity + m_settings.stream_idle_timeout;
+        } else {
+            deadline = t->started + m_settings.total_timeout;
+        }
+        if (now >= deadline) {
+            expired.push_back(t);
+            continue;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+        wait_ms = std::min<long>(wait_ms, static_cast<long>(left));
+    }
+    for (auto& t : expired) {
+        bool abandoned;
+        {
+            std::lock_guard lock(t->mutex);
+            abandoned = t->abandoned;
+        }
+        remove(t);
+        finish(t, abandoned ? std::nullopt : std::optional(xstd::Error(request_error("operation timed out"))));
+    }
+}
+
+} // namespace default_http_client::detail

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "default-http-client/default_http_client.hpp"
+#include "http-client/http_message.hpp"
+#include "rizu/task.hpp"
+#include "xstd/error.hpp"
+
+typedef void CURL;
+typedef void CURLM;
+struct curl_slist;
+
+namespace default_http_client::detail {
+
+using Clock = std::chrono::steady_clock;
+
+// A request in the form the engine puts on the wire.
+struct PreparedRequest {
+    std::string method;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    bool has_body = false;
+    // None: do not follow redirects.
+    std::optional<std::uint32_t> max_redirects;
+};
+
+struct ResponseHead {
+    std::uint16_t status = 0;
+    http_client::Version version = http_client::Version::Http11;
+    http_client::HeaderMap headers;
+};
+
+// One exchange, shared by the I/O thread and whoever waits on its head or
+// reads its body. Fields under "I/O thread" are touched only there.
+struct Transfer {
+    ~Transfer();
+
+    // I/O thread
+    CURL* easy = nullptr;
+    curl_slist* header_list = nullptr;
+    PreparedRequest request;
+    bool follows_redirects = false;
+    http_client::HeaderMap collecting;
+    bool streaming = false;
+    Clock::time_point started;
+    Clock::time_point last_activity;
+    char error_buffer[256] = {};
+
+    std::mutex mutex;
+    // Set once: the head, or the error that ended the exchange before it.
+    std::optional<xstd::Result<ResponseHead>> head;
+    bool head_published = false;
+    rizu::detail::Waker head_waker;
+    std::deque<std::vector<std::uint8_t>> chunks;
+    std::size_t front_offset = 0;
+    std::size_t buffered = 0;
+    bool finished = false;
+    std::optional<xstd::Error> body_error;
+    rizu::detail::Waker body_waker;
+    bool paused = false;
+    bool unpause_requested = false;
+    // Nobody will take the head: end the exchange once it arrives.
+    bool abandoned = false;
+    bool cancelled = false;
+};
+
+// The I/O thread with its multi handle; owns every running transfer.
+class CurlEngine {
+public:
+    explicit CurlEngine(ClientSettings settings);
+    ~CurlEngine();
+
+    const ClientSettings& settings() const { return m_settings; }
+
+    // Starts the exchange on the I/O thread.
+    std::shared_ptr<Transfer> start(PreparedRequest request);
+    // Ends a transfer early (its body was dropped).
+    void cancel(const std::shared_ptr<Transfer>& transfer);
+    // The task waiting for the head was dropped.
+    void abandon(const std::shared_ptr<Transfer>& transfer);
+
+    // Reads body bytes; none while nothing has arrived, after registering
+    // `waker` (when given) to be woken when something does.
+    std::optional<xstd::Result<std::size_t>> try_read(const std::shared_ptr<Transfer>& transfer,
+                                                      std::span<std::uint8_t> buffer, rizu::detail::Waker* waker);
+
+private:
+    enum class CommandKind { Start, Cancel, Unpause };
+    struct Command {
+        CommandKind kind;
+        std::shared_ptr<Transfer> transfer;
+    };
+
+    void post(Command command);
+    void run();
+    void setup(Transfer& transfer);
+    void execute(Command& command);
+    void finish(const std::shared_ptr<Transfer>& transfer, std::optional<xstd::Error> error);
+    void remove(const std::shared_ptr<Transfer>& transfer);
+    void check_deadlines(Clock::time_point now, long& wait_ms);
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user);
+    static void publish_head(Transfer& transfer);
+
+    ClientSettings m_settings;
+    CURLM* m_multi = nullptr;
+    std::thread m_thread;
+
+    std::mutex m_mutex;
+    std::vector<Command> m_commands;
+    bool m_stop = false;
+
+    // I/O thread
+    std::unordered_map<CURL*, std::shared_ptr<Transfer>> m_running;
+};
+
+} // namespace default_http_client::detail

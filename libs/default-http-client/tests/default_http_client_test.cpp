@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "block_on.hpp"
+#include "default-http-client/default_http_client.hpp"
+#include "test_server.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using default_http_client::ClientSettings;
+using default_http_client::DefaultHttpClient;
+using http_client::HttpBody;
+using http_client::Request;
+using http_client::Response;
+
+namespace {
+
+// Redirects /hop/<n> to /hop/<n-1> until /hop/0, which answers 200.
+void serve_redirect_chain(httplib::Server& s)
+{
+    s.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+        int n = std::stoi(req.matches[1]);
+        if (n == 0) {
+            res.set_content("landed", "text/plain");
+            return;
+        }
+        res.set_redirect("/hop/" + std::to_string(n - 1), 302);
+    });
+}
+
+std::string body_text(Response& response)
+{
+    auto text = block_on(http_client::read_to_string(std::move(response.body)));
+    EXPECT_TRUE(text) << text.error().to_string();
+    return text ? *text : "";
+}
+
+} // namespace
+
+TEST(DefaultHttpClient, RedirectsFollowTheRequestsChoice)
+{
+    TestServer ts;
+    serve_redirect_chain(ts.server());
+    ts.start();
+    DefaultHttpClient client;
+
+    auto unfollowed = block_on(client.get(ts.url("/hop/1"), HttpBody(), false));
+    ASSERT_TRUE(unfollowed) << unfollowed.error().to_string();
+    EXPECT_EQ(unfollowed->status, 302);
+    EXPECT_EQ(unfollowed->headers.get("Location"), "/hop/0");
+
+    auto hundred = block_on(client.get(ts.url("/hop/100"), HttpBody(), true));
+    ASSERT_TRUE(hundred) << hundred.error().to_string();
+    EXPECT_EQ(hundred->status, 200);
+    EXPECT_EQ(body_text(*hundred), "landed");
+
+    auto too_many = block_on(client.get(ts.url("/hop/101"), HttpBody(), true));
+    ASSERT_FALSE(too_many) << too_many->status;
+    EXPECT_TRUE(too_many.error().message().starts_with("Request error, ")) << too_many.error().message();
+
+    // Without a policy the default of 10 applies.
+    Request eleven;
+    eleven.uri = ts.url("/hop/11");
+    EXPECT_FALSE(block_on(client.send(std::move(eleven))));
+    Request ten;
+    ten.uri = ts.url("/hop/10");
+    auto r = block_on(client.send(std::move(ten)));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+}
+
+TEST(DefaultHttpClient, PostJsonSendsOneContentTypeAndTheFixedHeaders)
+{
+    TestServer ts;
+    std::mutex mutex;
+    httplib::Headers seen;
+    std::string seen_body;
+    ts.server().Post("/json", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        seen = req.headers;
+        seen_body = req.body;
+        res.status = 422;
+        res.set_content("{\"error\":true}", "application/json");
+    });
+    ts.start();
+    DefaultHttpClient client;
+
+    HttpBody body(std::string("{\"a\":1}"));
+    std::uint8_t skip[3];
+    (void)block_on(body.read(skip));
+    auto r = block_on(client.post_json(ts.url("/json"), std::move(body)));
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->status, 422) << "an error status is a response, not a failure";
+    EXPECT_EQ(body_text(*r), "{\"error\":true}");
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen.count("Content-Type"), 1u);
+    EXPECT_EQ(seen.find("Content-Type")->second, "application/json");
+    EXPECT_EQ(seen_body, "{\"a\":1}") << "the whole buffer is sent, whatever its read position";
+    EXPECT_EQ(seen.find("User-Agent")->second, ClientSettings{}.user_agent);
+    EXPECT_EQ(seen.find("Accept")->second, "*/*");
+    EXPECT_EQ(seen.count("Expect"), 0u);
+}
+
+TEST(DefaultHttpClient, LibraryFailuresAreRequestErrors)
+{
+    DefaultHttpClient client;
+    for (const char* url : {"ftp://127.0.0.1/x", "http://127.0.0.1:1/", "not a url"}) {
+        Request request;
+        request.uri = url;
+        auto r = block_on(client.send(std::move(request)));
+        ASSERT_FALSE(r) << url;
+        EXPECT_TRUE(r.error().message().starts_with("Request error, ")) << r.error().message();
+    }
+    Request forged;
+    forged.uri = "http://127.0.0.1:1/";
+    forged.headers.append("X-A", "v\r\nX-Evil: 1");
+    EXPECT_FALSE(block_on(client.send(std::move(forged))));
+}
+
+TEST(DefaultHttpClient, StreamedBodyArrivesInOrderAndInPieces)
+{
+    TestServer ts;
+    ts.server().Get("/stream", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/event-stream", [](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 5; ++i) {
+                std::string line = "data: " + std::to_string(i) + "\n\n";
+                sink.write(line.data(), line.size());
+                std::this_thread::sleep_for(30ms);
+            }
+            sink.done();
+            return true;
+        });
+    });
+    ts.start();
+    DefaultHttpClient client;
+    auto r = block_on(client.get(ts.url("/stream"), HttpBody(), true));
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->headers.get("Content-Type"), "text/event-stream");
+
+    std::string all;
+    int reads = 0;
+    std::vector<std::uint8_t> buffer(4096);
+    for (;;) {
+        auto n = block_on(r->body.read(buffer));
+        ASSERT_TRUE(n) << n.error().to_string();
+        if (*n == 0)
+            break;
+        ++reads;
+        all.append(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
+    }
+    EXPECT_EQ(all, "data: 0\n\ndata: 1\n\ndata: 2\n\ndata: 3\n\ndata: 4\n\n");
+    EXPECT_GE(reads, 3) << "the body is handed over as it arrives";
+}
+
+TEST(DefaultHttpClient, SilentStreamTripsTheIdleLimitButSlowOneDoesNot)
+{
+    TestServer ts;
+    std::atomic<bool> release{false};
+    ts.server().Get("/silent", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](std::size_t, httplib::DataSink& sink) {
+            sink.write("first", 5);
+            while (!release && sink.is_writable())
+                std::this_thread::sleep_for(10ms);
+            sink.done();
+            return true;
+        });
+    });
+    // Longer in total than the limit, but never silent that long.
+    ts.server().Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+            for (int i = 0; i < 8; ++i) {
+                sink.write("x", 1);
+                std::this_thread::sleep_for(60ms);
+            }
+            sink.done();
+            return true;
+        });
+    });
+    ts.start();
+    ClientSettings settings;
+    settings.stream_idle_timeout = 250ms;
+    settings.total_timeout = 300ms;
+    DefaultHttpClient client(settings);
+
+    auto slow = block_on(client.get(ts.url("/slow"), HttpBody(), true));
+    ASSERT_TRUE(slow);
+    EXPECT_EQ(body_text(*slow), "xxxxxxxx");
+
+    auto r = block_on(client.get(ts.url("/silent"), HttpBody(), true));
+    ASSERT_TRUE(r) << r.error().to_string();
+    auto text = block_on(http_client::read_to_string(std::move(r->body)));
+    release = true;
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message(), "Request error, operation timed out");
+}
+
+TEST(DefaultHttpClient, KnownLengthBodyKeepsTheTotalLimit)
+{
+    TestServer ts;
+    ts.server().Get("/late", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(400ms);
+        res.set_content("late", "text/plain");
+    });
+    ts.start();
+    ClientSettings settings;
+    settings.total_timeout = 150ms;
+    DefaultHttpClient client(settings);
+    auto r = block_on(client.get(ts.url("/late"), HttpBody(), true));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "Request error, operation timed out");
+}
+
+namespace {
+
+// Serves an endless body and reports when the client went away.
+struct EndlessServer {
+    TestServer ts;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool aborted = false;
+    std::size_t sent = 0;
+
+    EndlessServer()
+    {
+        ts.server().Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                std::string block(16 * 1024, 'e');
+                while (sink.write(block.data(), block.size())) {
+                    {
+                        std::lock_guard lock(mutex);
+                        sent += block.size();
+                    }
+                    std::this_thread::sleep_for(5ms);
+                }
+                std::lock_guard lock(mutex);
+                aborted = true;
+                changed.notify_all();
+                return false;
+            });
+        });
+        ts.start();
+    }
+
+    bool wait_for_abort()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return aborted; });
+    }
+};
+
+rizu::Task<xstd::Result<std::size_t>> read_forever(HttpBody body, std::shared_ptr<std::atomic<std::size_t>> got)
+{
+    std::vector<std::uint8_t> buffer(4096);
+    for (;;) {
+        auto n = co_await body.read(buffer);
+        if (!n || *n == 0)
+            co_return n;
+        *got += *n;
+    }
+}
+
+} // namespace
+
+TEST(DefaultHttpClient, DroppingTheBodyAbortsTheTransfer)
+{
+    EndlessServer es;
+    DefaultHttpClient client;
+    auto r = block_on(client.get(es.ts.url("/endless"), HttpBody(), true));
+    ASSERT_TRUE(r);
+    std::vector<std::uint8_t> buffer(10);
+    ASSERT_TRUE(block_on(r->body.read(buffer)));
+    r->body = HttpBody();
+    EXPECT_TRUE(es.wait_for_abort());
+}
+
+TEST(DefaultHttpClient, DroppingTheTaskMidBodyAbortsTheTransfer)
+{
+    EndlessServer es;
+    DefaultHttpClient client;
+    auto r = block_on(client.get(es.ts.url("/endless"), HttpBody(), true));
+    ASSERT_TRUE(r);
+    auto got = std::make_shared<std::atomic<std::size_t>>(0);
+    auto dispatcher = std::make_shared<rizu_test::TestDispatcher>();
+    rizu::PlatformScheduler scheduler(dispatcher);
+    // Runs the reading task until it waits for the network, then drops it.
+    bool finished = scheduler.block(
+        [](rizu::Task<xstd::Result<std::size_t>> inner) -> rizu::Task<void> { (void)co_await inner; }(
+            read_forever(std::move(r->body), got)),
+        rizu::Duration(0));
+    EXPECT_FALSE(finished);
+    EXPECT_TRUE(es.wait_for_abort());
+}
+
+TEST(DefaultHttpClient, DroppingTheSendTaskEndsTheExchangeAtItsHead)
+{
+    TestServer ts;
+    std::atomic<int> served{0};
+    ts.server().Get("/slow-head", [&](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(100ms);
+        res.set_content("ok", "text/plain");
+        ++served;
+    });
+    ts.start();
+    DefaultHttpClient client;
+    {
+        auto dispatcher = std::make_shared<rizu_test::TestDispatcher>();
+        rizu::PlatformScheduler scheduler(dispatcher);
+        auto dropped = scheduler.block(client.get(ts.url("/slow-head"), HttpBody(), true), rizu::Duration(0));
+        EXPECT_FALSE(dropped);
+    }
+    for (int i = 0; i < 200 && served == 0; ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(served, 1) << "the request still reached the server";
+}

@@ -1,0 +1,139 @@
+#include "http-client/multipart.hpp"
+
+#include <sys/random.h>
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "xstd/panic.hpp"
+
+namespace http_client {
+
+namespace {
+
+constexpr std::string_view text_plain = "text/plain;charset=UTF-8";
+
+void append(std::vector<std::uint8_t>& out, std::string_view s)
+{
+    out.insert(out.end(), s.begin(), s.end());
+}
+
+bool has_line_break(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Quoted header parameters end at a double quote; keep one inside a name.
+std::string quote_safe(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '"')
+            out += "%22";
+        else
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+std::string random_uuid_v4()
+{
+    std::array<std::uint8_t, 16> bytes{};
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            xstd::panic("the operating system's random source failed");
+        }
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    std::string hex;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            hex += '-';
+        hex += fmt::format("{:02x}", bytes[i]);
+    }
+    return hex;
+}
+
+FormPart FormPart::bytes(std::string name, std::vector<std::uint8_t> data)
+{
+    return FormPart{std::move(name), std::move(data), std::nullopt, std::string(text_plain)};
+}
+
+FormPart&& FormPart::file_name(std::string file_name) &&
+{
+    file_name_value = std::move(file_name);
+    return std::move(*this);
+}
+
+FormPart&& FormPart::content_type(std::string content_type) &&
+{
+    content_type_value = std::move(content_type);
+    return std::move(*this);
+}
+
+MultipartForm MultipartForm::create()
+{
+    return MultipartForm(random_uuid_v4());
+}
+
+MultipartForm MultipartForm::with_boundary(std::string boundary)
+{
+    return MultipartForm(std::move(boundary));
+}
+
+MultipartForm&& MultipartForm::text(std::string name, std::string_view value) &&
+{
+    m_parts.push_back(FormPart::bytes(std::move(name), std::vector<std::uint8_t>(value.begin(), value.end())));
+    return std::move(*this);
+}
+
+MultipartForm&& MultipartForm::part(FormPart part) &&
+{
+    m_parts.push_back(std::move(part));
+    return std::move(*this);
+}
+
+std::string MultipartForm::content_type() const
+{
+    return fmt::format("multipart/form-data; boundary={}", m_boundary);
+}
+
+xstd::Result<HttpBody> MultipartForm::into_body() &&
+{
+    std::vector<std::uint8_t> body;
+    for (const auto& part : m_parts) {
+        if (has_line_break(part.name))
+            return xstd::errf("multipart field name contains a line break: {:?}", part.name);
+        if (part.file_name_value && has_line_break(*part.file_name_value))
+            return xstd::errf("multipart file name contains a line break: {:?}", *part.file_name_value);
+        if (part.content_type_value && has_line_break(*part.content_type_value))
+            return xstd::errf("multipart content type contains a line break: {:?}", *part.content_type_value);
+
+        std::vector<std::uint8_t> buffer;
+        append(buffer, fmt::format("--{}\r\n", m_boundary));
+        append(buffer, fmt::format("Content-Disposition: form-data; name=\"{}\"", quote_safe(part.name)));
+        if (part.file_name_value)
+            append(buffer, fmt::format("; filename=\"{}\"", quote_safe(*part.file_name_value)));
+        append(buffer, "\r\n");
+        if (part.content_type_value)
+            append(buffer, fmt::format("Content-Type: {}\r\n", *part.content_type_value));
+        append(buffer, "\r\n");
+        buffer.insert(buffer.end(), part.data.begin(), part.data.end());
+        append(buffer, "\r\n");
+        body.insert(body.end(), buffer.begin(), buffer.end());
+    }
+    append(body, fmt::format("--{}--\r\n", m_boundary));
+    return HttpBody(std::move(body));
+}
+
+} // namespace http_client
