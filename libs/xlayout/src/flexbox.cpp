@@ -312,13 +312,11 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
                 sum += contribution + ax.main_sum(it.margin);
             }
             sum += main_gap * static_cast<float>(line.end - line.begin - (line.end > line.begin ? 1 : 0));
-            if (ma.kind == AvailableSpace::Kind::MinContent && intrinsic_row && wrap)
-                longest = std::max(longest, sum);
-            else
-                longest = std::max(longest, sum);
+            longest = std::max(longest, sum);
         }
         float outer = longest + ax.main(inset_size);
-        if (ma.is_definite() && lines.size() > 1)
+        // A wrapping row fills the width it wraps in; columns keep their content height.
+        if (ax.row && ma.is_definite() && lines.size() > 1)
             outer = std::max(outer, ma.value + ax.main(inset_size));
         outer = std::max(clamp_opt(outer, ax.main(min), ax.main(max)), ax.main(pb_size));
         inner_main = std::max(outer - ax.main(inset_size), 0.0f);

@@ -129,6 +129,54 @@ float find_fr_size(const std::vector<Track>& tracks, int a, int b, float space, 
     }
 }
 
+bool crosses_flexible(const std::vector<Track>& t, int a, int b)
+{
+    for (int i = a; i < b; ++i)
+        if (t[i].flexible)
+            return true;
+    return false;
+}
+
+// Shares `extra` equally among the spanned tracks, each stopping at its
+// growth limit; what is left once all have stopped is shared by all. For
+// growth limits (`limits`), the affected size is the limit itself and no
+// track stops.
+std::vector<float> distribute(const std::vector<Track>& t, int a, int b, float extra, bool limits)
+{
+    int n = b - a;
+    std::vector<float> inc(n, 0.0f);
+    if (!limits) {
+        std::vector<bool> frozen(n, false);
+        while (extra > 1e-4f) {
+            int open = 0;
+            for (int i = 0; i < n; ++i) {
+                const Track& tr = t[a + i];
+                frozen[i] = tr.min == TrackMin::Zero || tr.base + inc[i] >= tr.limit;
+                open += !frozen[i];
+            }
+            if (open == 0)
+                break;
+            float share = extra / static_cast<float>(open);
+            for (int i = 0; i < n; ++i) {
+                if (frozen[i])
+                    continue;
+                float g = std::min(share, t[a + i].limit - t[a + i].base - inc[i]);
+                inc[i] += g;
+                extra -= g;
+            }
+        }
+    }
+    if (extra > 1e-4f) {
+        int open = 0;
+        for (int i = 0; i < n; ++i)
+            open += t[a + i].min != TrackMin::Zero || limits;
+        for (int i = 0; i < n; ++i)
+            if (open > 0 && (t[a + i].min != TrackMin::Zero || limits))
+                inc[i] += extra / static_cast<float>(open);
+    }
+    return inc;
+}
+
 } // namespace
 
 LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
@@ -326,54 +374,58 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
             auto [a, b] = span_of(it);
             max_span = std::max(max_span, b - a);
         }
+        int min_kind = min_constraint ? 1 : (max_constraint ? 2 : 0);
+        std::vector<float> planned(tracks.size());
         for (int span = 1; span <= max_span; ++span) {
+            // Base sizes first, then growth limits; each span group sees the
+            // increases of the smaller ones.
+            std::fill(planned.begin(), planned.end(), 0.0f);
             for (const GridItem& it : items) {
                 auto [a, b] = span_of(it);
-                if (b - a != span)
+                if (b - a != span || crosses_flexible(tracks, a, b))
                     continue;
-                bool crosses_flex = false;
-                for (int i = a; i < b; ++i)
-                    crosses_flex |= tracks[i].flexible;
-                if (crosses_flex)
+                float want = contribution(it, min_kind);
+                if (span == 1) {
+                    tracks[a].base = std::max(tracks[a].base, want);
                     continue;
-                // Intrinsic minimums.
-                float want_min = contribution(it, min_constraint ? 1 : (max_constraint ? 2 : 0));
-                if (!min_constraint && !max_constraint)
-                    want_min = contribution(it, 0);
-                else if (max_constraint)
-                    want_min = std::max(contribution(it, 0), contribution(it, 1));
-                float have = sum_span(tracks, a, b, gap);
-                int n = 0;
+                }
+                float extra = want - sum_span(tracks, a, b, gap);
+                if (extra <= 0)
+                    continue;
+                std::vector<float> inc = distribute(tracks, a, b, extra, false);
                 for (int i = a; i < b; ++i)
-                    n += tracks[i].min != TrackMin::Zero;
-                if (n > 0 && want_min > have) {
-                    float each = (want_min - have) / static_cast<float>(n);
-                    for (int i = a; i < b; ++i)
-                        if (tracks[i].min != TrackMin::Zero)
-                            tracks[i].base += each;
-                }
-                // Auto maximums grow to the max-content contribution.
-                float want_max = contribution(it, 2);
-                float have_limit = gap * static_cast<float>(b - a - 1);
-                int m = 0;
-                for (int i = a; i < b; ++i) {
-                    float l = tracks[i].limit == infinity ? tracks[i].base : tracks[i].limit;
-                    have_limit += l;
-                    ++m;
-                }
+                    planned[i] = std::max(planned[i], inc[i - a]);
+            }
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                tracks[i].base += planned[i];
+                if (tracks[i].limit != infinity && tracks[i].limit < tracks[i].base)
+                    tracks[i].limit = tracks[i].base;
+            }
+            std::fill(planned.begin(), planned.end(), 0.0f);
+            for (const GridItem& it : items) {
+                auto [a, b] = span_of(it);
+                if (b - a != span || crosses_flexible(tracks, a, b))
+                    continue;
+                float want = contribution(it, 2);
                 if (span == 1) {
                     Track& t = tracks[a];
-                    t.limit = t.limit == infinity ? want_max : std::max(t.limit, want_max);
-                } else if (want_max > have_limit) {
-                    float each = (want_max - have_limit) / static_cast<float>(m);
-                    for (int i = a; i < b; ++i) {
-                        float l = tracks[i].limit == infinity ? tracks[i].base : tracks[i].limit;
-                        tracks[i].limit = l + each;
-                    }
+                    t.limit = t.limit == infinity ? want : std::max(t.limit, want);
+                    continue;
                 }
+                float have = gap * static_cast<float>(b - a - 1);
                 for (int i = a; i < b; ++i)
-                    if (tracks[i].limit != infinity && tracks[i].limit < tracks[i].base)
-                        tracks[i].limit = tracks[i].base;
+                    have += tracks[i].limit == infinity ? tracks[i].base : tracks[i].limit;
+                if (want - have <= 0)
+                    continue;
+                std::vector<float> inc = distribute(tracks, a, b, want - have, true);
+                for (int i = a; i < b; ++i)
+                    planned[i] = std::max(planned[i], inc[i - a]);
+            }
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                if (planned[i] > 0)
+                    tracks[i].limit = (tracks[i].limit == infinity ? tracks[i].base : tracks[i].limit) + planned[i];
+                if (tracks[i].limit != infinity && tracks[i].limit < tracks[i].base)
+                    tracks[i].limit = tracks[i].base;
             }
         }
         // Items crossing flexible tracks grow the flexible tracks with an
@@ -494,8 +546,18 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         float w = measure_size(it.node, {std::nullopt, it.size.height}, inner, {a, a}, SizingMode::InherentSize).width;
         return w + mx;
     };
-    float cols_used = size_tracks(col_tracks, true, avail.width, col_gap, maybe_sub(min.width, inset_size.width),
-                                  maybe_sub(max.width, inset_size.width), col_contribution);
+    OptF min_inner_w = maybe_sub(min.width, inset_size.width), max_inner_w = maybe_sub(max.width, inset_size.width);
+    float cols_used;
+    if (!inner.width && avail.width.is_definite()) {
+        // Fit-content: the max-content width when it fits the room.
+        cols_used = size_tracks(col_tracks, true, AvailableSpace::max_content(), col_gap, min_inner_w, max_inner_w,
+                                col_contribution);
+        if (cols_used > avail.width.value)
+            cols_used = size_tracks(col_tracks, true, avail.width, col_gap, min_inner_w, max_inner_w,
+                                    col_contribution);
+    } else {
+        cols_used = size_tracks(col_tracks, true, avail.width, col_gap, min_inner_w, max_inner_w, col_contribution);
+    }
 
     float inner_width = inner.width ? std::max(*inner.width, 0.0f)
                                     : std::max(clamp_opt(cols_used + inset_size.width, min.width, max.width),
@@ -594,7 +656,11 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
                       .height;
         return h + my;
     };
-    float rows_used = size_tracks(row_tracks, false, avail.height, row_gap, maybe_sub(min.height, inset_size.height),
+    // Without a definite height the rows take their content height.
+    AvailableSpace row_space = inner.height ? AvailableSpace::definite(std::max(*inner.height, 0.0f))
+        : avail.height.kind == AvailableSpace::Kind::MinContent ? AvailableSpace::min_content()
+                                                                 : AvailableSpace::max_content();
+    float rows_used = size_tracks(row_tracks, false, row_space, row_gap, maybe_sub(min.height, inset_size.height),
                                   maybe_sub(max.height, inset_size.height), row_contribution);
     float inner_height = inner.height ? std::max(*inner.height, 0.0f)
                                       : std::max(clamp_opt(rows_used + inset_size.height, min.height, max.height),

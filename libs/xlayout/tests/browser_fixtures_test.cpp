@@ -97,15 +97,16 @@ TEST_P(BrowserFixture, MatchesChromium)
     ASSERT_EQ(expected.size(), order.size());
     std::vector<Absolute> exact = absolute_boxes(tree, order, false);
     std::vector<Absolute> rounded = absolute_boxes(tree, order, true);
+    float tolerance = fixture->value("tolerance", 0.01f);
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (expected[i].is_null())
             continue;
         float ex = expected[i][0], ey = expected[i][1], ew = expected[i][2], eh = expected[i][3];
         SCOPED_TRACE("node " + std::to_string(i) + " expected " + expected[i].dump());
-        EXPECT_NEAR(exact[i].x, ex, 0.01f);
-        EXPECT_NEAR(exact[i].y, ey, 0.01f);
-        EXPECT_NEAR(exact[i].w, ew, 0.01f);
-        EXPECT_NEAR(exact[i].h, eh, 0.01f);
+        EXPECT_NEAR(exact[i].x, ex, tolerance);
+        EXPECT_NEAR(exact[i].y, ey, tolerance);
+        EXPECT_NEAR(exact[i].w, ew, tolerance);
+        EXPECT_NEAR(exact[i].h, eh, tolerance);
         // Rounded edges: the browser's exact edges rounded the way the engine rounds.
         EXPECT_EQ(rounded[i].x, std::round(ex));
         EXPECT_EQ(rounded[i].y, std::round(ey));

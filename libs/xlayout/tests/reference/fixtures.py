@@ -24,9 +24,13 @@ def box(w, h, extra=""):
 FIXTURES = []
 
 
-def fixture(name, root, width=400, height=300, differs=None):
+def fixture(name, root, width=400, height=300, differs=None, tolerance=None):
+    """`tolerance` widens the 0.01 px match where Chromium's 1/64 px units
+    cannot hold the exact value (thirds); `differs` gives the reason a
+    fixture is known not to match."""
     FIXTURES.append({"name": name, "width": width, "height": height, "root": root,
-                     **({"differs": differs} if differs else {})})
+                     **({"differs": differs} if differs else {}),
+                     **({"tolerance": tolerance} if tolerance else {})})
 
 
 # --- block ---------------------------------------------------------------
@@ -130,7 +134,7 @@ fixture("flex_scroll_item", n("display:flex;width:200px;height:100px",
 # --- flex: alignment -----------------------------------------------------
 for value in ["flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly", "start", "end"]:
     fixture(f"flex_justify_{value.replace('-', '_')}",
-            n(f"display:flex;width:300px;height:50px;justify-content:{value};column-gap:10px",
+            n(f"display:flex;width:320px;height:50px;justify-content:{value};column-gap:10px",
               box(40, 10), box(50, 20), box(30, 30)))
 for value in ["flex-start", "flex-end", "center", "stretch", "start", "end"]:
     fixture(f"flex_align_items_{value.replace('-', '_')}",
@@ -151,9 +155,9 @@ fixture("flex_wrap_reverse", n("display:flex;flex-wrap:wrap-reverse;width:150px;
                                *[box(60, 20) for _ in range(5)]))
 for value in ["flex-start", "flex-end", "center", "space-between", "space-around", "space-evenly", "stretch"]:
     fixture(f"flex_wrap_align_content_{value.replace('-', '_')}",
-            n(f"display:flex;flex-wrap:wrap;width:200px;height:150px;align-content:{value};row-gap:6px",
+            n(f"display:flex;flex-wrap:wrap;width:200px;height:152px;align-content:{value};row-gap:6px",
               box(80, 20), n("width:80px"), box(80, 30), n("width:90px;min-height:10px")))
-fixture("flex_wrap_grow_per_line", n("display:flex;flex-wrap:wrap;width:200px",
+fixture("flex_wrap_grow_per_line", n("display:flex;flex-wrap:wrap;width:220px",
                                      *[n(f"flex-grow:1;width:{w}px;height:10px") for w in (60, 80, 50, 120, 30)]))
 fixture("flex_column_wrap_max_height", n("display:flex;flex-direction:column;flex-wrap:wrap;max-height:60px;width:200px",
                                          *[box(40, 25) for _ in range(5)]))
@@ -162,7 +166,7 @@ fixture("flex_column_wrap_max_height", n("display:flex;flex-direction:column;fle
 fixture("grid_equal_columns", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
                                 *[box(20, 10 + 10 * i) for i in range(5)]))
 fixture("grid_columns_rows_definite",
-        n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));grid-template-rows:repeat(2, minmax(0, 1fr));height:200px;gap:10px",
+        n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));grid-template-rows:repeat(2, minmax(0, 1fr));height:200px;gap:10px 20px",
           *[n() for _ in range(6)]))
 fixture("grid_min_content_columns", n("display:grid;grid-template-columns:repeat(3, minmax(min-content, 1fr));width:300px",
                                       text("", 1, 150, 10), n("height:10px"), n("height:10px")))
@@ -177,7 +181,7 @@ fixture("grid_span_placement", n("display:grid;grid-template-columns:repeat(3, m
 fixture("grid_negative_lines", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
                                  n("grid-column:1 / -1;height:10px"), n("grid-column:-2;height:10px"),
                                  n("grid-column:-3 / -2;height:20px")))
-fixture("grid_auto_placement_mixed", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px;gap:4px",
+fixture("grid_auto_placement_mixed", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px;gap:4px 6px",
                                        n("height:10px"), n("grid-row:1;grid-column:3;height:20px"), n("height:10px"),
                                        n("grid-column:2;height:10px"), n("height:10px"), n("height:10px")))
 fixture("grid_row_locked_items", n("display:grid;grid-template-columns:repeat(3, minmax(0, 1fr));width:300px",
@@ -219,8 +223,8 @@ fixture("nested_block_in_flex_column", n("display:flex;flex-direction:column;wid
                                          n("padding:5px", text("", 5, 30, 10)), n("width:80%", n("height:10px"))))
 fixture("rounding_thirds", n("display:flex;width:100px;height:10px", n("flex-grow:1"), n("flex-grow:1"),
                              n("flex-grow:1", n("display:flex", n("flex-grow:1;height:5px"), n("flex-grow:2;height:5px")))),
-        width=401)
-fixture("rounding_fractional_offsets", n("padding:0.3px", n("height:10.4px;margin-left:0.6px;width:20.2px"),
-                                         n("height:10.4px;width:33.3px"), n("height:0.5px")))
+        width=401, tolerance=1 / 64)
+fixture("rounding_fractional_offsets", n("padding:0.375px", n("height:10.375px;margin-left:0.625px;width:20.25px"),
+                                         n("height:10.375px;width:33.375px"), n("height:0.5px")))
 fixture("root_max_content", n("display:flex;gap:3px", box(30, 10), text("", 4, 20, 10)), width="max-content")
 fixture("root_min_content", n("", text("", 4, 20, 10), box(30, 10)), width="min-content")
