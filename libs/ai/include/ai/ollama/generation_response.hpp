@@ -1,0 +1,75 @@
+#pragma once
+
+// The records of the local model server's streamed generate reply, and the
+// reader that takes them out of the reply's chunks.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/json.hpp"
+#include "ai/provider_response.hpp"
+
+namespace ai::ollama {
+
+struct GenerationResponse {
+    std::string model;
+    std::string created_at;
+    // The next piece of the answer (may be empty).
+    std::string response;
+    bool done = false;
+    std::optional<std::vector<std::int32_t>> context;
+    std::optional<std::uint64_t> total_duration;
+    std::optional<std::uint64_t> load_duration;
+    std::optional<std::uint64_t> prompt_eval_count;
+    std::optional<std::uint64_t> prompt_eval_duration;
+    std::optional<std::uint64_t> eval_count;
+    std::optional<std::uint64_t> eval_duration;
+    std::optional<std::string> thinking;
+};
+
+// Takes records out of the reply body as it arrives. The server writes one
+// record per line; a line split across two network chunks is kept until its
+// end arrives. Within one chunk, the first line that cannot be read is
+// dropped with every line after it (and logged), and the next chunk is read
+// afresh.
+class GenerationStreamReader {
+public:
+    // The records completed by this chunk, in order.
+    std::vector<GenerationResponse> push(std::string_view chunk);
+    // The records of a last line that had no line feed.
+    std::vector<GenerationResponse> finish();
+
+private:
+    std::vector<GenerationResponse> read_lines(std::string_view lines);
+
+    std::string m_pending;
+};
+
+// One reply item per chunk: no message id, and the chunk's "response" texts
+// concatenated as Text content.
+ProviderResponse reply_item(const std::vector<GenerationResponse>& records);
+
+} // namespace ai::ollama
+
+template <>
+struct xstd::json::Record<ai::ollama::GenerationResponse> {
+    using T = ai::ollama::GenerationResponse;
+    static constexpr std::string_view name = "GenerationResponse";
+    static constexpr auto fields = std::tuple{
+        field("model", &T::model),
+        field("created_at", &T::created_at),
+        field("response", &T::response),
+        field("done", &T::done),
+        field("context", &T::context),
+        field("total_duration", &T::total_duration),
+        field("load_duration", &T::load_duration),
+        field("prompt_eval_count", &T::prompt_eval_count),
+        field("prompt_eval_duration", &T::prompt_eval_duration),
+        field("eval_count", &T::eval_count),
+        field("eval_duration", &T::eval_duration),
+        field("thinking", &T::thinking),
+    };
+};

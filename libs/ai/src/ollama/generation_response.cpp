@@ -1,0 +1,66 @@
+#include "ai/ollama/generation_response.hpp"
+
+#include "xlog/log.hpp"
+
+namespace ai::ollama {
+
+namespace {
+
+bool is_blank(std::string_view line)
+{
+    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<GenerationResponse> GenerationStreamReader::push(std::string_view chunk)
+{
+    auto last_newline = chunk.rfind('\n');
+    if (last_newline == std::string_view::npos) {
+        m_pending.append(chunk);
+        return {};
+    }
+    std::string complete = std::move(m_pending);
+    complete.append(chunk.substr(0, last_newline + 1));
+    m_pending.assign(chunk.substr(last_newline + 1));
+    return read_lines(complete);
+}
+
+std::vector<GenerationResponse> GenerationStreamReader::finish()
+{
+    std::string rest = std::move(m_pending);
+    m_pending.clear();
+    return read_lines(rest);
+}
+
+std::vector<GenerationResponse> GenerationStreamReader::read_lines(std::string_view lines)
+{
+    std::vector<GenerationResponse> records;
+    while (!lines.empty()) {
+        auto end = lines.find('\n');
+        auto line = lines.substr(0, end);
+        if (!is_blank(line)) {
+            auto record = xstd::json::from_str<GenerationResponse>(line);
+            if (!record) {
+                XLOG_WARN("ai::ollama", "dropped unreadable generate records ({} bytes): {}", lines.size(),
+                          record.error().message());
+                break;
+            }
+            records.push_back(std::move(*record));
+        }
+        if (end == std::string_view::npos)
+            break;
+        lines.remove_prefix(end + 1);
+    }
+    return records;
+}
+
+ProviderResponse reply_item(const std::vector<GenerationResponse>& records)
+{
+    std::string text;
+    for (const auto& r : records)
+        text += r.response;
+    return ProviderResponse{std::nullopt, Content::text(std::move(text))};
+}
+
+} // namespace ai::ollama
