@@ -22,8 +22,8 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
     OptF bottom = s.inset.bottom.resolve(area.height);
 
     Size<OptF> style_size = apply_aspect_ratio(resolve(s.size, area_opt), s.aspect_ratio);
-    Size<OptF> min = apply_aspect_ratio(resolve(s.min_size, area_opt), s.aspect_ratio);
-    Size<OptF> max = apply_aspect_ratio(resolve(s.max_size, area_opt), s.aspect_ratio);
+    Size<OptF> min = resolve(s.min_size, area_opt);
+    Size<OptF> max = resolve(s.max_size, area_opt);
     min = {maybe_max(min.width, pb_size.width).value_or(pb_size.width),
            maybe_max(min.height, pb_size.height).value_or(pb_size.height)};
     Size<OptF> known = maybe_clamp(style_size, min, max);

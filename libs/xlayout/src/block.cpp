@@ -35,8 +35,8 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
 
     Size<OptF> min{}, max{}, known = in.known;
     if (in.sizing_mode == SizingMode::InherentSize) {
-        min = apply_aspect_ratio(resolve(s.min_size, parent), s.aspect_ratio);
-        max = apply_aspect_ratio(resolve(s.max_size, parent), s.aspect_ratio);
+        min = resolve(s.min_size, parent);
+        max = resolve(s.max_size, parent);
         Size<OptF> sz = maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max);
         known = either(known, sz);
     }
@@ -67,8 +67,8 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
             continue;
         }
         items.push_back({c.index(), apply_aspect_ratio(resolve(cs.size, content_box), cs.aspect_ratio),
-                         apply_aspect_ratio(resolve(cs.min_size, content_box), cs.aspect_ratio),
-                         apply_aspect_ratio(resolve(cs.max_size, content_box), cs.aspect_ratio),
+                         resolve(cs.min_size, content_box),
+                         resolve(cs.max_size, content_box),
                          cs.margin, cs.position});
     }
 

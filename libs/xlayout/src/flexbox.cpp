@@ -79,10 +79,11 @@ float alignment_offset(float free, std::size_t count, float gap, AlignContent mo
         case AlignContent::Center: return free / 2;
         case AlignContent::Stretch: return reversed ? free : 0;
         case AlignContent::SpaceBetween: return free >= 0 ? 0 : (reversed ? free : 0);
+        // Distributed alignment falls back to flex-start when the items overflow.
         case AlignContent::SpaceAround:
-            return free >= 0 ? free / static_cast<float>(count) / 2 : free / 2;
+            return free >= 0 ? free / static_cast<float>(count) / 2 : (reversed ? free : 0);
         case AlignContent::SpaceEvenly:
-            return free >= 0 ? free / static_cast<float>(count + 1) : free / 2;
+            return free >= 0 ? free / static_cast<float>(count + 1) : (reversed ? free : 0);
         }
         return 0;
     }
@@ -120,8 +121,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
 
     Size<OptF> min{}, max{}, known = in.known;
     if (in.sizing_mode == SizingMode::InherentSize) {
-        min = apply_aspect_ratio(resolve(s.min_size, parent), s.aspect_ratio);
-        max = apply_aspect_ratio(resolve(s.max_size, parent), s.aspect_ratio);
+        min = resolve(s.min_size, parent);
+        max = resolve(s.max_size, parent);
         known = either(known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max));
     }
     if (known.width)
@@ -179,8 +180,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         it.node = c.index();
         it.ratio = cs.aspect_ratio;
         it.size = apply_aspect_ratio(resolve(cs.size, inner), cs.aspect_ratio);
-        it.min = apply_aspect_ratio(resolve(cs.min_size, inner), cs.aspect_ratio);
-        it.max = apply_aspect_ratio(resolve(cs.max_size, inner), cs.aspect_ratio);
+        it.min = resolve(cs.min_size, inner);
+        it.max = resolve(cs.max_size, inner);
         it.inset = {cs.inset.left.resolve(inner.width), cs.inset.right.resolve(inner.width),
                     cs.inset.top.resolve(inner.height), cs.inset.bottom.resolve(inner.height)};
         Rect<OptF> m = resolve_margins(cs.margin, inner.width);
@@ -275,49 +276,67 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
 
     // 4. The container's main size.
     float inner_main;
+    // The intrinsic main size of a row: each item's min- or max-content
+    // contribution, a definite size taking the place of content, summed per
+    // line (with wrapping under min-content every item is its own line).
+    auto intrinsic_row = [&](AvailableSpace::Kind kind) {
+        float longest = 0, sum = 0;
+        bool own_lines = kind == AvailableSpace::Kind::MinContent && wrap;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            FlexItem& it = items[i];
+            float contribution;
+            if (OptF pref = ax.main(it.size)) {
+                contribution = *pref;
+            } else {
+                const Style& cs = style(it.node);
+                OptF basis = cs.flex_basis.resolve(std::nullopt);
+                AvailableSpace a = kind == AvailableSpace::Kind::MinContent ? AvailableSpace::min_content()
+                                                                            : AvailableSpace::max_content();
+                contribution = ax.main(measure_size(
+                    it.node,
+                    ax.make<OptF>(std::nullopt, maybe_clamp(ax.cross(it.size), ax.cross(it.min), ax.cross(it.max))),
+                    inner, ax.make(a, cross_avail), SizingMode::ContentSize));
+                // A definite basis bounds the contribution when the item cannot flex that way.
+                if (basis && it.grow == 0)
+                    contribution = std::min(contribution, std::max(*basis, ax.main_sum(it.pb)));
+                if (basis && it.shrink == 0)
+                    contribution = std::max(contribution, *basis);
+            }
+            contribution = std::max(clamp_opt(contribution, it.min_main, ax.main(it.max)), ax.main_sum(it.pb))
+                + ax.main_sum(it.margin);
+            if (own_lines) {
+                longest = std::max(longest, contribution);
+            } else {
+                sum += contribution + (i > 0 ? main_gap : 0.0f);
+                longest = std::max(longest, sum);
+            }
+        }
+        return longest;
+    };
     if (ax.main(inner)) {
         inner_main = *ax.main(inner);
     } else {
-        float longest = 0;
         AvailableSpace ma = ax.main(avail);
-        bool intrinsic_row = ax.row && !ma.is_definite();
-        for (const FlexLine& line : lines) {
-            float sum = 0;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                FlexItem& it = items[i];
-                if (!intrinsic_row) {
-                    sum += it.hypo_outer_main;
-                    continue;
-                }
-                // Intrinsic contribution: the item's min- or max-content size,
-                // clamped, with a definite size taking the place of content.
-                float contribution;
-                OptF pref = ax.main(it.size);
-                if (pref) {
-                    contribution = *pref;
-                } else {
-                    const Style& cs = style(it.node);
-                    OptF basis = cs.flex_basis.resolve(std::nullopt);
-                    float content = ax.main(measure_size(
-                        it.node, ax.make<OptF>(std::nullopt, maybe_clamp(ax.cross(it.size), ax.cross(it.min), ax.cross(it.max))),
-                        inner, ax.make(ma, cross_avail), SizingMode::ContentSize));
-                    contribution = content;
-                    // A definite basis bounds the contribution when the item cannot flex that way.
-                    if (basis && it.grow == 0)
-                        contribution = std::min(contribution, std::max(*basis, ax.main_sum(it.pb)));
-                    if (basis && it.shrink == 0)
-                        contribution = std::max(contribution, *basis);
-                }
-                contribution = std::max(clamp_opt(contribution, it.min_main, ax.main(it.max)), ax.main_sum(it.pb));
-                sum += contribution + ax.main_sum(it.margin);
+        float content;
+        if (ax.row && ma.is_definite()) {
+            // Fit-content: the room, but no wider than the max-content size
+            // and no narrower than the min-content size.
+            float max_content = intrinsic_row(AvailableSpace::Kind::MaxContent);
+            content = max_content > ma.value
+                ? std::max(ma.value, intrinsic_row(AvailableSpace::Kind::MinContent))
+                : max_content;
+        } else if (ax.row) {
+            content = intrinsic_row(ma.kind);
+        } else {
+            content = 0;
+            for (const FlexLine& line : lines) {
+                float sum = main_gap * static_cast<float>(line.end - line.begin - 1);
+                for (std::size_t i = line.begin; i < line.end; ++i)
+                    sum += items[i].hypo_outer_main;
+                content = std::max(content, sum);
             }
-            sum += main_gap * static_cast<float>(line.end - line.begin - (line.end > line.begin ? 1 : 0));
-            longest = std::max(longest, sum);
         }
-        float outer = longest + ax.main(inset_size);
-        // A wrapping row fills the width it wraps in; columns keep their content height.
-        if (ax.row && ma.is_definite() && lines.size() > 1)
-            outer = std::max(outer, ma.value + ax.main(inset_size));
+        float outer = content + ax.main(inset_size);
         outer = std::max(clamp_opt(outer, ax.main(min), ax.main(max)), ax.main(pb_size));
         inner_main = std::max(outer - ax.main(inset_size), 0.0f);
     }

@@ -197,8 +197,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
 
     Size<OptF> min{}, max{}, known = in.known;
     if (in.sizing_mode == SizingMode::InherentSize) {
-        min = apply_aspect_ratio(resolve(s.min_size, parent), s.aspect_ratio);
-        max = apply_aspect_ratio(resolve(s.max_size, parent), s.aspect_ratio);
+        min = resolve(s.min_size, parent);
+        max = resolve(s.max_size, parent);
         known = either(known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max));
     }
     if (known.width)
@@ -351,8 +351,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
     for (GridItem& it : items) {
         const Style& cs = style(it.node);
         it.size = apply_aspect_ratio(resolve(cs.size, inner), cs.aspect_ratio);
-        it.min = apply_aspect_ratio(resolve(cs.min_size, inner), cs.aspect_ratio);
-        it.max = apply_aspect_ratio(resolve(cs.max_size, inner), cs.aspect_ratio);
+        it.min = resolve(cs.min_size, inner);
+        it.max = resolve(cs.max_size, inner);
     }
 
     // Track sizing for one axis. `contribution(item, kind)` gives an item's
@@ -593,8 +593,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
                 case AlignContent::End:
                 case AlignContent::FlexEnd: off = f; break;
                 case AlignContent::Center: off = f / 2; break;
-                case AlignContent::SpaceAround: off = f > 0 ? f / static_cast<float>(count) / 2 : (f / 2); break;
-                case AlignContent::SpaceEvenly: off = f > 0 ? f / static_cast<float>(count + 1) : (f / 2); break;
+                case AlignContent::SpaceAround: off = f > 0 ? f / static_cast<float>(count) / 2 : 0; break;
+                case AlignContent::SpaceEvenly: off = f > 0 ? f / static_cast<float>(count + 1) : 0; break;
                 default: off = 0; break;
                 }
             } else {
@@ -685,8 +685,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Rect<OptF> m = resolve_margins(it.margin, aw);
         Size<OptF> area_opt{aw, ah};
         Size<OptF> sz = apply_aspect_ratio(resolve(cs.size, area_opt), it.ratio);
-        Size<OptF> mn = apply_aspect_ratio(resolve(cs.min_size, area_opt), it.ratio);
-        Size<OptF> mxs = apply_aspect_ratio(resolve(cs.max_size, area_opt), it.ratio);
+        Size<OptF> mn = resolve(cs.min_size, area_opt);
+        Size<OptF> mxs = resolve(cs.max_size, area_opt);
         float mx = m.left.value_or(0) + m.right.value_or(0);
         float my = m.top.value_or(0) + m.bottom.value_or(0);
         Size<OptF> k = sz;

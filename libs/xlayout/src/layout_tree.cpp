@@ -292,8 +292,8 @@ void Engine::compute_root(std::uint32_t node, Size<AvailableSpace> available)
     Rect<OptF> margin = resolve_margins(s.margin, parent_size.width);
     Rect<float> pb = resolve_edges(s.padding, parent_size.width) + resolve_edges(s.border, parent_size.width);
     Size<float> pb_size = sum_axes(pb);
-    Size<OptF> min = apply_aspect_ratio(resolve(s.min_size, parent_size), s.aspect_ratio);
-    Size<OptF> max = apply_aspect_ratio(resolve(s.max_size, parent_size), s.aspect_ratio);
+    Size<OptF> min = resolve(s.min_size, parent_size);
+    Size<OptF> max = resolve(s.max_size, parent_size);
     Size<OptF> size = maybe_clamp(apply_aspect_ratio(resolve(s.size, parent_size), s.aspect_ratio), min, max);
     float margin_x = margin.left.value_or(0) + margin.right.value_or(0);
     // A root fills the available width like a block in normal flow.
@@ -325,8 +325,8 @@ LayoutOutput Engine::compute_leaf(std::uint32_t node, const LayoutInput& in)
     std::optional<float> ratio;
     if (in.sizing_mode == SizingMode::InherentSize) {
         ratio = s.aspect_ratio;
-        min = apply_aspect_ratio(resolve(s.min_size, in.parent_size), ratio);
-        max = apply_aspect_ratio(resolve(s.max_size, in.parent_size), ratio);
+        min = resolve(s.min_size, in.parent_size);
+        max = resolve(s.max_size, in.parent_size);
         node_size = either(in.known, apply_aspect_ratio(resolve(s.size, in.parent_size), ratio));
     }
 

@@ -215,6 +215,11 @@ Style parse_css(std::string_view declarations, float scrollbar_width)
                                                    : FlexDirection::Row;
         } else if (prop == "flex-wrap") {
             s.flex_wrap = v == "wrap" ? FlexWrap::Wrap : v == "wrap-reverse" ? FlexWrap::WrapReverse : FlexWrap::NoWrap;
+        } else if (prop == "flex") {
+            std::vector<std::string> p = split(v, ' ');
+            s.flex_grow = std::strtof(p.at(0).c_str(), nullptr);
+            s.flex_shrink = std::strtof(p.at(1).c_str(), nullptr);
+            s.flex_basis = dimension(p.at(2));
         } else if (prop == "flex-basis") {
             s.flex_basis = dimension(v);
         } else if (prop == "flex-grow") {

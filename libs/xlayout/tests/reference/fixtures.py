@@ -228,3 +228,73 @@ fixture("rounding_fractional_offsets", n("padding:0.375px", n("height:10.375px;m
                                          n("height:10.375px;width:33.375px"), n("height:0.5px")))
 fixture("root_max_content", n("display:flex;gap:3px", box(30, 10), text("", 4, 20, 10)), width="max-content")
 fixture("root_min_content", n("", text("", 4, 20, 10), box(30, 10)), width="min-content")
+
+# --- harder combinations ---------------------------------------------------
+fixture("flex_intrinsic_basis_zero_items", n("height:100px",
+                                             n("position:absolute;display:flex;left:0;top:0",
+                                               text("flex:1 1 0px", 3, 20, 10), text("flex:1 1 0px", 2, 30, 10))))
+fixture("flex_column_percent_children", n("display:flex;flex-direction:column;height:200px",
+                                          n("height:25%"), n("flex-grow:1", n("height:50%")), n("height:10%")))
+fixture("flex_stretched_item_percent_child", n("display:flex;height:100px", n("width:50px", n("height:50%")),
+                                               box(20, 80)))
+fixture("flex_negative_margins", n("display:flex;width:200px;height:30px", box(50, 10, "margin-right:-20px"),
+                                   box(50, 10, "margin-left:-5px;margin-top:-5px"), n("flex-grow:1;margin:0 -10px")))
+fixture("flex_reverse_justify_end_margins", n("display:flex;flex-direction:row-reverse;justify-content:flex-end;width:300px",
+                                              box(40, 10, "margin:0 5px 0 15px"), box(60, 20)))
+fixture("flex_column_reverse_wrap", n("display:flex;flex-direction:column-reverse;flex-wrap:wrap;height:100px;width:200px",
+                                      *[box(40, 30) for _ in range(5)]))
+fixture("flex_space_between_single_item", n("display:flex;justify-content:space-between;width:200px", box(40, 10)))
+fixture("flex_space_around_negative_free", n("display:flex;justify-content:space-around;width:100px",
+                                             box(80, 10, "flex-shrink:0"), box(60, 10, "flex-shrink:0")))
+fixture("flex_center_overflow", n("display:flex;justify-content:center;align-items:center;width:100px;height:40px",
+                                  box(160, 60, "flex-shrink:0")))
+fixture("flex_wrap_auto_margins", n("display:flex;flex-wrap:wrap;width:200px",
+                                    box(80, 10, "margin-left:auto"), box(80, 10), box(80, 20, "margin:0 auto")))
+fixture("flex_item_max_width_percent_text", n("display:flex;width:300px",
+                                              text("max-width:40%", 10, 20, 10), text("flex-grow:1", 2, 20, 10)))
+fixture("flex_no_shrink_text_overflow", n("display:flex;width:100px", text("flex-shrink:0", 8, 20, 10), box(30, 10)))
+fixture("flex_min_width_zero_text", n("display:flex;width:100px", text("min-width:0", 8, 20, 10), box(30, 10)))
+fixture("flex_row_in_column_stretch", n("display:flex;flex-direction:column;width:300px",
+                                        n("display:flex;justify-content:space-between", box(40, 10), box(40, 20)),
+                                        n("display:flex;align-self:center", box(30, 10), box(30, 10))))
+fixture("flex_absolute_reverse_static", n("display:flex;flex-direction:row-reverse;align-items:flex-end;height:80px;width:200px",
+                                          box(30, 30), n("position:absolute;width:40px;height:20px")))
+fixture("flex_absolute_insets", n("display:flex;width:200px;height:100px;padding:10px;border-width:3px",
+                                  n("position:absolute;right:0;bottom:0;width:25%;height:50%"),
+                                  n("position:absolute;left:5px;right:5px;top:5px;height:10px"), box(20, 20)))
+fixture("grid_auto_column_overflow_hidden", n("display:grid;width:100px",
+                                              text("overflow:hidden", 1, 300, 10), n("height:10px")))
+fixture("grid_row_span_fr_indefinite", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));grid-template-rows:repeat(2, minmax(0, 1fr))",
+                                         n("grid-row:span 2;height:60px"), n("height:10px"), n("height:20px")))
+fixture("grid_overflow_hidden_item", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));width:200px",
+                                       text("overflow:hidden", 1, 250, 10), n("height:15px")))
+fixture("grid_min_content_columns_span", n("display:grid;grid-template-columns:repeat(3, minmax(min-content, 1fr));width:240px",
+                                           text("grid-column:span 2", 1, 200, 10), text("", 1, 60, 10), n("height:10px")))
+fixture("grid_nested_grid_fixed", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));gap:8px;width:320px",
+                                    n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));gap:4px",
+                                      n("height:10px"), n("height:20px"), n("grid-column:1 / 3;height:10px")),
+                                    n("height:12px")))
+fixture("grid_align_content_center_rows", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));height:200px;align-content:center",
+                                            box(10, 20), box(10, 30), n("height:10px")))
+fixture("grid_justify_content_space_between_auto", n("display:grid;grid-template-columns:repeat(1, minmax(0, 1fr));width:300px;justify-content:space-between",
+                                                     n("grid-column:2;width:40px;height:10px"), n("grid-column:3;width:30px;height:10px"),
+                                                     n("height:10px")))
+fixture("block_aspect_ratio_max_height", n("", n("width:200px;aspect-ratio:1;max-height:50px"),
+                                           n("aspect-ratio:4;max-width:120px")))
+fixture("block_min_width_overflow", n("width:100px", n("min-width:150px;height:10px"), n("width:120%;height:10px")))
+fixture("block_percent_margin_top", n("border-width:1px 0", n("margin-top:10%;height:10px"), n("margin:5% 0;height:10px")))
+fixture("block_max_content_nested", n("padding:3px", n("padding:2px", text("", 3, 25, 10)), box(40, 10, "margin-left:8px")),
+        width="max-content")
+fixture("block_min_content_padding", n("padding:4px", n("border-width:2px", text("", 5, 15, 10)), box(20, 10)),
+        width="min-content")
+fixture("absolute_percent_margins", n("height:200px;width:300px",
+                                      n("position:absolute;left:0;top:0;width:100px;height:50px;margin:10% 0 0 5%")))
+fixture("absolute_nested_containing_block", n("padding:20px", n("padding:10px;height:100px",
+                                                                n("position:absolute;left:0;bottom:0;width:50%;height:30px"))))
+fixture("nested_chat_column_long", n("display:flex;flex-direction:column;width:360px",
+                                     *[n("display:flex;padding:4px 8px;gap:8px;align-items:flex-start",
+                                         box(32, 32, "flex-shrink:0;border-width:1px"),
+                                         n("display:flex;flex-direction:column;flex:1 1 0px;min-width:0;gap:2px",
+                                           n("display:flex;justify-content:space-between", text("", 2, 30, 10), text("", 1, 40, 10)),
+                                           text("", k, 28, 14)))
+                                       for k in (1, 5, 11, 23, 2)]))
