@@ -75,8 +75,9 @@ TEST(Migrations, ChecksumsArePinned)
     for (std::size_t v = 0; v < list.size(); ++v) {
         SCOPED_TRACE(v);
         EXPECT_EQ(list[v].checksum, ::xdb::sha384(list[v].sql));
-        if (v != 13)
+        if (v != 13) {
             EXPECT_EQ(hex(list[v].checksum).substr(0, 24), prefixes[v]);
+        }
     }
     EXPECT_EQ(hex(list[13].checksum), "1295e00871f5a2c475774d359aca32ac04d0872f70daae7d5ce9e28218387bb36a32217221258ff4fc1deb40340b4917");
 }

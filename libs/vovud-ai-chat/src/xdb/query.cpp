@@ -95,6 +95,12 @@ xstd::Result<void> Query::bind(int index, const ::xdb::Value& value)
     return {};
 }
 
+void Query::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
 xstd::Result<bool> Query::step()
 {
     int rc = sqlite3_step(m_stmt);

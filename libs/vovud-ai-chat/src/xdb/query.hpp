@@ -64,6 +64,8 @@ public:
 
     // True when a row is ready in row().
     xstd::Result<bool> step();
+    // Makes the query ready to run again with new bindings.
+    void reset();
     Row row() const { return Row(m_stmt); }
 
 private:

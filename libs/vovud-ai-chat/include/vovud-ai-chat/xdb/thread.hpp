@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vovud-ai-chat/xdb/iden.hpp"
+#include "vovud-ai-chat/xmodels/message.hpp"
 #include "vovud-ai-chat/xmodels/transient_thread.hpp"
 #include "xdb/connection.hpp"
 #include "xdb/pool.hpp"
@@ -22,6 +23,11 @@ struct ThreadRow {
     xmodels::TransientThread settings;
 
     bool operator==(const ThreadRow&) const = default;
+};
+
+struct ThreadMessages {
+    ThreadRow thread;
+    std::vector<xmodels::Message> messages;
 };
 
 // Returns the new row's id; fails with the foreign-key error when no
@@ -41,5 +47,9 @@ xstd::Result<std::int64_t> count_threads(::xdb::Connection& connection, std::int
 // At most 10 threads of the conversation, in creation order.
 xstd::Result<std::vector<ThreadRow>> read_conversation_threads(const ::xdb::Pool& pool,
                                                                std::int64_t conversation_id);
+// The threads, each with its newest messages (see message::read_messages).
+xstd::Result<std::vector<ThreadMessages>> read_conversation_threads_messages(const ::xdb::Pool& pool,
+                                                                             std::int64_t conversation_id);
+xstd::Result<std::vector<ThreadMessages>> read_conversation_threads_messages(std::int64_t conversation_id);
 
 } // namespace vovud_ai_chat::xdb::thread

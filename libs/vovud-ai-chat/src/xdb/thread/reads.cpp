@@ -1,6 +1,13 @@
+#include <algorithm>
+
 #include "../query.hpp"
 #include "../row.hpp"
+#include <fmt/ranges.h>
+
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
+#include "xlog/log.hpp"
 
 namespace vovud_ai_chat::xdb::thread {
 
@@ -46,6 +53,35 @@ xstd::Result<std::vector<ThreadRow>> read_conversation_threads(const ::xdb::Pool
         R"(SELECT "id", "conversation_id", "provider_id", "model_id", "message_context_limit", "system_prompt", "reasoning_effort", "output_token_limit", "temperature", "presence_penalty", "frequency_penalty", "top_p", "top_k" FROM "threads" WHERE "threads"."conversation_id" = ? ORDER BY "id" LIMIT 10)"));
     STORE_TRY_VOID(query.bind_all(conversation_id));
     return fetch_all<ThreadRow>(query, read_thread);
+}
+
+xstd::Result<std::vector<ThreadMessages>> read_conversation_threads_messages(const ::xdb::Pool& pool,
+                                                                             std::int64_t conversation_id)
+{
+    constexpr std::string_view target = "vovud_ai_chat::xdb::thread::read_conversation_threads_messages";
+    auto threads = XSTD_TRY(read_conversation_threads(pool, conversation_id));
+    XLOG_DEBUG(target, "conversation_id={}, rows.len={}", conversation_id, threads.size());
+    std::vector<std::int64_t> ids;
+    for (const auto& t : threads)
+        ids.push_back(t.id);
+    XLOG_DEBUG(target, "thread_ids=[{}]", fmt::join(ids, ", "));
+    auto messages = XSTD_TRY(message::read_messages(pool, ids));
+
+    std::vector<ThreadMessages> out;
+    out.reserve(threads.size());
+    for (auto& t : threads)
+        out.push_back({std::move(t), {}});
+    for (auto& m : messages) {
+        auto it = std::ranges::find_if(out, [&](const ThreadMessages& t) { return t.thread.id == m.thread_id; });
+        if (it != out.end())
+            it->messages.push_back(std::move(m));
+    }
+    return out;
+}
+
+xstd::Result<std::vector<ThreadMessages>> read_conversation_threads_messages(std::int64_t conversation_id)
+{
+    return read_conversation_threads_messages(XSTD_TRY(main_db()), conversation_id);
 }
 
 } // namespace vovud_ai_chat::xdb::thread
