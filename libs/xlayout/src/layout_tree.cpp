@@ -307,6 +307,10 @@ void Engine::compute_root(std::uint32_t node, Size<AvailableSpace> available)
     known = apply_aspect_ratio(known, s.aspect_ratio);
     LayoutOutput out = perform_layout(node, known, parent_size, available, SizingMode::InherentSize);
     set_layout(node, {margin.left.value_or(0), margin.top.value_or(0)}, out.size);
+    // The node's subtree was laid out apart from its ancestors: their final
+    // layouts no longer hold for it, while their sizes still do.
+    for (auto p = m_tree.m_nodes[node].parent; p; p = m_tree.m_nodes[*p].parent)
+        m_tree.m_nodes[*p].cache.final_layout.reset();
 }
 
 LayoutOutput Engine::compute_leaf(std::uint32_t node, const LayoutInput& in)
@@ -349,7 +353,8 @@ LayoutOutput Engine::compute_leaf(std::uint32_t node, const LayoutInput& in)
 
     Size<float> inset{pb_size.width + gutter.width, pb_size.height + gutter.height};
     Size<float> content{0, 0};
-    if (n.measured && (n.measure || m_measure)) {
+    bool needs_content = !(node_size.width && node_size.height);
+    if (needs_content && n.measured && (n.measure || m_measure)) {
         auto avail_axis = [&](OptF known, AvailableSpace avail, OptF m0, OptF m1, OptF mn, OptF mx,
                               float ins) {
             AvailableSpace a = known ? AvailableSpace::definite(*known) : avail;

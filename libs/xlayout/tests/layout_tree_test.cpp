@@ -1,0 +1,300 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <xlayout/layout_tree.hpp>
+
+#include "text_measure.hpp"
+
+namespace xlayout {
+namespace {
+
+Style sized(float w, float h)
+{
+    Style s;
+    s.size = {Dimension::points(w), Dimension::points(h)};
+    return s;
+}
+
+Size<AvailableSpace> definite(float w, float h)
+{
+    return {AvailableSpace::definite(w), AvailableSpace::definite(h)};
+}
+
+TEST(LayoutTree, IdsCarryAnOddVersionAndSlotsAreReused)
+{
+    LayoutTree tree;
+    NodeId a = tree.new_leaf({});
+    EXPECT_EQ(a.index(), 0u);
+    EXPECT_EQ(a.version() % 2, 1u);
+    tree.remove(a);
+    EXPECT_FALSE(tree.contains(a));
+    NodeId b = tree.new_leaf({});
+    EXPECT_EQ(b.index(), a.index());
+    EXPECT_NE(b.version(), a.version());
+    EXPECT_TRUE(tree.contains(b));
+    EXPECT_EQ(tree.size(), 1u);
+}
+
+TEST(LayoutTreeDeathTest, StaleIdsStopTheProcess)
+{
+    LayoutTree tree;
+    NodeId a = tree.new_leaf({});
+    tree.clear();
+    EXPECT_DEATH(tree.layout(a), "invalid slot map key");
+    NodeId b = tree.new_leaf({});
+    NodeId stale{b.key + (2ull << 32)};
+    EXPECT_DEATH(tree.new_with_children({}, std::vector<NodeId>{stale}), "invalid slot map key");
+}
+
+TEST(LayoutTree, ClearKeepsNothingButStorage)
+{
+    LayoutTree tree(16);
+    for (int i = 0; i < 10; ++i)
+        tree.new_leaf({});
+    tree.clear();
+    EXPECT_EQ(tree.size(), 0u);
+    NodeId n = tree.new_leaf(sized(5, 5));
+    tree.compute_layout(n, definite(100, 100));
+    EXPECT_EQ(tree.layout(n).size, (Size<float>{5, 5}));
+}
+
+TEST(LayoutTree, SetChildrenMovesAChildFromItsOldParent)
+{
+    LayoutTree tree;
+    NodeId child = tree.new_leaf(sized(10, 10));
+    NodeId first = tree.new_with_children({}, std::vector<NodeId>{child});
+    NodeId second = tree.new_with_children({}, std::vector<NodeId>{child});
+    EXPECT_TRUE(tree.children(first).empty());
+    ASSERT_EQ(tree.children(second).size(), 1u);
+    EXPECT_EQ(tree.parent(child), second);
+    tree.remove(second);
+    EXPECT_FALSE(tree.parent(child).has_value());
+}
+
+TEST(LayoutTree, EmptyLeafIsGovernedByItsStyleAlone)
+{
+    LayoutTree tree;
+    Style s;
+    s.padding = {LengthPercentage::points(3), LengthPercentage::points(4), LengthPercentage::points(5),
+                 LengthPercentage::points(6)};
+    NodeId leaf = tree.new_leaf(s);
+    tree.compute_layout(leaf, {AvailableSpace::max_content(), AvailableSpace::max_content()});
+    EXPECT_EQ(tree.layout(leaf).size, (Size<float>{7, 11}));
+}
+
+TEST(LayoutTree, MeasureSeesTheContentBoxAndItsRoom)
+{
+    LayoutTree tree;
+    std::vector<std::pair<Size<OptionalFloat>, Size<AvailableSpace>>> calls;
+    Style s;
+    s.padding = {LengthPercentage::points(5), LengthPercentage::points(5), LengthPercentage::points(0),
+                 LengthPercentage::points(0)};
+    s.border = {LengthPercentage::points(1), LengthPercentage::points(1), LengthPercentage::points(0),
+                LengthPercentage::points(0)};
+    NodeId leaf = tree.new_leaf_with_measure(s, [&](Size<OptionalFloat> known, Size<AvailableSpace> avail) {
+        calls.push_back({known, avail});
+        return Size<float>{20, 8};
+    });
+    Style column;
+    column.display = Display::Flex;
+    column.flex_direction = FlexDirection::Column;
+    column.align_items = AlignItems::FlexStart;
+    NodeId root = tree.new_with_children(column, std::vector<NodeId>{leaf});
+    tree.compute_layout(root, definite(200, 100));
+    ASSERT_FALSE(calls.empty());
+    for (const auto& [known, avail] : calls) {
+        EXPECT_FALSE(known.width.has_value());
+        if (avail.width.is_definite()) {
+            EXPECT_EQ(avail.width.value, 200 - 12);
+        }
+    }
+    EXPECT_EQ(tree.layout(leaf).size, (Size<float>{32, 8}));
+}
+
+TEST(LayoutTree, ComputeTimeMeasureServesMeasuredNodesWithoutTheirOwn)
+{
+    LayoutTree tree;
+    NodeId a = tree.new_leaf_with_measure({});
+    NodeId b = tree.new_leaf_with_measure({});
+    Style row;
+    row.display = Display::Flex;
+    NodeId root = tree.new_with_children(row, std::vector<NodeId>{a, b});
+    tree.compute_layout(root, definite(100, 100), [&](NodeId id, Size<OptionalFloat>, Size<AvailableSpace>) {
+        return id == a ? Size<float>{10, 4} : Size<float>{30, 6};
+    });
+    EXPECT_EQ(tree.layout(a).size.width, 10);
+    EXPECT_EQ(tree.layout(b).location.x, 10);
+    EXPECT_EQ(tree.layout(b).size.width, 30);
+    // Without a function a measured node is an empty box.
+    tree.mark_dirty(a);
+    tree.mark_dirty(b);
+    tree.compute_layout(root, definite(100, 100));
+    EXPECT_EQ(tree.layout(b).size.width, 0);
+}
+
+TEST(LayoutTree, BrokenMeasureResultsCountAsEmpty)
+{
+    LayoutTree tree;
+    NodeId leaf = tree.new_leaf_with_measure({}, [](Size<OptionalFloat>, Size<AvailableSpace>) {
+        return Size<float>{NAN, -5};
+    });
+    tree.compute_layout(leaf, definite(50, 50));
+    EXPECT_EQ(tree.layout(leaf).size, (Size<float>{50, 0}));
+}
+
+// A chat-like column whose rows count their measurements.
+struct CountingColumn {
+    LayoutTree tree;
+    NodeId root;
+    std::vector<NodeId> texts;
+    std::vector<NodeId> rows;
+    std::vector<int> words;
+    int calls = 0;
+    std::vector<int> measured; // leaves measured, by row
+
+    explicit CountingColumn(int count)
+    {
+        Style column;
+        column.display = Display::Flex;
+        column.flex_direction = FlexDirection::Column;
+        Style row;
+        row.display = Display::Flex;
+        row.gap.width = LengthPercentage::points(4);
+        Style text;
+        text.flex_grow = 1;
+        text.flex_shrink = 1;
+        words.assign(count, 6);
+        for (int i = 0; i < count; ++i) {
+            NodeId t = tree.new_leaf_with_measure(text, [this, i](Size<OptionalFloat> k, Size<AvailableSpace> a) {
+                ++calls;
+                measured.push_back(i);
+                return testing::TextMeasure{words[i], 20, 10}(k, a);
+            });
+            texts.push_back(t);
+            rows.push_back(tree.new_with_children(row, std::vector<NodeId>{tree.new_leaf(sized(16, 16)), t}));
+        }
+        root = tree.new_with_children(column, rows);
+    }
+};
+
+TEST(LayoutTree, RelayoutAfterOneLeafChangesOnlyRemeasuresThatLeaf)
+{
+    CountingColumn c(50);
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    EXPECT_GE(c.calls, 50);
+    EXPECT_EQ(c.tree.layout(c.rows[10]).location.y, 200);
+
+    c.calls = 0;
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    EXPECT_EQ(c.calls, 0) << "an unchanged tree is served from the cache";
+
+    c.words[3] = 25; // five lines at 100 px
+    c.tree.mark_dirty(c.texts[3]);
+    EXPECT_TRUE(c.tree.is_dirty(c.root));
+    EXPECT_FALSE(c.tree.is_dirty(c.texts[4]));
+    c.measured.clear();
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    ASSERT_FALSE(c.measured.empty());
+    for (int row : c.measured)
+        EXPECT_EQ(row, 3) << "only the changed leaf is measured again";
+    EXPECT_EQ(c.tree.layout(c.rows[3]).size.height, 50);
+    EXPECT_EQ(c.tree.layout(c.rows[10]).location.y, 230);
+}
+
+TEST(LayoutTree, ChangedAvailableSpaceRecomputes)
+{
+    CountingColumn c(3);
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    EXPECT_EQ(c.tree.layout(c.rows[0]).size.height, 20);
+    c.tree.compute_layout(c.root, definite(300, 1000));
+    EXPECT_EQ(c.tree.layout(c.rows[0]).size.height, 16);
+    EXPECT_EQ(c.tree.layout(c.texts[0]).size.width, 280);
+}
+
+TEST(LayoutTree, AnyNodeComputesAsARootRepeatedly)
+{
+    CountingColumn c(3);
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    Layout before = c.tree.layout(c.texts[1]);
+
+    // A row laid out on its own under min-content: the text takes its widest word.
+    c.tree.compute_layout(c.rows[1], {AvailableSpace::min_content(), AvailableSpace::min_content()});
+    EXPECT_EQ(c.tree.layout(c.rows[1]).location, (Point<float>{0, 0}));
+    EXPECT_EQ(c.tree.layout(c.texts[1]).size.width, 20);
+    EXPECT_EQ(c.tree.layout(c.rows[1]).size.width, 40);
+    EXPECT_EQ(c.tree.layout(c.rows[1]).size.height, 60);
+
+    c.tree.compute_layout(c.root, definite(120, 1000));
+    EXPECT_EQ(c.tree.layout(c.texts[1]), before);
+    EXPECT_EQ(c.tree.layout(c.rows[1]).location.y, 20);
+}
+
+TEST(LayoutTree, RoundingSnapsAccumulatedEdges)
+{
+    LayoutTree tree;
+    std::vector<NodeId> kids;
+    for (int i = 0; i < 3; ++i)
+        kids.push_back(tree.new_leaf(sized(10, 10.4f)));
+    NodeId root = tree.new_with_children({}, kids);
+    tree.compute_layout(root, definite(100, 100));
+    float y = 0;
+    std::vector<float> heights;
+    for (NodeId k : kids) {
+        EXPECT_EQ(tree.layout(k).location.y, y) << "no gap and no overlap between neighbours";
+        y += tree.layout(k).size.height;
+        heights.push_back(tree.layout(k).size.height);
+    }
+    EXPECT_EQ(heights, (std::vector<float>{10, 11, 10}));
+    EXPECT_EQ(tree.layout(root).size.height, 31);
+    EXPECT_FLOAT_EQ(tree.unrounded_layout(kids[2]).location.y, 20.8f);
+
+    tree.set_rounding(false);
+    tree.compute_layout(root, definite(100, 100));
+    EXPECT_FLOAT_EQ(tree.layout(kids[1]).size.height, 10.4f);
+}
+
+TEST(LayoutTree, DisplayNoneHidesTheWholeSubtree)
+{
+    LayoutTree tree;
+    NodeId inner = tree.new_leaf(sized(10, 10));
+    Style hidden = sized(50, 50);
+    hidden.display = Display::None;
+    NodeId middle = tree.new_with_children(hidden, std::vector<NodeId>{inner});
+    NodeId after = tree.new_leaf(sized(10, 10));
+    NodeId root = tree.new_with_children({}, std::vector<NodeId>{middle, after});
+    tree.compute_layout(root, definite(100, 100));
+    EXPECT_EQ(tree.layout(middle), Layout{});
+    EXPECT_EQ(tree.layout(inner), Layout{});
+    EXPECT_EQ(tree.layout(after).location.y, 0);
+    EXPECT_EQ(tree.layout(root).size.height, 10);
+
+    // Shown again after a style change.
+    tree.set_style(middle, sized(50, 50));
+    tree.compute_layout(root, definite(100, 100));
+    EXPECT_EQ(tree.layout(inner).size, (Size<float>{10, 10}));
+    EXPECT_EQ(tree.layout(after).location.y, 50);
+}
+
+TEST(LayoutTree, GridPlacementsOutsideTheExplicitGridAddTracks)
+{
+    LayoutTree tree;
+    Style grid;
+    grid.display = Display::Grid;
+    grid.grid_template_columns = GridTemplate{2, GridTrackMin::Zero};
+    Style before = sized(10, 10);
+    before.grid_column = {GridPlacement::line(-4), GridPlacement::automatic()};
+    Style far = sized(10, 10);
+    far.grid_column = {GridPlacement::line(5), GridPlacement::span(1)};
+    NodeId a = tree.new_leaf(before);
+    NodeId b = tree.new_leaf(far);
+    NodeId root = tree.new_with_children(grid, std::vector<NodeId>{a, b});
+    tree.compute_layout(root, definite(200, 100));
+    // Columns: one implicit before, two 1fr, two implicit after; auto tracks
+    // take their content, the fr columns the rest.
+    EXPECT_EQ(tree.layout(a).location.x, 0);
+    EXPECT_EQ(tree.layout(b).location.x, 190);
+}
+
+} // namespace
+} // namespace xlayout
