@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "xstd/text.hpp"
+
 namespace xstd::json {
 
 namespace {
@@ -125,6 +127,11 @@ void debug_quoted(std::string& out, std::string_view text)
     out += '"';
 }
 
+void debug_truncated(std::string& out, std::string_view text, std::size_t chars)
+{
+    debug_quoted(out, xstd::truncate_chars(text, chars));
+}
+
 namespace detail {
 
 std::string struct_expecting(std::string_view name) { return fmt::format("struct {}", name); }
@@ -137,6 +144,13 @@ std::string struct_length_expecting(std::string_view name, std::size_t count)
 std::string tagged_expecting(std::string_view choice)
 {
     return fmt::format("internally tagged enum {}", choice);
+}
+
+std::string variant_index_expecting(std::size_t count) { return fmt::format("variant index 0 <= i < {}", count); }
+
+std::string struct_variant_name(std::string_view choice, std::string_view kind)
+{
+    return fmt::format("variant {}::{}", choice, kind);
 }
 
 } // namespace detail

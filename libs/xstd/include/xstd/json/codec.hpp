@@ -25,6 +25,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,6 +55,20 @@ Error no_untagged_match(std::string_view name);
 
 // A quoted text with escapes, as a debug form shows it.
 void debug_quoted(std::string& out, std::string_view text);
+// The same, cut to its first `chars` characters and "..." when it is longer.
+void debug_truncated(std::string& out, std::string_view text, std::size_t chars);
+template <typename S>
+    requires std::convertible_to<const S&, std::string_view>
+void debug_truncated(std::string& out, const std::optional<S>& text, std::size_t chars)
+{
+    if (!text) {
+        out += "None";
+        return;
+    }
+    out += "Some(";
+    debug_truncated(out, std::string_view(*text), chars);
+    out += ')';
+}
 // The shortest text that reads back as the same number, with ".0" on a whole value.
 std::string format_f64(double d);
 std::string format_f32(float f);
@@ -245,6 +260,51 @@ struct Codec<std::vector<T>> {
     }
 };
 
+// A map from text keys: read from an object, where a key given twice keeps
+// its later value; written in the map's own order.
+template <typename V>
+struct Codec<std::unordered_map<std::string, V>> {
+    using Map = std::unordered_map<std::string, V>;
+    static Result<Map> read(const Value& v)
+    {
+        if (!v.is_object())
+            return std::unexpected(invalid_type(v, "a map"));
+        Map out;
+        for (const auto& [key, value] : v.as_object()) {
+            auto r = Codec<V>::read(value);
+            if (!r)
+                return std::unexpected(std::move(r.error()));
+            out.insert_or_assign(key, std::move(*r));
+        }
+        return out;
+    }
+    static Result<Value> write(const Map& map)
+    {
+        Value out = Value::object();
+        for (const auto& [key, value] : map) {
+            auto r = Codec<V>::write(value);
+            if (!r)
+                return r;
+            out.insert(key, std::move(*r));
+        }
+        return out;
+    }
+    static void debug(std::string& out, const Map& map)
+    {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : map) {
+            if (!first)
+                out += ", ";
+            first = false;
+            debug_quoted(out, key);
+            out += ": ";
+            Codec<V>::debug(out, value);
+        }
+        out += '}';
+    }
+};
+
 // ---------------------------------------------------------------------------
 // Records: structs read from and written as JSON objects.
 //
@@ -277,6 +337,8 @@ struct Field {
     M C::*member;
     std::string_view name; // in the diagnostic form
     unsigned flags = 0;
+    // When set, a text field's diagnostic form keeps this many characters and "...".
+    std::size_t debug_max_chars = 0;
 
     constexpr Field as(std::string_view debug_name) const
     {
@@ -293,12 +355,18 @@ struct Field {
     constexpr Field write_null() const { return with(WriteNull); }
     constexpr Field default_if_missing() const { return with(DefaultIfMissing); }
     constexpr Field omit_if_empty() const { return with(OmitIfEmpty); }
+    constexpr Field debug_truncate(std::size_t chars) const
+    {
+        Field f = *this;
+        f.debug_max_chars = chars;
+        return f;
+    }
 };
 
 template <typename C, typename M>
 constexpr Field<C, M> field(std::string_view key, M C::*member)
 {
-    return Field<C, M>{key, member, key, 0};
+    return Field<C, M>{key, member, key, 0, 0};
 }
 
 template <typename T>
@@ -459,6 +527,12 @@ void debug_record(std::string& out, const T& value, std::string_view name = Reco
                     out += ", ";
                 out += f.name;
                 out += ": ";
+                if constexpr (requires { debug_truncated(out, value.*(f.member), std::size_t{1}); }) {
+                    if (f.debug_max_chars) {
+                        debug_truncated(out, value.*(f.member), f.debug_max_chars);
+                        return;
+                    }
+                }
                 Codec<M>::debug(out, value.*(f.member));
             };
             (one(detail::field_at<T, I>(), I), ...);
@@ -536,13 +610,26 @@ constexpr std::optional<E> enum_from_wire(std::string_view wire)
 
 template <DescribedEnum E>
 struct Codec<E> {
+    // A name, or a map with the name as its one key and null or {} as value.
     static Result<E> read(const Value& v)
     {
+        static constexpr auto wires = enum_wire_names<E>();
+        if (v.is_object()) {
+            const auto& members = v.as_object();
+            if (members.size() != 1)
+                return std::unexpected(invalid_value(v, "map with a single key"));
+            const auto& [name, unit] = members.front();
+            auto e = enum_from_wire<E>(name);
+            if (!e)
+                return std::unexpected(unknown_variant(name, wires));
+            if (!unit.is_null() && !(unit.is_object() && unit.as_object().empty()))
+                return std::unexpected(invalid_type(unit, "unit variant"));
+            return *e;
+        }
         if (!v.is_string())
             return std::unexpected(invalid_type(v, "string or map"));
         if (auto e = enum_from_wire<E>(v.as_string()))
             return *e;
-        static constexpr auto wires = enum_wire_names<E>();
         return std::unexpected(unknown_variant(v.as_string(), wires));
     }
     static Result<Value> write(E e)
@@ -589,6 +676,10 @@ struct Alternative {
 //       static constexpr std::string_view name = "Event";
 //       static constexpr std::array alternatives = {
 //           Alternative{"ping", "Ping", AltForm::Unit}, ...};
+//       // Optional: a non-negative integer tag selects by position.
+//       static constexpr bool index_tags = true;
+//       // Optional: [tag, field values in order...] is read too.
+//       static constexpr bool array_form = true;
 //   };
 template <typename T>
 struct Tagged;
@@ -608,9 +699,29 @@ constexpr std::string_view tag_key_of()
         return "type";
 }
 
+template <typename T>
+constexpr bool tagged_index_tags()
+{
+    if constexpr (requires { Tagged<T>::index_tags; })
+        return Tagged<T>::index_tags;
+    else
+        return false;
+}
+
+template <typename T>
+constexpr bool tagged_array_form()
+{
+    if constexpr (requires { Tagged<T>::array_form; })
+        return Tagged<T>::array_form;
+    else
+        return false;
+}
+
 namespace detail {
 
 std::string tagged_expecting(std::string_view choice);
+std::string variant_index_expecting(std::size_t count);
+std::string struct_variant_name(std::string_view choice, std::string_view kind);
 
 template <typename T>
 constexpr auto tag_names()
@@ -639,6 +750,31 @@ Result<T> read_alternative(const Value::Object& members)
     }
 }
 
+// The array form: the elements after the tag are the alternative's fields.
+template <typename T, std::size_t I>
+Result<T> read_alternative_array(const Value::Array& items)
+{
+    using V = variant_of_t<T>;
+    using A = std::variant_alternative_t<I, V>;
+    constexpr Alternative alt = Tagged<T>::alternatives[I];
+    if constexpr (alt.form == AltForm::Unit) {
+        if (items.size() > 1)
+            return std::unexpected(invalid_length(items.size() - 1, "no fields after the tag"));
+        return T(std::in_place_index<I>);
+    } else {
+        const Value rest(Value::Array(items.begin() + 1, items.end()));
+        Result<A> r = [&] {
+            if constexpr (alt.form == AltForm::Newtype)
+                return Codec<A>::read(rest);
+            else
+                return read_record<A>(rest, struct_variant_name(Tagged<T>::name, alt.kind));
+        }();
+        if (!r)
+            return std::unexpected(std::move(r.error()));
+        return T(std::in_place_index<I>, std::move(*r));
+    }
+}
+
 } // namespace detail
 
 template <DescribedTagged T>
@@ -650,6 +786,18 @@ struct Codec<T> {
     static Result<T> read(const Value& v)
     {
         constexpr std::string_view key = tag_key_of<T>();
+        if (tagged_array_form<T>() && v.is_array()) {
+            const auto& items = v.as_array();
+            if (items.empty())
+                return std::unexpected(missing_field(key));
+            auto index = select(items.front());
+            if (!index)
+                return std::unexpected(std::move(index.error()));
+            static constexpr auto table = []<std::size_t... I>(std::index_sequence<I...>) {
+                return std::array<Result<T> (*)(const Value::Array&), n>{&detail::read_alternative_array<T, I>...};
+            }(std::make_index_sequence<n>());
+            return table[*index](items);
+        }
         if (!v.is_object())
             return std::unexpected(invalid_type(v, detail::tagged_expecting(Tagged<T>::name)));
         const Value* tag = nullptr;
@@ -662,22 +810,30 @@ struct Codec<T> {
         }
         if (!tag)
             return std::unexpected(missing_field(key));
-        if (!tag->is_string())
-            return std::unexpected(invalid_type(*tag, "variant identifier"));
-        static constexpr auto tags = detail::tag_names<T>();
-        std::size_t index = n;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (tags[i] == tag->as_string()) {
-                index = i;
-                break;
-            }
-        }
-        if (index == n)
-            return std::unexpected(unknown_variant(tag->as_string(), tags));
+        auto index = select(*tag);
+        if (!index)
+            return std::unexpected(std::move(index.error()));
         static constexpr auto table = []<std::size_t... I>(std::index_sequence<I...>) {
             return std::array<Result<T> (*)(const Value::Object&), n>{&detail::read_alternative<T, I>...};
         }(std::make_index_sequence<n>());
-        return table[index](v.as_object());
+        return table[*index](v.as_object());
+    }
+
+    // The position of the alternative a tag value names.
+    static Result<std::size_t> select(const Value& tag)
+    {
+        if (tagged_index_tags<T>() && tag.kind() == Value::Kind::UInt) {
+            if (tag.as_uint() >= n)
+                return std::unexpected(invalid_value(tag, detail::variant_index_expecting(n)));
+            return static_cast<std::size_t>(tag.as_uint());
+        }
+        if (!tag.is_string())
+            return std::unexpected(invalid_type(tag, "variant identifier"));
+        static constexpr auto tags = detail::tag_names<T>();
+        for (std::size_t i = 0; i < n; ++i)
+            if (tags[i] == tag.as_string())
+                return i;
+        return std::unexpected(unknown_variant(tag.as_string(), tags));
     }
 
     static Result<Value> write(const T& value)
@@ -797,6 +953,90 @@ private:
         return true;
     }
 };
+
+// ---------------------------------------------------------------------------
+// Maps from text keys, kept in their own order (never sorted). Reading an
+// object whose key repeats keeps the later value at the first position.
+
+template <typename V>
+struct Map {
+    std::vector<std::pair<std::string, V>> entries;
+
+    // Sets a key's value, keeping its position when it is already there.
+    void insert(std::string key, V value)
+    {
+        for (auto& [k, v] : entries) {
+            if (k == key) {
+                v = std::move(value);
+                return;
+            }
+        }
+        entries.emplace_back(std::move(key), std::move(value));
+    }
+    const V* find(std::string_view key) const
+    {
+        for (const auto& [k, v] : entries)
+            if (k == key)
+                return &v;
+        return nullptr;
+    }
+    bool empty() const { return entries.empty(); }
+    bool operator==(const Map&) const = default;
+};
+
+template <typename V>
+struct Codec<Map<V>> {
+    static Result<Map<V>> read(const Value& v)
+    {
+        if (!v.is_object())
+            return std::unexpected(invalid_type(v, "a map"));
+        Map<V> out;
+        for (const auto& [key, member] : v.as_object()) {
+            auto r = Codec<V>::read(member);
+            if (!r)
+                return std::unexpected(std::move(r.error()));
+            out.insert(key, std::move(*r));
+        }
+        return out;
+    }
+    static Result<Value> write(const Map<V>& map)
+    {
+        Value out = Value::object();
+        for (const auto& [key, value] : map.entries) {
+            auto r = Codec<V>::write(value);
+            if (!r)
+                return r;
+            out.insert(key, std::move(*r));
+        }
+        return out;
+    }
+    static void debug(std::string& out, const Map<V>& map)
+    {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, value] : map.entries) {
+            if (!first)
+                out += ", ";
+            first = false;
+            debug_quoted(out, key);
+            out += ": ";
+            Codec<V>::debug(out, value);
+        }
+        out += '}';
+    }
+};
+
+// A record written as an object whose first member is its tag.
+template <typename T>
+Result<Value> write_with_tag(std::string_view key, std::string_view tag, const T& record)
+{
+    Value out = Value::object();
+    out.insert(std::string(key), Value(tag));
+    auto r = write_record_members(out, record);
+    if (!r)
+        return std::unexpected(std::move(r.error()));
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 // Entry points.
