@@ -157,7 +157,7 @@ void CurlEngine::post(Command command)
 
 std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_ptr<Transfer>& shared,
                                                               std::span<std::uint8_t> buffer,
-                                                              rizu::detail::Waker* waker)
+                                                              rizu::Waker* waker)
 {
     Transfer& transfer = *shared;
     bool unpause = false;
@@ -379,7 +379,7 @@ void CurlEngine::publish_head(Transfer& t)
     head.version = version_of(version);
     head.headers = std::move(t.collecting);
     t.collecting = {};
-    rizu::detail::Waker waker;
+    rizu::Waker waker;
     {
         std::lock_guard lock(t.mutex);
         if (t.head_published)
@@ -401,7 +401,7 @@ std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count
             return n;
         publish_head(t);
     }
-    rizu::detail::Waker waker;
+    rizu::Waker waker;
     {
         std::lock_guard lock(t.mutex);
         if (t.cancelled || t.abandoned)
@@ -427,8 +427,8 @@ void CurlEngine::remove(const std::shared_ptr<Transfer>& transfer)
 
 void CurlEngine::finish(const std::shared_ptr<Transfer>& t, std::optional<xstd::Error> error)
 {
-    rizu::detail::Waker head_waker;
-    rizu::detail::Waker body_waker;
+    rizu::Waker head_waker;
+    rizu::Waker body_waker;
     {
         std::lock_guard lock(t->mutex);
         if (!t->head_published) {

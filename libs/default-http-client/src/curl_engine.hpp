@@ -62,13 +62,13 @@ struct Transfer {
     // Set once: the head, or the error that ended the exchange before it.
     std::optional<xstd::Result<ResponseHead>> head;
     bool head_published = false;
-    rizu::detail::Waker head_waker;
+    rizu::Waker head_waker;
     std::deque<std::vector<std::uint8_t>> chunks;
     std::size_t front_offset = 0;
     std::size_t buffered = 0;
     bool finished = false;
     std::optional<xstd::Error> body_error;
-    rizu::detail::Waker body_waker;
+    rizu::Waker body_waker;
     bool paused = false;
     bool unpause_requested = false;
     // Nobody will take the head: end the exchange once it arrives.
@@ -94,7 +94,7 @@ public:
     // Reads body bytes; none while nothing has arrived, after registering
     // `waker` (when given) to be woken when something does.
     std::optional<xstd::Result<std::size_t>> try_read(const std::shared_ptr<Transfer>& transfer,
-                                                      std::span<std::uint8_t> buffer, rizu::detail::Waker* waker);
+                                                      std::span<std::uint8_t> buffer, rizu::Waker* waker);
 
 private:
     enum class CommandKind { Start, Cancel, Unpause };

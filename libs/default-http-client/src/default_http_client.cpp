@@ -43,7 +43,7 @@ private:
         }
         bool await_suspend(std::coroutine_handle<> awaiting)
         {
-            auto waker = rizu::detail::TaskHeader::current_waker(awaiting);
+            auto waker = rizu::current_waker(awaiting);
             result = engine.try_read(transfer, buffer, &waker);
             return !result.has_value();
         }
@@ -82,7 +82,7 @@ struct HeadAwaiter {
     }
     bool await_suspend(std::coroutine_handle<> awaiting)
     {
-        auto waker = rizu::detail::TaskHeader::current_waker(awaiting);
+        auto waker = rizu::current_waker(awaiting);
         std::lock_guard lock(transfer.mutex);
         if (transfer.head)
             return false;

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <rizu/executor.hpp>
+#include <rizu/oneshot.hpp>
+
+#include "thread_dispatcher.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+using namespace std::chrono_literals;
+using rizu::Task;
+
+namespace {
+
+struct Executors {
+    std::shared_ptr<ThreadDispatcher> dispatcher = std::make_shared<ThreadDispatcher>();
+    std::shared_ptr<rizu::PlatformScheduler> scheduler = std::make_shared<rizu::PlatformScheduler>(dispatcher);
+    rizu::ForegroundExecutor foreground{scheduler};
+    rizu::BackgroundExecutor background{scheduler};
+};
+
+Task<std::thread::id> worker_thread_id()
+{
+    co_return std::this_thread::get_id();
+}
+
+Task<int> doubled_after_blocking(const xruntime::Runtime* runtime, int v)
+{
+    int from_pool = co_await runtime->spawn_blocking([v] { return v * 2; });
+    co_return from_pool;
+}
+
+// Marks its frame's destruction.
+struct Probe {
+    std::shared_ptr<std::atomic<bool>> dropped;
+    Probe(std::shared_ptr<std::atomic<bool>> d) : dropped(std::move(d)) {}
+    Probe(Probe&& o) noexcept : dropped(std::move(o.dropped)) {}
+    ~Probe()
+    {
+        if (dropped)
+            *dropped = true;
+    }
+};
+
+Task<int> wait_forever([[maybe_unused]] Probe probe, rizu::oneshot::Receiver<int> never, std::shared_ptr<std::atomic<bool>> started)
+{
+    *started = true;
+    auto v = co_await never;
+    co_return v.value_or(-1);
+}
+
+bool eventually(const std::atomic<bool>& flag)
+{
+    for (int i = 0; i < 500 && !flag; ++i)
+        std::this_thread::sleep_for(2ms);
+    return flag;
+}
+
+} // namespace
+
+TEST(Runtime, RunsTasksOnItsWorkers)
+{
+    xruntime::AsyncRuntime async_runtime;
+    EXPECT_EQ(async_runtime.runtime().workers(), 5u);
+    Executors ex;
+    auto id = ex.scheduler->block(xruntime::spawn_runtime(ex.background, async_runtime.runtime(), worker_thread_id()));
+    ASSERT_TRUE(id);
+    EXPECT_NE(*id, std::this_thread::get_id());
+}
+
+TEST(Runtime, SpawnRuntimeRoundTripsAValue)
+{
+    xruntime::AsyncRuntime async_runtime;
+    Executors ex;
+    auto v = ex.scheduler->block(
+        xruntime::spawn_runtime(ex.background, async_runtime.runtime(),
+                                doubled_after_blocking(&async_runtime.runtime(), 21)));
+    EXPECT_EQ(v, 42);
+}
+
+TEST(Runtime, DroppingTheUiTaskCancelsTheRuntimeWork)
+{
+    xruntime::AsyncRuntime async_runtime;
+    Executors ex;
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto [sender, receiver] = rizu::oneshot::channel<int>();
+    {
+        auto task = xruntime::spawn_runtime(ex.background, async_runtime.runtime(),
+                                            wait_forever(Probe(dropped), std::move(receiver), started));
+        ASSERT_TRUE(eventually(*started));
+        EXPECT_FALSE(*dropped);
+    }
+    EXPECT_TRUE(eventually(*dropped)) << "the runtime future is dropped at its suspension";
+    EXPECT_FALSE(sender.send(1)) << "nobody receives any more";
+}
+
+TEST(Runtime, SpawnRuntimeTaskContinuesOnTheMainThread)
+{
+    xruntime::AsyncRuntime async_runtime;
+    Executors ex;
+    auto main_thread = std::this_thread::get_id();
+    auto seen = std::make_shared<std::pair<int, std::thread::id>>();
+    auto task = xruntime::spawn_runtime_task(ex.foreground, ex.background, async_runtime.runtime(),
+                                             doubled_after_blocking(&async_runtime.runtime(), 5),
+                                             [seen](int v) { *seen = {v, std::this_thread::get_id()}; });
+    for (int i = 0; i < 1000 && seen->first == 0; ++i) {
+        ex.dispatcher->run_main();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(seen->first, 10);
+    EXPECT_EQ(seen->second, main_thread);
+}
+
+TEST(Runtime, BlockingPoolGrowsForConcurrentCalls)
+{
+    xruntime::Runtime runtime(1);
+    Executors ex;
+    // Four calls that only finish together: they need four threads at once.
+    auto arrived = std::make_shared<std::atomic<int>>(0);
+    std::vector<Task<int>> calls;
+    for (int i = 0; i < 4; ++i) {
+        calls.push_back(runtime.spawn_blocking([arrived, i] {
+            ++*arrived;
+            while (*arrived < 4)
+                std::this_thread::sleep_for(1ms);
+            return i;
+        }));
+    }
+    std::set<int> results;
+    for (auto& c : calls)
+        results.insert(*ex.scheduler->block(std::move(c)));
+    EXPECT_EQ(results, (std::set<int>{0, 1, 2, 3}));
+}
