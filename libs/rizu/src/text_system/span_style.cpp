@@ -1,0 +1,98 @@
+#include "rizu/text_system/span_style.hpp"
+
+#include <algorithm>
+
+#include "xlog/log.hpp"
+
+namespace rizu {
+
+namespace {
+
+constexpr std::string_view log_target = "rizu::text_system::text_system";
+
+} // namespace
+
+SpanStyle SpanStyle::from_text_style(const TextStyle& style)
+{
+    SpanStyle span;
+    span.font_family = style.font_family;
+    span.font_size = style.font_size;
+    span.font_weight = style.font_weight;
+    span.font_style = style.font_style;
+    span.line_height = style.line_height;
+    span.color = style.color;
+    span.background_color = style.background_color;
+    span.underline = style.underline;
+    span.strikethrough = style.strikethrough;
+    return span;
+}
+
+Font text_style_font(const TextStyle& style)
+{
+    return Font{style.font_family, style.font_features, style.font_fallbacks, style.font_weight, style.font_style};
+}
+
+namespace {
+
+LineRun run_of(TextSystem& text_system, const TextStyle& style, std::size_t len, Pixels rem_size,
+               Pixels line_height)
+{
+    const Font font = text_style_font(style);
+    XLOG_DEBUG(log_target, "font={}", font);
+    return LineRun{len,
+                   text_system.resolve_font(font),
+                   style.font_size_pixels(rem_size),
+                   line_height,
+                   style.color,
+                   style.background_color,
+                   style.underline,
+                   style.strikethrough};
+}
+
+} // namespace
+
+LineRun text_style_to_run(TextSystem& text_system, const TextStyle& style, std::size_t len, Pixels rem_size)
+{
+    return run_of(text_system, style, len, rem_size, style.resolved_line_height(rem_size));
+}
+
+std::vector<LineRun> runs_for_span_styles(TextSystem& text_system, std::span<const SpanStyleRun> span_style_runs,
+                                          const TextStyle& base, std::size_t text_len, Pixels rem_size)
+{
+    std::vector<LineRun> runs;
+    const Pixels line_height = base.resolved_line_height(rem_size);
+    std::size_t remaining = text_len;
+    for (const SpanStyleRun& run : span_style_runs) {
+        if (remaining == 0)
+            break;
+        TextStyle style = base;
+        if (const auto& span = run.span_style) {
+            if (span->font_weight)
+                style.font_weight = *span->font_weight;
+            if (span->font_style)
+                style.font_style = *span->font_style;
+            if (span->font_family)
+                style.font_family = *span->font_family;
+            if (span->font_size)
+                style.font_size = *span->font_size;
+            if (span->color)
+                style.color = style.color.blend(*span->color);
+            if (span->fade_out)
+                style.color.a *= 1.0f - std::clamp(*span->fade_out, 0.0f, 1.0f);
+            if (span->background_color)
+                style.background_color = span->background_color;
+            if (span->underline)
+                style.underline = span->underline;
+            if (span->strikethrough)
+                style.strikethrough = span->strikethrough;
+        }
+        const std::size_t len = std::min(run.len, remaining);
+        runs.push_back(run_of(text_system, style, len, rem_size, line_height));
+        remaining -= len;
+    }
+    if (remaining > 0)
+        runs.push_back(text_style_to_run(text_system, base, remaining, rem_size));
+    return runs;
+}
+
+} // namespace rizu

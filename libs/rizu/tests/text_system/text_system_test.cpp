@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include "rizu/text_system/span_style.hpp"
+#include "rizu/text_system/text_shaper.hpp"
+#include "rizu/text_system/text_system.hpp"
+#include "text_system/fake_platform_text_system.hpp"
+
+namespace rizu {
+namespace {
+
+using testing::FakePlatformTextSystem;
+
+struct Fixture {
+    explicit Fixture(std::vector<std::string> families = {"Fake Sans", "Fake Bold", ".SystemUIFont"})
+        : platform(std::make_shared<FakePlatformTextSystem>(std::move(families))),
+          text_system(std::make_shared<TextSystem>(platform, TextSystem::default_fallback_stack())),
+          window(text_system)
+    {
+    }
+    std::shared_ptr<FakePlatformTextSystem> platform;
+    std::shared_ptr<TextSystem> text_system;
+    WindowTextSystem window;
+};
+
+TEST(TextSystem, ResolvesThroughTheFallbackStackInOrder)
+{
+    Fixture f({"Arial", "Segoe UI"});
+    EXPECT_EQ(f.text_system->resolve_font(font("Missing")), FontId{1}) << "Segoe UI comes before Arial";
+}
+
+TEST(TextSystem, CachesAnswersAndFailures)
+{
+    Fixture f;
+    EXPECT_FALSE(f.text_system->font_id(font("Missing")).has_value());
+    auto again = f.text_system->font_id(font("Missing"));
+    ASSERT_FALSE(again.has_value());
+    EXPECT_EQ(again.error().to_string().rfind("Failed to select font: Font { family: \"Missing\"", 0), 0u);
+    EXPECT_EQ(f.text_system->font_id(font("Fake Sans")), FontId{0});
+    EXPECT_EQ(f.text_system->font_id(font("Fake Sans")), FontId{0});
+    EXPECT_EQ(f.platform->font_id_calls, 2);
+}
+
+TEST(TextSystemDeathTest, StopsWhenNoFontResolves)
+{
+    Fixture f(std::vector<std::string>{});
+    EXPECT_DEATH(f.text_system->resolve_font(font("Missing")),
+                 "failed to resolve font 'Missing' or any of the fallbacks: Revazi Plex Mono, Helvetica, Segoe UI, "
+                 "Ubuntu, Adwaita Sans, Cantarell, Noto Sans, DejaVu Sans, Arial");
+}
+
+TEST(TextSystem, ScalesMetricsAndCachesRasterBounds)
+{
+    Fixture f;
+    EXPECT_EQ(f.text_system->ascent(FontId{0}, px(20)), px(16));
+    EXPECT_EQ(f.text_system->descent(FontId{0}, px(20)), px(-4));
+    auto bounds = f.text_system->raster_bounds({FontId{0}, 1, 16, 1, 0, 0, false, false});
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_EQ(f.text_system->rasterize_glyph({FontId{0}, 1, 16, 1, 0, 0, false, false}).error().to_string(),
+              "glyph bounds are empty");
+}
+
+TextStyle base_style()
+{
+    TextStyle style;
+    style.font_family = "Fake Sans";
+    style.font_size = px(16);
+    style.line_height = DefiniteLength::fraction(1.25f);
+    return style;
+}
+
+TEST(SpanStyles, RunsCoverTheTextAndNoMore)
+{
+    Fixture f;
+    SpanStyle bold;
+    bold.font_family = SharedString("Fake Bold");
+    const SpanStyleRun runs[] = {{bold, 4}, {std::nullopt, 6}};
+    auto line_runs = runs_for_span_styles(*f.text_system, runs, base_style(), 25, px(16));
+    ASSERT_EQ(line_runs.size(), 3u);
+    EXPECT_EQ(line_runs[0].len, 4u);
+    EXPECT_EQ(line_runs[0].font_id, FontId{1});
+    EXPECT_EQ(line_runs[1].len, 6u);
+    EXPECT_EQ(line_runs[2].len, 15u);
+    EXPECT_EQ(line_runs[2].font_id, FontId{0});
+    EXPECT_EQ(line_runs[2].line_height, px(20));
+
+    const SpanStyleRun long_runs[] = {{std::nullopt, 10}, {bold, 10}};
+    auto clamped = runs_for_span_styles(*f.text_system, long_runs, base_style(), 12, px(16));
+    ASSERT_EQ(clamped.size(), 2u);
+    EXPECT_EQ(clamped[1].len, 2u);
+}
+
+TEST(SpanStyles, BlendsColourAndFadesAlpha)
+{
+    Fixture f;
+    const Hsla red_half{0, 1, 0.5f, 0.5f};
+    struct Case {
+        std::optional<float> fade_out;
+        float alpha;
+    };
+    for (Case c : {Case{std::nullopt, 1}, Case{0.25f, 0.75f}, Case{2, 0}, Case{-1, 1}}) {
+        SpanStyle style;
+        style.color = red_half;
+        style.fade_out = c.fade_out;
+        const SpanStyleRun runs[] = {{style, 3}};
+        auto line_runs = runs_for_span_styles(*f.text_system, runs, base_style(), 3, px(16));
+        const Rgba rgba = hsla_to_rgba(line_runs[0].color);
+        EXPECT_NEAR(rgba.r, 0.5f, 1e-4);
+        EXPECT_NEAR(rgba.g, 0, 1e-4);
+        EXPECT_NEAR(line_runs[0].color.a, c.alpha, 1e-5);
+    }
+}
+
+TEST(SpanStyles, LineHeightOfARunIsIgnored)
+{
+    Fixture f;
+    SpanStyle tall;
+    tall.line_height = DefiniteLength(px(100));
+    const SpanStyleRun runs[] = {{tall, 3}};
+    auto styled = runs_for_span_styles(*f.text_system, runs, base_style(), 3, px(16));
+    EXPECT_EQ(styled[0], text_style_to_run(*f.text_system, base_style(), 3, px(16)));
+}
+
+LineRun run(std::size_t len, FontId font, Hsla color = Hsla::black())
+{
+    return LineRun{len, font, px(16), px(20), color, std::nullopt, std::nullopt, std::nullopt};
+}
+
+TEST(TextShaper, SplitsParagraphsAndTheirRuns)
+{
+    Fixture f;
+    const LineRun runs[] = {run(3, FontId{1}), run(2, FontId{0})};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString("ab\ncd"), runs, {.line_height = px(20)});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].utf8_ix, 3u);
+    const auto& first = std::get<LineGlyphRun>(boxes[0].state->line().items()[0]);
+    const auto& second = std::get<LineGlyphRun>(boxes[1].state->line().items()[0]);
+    EXPECT_EQ(first.font_id, FontId{1});
+    EXPECT_EQ(second.font_id, FontId{0});
+    EXPECT_EQ(boxes[0].style_runs[0].len, 2u);
+    EXPECT_EQ(boxes[1].style_runs[0].len, 2u);
+}
+
+TEST(TextShaper, ColourChangesSplitStyleRunsOnly)
+{
+    Fixture f;
+    const LineRun runs[] = {run(2, FontId{0}), run(2, FontId{0}, Hsla::white())};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString("abcd"), runs, {.line_height = px(20)});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].state->line().items().size(), 1u) << "one layout run";
+    ASSERT_EQ(boxes[0].style_runs.size(), 2u);
+    EXPECT_EQ(boxes[0].style_runs[1].color, Hsla::white());
+}
+
+TEST(TextShaper, EmptyTextAndTrailingNewlineGiveEmptyParagraphs)
+{
+    Fixture f;
+    auto empty = TextShaper::shape_paragraphs(f.window, SharedString(""), {}, {.line_height = px(26)});
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].state->segments().size(), 1u);
+    EXPECT_EQ(empty[0].state->size().height, px(26));
+
+    const LineRun runs[] = {run(3, FontId{0})};
+    auto trailing = TextShaper::shape_paragraphs(f.window, SharedString("ab\n"), runs, {.line_height = px(26)});
+    ASSERT_EQ(trailing.size(), 2u);
+    EXPECT_EQ(trailing[1].utf8_ix, 3u);
+    EXPECT_EQ(trailing[1].state->len(), 0u);
+}
+
+TEST(TextShaper, LineClampStopsShapingLaterParagraphs)
+{
+    Fixture f;
+    const LineRun runs[] = {run(8, FontId{0})};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString("aa\nbb\ncc"), runs,
+                                              {.line_clamp = 2, .line_height = px(20)});
+    EXPECT_EQ(boxes.size(), 2u);
+    // Wrapped paragraphs count their segments against the clamp.
+    auto wrapped = TextShaper::shape_paragraphs(f.window, SharedString("aa bb\ncc"), runs,
+                                                {.wrap_width = px(30), .line_clamp = 2, .line_height = px(20)});
+    ASSERT_EQ(wrapped.size(), 1u);
+    EXPECT_EQ(wrapped[0].state->segments().size(), 2u);
+}
+
+TEST(TextShaper, InlineElementsGoToTheirParagraph)
+{
+    Fixture f;
+    const LineRun runs[] = {run(5, FontId{0})};
+    const SpanElementLayout elements[] = {{{{}, {px(30), px(10)}}, 4}};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString("ab\ncd"), runs,
+                                              {.span_element_layouts = elements, .line_height = px(20)});
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].state->line().size().width, px(20));
+    EXPECT_EQ(boxes[1].state->line().size().width, px(50));
+    EXPECT_EQ(boxes[1].state->line().x_for_utf8_ix(1), px(40));
+}
+
+TEST(LineBoxStateCache, ComputesOncePerKeyAndFrame)
+{
+    Fixture f;
+    LineBoxStateCache& cache = f.window.line_box_cache();
+    const LineLayoutRun runs[] = {{5, FontId{0}, 16, 20}};
+    auto ask = [&](std::optional<Pixels> width = std::nullopt) {
+        return cache.line_box_state(*f.platform, SharedString("hello"), runs, {}, width, std::nullopt, std::nullopt);
+    };
+    auto a = ask();
+    auto b = ask();
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(cache.line_index(), 1u);
+    ask(px(30));
+    EXPECT_EQ(cache.line_index(), 2u);
+    EXPECT_EQ(f.platform->layout_calls, 2);
+
+    cache.finish_frame();
+    EXPECT_EQ(cache.line_index(), 0u);
+    EXPECT_EQ(ask(), a) << "carried over from the previous frame";
+    EXPECT_EQ(f.platform->layout_calls, 2);
+    cache.finish_frame();
+    cache.finish_frame();
+    ask();
+    EXPECT_EQ(f.platform->layout_calls, 3) << "dropped after a frame without use";
+}
+
+TEST(LineBoxStateCache, ReuseRangeCarriesStatesOver)
+{
+    Fixture f;
+    LineBoxStateCache& cache = f.window.line_box_cache();
+    const LineLayoutRun runs[] = {{2, FontId{0}, 16, 20}};
+    for (const char* text : {"aa", "bb", "cc"})
+        cache.line_box_state(*f.platform, SharedString(text), runs, {}, std::nullopt, std::nullopt, std::nullopt);
+    cache.finish_frame();
+    cache.reuse_range(1, 3);
+    EXPECT_EQ(cache.line_index(), 2u);
+    cache.finish_frame();
+    for (const char* text : {"bb", "cc", "aa"})
+        cache.line_box_state(*f.platform, SharedString(text), runs, {}, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(f.platform->layout_calls, 4) << "only the state not carried over is computed again";
+    EXPECT_EQ(cache.computed_count(), 4u);
+}
+
+TEST(LineBoxStateCacheDeathTest, ReuseRangeOutsideThePreviousFramePanics)
+{
+    LineBoxStateCache cache;
+    EXPECT_DEATH(cache.reuse_range(1, 0), "slice index starts at 1 but ends at 0");
+    EXPECT_DEATH(cache.reuse_range(0, 5), "range end index 5 out of range for slice of length 0");
+}
+
+} // namespace
+} // namespace rizu
