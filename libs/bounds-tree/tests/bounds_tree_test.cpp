@@ -17,24 +17,26 @@ struct Summary {
 Summary check_subtree(const BoundsTree& tree, std::uint32_t index)
 {
     const auto& node = tree.nodes()[index];
-    if (node.is_leaf)
+    if (node.is_leaf())
         return {node.max_order, 1};
-    EXPECT_GE(node.child_count, 2u);
-    EXPECT_LE(node.child_count, BoundsTree::max_children);
+    const auto& children = tree.children(node);
+    EXPECT_GE(children.count, 2u);
+    EXPECT_LE(children.count, BoundsTree::max_children);
     Summary total;
     std::uint32_t last_max = 0;
-    for (std::uint8_t i = 0; i < node.child_count; ++i) {
-        const auto& child = tree.nodes()[node.children[i]];
+    for (std::uint8_t i = 0; i < children.count; ++i) {
+        const auto& child = tree.nodes()[children.nodes[i]];
+        EXPECT_EQ(children.bounds[i], child.bounds) << "the parent's copy of a child's bounds is stale";
         // Far corners are sums of floats, so allow their rounding.
         constexpr float slack = 1e-3f;
         EXPECT_TRUE(child.bounds.x >= node.bounds.x && child.bounds.y >= node.bounds.y
                     && child.bounds.x + child.bounds.width <= node.bounds.x + node.bounds.width + slack
                     && child.bounds.y + child.bounds.height <= node.bounds.y + node.bounds.height + slack)
             << "a child lies outside its parent";
-        Summary s = check_subtree(tree, node.children[i]);
+        Summary s = check_subtree(tree, children.nodes[i]);
         total.max_order = std::max(total.max_order, s.max_order);
         total.leaves += s.leaves;
-        if (i + 1 == node.child_count)
+        if (i + 1 == children.count)
             last_max = s.max_order;
     }
     EXPECT_EQ(node.max_order, total.max_order);
@@ -81,17 +83,17 @@ TEST(BoundsTree, ThirteenthLeafSplitsTheChosenSlot)
     for (int i = 0; i < 12; ++i)
         tree.insert({static_cast<float>(i * 20), 0, 10, 10});
     const auto& root = tree.nodes()[*tree.root()];
-    ASSERT_FALSE(root.is_leaf);
-    EXPECT_EQ(root.child_count, 12);
+    ASSERT_FALSE(root.is_leaf());
+    EXPECT_EQ(tree.children(root).count, 12);
     EXPECT_EQ(tree.insert({0, 0, 10, 10}), 13u);
-    const auto& after = tree.nodes()[*tree.root()];
-    EXPECT_EQ(after.child_count, 12);
-    const auto& last = tree.nodes()[after.children[11]];
-    ASSERT_FALSE(last.is_leaf);
+    const auto& after = tree.children(tree.nodes()[*tree.root()]);
+    EXPECT_EQ(after.count, 12);
+    const auto& last = tree.nodes()[after.nodes[11]];
+    ASSERT_FALSE(last.is_leaf());
     EXPECT_EQ(last.max_order, 13u);
     // The new pair holds the first rectangle's leaf (closest) and the new one.
-    EXPECT_EQ(tree.nodes()[last.children[0]].max_order, 1u);
-    EXPECT_EQ(tree.nodes()[last.children[1]].max_order, 13u);
+    EXPECT_EQ(tree.nodes()[tree.children(last).nodes[0]].max_order, 1u);
+    EXPECT_EQ(tree.nodes()[tree.children(last).nodes[1]].max_order, 13u);
     check_subtree(tree, *tree.root());
 }
 

@@ -4,8 +4,8 @@
 // frame is inserted with its device-pixel bounds and receives a draw order
 // (1, 2, 3 … in insertion order within a frame); the renderer draws in
 // ascending order. The tree keeps the bounds in nodes of at most 12 children,
-// the child with the highest order always in the last slot, so that the
-// highest order a new rectangle overlaps is found quickly.
+// each node knowing the highest order below it and holding the child with
+// that order in its last slot.
 //
 // Main thread only; cleared by the window at the start of every frame.
 
@@ -37,12 +37,20 @@ public:
     static constexpr std::size_t max_children = 12;
 
     struct Node {
-        bool is_leaf = true;
         // Leaf: its own order; internal: the highest order below it.
         std::uint32_t max_order = 0;
+        // Index into the child lists; none for a leaf.
+        std::uint32_t children = no_children;
         Rect bounds;
-        std::uint8_t child_count = 0;
-        std::array<std::uint32_t, max_children> children{};
+
+        bool is_leaf() const { return children == no_children; }
+    };
+    // The child nodes of an internal node, with a copy of each child's
+    // bounds so that choosing a child reads one block of memory.
+    struct Children {
+        std::uint8_t count = 0;
+        std::array<std::uint32_t, max_children> nodes{};
+        std::array<Rect, max_children> bounds{};
     };
 
     // Returns the new rectangle's draw order, at least 1.
@@ -53,16 +61,17 @@ public:
     // queries, for inspection and tests
     std::optional<std::uint32_t> root() const { return m_root; }
     const std::vector<Node>& nodes() const { return m_nodes; }
+    const Children& children(const Node& internal) const { return m_children[internal.children]; }
     std::uint32_t max_order() const { return m_max_order; }
 
 private:
-    std::uint32_t highest_overlapping_order(const Rect& bounds);
+    static constexpr std::uint32_t no_children = 0xFFFFFFFF;
+
     std::uint32_t push_internal(std::uint32_t a, std::uint32_t b);
 
     std::optional<std::uint32_t> m_root;
-    std::optional<std::uint32_t> m_max_leaf;
     std::vector<Node> m_nodes;
-    std::vector<std::uint32_t> m_search_stack;
+    std::vector<Children> m_children;
     // Node index and the slot the descent took in it.
     std::vector<std::pair<std::uint32_t, std::uint8_t>> m_path_stack;
     std::uint32_t m_max_order = 0;
