@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include <rizu/platform_credentials.hpp>
+
+namespace rizu_test {
+
+// The test platform's credential store: a map in memory, keyed like the real
+// stores by "revazi:url=" and the url. Answers at once.
+class MemoryCredentials final : public rizu::PlatformCredentials {
+public:
+    rizu::Task<xstd::Result<std::optional<rizu::Credential>>> read_credentials(std::string url) override;
+    rizu::Task<xstd::Result<void>> write_credentials(std::string url, std::string user_name,
+                                                     std::vector<std::uint8_t> secret) override;
+    rizu::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+
+    // The stored entries by target, for tests to inspect.
+    std::map<std::string, rizu::Credential> entries() const;
+
+private:
+    mutable std::mutex m_mutex;
+    std::map<std::string, rizu::Credential> m_entries;
+};
+
+} // namespace rizu_test

@@ -1,0 +1,134 @@
+#include <rizu-test/test_platform.hpp>
+
+#include <algorithm>
+
+namespace rizu_test {
+
+TestWindow::TestWindow(TestPlatform& platform, rizu::WindowHandle handle, rizu::WindowOptions options,
+                       std::shared_ptr<rizu::PlatformDisplay> display)
+    : handle(handle), options(std::move(options)), m_platform(platform), m_display(std::move(display))
+{
+    bounds = this->options.window_bounds.value_or(rizu::WindowBounds{});
+    if (this->options.titlebar && this->options.titlebar->title)
+        title = *this->options.titlebar->title;
+    m_platform.m_windows.push_back(this);
+}
+
+TestWindow::~TestWindow()
+{
+    std::erase(m_platform.m_windows, this);
+}
+
+TestPlatform::TestPlatform() = default;
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::run(std::move_only_function<void()> on_launch)
+{
+    ++launches;
+    on_launch();
+    m_dispatcher->run_until_parked();
+}
+
+xstd::Result<std::unique_ptr<rizu::PlatformWindow>> TestPlatform::open_window(
+    rizu::WindowHandle handle, const rizu::WindowOptions& options)
+{
+    if (m_next_open_error)
+        return xstd::err(*std::exchange(m_next_open_error, std::nullopt));
+    std::shared_ptr<rizu::PlatformDisplay> display;
+    for (auto& candidate : m_displays) {
+        if (options.display_id && candidate->id() == *options.display_id)
+            display = candidate;
+    }
+    if (!display)
+        display = primary_display();
+    return std::make_unique<TestWindow>(*this, handle, options, std::move(display));
+}
+
+std::shared_ptr<rizu::PlatformDisplay> TestPlatform::primary_display()
+{
+    return m_displays.empty() ? nullptr : m_displays.front();
+}
+
+std::unique_ptr<rizu::PlatformKeyboardLayout> TestPlatform::keyboard_layout()
+{
+    return std::make_unique<TestKeyboardLayout>(m_layout_id, m_layout_name);
+}
+
+void TestPlatform::set_keyboard_layout(std::string id, std::string name)
+{
+    m_layout_id = std::move(id);
+    m_layout_name = std::move(name);
+}
+
+void TestPlatform::on_app_menu_action(std::move_only_function<void(const rizu::Action&)> callback)
+{
+    m_menu_action = std::move(callback);
+}
+void TestPlatform::on_will_open_app_menu(std::move_only_function<void()> callback)
+{
+    m_will_open_menu = std::move(callback);
+}
+void TestPlatform::on_validate_app_menu_command(
+    std::move_only_function<bool(const rizu::Action&)> callback)
+{
+    m_validate_menu = std::move(callback);
+}
+void TestPlatform::on_keyboard_layout_change(std::move_only_function<void()> callback)
+{
+    m_layout_change = std::move(callback);
+}
+void TestPlatform::on_quit(std::move_only_function<void()> callback)
+{
+    m_quit = std::move(callback);
+}
+void TestPlatform::on_reopen(std::move_only_function<void()> callback)
+{
+    m_reopen = std::move(callback);
+}
+
+void TestPlatform::simulate_menu_action(const rizu::Action& action)
+{
+    if (m_menu_action)
+        m_menu_action(action);
+}
+
+bool TestPlatform::simulate_validate_menu_command(const rizu::Action& action)
+{
+    return m_validate_menu && m_validate_menu(action);
+}
+
+void TestPlatform::simulate_will_open_app_menu()
+{
+    if (m_will_open_menu)
+        m_will_open_menu();
+}
+
+void TestPlatform::simulate_keyboard_layout_change(std::string id, std::string name)
+{
+    set_keyboard_layout(std::move(id), std::move(name));
+    if (m_layout_change)
+        m_layout_change();
+}
+
+void TestPlatform::simulate_quit()
+{
+    if (m_quit)
+        m_quit();
+}
+
+void TestPlatform::simulate_reopen()
+{
+    if (m_reopen)
+        m_reopen();
+}
+
+TestWindow* TestPlatform::window(rizu::WindowHandle handle) const
+{
+    for (auto* window : m_windows) {
+        if (window->handle == handle)
+            return window;
+    }
+    return nullptr;
+}
+
+} // namespace rizu_test

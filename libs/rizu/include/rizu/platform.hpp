@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <xstd/error.hpp>
+
+#include <rizu/geometry.hpp>
+#include <rizu/platform_dispatcher.hpp>
+#include <rizu/window_handle.hpp>
+#include <rizu/window_options.hpp>
+
+namespace rizu {
+
+class Action;
+
+enum class WindowAppearance : std::uint8_t { Light, VibrantLight, Dark, VibrantDark };
+
+// One screen.
+class PlatformDisplay {
+public:
+    virtual ~PlatformDisplay() = default;
+    virtual std::uint32_t id() const = 0;
+    virtual Bounds<Pixels> bounds() const = 0;
+    // Where a new window goes by default: centred, at most 1024 by 768.
+    virtual Bounds<Pixels> default_bounds() const;
+};
+
+// A tab of a native window tab group.
+struct SystemWindowTab {
+    std::string title;
+    WindowHandle handle;
+};
+
+// One native window. Main thread only.
+class PlatformWindow {
+public:
+    virtual ~PlatformWindow() = default;
+
+    virtual WindowBounds window_bounds() const = 0;
+    virtual Size<Pixels> content_size() const = 0;
+    virtual float scale_factor() const = 0;
+    virtual WindowAppearance appearance() const = 0;
+    virtual std::shared_ptr<PlatformDisplay> display() const = 0;
+    virtual void zoom() = 0;
+    virtual void toggle_fullscreen() = 0;
+    virtual void activate() {}
+    virtual void set_title(std::string_view) {}
+
+    // native tabs; platforms without them answer 0 and none
+    virtual std::uint8_t tabbing_mode() const { return 0; }
+    virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const
+    {
+        return std::nullopt;
+    }
+};
+
+// The current keyboard layout.
+class PlatformKeyboardLayout {
+public:
+    virtual ~PlatformKeyboardLayout() = default;
+    virtual std::string id() const = 0;
+    virtual std::string name() const = 0;
+};
+
+// The operating system as the framework sees it. Main thread only, except the
+// dispatcher. Callbacks are called on the main thread.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual std::shared_ptr<PlatformDispatcher> dispatcher() = 0;
+
+    // run loop
+    // Starts the loop, calls `on_launch` once, and returns when the loop ends.
+    virtual void run(std::move_only_function<void()> on_launch) = 0;
+    // Asks the loop to end.
+    virtual void quit() = 0;
+
+    // windows and displays
+    virtual xstd::Result<std::unique_ptr<PlatformWindow>> open_window(WindowHandle handle,
+                                                                      const WindowOptions& options) = 0;
+    virtual std::vector<std::shared_ptr<PlatformDisplay>> displays() = 0;
+    virtual std::shared_ptr<PlatformDisplay> primary_display() = 0;
+    // The focused window, when it is one of the application's.
+    virtual std::optional<WindowHandle> active_window() = 0;
+
+    virtual std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() = 0;
+
+    // callbacks
+    virtual void on_app_menu_action(std::move_only_function<void(const Action&)> callback) = 0;
+    virtual void on_will_open_app_menu(std::move_only_function<void()> callback) = 0;
+    virtual void on_validate_app_menu_command(
+        std::move_only_function<bool(const Action&)> callback) = 0;
+    virtual void on_keyboard_layout_change(std::move_only_function<void()> callback) = 0;
+    virtual void on_quit(std::move_only_function<void()> callback) = 0;
+    // Re-activation of a running application (some platforms never call it).
+    virtual void on_reopen(std::move_only_function<void()> callback) = 0;
+};
+
+} // namespace rizu
