@@ -198,17 +198,20 @@ TEST(StylePaint, ElementPaintOrderAndOverflowClip)
     style.outline_color = blue;
     style.outline_width = AbsoluteLength(Rems(0.125f));
     style.overflow.y = Overflow::Hidden;
-    style.corner_radii = Corners<AbsoluteLength>::all(AbsoluteLength(Rems(0.5f)));
+    style.corner_radii = {AbsoluteLength(Rems(0.5f)), AbsoluteLength(Pixels(100)), AbsoluteLength(Pixels(0)),
+                          AbsoluteLength(Pixels(0))};
     style.text.color = blue;
 
     bool saw_text = false;
-    style.paint(lbounds(10, 10, 100, 100), f.cx, [&] {
-        saw_text = f.cx.text_style().color == blue;
-        ContentMask<Pixels> clip = f.cx.content_mask();
-        EXPECT_EQ(clip.bounds, lbounds(0, 11, 1000, 98));
-        EXPECT_EQ(clip.corner_radii.top_left, Pixels(8));
-        f.cx.paint_quad(fill_quad(lbounds(10, 200, 10, 10), Fill::solid(red)));  // clipped away
-        f.cx.paint_quad(fill_quad(lbounds(10, 50, 10, 10), Fill::solid(red)));
+    style.paint(lbounds(10, 10, 100, 80), f.cx, [&] {
+        style.paint_clipped_children(lbounds(10, 10, 100, 80), f.cx, [&] {
+            saw_text = f.cx.text_style().color == blue;
+            ContentMask<Pixels> clip = f.cx.content_mask();
+            EXPECT_EQ(clip.bounds, lbounds(0, 11, 1000, 78));
+            EXPECT_EQ(clip.corner_radii.top_left, Pixels(8));
+            f.cx.paint_quad(fill_quad(lbounds(10, 200, 10, 10), Fill::solid(red)));  // clipped away
+            f.cx.paint_quad(fill_quad(lbounds(10, 50, 10, 10), Fill::solid(red)));
+        });
     });
     EXPECT_TRUE(saw_text);
     EXPECT_EQ(f.cx.text_style().color, Hsla::black());
@@ -219,6 +222,10 @@ TEST(StylePaint, ElementPaintOrderAndOverflowClip)
         kinds.push_back(op.kind);
     EXPECT_EQ(kinds, (std::vector<PrimitiveKind>{PrimitiveKind::Glass, PrimitiveKind::Quad, PrimitiveKind::Shadow,
                                                  PrimitiveKind::Quad, PrimitiveKind::Quad, PrimitiveKind::Quad}));
+    const Quad& background = f.scene.quads().front();
+    EXPECT_EQ(background.corner_radii.top_left.value, 8);
+    EXPECT_EQ(background.corner_radii.top_right.value, 40) << "clamped to half the shorter side";
+    EXPECT_EQ(background.border_color, red.opacity(0));
     const Quad& outline = f.scene.quads().back();
     EXPECT_EQ(outline.border_widths.top.value, 2);
 
@@ -234,4 +241,30 @@ TEST(StylePaint, ElementPaintOrderAndOverflowClip)
     ASSERT_EQ(g.scene.quads().size(), 1u);
     EXPECT_EQ(g.scene.quads()[0].border_style, 0u);
     EXPECT_EQ(g.scene.quads()[0].fill.fill_type, 4u);
+    EXPECT_EQ(g.scene.quads()[0].border_color, (Hsla{0, 0, 1, 0}));
+}
+
+TEST(PaintContext, LayersAndMasksFollowTheCurrentClip)
+{
+    Frame f;
+    f.cx.push_content_mask(ContentMask<Pixels>::covering(lbounds(0, 0, 100, 100)));
+    EXPECT_FALSE(f.cx.push_layer(lbounds(200, 0, 50, 10)));
+    EXPECT_EQ(f.scene.len(), 0u);
+    ASSERT_TRUE(f.cx.push_layer(lbounds(50, 0, 100, 10)));
+    f.cx.paint_quad(fill_quad(lbounds(60, 0, 5, 5), Fill::solid(red)));
+    f.cx.paint_quad(fill_quad(lbounds(70, 0, 5, 5), Fill::solid(red)));
+    f.cx.pop_layer();
+    EXPECT_EQ(f.scene.quads()[0].order, f.scene.quads()[1].order);
+    EXPECT_EQ(f.scene.draw_order_tree().nodes()[0].bounds, (bounds_tree::Rect{50, 0, 50, 10}));
+
+    f.cx.with_content_mask(ContentMask<Pixels>::covering(lbounds(50, 50, 100, 100)), [&] {
+        EXPECT_EQ(f.cx.content_mask().bounds, lbounds(50, 50, 50, 50));
+    });
+    EXPECT_EQ(f.cx.content_mask().bounds, lbounds(0, 0, 100, 100));
+
+    f.cx.push_rem_size(Pixels(20));
+    EXPECT_EQ(f.cx.rem_size(), Pixels(20));
+    EXPECT_EQ(f.cx.line_height(), Pixels(32));
+    f.cx.pop_rem_size();
+    EXPECT_EQ(f.cx.line_height(), Pixels(26));
 }

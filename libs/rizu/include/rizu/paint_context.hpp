@@ -87,6 +87,26 @@ public:
     void push_text_style(TextStyleRefinement refinement) { m_text_styles.push_back(std::move(refinement)); }
     void pop_text_style() { m_text_styles.pop_back(); }
 
+    // Runs `step` with `mask` intersected into the current mask; without a
+    // mask runs it directly.
+    template <typename F>
+    void with_content_mask(const std::optional<ContentMask<Pixels>>& mask, F&& step)
+    {
+        if (!mask) {
+            step();
+            return;
+        }
+        push_content_mask(mask->intersect(content_mask()));
+        step();
+        pop_content_mask();
+    }
+
+    // Opens a scene layer over `bounds` clipped to the current mask, so that
+    // everything painted until pop_layer shares one draw order (a line of
+    // glyphs). Returns false, opening nothing, when the clip is empty.
+    bool push_layer(const Bounds<Pixels>& bounds);
+    void pop_layer() { m_scene->pop_layer(); }
+
     // painting
     void paint_quad(const QuadRequest& quad);
     // Scales the path, applies the opacity to `fill` and inserts it.

@@ -360,18 +360,16 @@ struct Style {
 
     // painting (style_paint.cpp), in logical pixels
 
-    // The element paint step: glass, background, shadows, border, the
-    // children inside the overflow clip with this style's text pushed, and
-    // the outline, in that order (later primitives draw above earlier ones).
+    // Paints the decoration around an element's content: glass, background,
+    // shadows and border, then the content step, then the outline (later
+    // primitives draw above earlier ones). Corner radii are clamped to half
+    // the shorter side. Clipping and the text style of the content are the
+    // caller's (paint_clipped_children).
     template <typename F>
-    void paint(const Bounds<Pixels>& bounds, PaintContext& cx, F&& paint_children) const
+    void paint(const Bounds<Pixels>& bounds, PaintContext& cx, F&& content) const
     {
         Corners<Pixels> radii = paint_background_layers(bounds, cx);
-        paint_clipped_children(bounds, cx, [&] {
-            begin_text(cx);
-            paint_children();
-            end_text(cx);
-        });
+        content();
         paint_outline(bounds, radii, corner_superellipse.value_or(0), cx);
     }
 
@@ -384,12 +382,15 @@ struct Style {
                        PaintContext& cx) const;
     static void paint_glass(PaintContext& cx, const GlassRequest& request);
 
-    // Paints the children inside the overflow mask, when there is one.
+    // Paints the children inside the overflow mask, when there is one, with
+    // this style's text refinement pushed.
     template <typename F>
     void paint_clipped_children(const Bounds<Pixels>& bounds, PaintContext& cx, F&& paint_children) const
     {
         bool clipped = push_overflow_mask(bounds, cx);
+        begin_text(cx);
         paint_children();
+        end_text(cx);
         if (clipped)
             pop_overflow_mask(cx);
     }
@@ -401,7 +402,7 @@ struct Style {
     Edges<Pixels> border_widths_pixels(Pixels rem_size) const;
 
 private:
-    // Glass, background, shadows and border; returns the radii in pixels.
+    // Glass, background, shadows and border; returns the clamped radii.
     Corners<Pixels> paint_background_layers(const Bounds<Pixels>& bounds, PaintContext& cx) const;
     bool push_overflow_mask(const Bounds<Pixels>& bounds, PaintContext& cx) const;
     static void pop_overflow_mask(PaintContext& cx);

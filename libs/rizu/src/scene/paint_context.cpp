@@ -59,6 +59,15 @@ Edges<ScaledPixels> PaintContext::scale(const Edges<Pixels>& e) const
     return e.map([this](Pixels v) { return scale(v); });
 }
 
+bool PaintContext::push_layer(const Bounds<Pixels>& bounds)
+{
+    Bounds<Pixels> clipped = bounds.intersect(content_mask().bounds);
+    if (clipped.is_empty())
+        return false;
+    m_scene->push_layer(scale(clipped));
+    return true;
+}
+
 void PaintContext::paint_quad(const QuadRequest& request)
 {
     const float shift = opacity_shift();

@@ -198,7 +198,10 @@ void Style::end_text(PaintContext& cx) { cx.pop_text_style(); }
 
 Corners<Pixels> Style::paint_background_layers(const Bounds<Pixels>& bounds, PaintContext& cx) const
 {
-    const Corners<Pixels> radii = corner_radii_pixels(cx.rem_size());
+    // A radius beyond half the shorter side would make the corners overlap.
+    const float half = 0.5f * std::min(bounds.size.width.value, bounds.size.height.value);
+    const Corners<Pixels> radii =
+        corner_radii_pixels(cx.rem_size()).map([half](Pixels r) { return Pixels(std::min(r.value, half)); });
     const float superellipse = corner_superellipse.value_or(0);
 
     if (glass_type) {
@@ -217,6 +220,7 @@ Corners<Pixels> Style::paint_background_layers(const Bounds<Pixels>& bounds, Pai
         const auto* solid = std::get_if<Hsla>(&*background);
         if (!solid || solid->a != 0) {
             QuadRequest q = fill_quad(bounds, Fill::from_background(*background), radii);
+            q.border_color = solid ? solid->opacity(0) : Hsla{0, 0, 1, 0};
             q.border_style = is_pattern(*background) ? BorderStyle::Solid : border_style;
             q.corner_superellipse = superellipse;
             cx.paint_quad(q);
