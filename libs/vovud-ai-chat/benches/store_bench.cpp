@@ -1,0 +1,110 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/xdb/message.hpp"
+#include "vovud-ai-chat/xdb/thread.hpp"
+
+namespace {
+
+namespace store = vovud_ai_chat::xdb;
+namespace xmodels = vovud_ai_chat::xmodels;
+
+// A migrated store in a fresh temporary data folder.
+struct Store {
+    std::filesystem::path dir;
+    std::optional<::xdb::Pool> pool;
+
+    Store()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vovud-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        pool.emplace(store::open_main_db(dir).value());
+    }
+    ~Store()
+    {
+        pool->close();
+        pool.reset();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+ai::Content reply(int i)
+{
+    return ai::Content::text(fmt::format("Reply number {} with a paragraph of ordinary length that a model might "
+                                         "write when it answers a question about the weather and the news.",
+                                         i));
+}
+
+// Each message is its own insert on one connection, as replies are saved.
+void BM_Insert10000MessagesThenReloadNewest1000(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Store store;
+        auto c = store.pool->acquire().value();
+        auto conversation = store::conversation::create_conversation(*c, std::nullopt, false, false).value();
+        auto thread = store::thread::create_thread(*c, conversation, {}).value();
+        state.ResumeTiming();
+
+        for (int i = 0; i < 10000; ++i) {
+            auto id = store::message::create_message(*c, thread, i % 2 ? xmodels::Role::Assistant : xmodels::Role::User,
+                                                   reply(i));
+            benchmark::DoNotOptimize(id);
+        }
+        const std::int64_t ids[] = {thread};
+        auto messages = store::message::read_messages(*store.pool, ids).value();
+        if (messages.size() != 1000)
+            state.SkipWithError("expected 1000 messages");
+        benchmark::DoNotOptimize(messages);
+    }
+}
+BENCHMARK(BM_Insert10000MessagesThenReloadNewest1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReloadNewest1000Of10000(benchmark::State& state)
+{
+    Store store;
+    auto c = store.pool->acquire().value();
+    auto conversation = store::conversation::create_conversation(*c, std::nullopt, false, false).value();
+    auto thread = store::thread::create_thread(*c, conversation, {}).value();
+    {
+        auto tx = ::xdb::Transaction::begin(*c).value();
+        for (int i = 0; i < 10000; ++i)
+            (void)store::message::create_message(*c, thread, xmodels::Role::User, reply(i));
+        (void)tx.commit();
+    }
+    const std::int64_t ids[] = {thread};
+    for (auto _ : state) {
+        auto messages = store::message::read_messages(*store.pool, ids).value();
+        benchmark::DoNotOptimize(messages);
+    }
+}
+BENCHMARK(BM_ReloadNewest1000Of10000)->Unit(benchmark::kMillisecond);
+
+// The previews read stops at 1,000 rows; this lists all 10,000 stored ones
+// in pages of that size, as a sidebar would need them.
+void BM_List10000ConversationPreviews(benchmark::State& state)
+{
+    Store store;
+    auto c = store.pool->acquire().value();
+    {
+        auto tx = ::xdb::Transaction::begin(*c).value();
+        for (int i = 0; i < 10000; ++i) {
+            auto id = store::conversation::create_conversation(*c, "openai", false, i % 3 == 0).value();
+            (void)store::conversation::update_conversation_name(*c, id, fmt::format("Conversation {}", i));
+        }
+        (void)tx.commit();
+    }
+    for (auto _ : state) {
+        auto previews = store::conversation::read_conversation_previews(*store.pool).value();
+        benchmark::DoNotOptimize(previews);
+    }
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_List10000ConversationPreviews)->Unit(benchmark::kMillisecond);
+
+} // namespace
