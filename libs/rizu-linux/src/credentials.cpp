@@ -126,4 +126,39 @@ xstd::Result<void> delete_credentials(std::string_view url)
     return {};
 }
 
+namespace {
+
+rizu::Task<xstd::Result<std::optional<Credential>>> read_on_worker(std::string url)
+{
+    co_return read_credentials(url);
+}
+
+rizu::Task<xstd::Result<void>> write_on_worker(std::string url, std::string user_name, std::vector<std::uint8_t> secret)
+{
+    co_return write_credentials(url, user_name, secret);
+}
+
+rizu::Task<xstd::Result<void>> delete_on_worker(std::string url)
+{
+    co_return delete_credentials(url);
+}
+
+} // namespace
+
+rizu::Task<xstd::Result<std::optional<Credential>>> SecretServiceCredentials::read_credentials(std::string url)
+{
+    return m_background.spawn(read_on_worker(std::move(url)));
+}
+
+rizu::Task<xstd::Result<void>> SecretServiceCredentials::write_credentials(std::string url, std::string user_name,
+                                                                           std::vector<std::uint8_t> secret)
+{
+    return m_background.spawn(write_on_worker(std::move(url), std::move(user_name), std::move(secret)));
+}
+
+rizu::Task<xstd::Result<void>> SecretServiceCredentials::delete_credentials(std::string url)
+{
+    return m_background.spawn(delete_on_worker(std::move(url)));
+}
+
 } // namespace rizu_linux

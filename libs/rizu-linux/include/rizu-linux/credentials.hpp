@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rizu/executor.hpp"
+#include "rizu/platform_credentials.hpp"
 #include "xstd/error.hpp"
 
 // The user's credential store on Linux: the Secret Service (the desktop's
@@ -16,12 +18,7 @@
 // a background thread, never on the main thread. Any thread may call.
 namespace rizu_linux {
 
-struct Credential {
-    std::string user_name;
-    std::vector<std::uint8_t> secret;
-
-    bool operator==(const Credential&) const = default;
-};
+using rizu::Credential;
 
 // The credential stored for `url`, or none when there is none. Any other
 // failure of the store (no Secret Service, a locked keyring) is an error.
@@ -33,5 +30,20 @@ xstd::Result<void> write_credentials(std::string_view url, std::string_view user
 
 // Removes the credential for `url`; a url without one is an error.
 xstd::Result<void> delete_credentials(std::string_view url);
+
+// The platform's credential store over the calls above; each call runs as a
+// task of the background executor, so awaiting it never blocks the caller.
+class SecretServiceCredentials final : public rizu::PlatformCredentials {
+public:
+    explicit SecretServiceCredentials(rizu::BackgroundExecutor background) : m_background(std::move(background)) {}
+
+    rizu::Task<xstd::Result<std::optional<Credential>>> read_credentials(std::string url) override;
+    rizu::Task<xstd::Result<void>> write_credentials(std::string url, std::string user_name,
+                                                     std::vector<std::uint8_t> secret) override;
+    rizu::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+
+private:
+    rizu::BackgroundExecutor m_background;
+};
 
 } // namespace rizu_linux

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "rizu/platform_credentials.hpp"
+#include "rizu/task.hpp"
+#include "xstd/error.hpp"
+#include "xstd/type_name.hpp"
+
+namespace xkeychain {
+
+using Credential = rizu::Credential;
+
+// Provider API keys live here, never in the configuration file or the
+// database. A credential's url is the caller's key, "#", and the keychain's
+// service. API keys are stored with the user name "Bearer" and the key's UTF-8
+// bytes as the secret.
+struct OsKeychain {
+    // The operating system's credential store (the form the application uses).
+    std::string service;
+    std::shared_ptr<rizu::PlatformCredentials> credentials;
+};
+
+// A development form: a JSON file holding {url: [user name, [bytes…]]},
+// replaced atomically on every save and readable by its owner only. A file
+// that cannot be read as such is an error, never an empty keychain (the next
+// save would wipe it). Operations on one file are serialised in the process.
+struct DebugKeychain {
+    std::filesystem::path path;
+    std::string service;
+};
+
+// The application global naming where credentials live. The operations run in
+// the caller's task; the debug form does its file work on the calling thread.
+class Keychain {
+public:
+    static constexpr std::string_view default_service = "Vovud-ai-chat";
+
+    explicit Keychain(OsKeychain os) : m_form(std::move(os)) {}
+    explicit Keychain(DebugKeychain debug) : m_form(std::move(debug)) {}
+
+    // The credential for `key`, or none.
+    rizu::Task<xstd::Result<std::optional<Credential>>> read(std::string key) const;
+    // Stores the credential, replacing an existing one.
+    rizu::Task<xstd::Result<void>> create_or_update(std::string key, std::string user_name,
+                                                    std::vector<std::uint8_t> secret) const;
+    // Removes the credential. The OS store reports a key that was never
+    // stored as an error; the debug file does not.
+    rizu::Task<xstd::Result<void>> delete_(std::string key) const;
+
+    // key + "#" + service.
+    std::string url(std::string_view key) const;
+
+private:
+    std::variant<OsKeychain, DebugKeychain> m_form;
+};
+
+} // namespace xkeychain
+
+template <>
+struct xstd::TypeName<xkeychain::Keychain> {
+    static constexpr std::string_view value = "xkeychain::keychain::Keychain";
+};
