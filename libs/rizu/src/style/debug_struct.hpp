@@ -3,6 +3,7 @@
 // Builds the diagnostic text forms of records: "Name { a: 1, b: 2 }", with
 // " .. }" closing a record that left fields out.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,10 +23,32 @@ public:
         return *this;
     }
 
+    // Lists an optional field as Some(..) when set; an unset one is left out
+    // and the record closes with "..".
+    template <typename T, typename F>
+    DebugStruct& set_field(std::string_view name, const std::optional<T>& value, F&& print)
+    {
+        if (value)
+            field(name, some(print(*value)));
+        else
+            m_left_out = true;
+        return *this;
+    }
+
+    // A field that counts as unset when `is_set` is false.
+    DebugStruct& field_if(std::string_view name, bool is_set, const std::string& value)
+    {
+        if (is_set)
+            field(name, value);
+        else
+            m_left_out = true;
+        return *this;
+    }
+
     // `left_out`: some fields were not listed.
     std::string finish(bool left_out = false)
     {
-        if (left_out)
+        if (left_out || m_left_out)
             m_out += m_any ? ", .. }" : " { .. }";
         else if (m_any)
             m_out += " }";
@@ -33,8 +56,11 @@ public:
     }
 
 private:
+    static std::string some(std::string_view inner) { return "Some(" + std::string(inner) + ")"; }
+
     std::string m_out;
     bool m_any = false;
+    bool m_left_out = false;
 };
 
 inline std::string some(std::string_view inner) { return "Some(" + std::string(inner) + ")"; }

@@ -382,53 +382,29 @@ std::string point_pixels(const Point<Pixels>& p)
 template <typename T, typename F>
 std::string edges_form(const EdgesRefinement<T>& e, F print)
 {
-    DebugStruct d("EdgesRefinement");
-    bool left_out = false;
-    auto f = [&](std::string_view n, const std::optional<T>& v) {
-        if (v)
-            d.field(n, some(print(*v)));
-        else
-            left_out = true;
-    };
-    f("top", e.top);
-    f("right", e.right);
-    f("bottom", e.bottom);
-    f("left", e.left);
-    return d.finish(left_out);
+    return DebugStruct("EdgesRefinement")
+        .set_field("top", e.top, print)
+        .set_field("right", e.right, print)
+        .set_field("bottom", e.bottom, print)
+        .set_field("left", e.left, print)
+        .finish();
 }
 
 template <typename T, typename F>
 std::string size_form(const SizeRefinement<T>& s, F print)
 {
-    DebugStruct d("SizeRefinement");
-    bool left_out = false;
-    auto f = [&](std::string_view n, const std::optional<T>& v) {
-        if (v)
-            d.field(n, some(print(*v)));
-        else
-            left_out = true;
-    };
-    f("width", s.width);
-    f("height", s.height);
-    return d.finish(left_out);
+    return DebugStruct("SizeRefinement").set_field("width", s.width, print).set_field("height", s.height, print).finish();
 }
 
 template <typename T, typename F>
 std::string corners_form(const CornersRefinement<T>& c, F print)
 {
-    DebugStruct d("CornersRefinement");
-    bool left_out = false;
-    auto f = [&](std::string_view n, const std::optional<T>& v) {
-        if (v)
-            d.field(n, some(print(*v)));
-        else
-            left_out = true;
-    };
-    f("top_left", c.top_left);
-    f("top_right", c.top_right);
-    f("bottom_right", c.bottom_right);
-    f("bottom_left", c.bottom_left);
-    return d.finish(left_out);
+    return DebugStruct("CornersRefinement")
+        .set_field("top_left", c.top_left, print)
+        .set_field("top_right", c.top_right, print)
+        .set_field("bottom_right", c.bottom_right, print)
+        .set_field("bottom_left", c.bottom_left, print)
+        .finish();
 }
 
 std::string liquid(const LiquidGlassStyle& s)
@@ -506,18 +482,9 @@ std::string debug_form(const Edges<Pixels>& e)
 std::string debug_form(const StyleRefinement& r)
 {
     DebugStruct d("StyleRefinement");
-    bool left_out = false;
-    auto opt = [&](std::string_view field, const auto& value, auto&& print) {
-        if (value)
-            d.field(field, some(print(*value)));
-        else
-            left_out = true;
-    };
+    auto opt = [&](std::string_view field, const auto& value, auto&& print) { d.set_field(field, value, print); };
     auto nested = [&](std::string_view field, const auto& value, auto&& print) {
-        if (!value.is_empty())
-            d.field(field, print(value));
-        else
-            left_out = true;
+        d.field_if(field, !value.is_empty(), value.is_empty() ? std::string() : print(value));
     };
     auto by_name = [](auto v) { return std::string(name(v)); };
     auto boolean = [](bool v) { return std::string(v ? "true" : "false"); };
@@ -530,12 +497,7 @@ std::string debug_form(const StyleRefinement& r)
     opt("display", r.display, by_name);
     opt("visibility", r.visibility, by_name);
     nested("overflow", r.overflow, [&](const PointRefinement<Overflow>& p) {
-        DebugStruct o("PointRefinement");
-        if (p.x)
-            o.field("x", some(name(*p.x)));
-        if (p.y)
-            o.field("y", some(name(*p.y)));
-        return o.finish(!p.x || !p.y);
+        return DebugStruct("PointRefinement").set_field("x", p.x, by_name).set_field("y", p.y, by_name).finish();
     });
     opt("scrollbar_width", r.scrollbar_width, abs);
     opt("allow_concurrent_scroll", r.allow_concurrent_scroll, boolean);
@@ -590,7 +552,7 @@ std::string debug_form(const StyleRefinement& r)
     opt("glass_tint", r.glass_tint, color);
     opt("glass_liquid_style", r.glass_liquid_style, liquid);
     opt("glass_background_zoom", r.glass_background_zoom, number);
-    return d.finish(left_out);
+    return d.finish();
 }
 
 } // namespace rizu

@@ -175,13 +175,7 @@ std::string_view debug_form(OverflowWrap v)
 std::string debug_form(const TextStyleRefinement& r)
 {
     DebugStruct d("TextStyleRefinement");
-    bool left_out = false;
-    auto field = [&](std::string_view name, const auto& value, auto&& print) {
-        if (value)
-            d.field(name, some(print(*value)));
-        else
-            left_out = true;
-    };
+    auto field = [&](std::string_view name, const auto& value, auto&& print) { d.set_field(name, value, print); };
     auto str = [](const auto& v) { return std::string(debug_form(v)); };
     field("color", r.color, [](Hsla c) { return to_string(c); });
     field("font_family", r.font_family, [](const SharedString& s) { return quoted(s.view()); });
@@ -199,7 +193,7 @@ std::string debug_form(const TextStyleRefinement& r)
     field("text_overflow", r.text_overflow, str);
     field("line_clamp", r.line_clamp, [](std::size_t n) { return std::to_string(n); });
     field("overflow_wrap", r.overflow_wrap, str);
-    return d.finish(left_out);
+    return d.finish();
 }
 
 } // namespace rizu
