@@ -60,6 +60,7 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
 
     Size<OptF> content_box{maybe_sub(known.width, horizontal(inset)), maybe_sub(known.height, vertical(inset))};
     std::vector<BlockItem> items;
+    items.reserve(children(node).size());
     for (NodeId c : children(node)) {
         const Style& cs = style(c.index());
         if (cs.display == Display::None) {

@@ -139,23 +139,24 @@ struct LayoutOutput {
 
 // Results of recent computations of one node, keyed by their whole input.
 struct Cache {
-    static constexpr std::size_t slots = 8;
+    static constexpr std::size_t slots = 6;
     struct Entry {
         LayoutInput input;
         LayoutOutput output;
     };
-    std::optional<Entry> final_layout;
-    std::array<std::optional<Entry>, slots> sizes;
+    Entry final_layout;
+    bool has_final = false;
+    std::uint8_t count = 0;
     std::uint8_t next = 0;
+    std::array<Entry, slots> sizes;
 
     void clear()
     {
-        final_layout.reset();
-        for (auto& s : sizes)
-            s.reset();
+        has_final = false;
+        count = 0;
         next = 0;
     }
-    bool empty() const { return !final_layout && !sizes[0]; }
+    bool empty() const { return !has_final && count == 0; }
 };
 
 class Engine {

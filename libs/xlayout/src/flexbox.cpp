@@ -166,6 +166,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     // 1. Items.
     std::vector<FlexItem> items;
     std::vector<std::uint32_t> absolutes;
+    items.reserve(children(node).size());
     for (NodeId c : children(node)) {
         const Style& cs = style(c.index());
         if (cs.display == Display::None) {
@@ -213,12 +214,15 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             basis = ax.main(it.size);
         if (!basis && it.ratio && cross_known)
             basis = ax.row ? *cross_known * *it.ratio : *cross_known / *it.ratio;
+        OptF content_height; // a column item's content height, the same under min- and max-content
         if (!basis) {
             AvailableSpace main_a = ax.main(avail).kind == AvailableSpace::Kind::MinContent
                 ? AvailableSpace::min_content()
                 : AvailableSpace::max_content();
             basis = ax.main(measure_size(it.node, child_known, inner, ax.make(main_a, cross_avail),
                                          SizingMode::ContentSize));
+            if (!ax.row && cross_known)
+                content_height = basis;
         }
         it.flex_basis = std::max(*basis, main_pb);
         it.inner_flex_basis = it.flex_basis - main_pb;
@@ -231,9 +235,10 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         } else if (it.main_scroll) {
             it.min_main = 0;
         } else {
-            float content = ax.main(measure_size(it.node, child_known, inner,
-                                                 ax.make(AvailableSpace::min_content(), cross_avail),
-                                                 SizingMode::ContentSize));
+            float content = content_height ? *content_height
+                                           : ax.main(measure_size(it.node, child_known, inner,
+                                                                  ax.make(AvailableSpace::min_content(), cross_avail),
+                                                                  SizingMode::ContentSize));
             if (it.ratio && cross_known)
                 content = ax.row ? *cross_known * *it.ratio : *cross_known / *it.ratio;
             content = maybe_min(maybe_min(content, ax.main(it.size)), ax.main(it.max)).value();
@@ -430,6 +435,10 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     // 6. Hypothetical cross sizes.
     for (FlexItem& it : items) {
         OptF cross = maybe_clamp(ax.cross(it.size), ax.cross(it.min), ax.cross(it.max));
+        // A column item stretched to a definite width keeps it.
+        if (!cross && !ax.row && it.align_self == AlignItems::Stretch && !ax.cross_start(it.margin_auto)
+            && !ax.cross_end(it.margin_auto) && !wrap && ax.cross(inner))
+            cross = maybe_clamp(*ax.cross(inner) - ax.cross_sum(it.margin), ax.cross(it.min), ax.cross(it.max));
         float c;
         if (cross) {
             c = *cross;

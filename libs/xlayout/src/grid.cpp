@@ -234,6 +234,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
     int explicit_rows = s.grid_template_rows ? s.grid_template_rows->count : 0;
     std::vector<GridItem> items;
     std::vector<std::uint32_t> absolutes;
+    items.reserve(children(node).size());
     std::vector<AxisPlacement> rows_p, cols_p;
     AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
     for (NodeId c : children(node)) {

@@ -42,17 +42,20 @@ NodeId LayoutTree::new_leaf(const Style& style)
     } else {
         index = static_cast<std::uint32_t>(m_nodes.size());
         m_nodes.emplace_back();
+        m_styles.emplace_back();
+        m_caches.emplace_back();
     }
     Node& n = m_nodes[index];
     n.version += 1;
-    n.style = style;
+    m_styles[index] = style;
+    n.touched = true;
     n.children.clear();
     n.parent.reset();
     n.measured = false;
     n.measure = nullptr;
     n.unrounded = {};
     n.rounded = {};
-    n.cache.clear();
+    m_caches[index].clear();
     ++m_live;
     return NodeId{(static_cast<std::uint64_t>(n.version) << 32) | index};
 }
@@ -77,7 +80,8 @@ NodeId LayoutTree::new_with_children(const Style& style, std::span<const NodeId>
 
 void LayoutTree::set_style(NodeId id, const Style& style)
 {
-    node(id).style = style;
+    node(id);
+    m_styles[id.index()] = style;
     invalidate_upwards(id.index());
 }
 
@@ -140,12 +144,12 @@ void LayoutTree::invalidate_upwards(std::uint32_t index)
 {
     std::optional<std::uint32_t> at = index;
     while (at) {
-        Node& n = m_nodes[*at];
+        detail::Cache& cache = m_caches[*at];
         // An ancestor with an empty cache already had its own ancestors cleared.
-        if (n.cache.empty() && *at != index)
+        if (cache.empty() && *at != index)
             break;
-        n.cache.clear();
-        at = n.parent;
+        cache.clear();
+        at = m_nodes[*at].parent;
     }
 }
 
@@ -164,7 +168,11 @@ void LayoutTree::clear()
     m_live = 0;
 }
 
-const Style& LayoutTree::style(NodeId id) const { return node(id).style; }
+const Style& LayoutTree::style(NodeId id) const
+{
+    node(id);
+    return m_styles[id.index()];
+}
 std::span<const NodeId> LayoutTree::children(NodeId id) const { return node(id).children; }
 
 std::optional<NodeId> LayoutTree::parent(NodeId id) const
@@ -176,7 +184,11 @@ std::optional<NodeId> LayoutTree::parent(NodeId id) const
     return NodeId{(static_cast<std::uint64_t>(p.version) << 32) | *n.parent};
 }
 
-bool LayoutTree::is_dirty(NodeId id) const { return node(id).cache.empty(); }
+bool LayoutTree::is_dirty(NodeId id) const
+{
+    node(id);
+    return m_caches[id.index()].empty();
+}
 
 const Layout& LayoutTree::layout(NodeId id) const
 {
@@ -201,9 +213,19 @@ void LayoutTree::compute_layout(NodeId id, Size<AvailableSpace> available,
         round_subtree(id.index(), 0.0f, 0.0f);
 }
 
+void LayoutTree::set_rounding(bool enabled)
+{
+    if (enabled && !m_rounding) {
+        for (Node& n : m_nodes)
+            n.touched = true;
+    }
+    m_rounding = enabled;
+}
+
 // Rounds the accumulated edges rather than each size, so that neighbours
 // meet without gaps and a child's rounded box sums to its rounded absolute
-// position.
+// position. Subtrees whose layouts did not change and that moved by whole
+// pixels keep their rounded layouts.
 void LayoutTree::round_subtree(std::uint32_t index, float parent_x, float parent_y)
 {
     Node& n = m_nodes[index];
@@ -213,13 +235,21 @@ void LayoutTree::round_subtree(std::uint32_t index, float parent_x, float parent
     n.rounded.location = {std::round(x) - std::round(parent_x), std::round(y) - std::round(parent_y)};
     n.rounded.size = {std::round(x + u.size.width) - std::round(x),
                       std::round(y + u.size.height) - std::round(y)};
+    if (!n.touched) {
+        // Moving by whole pixels moves every rounded edge below by the same amount.
+        float dx = x - n.rounded_from.x, dy = y - n.rounded_from.y;
+        if (dx == std::floor(dx) && dy == std::floor(dy))
+            return;
+    }
+    n.touched = false;
+    n.rounded_from = {x, y};
     for (NodeId c : n.children)
         round_subtree(c.index(), x, y);
 }
 
 namespace detail {
 
-const Style& Engine::style(std::uint32_t node) const { return m_tree.m_nodes[node].style; }
+const Style& Engine::style(std::uint32_t node) const { return m_tree.m_styles[node]; }
 
 std::span<const NodeId> Engine::children(std::uint32_t node) const
 {
@@ -228,41 +258,53 @@ std::span<const NodeId> Engine::children(std::uint32_t node) const
 
 void Engine::set_layout(std::uint32_t node, Point<float> location, Size<float> size)
 {
-    m_tree.m_nodes[node].unrounded = {location, size};
+    auto& n = m_tree.m_nodes[node];
+    n.unrounded = {location, size};
+    n.touched = true;
 }
 
 void Engine::hide(std::uint32_t node)
 {
     auto& n = m_tree.m_nodes[node];
     n.unrounded = {};
-    // Its cached sizes no longer match the zeroed layouts below it.
-    n.cache.final_layout.reset();
+    n.touched = true;
+    // Its cached final layout no longer matches the zeroed layouts below it.
+    m_tree.m_caches[node].has_final = false;
     for (NodeId c : n.children)
         hide(c.index());
 }
 
-LayoutOutput Engine::compute(std::uint32_t node, const LayoutInput& input)
+LayoutOutput Engine::compute(std::uint32_t node, const LayoutInput& raw)
 {
-    Cache& cache = m_tree.m_nodes[node].cache;
-    if (cache.final_layout && cache.final_layout->input.known == input.known
-        && cache.final_layout->input.available == input.available
-        && cache.final_layout->input.parent_size == input.parent_size
-        && cache.final_layout->input.sizing_mode == input.sizing_mode
-        && cache.final_layout->input.collapsible == input.collapsible)
-        return cache.final_layout->output;
+    // The room in an axis whose size is known does not change the result:
+    // one key for all of them keeps the cache hit rate up.
+    LayoutInput input = raw;
+    if (input.known.width)
+        input.available.width = AvailableSpace::definite(*input.known.width);
+    if (input.known.height)
+        input.available.height = AvailableSpace::definite(*input.known.height);
+    Cache& cache = m_tree.m_caches[node];
+    if (cache.has_final) {
+        const LayoutInput& f = cache.final_layout.input;
+        if (f.known == input.known && f.available == input.available && f.parent_size == input.parent_size
+            && f.sizing_mode == input.sizing_mode && f.collapsible == input.collapsible)
+            return cache.final_layout.output;
+    }
     if (input.run_mode == RunMode::ComputeSize) {
-        for (const auto& e : cache.sizes) {
-            if (e && e->input == input)
-                return e->output;
+        for (std::uint8_t i = 0; i < cache.count; ++i) {
+            if (cache.sizes[i].input == input)
+                return cache.sizes[i].output;
         }
     }
     LayoutOutput out = dispatch(node, input);
     // `cache` stays valid: no node is created during layout.
     if (input.run_mode == RunMode::PerformLayout) {
         cache.final_layout = Cache::Entry{input, out};
+        cache.has_final = true;
     } else {
         cache.sizes[cache.next] = Cache::Entry{input, out};
         cache.next = static_cast<std::uint8_t>((cache.next + 1) % Cache::slots);
+        cache.count = std::max(cache.count, cache.next == 0 ? std::uint8_t(Cache::slots) : cache.next);
     }
     return out;
 }
@@ -270,13 +312,14 @@ LayoutOutput Engine::compute(std::uint32_t node, const LayoutInput& input)
 LayoutOutput Engine::dispatch(std::uint32_t node, const LayoutInput& input)
 {
     const auto& n = m_tree.m_nodes[node];
-    if (n.style.display == Display::None) {
+    const Display display = m_tree.m_styles[node].display;
+    if (display == Display::None) {
         hide(node);
         return {};
     }
     if (n.children.empty())
         return compute_leaf(node, input);
-    switch (n.style.display) {
+    switch (display) {
     case Display::Flex: return compute_flexbox(node, input);
     case Display::Grid: return compute_grid(node, input);
     case Display::Block:
@@ -310,13 +353,13 @@ void Engine::compute_root(std::uint32_t node, Size<AvailableSpace> available)
     // The node's subtree was laid out apart from its ancestors: their final
     // layouts no longer hold for it, while their sizes still do.
     for (auto p = m_tree.m_nodes[node].parent; p; p = m_tree.m_nodes[*p].parent)
-        m_tree.m_nodes[*p].cache.final_layout.reset();
+        m_tree.m_caches[*p].has_final = false;
 }
 
 LayoutOutput Engine::compute_leaf(std::uint32_t node, const LayoutInput& in)
 {
     const auto& n = m_tree.m_nodes[node];
-    const Style& s = n.style;
+    const Style& s = m_tree.m_styles[node];
     Rect<OptF> margin = resolve_margins(s.margin, in.parent_size.width);
     Rect<float> padding = resolve_edges(s.padding, in.parent_size.width);
     Rect<float> border = resolve_edges(s.border, in.parent_size.width);

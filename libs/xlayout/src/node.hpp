@@ -10,14 +10,16 @@ namespace xlayout {
 
 struct LayoutTree::Node {
     std::uint32_t version = 0; // odd while occupied
-    Style style;
     std::vector<NodeId> children;
     std::optional<std::uint32_t> parent;
     bool measured = false;
     MeasureFunction measure;
     Layout unrounded;
     Layout rounded;
-    detail::Cache cache;
+    // Absolute position the rounded layout was made from, and whether the
+    // layout changed since.
+    Point<float> rounded_from{};
+    bool touched = true;
 };
 
 } // namespace xlayout

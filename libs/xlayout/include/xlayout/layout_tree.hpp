@@ -26,6 +26,7 @@ namespace xlayout {
 
 namespace detail {
 class Engine;
+struct Cache;
 }
 
 // Low 32 bits: slot index; high 32 bits: slot version (odd while occupied).
@@ -85,7 +86,7 @@ public:
     // Removes every node, keeping the storage.
     void clear();
     // Whether layouts are rounded to whole pixels (on by default).
-    void set_rounding(bool enabled) { m_rounding = enabled; }
+    void set_rounding(bool enabled);
 
     // queries
     bool contains(NodeId node) const;
@@ -114,6 +115,9 @@ private:
     void round_subtree(std::uint32_t index, float parent_x, float parent_y);
 
     std::vector<Node> m_nodes;
+    // Per slot, apart from the nodes so that walks over the tree stay dense.
+    std::vector<Style> m_styles;
+    std::vector<detail::Cache> m_caches;
     std::vector<std::uint32_t> m_free;
     std::size_t m_live = 0;
     bool m_rounding = true;
