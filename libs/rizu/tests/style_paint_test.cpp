@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "rizu/paint_context.hpp"
+#include "xlog/capture.hpp"
 
 using namespace rizu;
 
@@ -138,7 +139,14 @@ TEST(StylePaint, OutlineSurroundsTheBorder)
     style.border_widths = Edges<AbsoluteLength>::all(AbsoluteLength(Pixels(1)));
     style.outline_color = red;
     style.outline_width = AbsoluteLength(Pixels(2));
-    style.paint_outline(lbounds(10, 10, 100, 50), Corners<Pixels>::all(Pixels(4)), 0, f.cx);
+    {
+        xlog::LogCapture capture;
+        style.paint_outline(lbounds(10, 10, 100, 50), Corners<Pixels>::all(Pixels(4)), 0, f.cx);
+        auto records = capture.records(xlog::Level::Debug, "rizu::style::style");
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].message, "border_widths=Edges { top: 1 px, right: 1 px, bottom: 1 px, left: 1 px }");
+        EXPECT_EQ(records[1].message, "outline_widths=Edges { top: 2 px, right: 2 px, bottom: 2 px, left: 2 px }");
+    }
     ASSERT_EQ(f.scene.quads().size(), 1u);
     const Quad& q = f.scene.quads()[0];
     EXPECT_EQ(q.bounds, sbounds(7, 7, 106, 56));
