@@ -298,3 +298,62 @@ TEST(LayoutTree, GridPlacementsOutsideTheExplicitGridAddTracks)
 
 } // namespace
 } // namespace xlayout
+
+namespace xlayout {
+namespace {
+
+// A column of wrapping rows with fractional sizes, rebuilt from `words`.
+struct FractionalColumn {
+    LayoutTree tree;
+    NodeId root;
+    std::vector<NodeId> texts, all;
+
+    explicit FractionalColumn(const std::vector<int>& words)
+    {
+        Style column;
+        column.display = Display::Flex;
+        column.flex_direction = FlexDirection::Column;
+        column.padding.top = LengthPercentage::points(0.3f);
+        column.gap.height = LengthPercentage::points(1.45f);
+        Style row;
+        row.display = Display::Flex;
+        row.gap.width = LengthPercentage::points(2.2f);
+        Style grow;
+        grow.flex_grow = 1;
+        std::vector<NodeId> rows;
+        for (int n : words) {
+            NodeId t = tree.new_leaf_with_measure(grow, testing::TextMeasure{n, 7.3f, 10.7f});
+            texts.push_back(t);
+            NodeId icon = tree.new_leaf(sized(13.5f, 9.25f));
+            rows.push_back(tree.new_with_children(row, std::vector<NodeId>{icon, t}));
+            all.insert(all.end(), {rows.back(), icon, t});
+        }
+        root = tree.new_with_children(column, rows);
+        all.push_back(root);
+    }
+};
+
+TEST(LayoutTree, IncrementalRelayoutMatchesAFreshTree)
+{
+    std::vector<int> words = {3, 14, 1, 27, 8, 5, 19, 2};
+    FractionalColumn live(words);
+    live.tree.compute_layout(live.root, definite(97.5f, 500));
+    for (int step = 0; step < 12; ++step) {
+        std::size_t at = static_cast<std::size_t>(step * 5) % words.size();
+        words[at] = 1 + (words[at] * 7 + step) % 31;
+        live.tree.set_measure(live.texts[at], testing::TextMeasure{words[at], 7.3f, 10.7f});
+        float width = step % 4 == 3 ? 120.25f : 97.5f;
+        live.tree.compute_layout(live.root, definite(width, 500));
+
+        FractionalColumn fresh(words);
+        fresh.tree.compute_layout(fresh.root, definite(width, 500));
+        for (std::size_t i = 0; i < live.all.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(step) + " node " + std::to_string(i));
+            EXPECT_EQ(live.tree.layout(live.all[i]), fresh.tree.layout(fresh.all[i]));
+            EXPECT_EQ(live.tree.unrounded_layout(live.all[i]), fresh.tree.unrounded_layout(fresh.all[i]));
+        }
+    }
+}
+
+} // namespace
+} // namespace xlayout
