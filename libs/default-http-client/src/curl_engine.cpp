@@ -173,6 +173,8 @@ std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_
                 copied += n;
                 transfer.front_offset += n;
                 if (transfer.front_offset == front.size()) {
+                    if (transfer.spare.size() < 4)
+                        transfer.spare.push_back(std::move(front));
                     transfer.chunks.pop_front();
                     transfer.front_offset = 0;
                 }
@@ -410,7 +412,13 @@ std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count
             t.paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        t.chunks.emplace_back(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
+        std::vector<std::uint8_t> chunk;
+        if (!t.spare.empty()) {
+            chunk = std::move(t.spare.back());
+            t.spare.pop_back();
+        }
+        chunk.assign(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
+        t.chunks.push_back(std::move(chunk));
         t.buffered += n;
         std::swap(waker, t.body_waker);
     }

@@ -64,6 +64,8 @@ struct Transfer {
     bool head_published = false;
     rizu::Waker head_waker;
     std::deque<std::vector<std::uint8_t>> chunks;
+    // Drained chunk buffers kept for reuse: fresh large buffers cost page faults.
+    std::vector<std::vector<std::uint8_t>> spare;
     std::size_t front_offset = 0;
     std::size_t buffered = 0;
     bool finished = false;
