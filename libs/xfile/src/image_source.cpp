@@ -1,0 +1,124 @@
+#include "xfile/image_source.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "xlog/log.hpp"
+
+namespace xfile {
+
+namespace {
+
+struct Signature {
+    std::string_view name;
+    std::size_t offset;
+    std::string_view magic;
+};
+
+using namespace std::string_view_literals;
+
+// Checked in order; the names only reach error texts.
+constexpr Signature signatures[] = {
+    {"Png", 0, "\x89PNG\r\n\x1a\n"sv},
+    {"Jpeg", 0, "\xff\xd8\xff"sv},
+    {"Gif", 0, "GIF87a"sv},
+    {"Gif", 0, "GIF89a"sv},
+    {"Tiff", 0, "II*\0"sv},
+    {"Tiff", 0, "MM\0*"sv},
+    {"Bmp", 0, "BM"sv},
+    {"Ico", 0, "\0\0\1\0"sv},
+    {"Hdr", 0, "#?RADIANCE"sv},
+    {"OpenExr", 0, "\x76\x2f\x31\x01"sv},
+    {"Farbfeld", 0, "farbfeld"sv},
+    {"Qoi", 0, "qoif"sv},
+    {"Dds", 0, "DDS "sv},
+    {"Avif", 4, "ftypavif"sv},
+};
+
+bool matches(std::span<const std::uint8_t> bytes, const Signature& s)
+{
+    if (bytes.size() < s.offset + s.magic.size())
+        return false;
+    return std::memcmp(bytes.data() + s.offset, s.magic.data(), s.magic.size()) == 0;
+}
+
+std::optional<rizu::ImageFormat> accepted_format(std::string_view name)
+{
+    if (name == "Png")
+        return rizu::ImageFormat::Png;
+    if (name == "Jpeg")
+        return rizu::ImageFormat::Jpeg;
+    if (name == "Gif")
+        return rizu::ImageFormat::Gif;
+    if (name == "WebP")
+        return rizu::ImageFormat::Webp;
+    if (name == "Tiff")
+        return rizu::ImageFormat::Tiff;
+    if (name == "Bmp")
+        return rizu::ImageFormat::Bmp;
+    return std::nullopt;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+} // namespace
+
+xstd::Result<std::string_view> guess_image_format(std::span<const std::uint8_t> bytes)
+{
+    for (const auto& s : signatures) {
+        if (matches(bytes, s))
+            return s.name;
+    }
+    if (bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 && std::memcmp(bytes.data() + 8, "WEBP", 4) == 0)
+        return "WebP"sv;
+    // Netpbm: "P1" to "P7" followed by white space.
+    if (bytes.size() >= 3 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7' &&
+        (bytes[2] == ' ' || bytes[2] == '\n' || bytes[2] == '\r' || bytes[2] == '\t'))
+        return "Pnm"sv;
+    return xstd::err("The image format could not be determined");
+}
+
+xstd::Result<rizu::ImageSource> read_image_source(std::string_view address)
+{
+    XLOG_DEBUG("xfile::image::read_image_source", "url={}", address);
+    if (!address.starts_with("file://"))
+        return rizu::ImageSource::from_text(address);
+
+    // Only these two rewrites: file addresses are written with "%20" for spaces.
+    std::string path = replace_all(replace_all(std::string(address), "%20", " "), "file://", "");
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return xstd::errf("cannot read {}: {}", path, std::strerror(errno));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return xstd::errf("cannot read {}", path);
+
+    auto name = XSTD_TRY(guess_image_format(bytes));
+    auto format = accepted_format(name);
+    if (!format)
+        return xstd::errf("image format unsupported: {}", name);
+    return rizu::ImageSource(rizu::Image::from_bytes(*format, std::move(bytes)));
+}
+
+rizu::ImageSource empty_image_source()
+{
+    static const std::vector<std::uint8_t> bytes = {
+        0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, // signature
+        0x00, 0x00, 0x00, 0x0D, 'I', 'H', 'D', 'R',     // chunk length and type
+        0x00, 0x00, 0x00, 0x00,                         // width
+        0x00, 0x00, 0x00, 0x00,                         // height
+        0x08, 0x02, 0x00, 0x00, 0x00,                   // depth, RGB, compression, filter, interlace
+    };
+    return rizu::ImageSource(rizu::Image::from_bytes(rizu::ImageFormat::Png, bytes));
+}
+
+} // namespace xfile
