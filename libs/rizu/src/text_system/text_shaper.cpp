@@ -65,10 +65,12 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                                        std::span<const LineRun> runs, const LineBoxParams& params)
 {
     LineBoxes boxes;
+    boxes.reserve(static_cast<std::size_t>(std::count(text.view().begin(), text.view().end(), '\n')) + 1);
     RunCursor cursor(runs);
     std::size_t line_count = 0;
     const std::string_view all = text.view();
     std::size_t offset = 0;
+    std::vector<SpanElementLayout> elements;
     while (true) {
         if (params.line_clamp && line_count >= *params.line_clamp)
             break;
@@ -84,7 +86,7 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         });
         cursor.take(newline == std::string_view::npos ? 0 : 1, [](const LineRun&, std::size_t) {});
 
-        std::vector<SpanElementLayout> elements;
+        elements.clear();
         for (const SpanElementLayout& e : params.span_element_layouts) {
             if (e.utf8_ix >= offset && e.utf8_ix <= end) {
                 elements.push_back(e);

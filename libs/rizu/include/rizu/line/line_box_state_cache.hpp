@@ -26,7 +26,7 @@ namespace rizu {
 
 struct LineCacheKey {
     SharedString text;
-    absl::InlinedVector<LineLayoutRun, 32> line_layout_runs;
+    absl::InlinedVector<LineLayoutRun, 4> line_layout_runs;
     std::vector<SpanElementLayout> span_element_layouts;
     std::optional<Pixels> wrap_width;
     std::optional<std::size_t> line_clamp;

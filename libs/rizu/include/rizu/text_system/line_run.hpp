@@ -41,8 +41,10 @@ struct LineStyleRun {
     bool operator==(const LineStyleRun&) const = default;
 };
 
-using LineStyleRuns = absl::InlinedVector<LineStyleRun, 32>;
-using LineLayoutRuns = absl::InlinedVector<LineLayoutRun, 32>;
+// A few runs inline: a line box is kept per paragraph, and a large inline
+// capacity costs more in copies and memory than the allocations it saves.
+using LineStyleRuns = absl::InlinedVector<LineStyleRun, 4>;
+using LineLayoutRuns = absl::InlinedVector<LineLayoutRun, 4>;
 
 // One paragraph of a span as painted: its shared state, its byte offset in the
 // span's text and its style runs.
