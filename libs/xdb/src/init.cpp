@@ -5,42 +5,15 @@
 
 #include "xlog/log.hpp"
 #include "xstd/panic.hpp"
+#include "xstd/text.hpp"
 
 namespace xdb {
-
-namespace {
-
-bool is_utf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (n == 0 || i + n > s.size())
-            return false;
-        std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-        for (std::size_t k = 1; k < n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF.
-        static constexpr std::uint32_t min_for_length[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_length[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-} // namespace
 
 xstd::Result<Pool> init(const std::filesystem::path& db_path)
 {
     XLOG_DEBUG("xdb::init", "xdb::init");
     const std::string& path = db_path.native();
-    if (!is_utf8(path))
+    if (xstd::from_utf8_lossy(path) != path)
         xstd::panic("db path should be converted to str");
 
     std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "detect_mime.hpp"
 #include "xlog/log.hpp"
+#include "xstd/text.hpp"
 
 namespace xfile {
 
@@ -19,51 +20,11 @@ bool is_image_file(std::span<const std::uint8_t> bytes)
     return format == "image/png" || format == "image/jpeg";
 }
 
-namespace {
-
-bool valid_utf8(std::span<const std::uint8_t> s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::uint8_t c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t n;
-        std::uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            n = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + n > s.size())
-            return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        static constexpr std::uint32_t min_for_length[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < min_for_length[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-            return false;
-        i += n;
-    }
-    return true;
-}
-
-} // namespace
 
 bool is_text_file(std::span<const std::uint8_t> bytes)
 {
-    bool is_text = valid_utf8(bytes);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bool is_text = xstd::from_utf8_lossy(text) == text;
     XLOG_DEBUG("xfile::text::is_text_file", "is_text={}", is_text);
     return is_text;
 }
