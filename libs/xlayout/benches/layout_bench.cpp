@@ -31,8 +31,14 @@ struct ChatTree {
     std::vector<NodeId> texts;
     std::vector<int> words;
 
-    ChatTree()
+    ChatTree() { build(); }
+
+    // Builds the nodes, reusing the storage of a cleared tree as the window
+    // does every frame.
+    void build()
     {
+        tree.clear();
+        texts.clear();
         words.resize(messages);
         Style column;
         column.display = Display::Flex;
@@ -89,17 +95,15 @@ void walk(const LayoutTree& tree, NodeId node, float& sum, std::size_t& count)
 
 void BM_LayoutFromScratch(benchmark::State& state)
 {
+    ChatTree chat;
     for (auto _ : state) {
         state.PauseTiming();
-        auto chat = std::make_unique<ChatTree>();
+        chat.build();
         state.ResumeTiming();
-        chat->layout();
-        benchmark::DoNotOptimize(chat->tree.layout(chat->root));
-        state.PauseTiming();
-        chat.reset();
-        state.ResumeTiming();
+        chat.layout();
+        benchmark::DoNotOptimize(chat.tree.layout(chat.root));
     }
-    state.counters["nodes"] = ChatTree().tree.size();
+    state.counters["nodes"] = static_cast<double>(chat.tree.size());
 }
 BENCHMARK(BM_LayoutFromScratch)->Unit(benchmark::kMicrosecond);
 

@@ -1,4 +1,4 @@
-#include <vector>
+#include <absl/container/inlined_vector.h>
 
 #include "engine.hpp"
 
@@ -164,8 +164,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     AlignContent justify = s.justify_content.value_or(AlignContent::FlexStart);
 
     // 1. Items.
-    std::vector<FlexItem> items;
-    std::vector<std::uint32_t> absolutes;
+    absl::InlinedVector<FlexItem, 8> items;
+    absl::InlinedVector<std::uint32_t, 4> absolutes;
     items.reserve(children(node).size());
     for (NodeId c : children(node)) {
         const Style& cs = style(c.index());
@@ -250,7 +250,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     }
 
     // 3. Lines.
-    std::vector<FlexLine> lines;
+    absl::InlinedVector<FlexLine, 4> lines;
     {
         OptF limit;
         AvailableSpace ma = ax.main(avail);
