@@ -3,12 +3,12 @@
 #include "rizu/line/line_box_paint.hpp"
 #include "rizu/scene.hpp"
 #include "rizu/text_system/text_shaper.hpp"
-#include "text_system/fake_platform_text_system.hpp"
+#include "rizu-test/test_text_system.hpp"
 
 namespace rizu {
 namespace {
 
-using testing::FakePlatformTextSystem;
+using rizu_test::TestTextSystem;
 
 struct PaintedGlyph {
     Point<Pixels> origin;
@@ -42,7 +42,7 @@ public:
 const Hsla kRed{0, 1, 0.5f, 1};
 
 struct Painter {
-    std::shared_ptr<FakePlatformTextSystem> platform = std::make_shared<FakePlatformTextSystem>();
+    std::shared_ptr<TestTextSystem> platform = std::make_shared<TestTextSystem>();
     WindowTextSystem text_system{std::make_shared<TextSystem>(platform, TextSystem::default_fallback_stack())};
     Scene scene;
     PaintContext cx{scene, {px(1000), px(1000)}, 1.0f};

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "rizu/line/line.hpp"
-#include "text_system/fake_platform_text_system.hpp"
+#include "rizu-test/test_text_system.hpp"
 
 namespace rizu {
 namespace {
 
-using testing::FakePlatformTextSystem;
+using rizu_test::TestTextSystem;
 
 constexpr float kLineHeight = 20;
 
@@ -15,7 +15,7 @@ std::shared_ptr<const LineBoxState> layout(std::string_view text, std::optional<
                                            std::optional<std::size_t> clamp = std::nullopt,
                                            std::span<const SpanElementLayout> elements = {})
 {
-    static FakePlatformTextSystem platform;
+    static TestTextSystem platform;
     LineLayoutRun run{text.size(), FontId{0}, 16, kLineHeight};
     std::optional<Pixels> width;
     if (wrap_width)

@@ -3,21 +3,21 @@
 #include "rizu/text_system/span_style.hpp"
 #include "rizu/text_system/text_shaper.hpp"
 #include "rizu/text_system/text_system.hpp"
-#include "text_system/fake_platform_text_system.hpp"
+#include "rizu-test/test_text_system.hpp"
 
 namespace rizu {
 namespace {
 
-using testing::FakePlatformTextSystem;
+using rizu_test::TestTextSystem;
 
 struct Fixture {
     explicit Fixture(std::vector<std::string> families = {"Fake Sans", "Fake Bold", ".SystemUIFont"})
-        : platform(std::make_shared<FakePlatformTextSystem>(std::move(families))),
+        : platform(std::make_shared<TestTextSystem>(std::move(families))),
           text_system(std::make_shared<TextSystem>(platform, TextSystem::default_fallback_stack())),
           window(text_system)
     {
     }
-    std::shared_ptr<FakePlatformTextSystem> platform;
+    std::shared_ptr<TestTextSystem> platform;
     std::shared_ptr<TextSystem> text_system;
     WindowTextSystem window;
 };

@@ -1,23 +1,36 @@
 #pragma once
 
-// A platform text system with fixed advances, so wrapping and hit-testing
+// A platform text system for tests, with fixed advances, so wrapping and hit-testing
 // tables are exact: 10 px per character, 20 px for CJK ideographs and emoji,
 // 0 px for combining marks (which join the cluster before them). Ascent 8 and
 // descent 2 at every size. Families are the ones given; others are errors.
 
 #include <atomic>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "rizu/text_system/platform_text_system.hpp"
-#include "line/utf8.hpp"
 
-namespace rizu::testing {
+namespace rizu_test {
 
-class FakePlatformTextSystem : public PlatformTextSystem {
+using rizu::Bounds;
+using rizu::DevicePixels;
+using rizu::Font;
+using rizu::FontData;
+using rizu::FontId;
+using rizu::FontMetrics;
+using rizu::GlyphId;
+using rizu::LineLayout;
+using rizu::LineLayoutRun;
+using rizu::RasterizedGlyph;
+using rizu::RenderGlyphParams;
+using rizu::ShapedRun;
+using rizu::Size;
+using rizu::TextRenderingMode;
+
+class TestTextSystem : public rizu::PlatformTextSystem {
 public:
-    explicit FakePlatformTextSystem(std::vector<std::string> families = {"Fake Sans"})
+    explicit TestTextSystem(std::vector<std::string> families = {"Fake Sans"})
         : m_families(std::move(families))
     {
     }
@@ -82,7 +95,7 @@ public:
             run.x = x;
             std::size_t cluster = offset;
             for (std::size_t i = offset; i < offset + input.len && i < text.size();) {
-                auto decoded = detail::decode_utf8_at(text, i);
+                auto decoded = decode_at(text, i);
                 const float advance = advance_of(decoded.ch);
                 if (advance > 0)
                     cluster = i;
@@ -101,7 +114,23 @@ public:
     }
 
 private:
+    struct Decoded {
+        char32_t ch;
+        std::size_t len;
+    };
+    static Decoded decode_at(std::string_view text, std::size_t i)
+    {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        const std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
+        if (len == 1 || i + len > text.size())
+            return {b0 < 0x80 ? b0 : char32_t{0xFFFD}, 1};
+        char32_t ch = b0 & (0x7F >> len);
+        for (std::size_t k = 1; k < len; ++k)
+            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        return {ch, len};
+    }
+
     std::vector<std::string> m_families;
 };
 
-} // namespace rizu::testing
+} // namespace rizu_test
