@@ -190,6 +190,17 @@ TEST_F(ConversationStore, ThreadSettingsRoundTrip)
         EXPECT_EQ(t.settings.reasoning_effort, std::nullopt);
 }
 
+TEST(ReasoningEffortCycle, FourPressesReturnToNone)
+{
+    std::optional<ReasoningEffort> effort;
+    const std::optional<ReasoningEffort> expected[] = {ReasoningEffort::One, ReasoningEffort::Two,
+                                                       ReasoningEffort::Three, std::nullopt};
+    for (const auto& next : expected) {
+        effort = xmodels::next_reasoning_effort(effort);
+        EXPECT_EQ(effort, next);
+    }
+}
+
 TEST_F(ConversationStore, ThreadReadStopsAtTenThreads)
 {
     auto c = connection();

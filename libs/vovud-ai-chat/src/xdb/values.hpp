@@ -33,6 +33,13 @@ inline ::xdb::Value optional_text(const std::optional<rizu::SharedString>& value
     return value ? text(value->view()) : ::xdb::Value(::xdb::Null{});
 }
 
+inline std::optional<rizu::SharedString> shared(std::optional<std::string> text)
+{
+    if (!text)
+        return std::nullopt;
+    return rizu::SharedString(*text);
+}
+
 template <typename T>
 ::xdb::Value optional_number(const std::optional<T>& value)
 {

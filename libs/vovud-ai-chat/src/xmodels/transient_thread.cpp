@@ -26,4 +26,19 @@ std::optional<ReasoningEffort> parse_reasoning_effort(std::string_view text)
     return std::nullopt;
 }
 
+std::optional<ReasoningEffort> next_reasoning_effort(std::optional<ReasoningEffort> effort)
+{
+    if (!effort)
+        return ReasoningEffort::One;
+    switch (*effort) {
+    case ReasoningEffort::One:
+        return ReasoningEffort::Two;
+    case ReasoningEffort::Two:
+        return ReasoningEffort::Three;
+    case ReasoningEffort::Three:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace vovud_ai_chat::xmodels

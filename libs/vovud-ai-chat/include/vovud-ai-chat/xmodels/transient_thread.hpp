@@ -14,6 +14,8 @@ enum class ReasoningEffort { One, Two, Three };
 std::string_view to_string(ReasoningEffort effort);
 // Any other text, lower case included, is no effort.
 std::optional<ReasoningEffort> parse_reasoning_effort(std::string_view text);
+// The reasoning button's cycle: none, One, Two, Three, none.
+std::optional<ReasoningEffort> next_reasoning_effort(std::optional<ReasoningEffort> effort);
 
 // The settings of a thread, stored or not yet stored.
 struct TransientThread {

@@ -2,6 +2,7 @@
 
 #include "../query.hpp"
 #include "../row.hpp"
+#include "../values.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
 #include "xlog/log.hpp"
@@ -11,13 +12,6 @@ namespace vovud_ai_chat::xdb::conversation {
 namespace {
 
 using I = ConversationIden;
-
-std::optional<rizu::SharedString> shared(std::optional<std::string> text)
-{
-    if (!text)
-        return std::nullopt;
-    return rizu::SharedString(*text);
-}
 
 xmodels::ConversationPreview read_preview(const Row& row)
 {

@@ -2,6 +2,7 @@
 
 #include "../query.hpp"
 #include "../row.hpp"
+#include "../values.hpp"
 #include <fmt/ranges.h>
 
 #include "vovud-ai-chat/xdb/main_db.hpp"
@@ -14,13 +15,6 @@ namespace vovud_ai_chat::xdb::thread {
 namespace {
 
 using I = ThreadIden;
-
-std::optional<rizu::SharedString> shared(std::optional<std::string> text)
-{
-    if (!text)
-        return std::nullopt;
-    return rizu::SharedString(*text);
-}
 
 ThreadRow read_thread(const Row& row)
 {
