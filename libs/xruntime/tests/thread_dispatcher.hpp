@@ -23,7 +23,11 @@ public:
             m_stop = true;
             m_ready.notify_all();
         }
-        m_worker.join();
+        // The last reference may go away inside a runnable on the worker itself.
+        if (m_worker.get_id() == std::this_thread::get_id())
+            m_worker.detach();
+        else
+            m_worker.join();
         std::lock_guard lock(m_mutex);
         m_background.clear();
         m_main_queue.clear();
