@@ -4,6 +4,7 @@
 
 #include <rizu-test/test_platform.hpp>
 #include <rizu/app.hpp>
+#include <rizu/oneshot.hpp>
 
 namespace rizu_test {
 
