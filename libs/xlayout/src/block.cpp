@@ -22,31 +22,17 @@ struct BlockItem {
 LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
 {
     const Style& s = style(node);
-    Size<OptF> parent = in.parent_size;
-    Rect<Dimension> raw_margin = s.margin;
-    Rect<float> padding = resolve_edges(s.padding, parent.width);
-    Rect<float> border = resolve_edges(s.border, parent.width);
-    Rect<float> pb = padding + border;
-    Size<float> pb_size = sum_axes(pb);
-    Size<float> gutter = scrollbar_gutter(s);
-    Rect<float> inset = pb;
-    inset.right += gutter.width;
-    inset.bottom += gutter.height;
-
-    Size<OptF> min{}, max{}, known = in.known;
-    if (in.sizing_mode == SizingMode::InherentSize) {
-        min = resolve(s.min_size, parent);
-        max = resolve(s.max_size, parent);
-        Size<OptF> sz = maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max);
-        known = either(known, sz);
-    }
-    if (known.width)
-        known.width = std::max(*known.width, pb_size.width);
-    if (known.height)
-        known.height = std::max(*known.height, pb_size.height);
-    if (in.run_mode == RunMode::ComputeSize && known.width && known.height)
-        return {{*known.width, *known.height}, MarginSet::from(raw_margin.top.resolve_or_zero(parent.width)),
-                MarginSet::from(raw_margin.bottom.resolve_or_zero(parent.width)), false};
+    const ContainerBox box = ContainerBox::of(s, in);
+    const Rect<float>& padding = box.padding;
+    const Rect<float>& border = box.border;
+    const Rect<float>& inset = box.inset;
+    const Size<float>& pb_size = box.pb_size;
+    const Size<float>& gutter = box.gutter;
+    const Size<OptF>& min = box.min;
+    const Size<OptF>& max = box.max;
+    const Size<OptF>& known = box.known;
+    if (in.run_mode == RunMode::ComputeSize && box.fully_known())
+        return box.output({*known.width, *known.height});
 
     bool scroll = is_scroll_container(s.overflow.x) || is_scroll_container(s.overflow.y);
     Line<bool> own_collapse{
@@ -96,8 +82,7 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
     }
 
     if (in.run_mode == RunMode::ComputeSize && known.height)
-        return {{outer_width, *known.height}, MarginSet::from(raw_margin.top.resolve_or_zero(parent.width)),
-                MarginSet::from(raw_margin.bottom.resolve_or_zero(parent.width)), false};
+        return box.output({outer_width, *known.height});
 
     float inner_width = outer_width - horizontal(inset);
     Size<OptF> child_parent{inner_width, content_box.height};
@@ -185,10 +170,9 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
     }
 
     LayoutOutput result{outer, {}, {}, false};
-    result.top_margin = own_collapse.start ? first_set.with(raw_margin.top.resolve_or_zero(parent.width))
-                                           : MarginSet::from(raw_margin.top.resolve_or_zero(parent.width));
-    result.bottom_margin = own_collapse.end ? active.with(raw_margin.bottom.resolve_or_zero(parent.width))
-                                            : MarginSet::from(raw_margin.bottom.resolve_or_zero(parent.width));
+    float margin_top = box.margin.top.value_or(0), margin_bottom = box.margin.bottom.value_or(0);
+    result.top_margin = own_collapse.start ? first_set.with(margin_top) : MarginSet::from(margin_top);
+    result.bottom_margin = own_collapse.end ? active.with(margin_bottom) : MarginSet::from(margin_bottom);
     result.can_collapse_through = !prevents_collapse_through && all_collapse_through && outer_height == 0;
     return result;
 }

@@ -159,6 +159,51 @@ struct Cache {
     bool empty() const { return !has_final && count == 0; }
 };
 
+// A container's edges, size limits and the sizes already fixed by the caller
+// or its own style, resolved against the containing block.
+struct ContainerBox {
+    Rect<float> padding, border;
+    Rect<float> inset; // padding, border and scrollbar gutter
+    Size<float> pb_size, gutter, inset_size;
+    Size<OptF> min, max, known;
+    Rect<OptF> margin;
+
+    static ContainerBox of(const Style& s, const LayoutInput& in)
+    {
+        ContainerBox b;
+        Size<OptF> parent = in.parent_size;
+        b.padding = resolve_edges(s.padding, parent.width);
+        b.border = resolve_edges(s.border, parent.width);
+        b.pb_size = sum_axes(b.padding + b.border);
+        b.gutter = scrollbar_gutter(s);
+        b.inset = b.padding + b.border;
+        b.inset.right += b.gutter.width;
+        b.inset.bottom += b.gutter.height;
+        b.inset_size = sum_axes(b.inset);
+        b.margin = resolve_margins(s.margin, parent.width);
+        b.known = in.known;
+        if (in.sizing_mode == SizingMode::InherentSize) {
+            b.min = resolve(s.min_size, parent);
+            b.max = resolve(s.max_size, parent);
+            b.known = either(b.known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio),
+                                                  b.min, b.max));
+        }
+        if (b.known.width)
+            b.known.width = std::max(*b.known.width, b.pb_size.width);
+        if (b.known.height)
+            b.known.height = std::max(*b.known.height, b.pb_size.height);
+        return b;
+    }
+
+    bool fully_known() const { return known.width && known.height; }
+    // The result for a container of `size`; its own margins may still collapse
+    // with its block siblings.
+    LayoutOutput output(Size<float> size) const
+    {
+        return {size, MarginSet::from(margin.top.value_or(0)), MarginSet::from(margin.bottom.value_or(0)), false};
+    }
+};
+
 class Engine {
 public:
     Engine(LayoutTree& tree, const NodeMeasureFunction* measure)
@@ -183,6 +228,21 @@ public:
 
     const Style& style(std::uint32_t node) const;
     std::span<const NodeId> children(std::uint32_t node) const;
+    // Calls `in_flow(index, style)` for each child in the container's flow,
+    // gathers the absolutely positioned ones and hides display:none ones.
+    template <typename Absolutes, typename F>
+    void for_each_in_flow(std::uint32_t node, Absolutes& absolutes, F&& in_flow)
+    {
+        for (NodeId c : children(node)) {
+            const Style& cs = style(c.index());
+            if (cs.display == Display::None)
+                hide(c.index());
+            else if (cs.position == Position::Absolute)
+                absolutes.push_back(c.index());
+            else
+                in_flow(c.index(), cs);
+        }
+    }
     void set_layout(std::uint32_t node, Point<float> location, Size<float> size);
     // Zero layouts for a display:none subtree.
     void hide(std::uint32_t node);

@@ -107,38 +107,24 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     const bool wrap = s.flex_wrap != FlexWrap::NoWrap;
     const bool wrap_reverse = s.flex_wrap == FlexWrap::WrapReverse;
     const bool perform = in.run_mode == RunMode::PerformLayout;
-    Size<OptF> parent = in.parent_size;
-
-    Rect<float> padding = resolve_edges(s.padding, parent.width);
-    Rect<float> border = resolve_edges(s.border, parent.width);
-    Rect<float> pb = padding + border;
-    Size<float> pb_size = sum_axes(pb);
-    Size<float> gutter = scrollbar_gutter(s);
-    Rect<float> inset = pb;
-    inset.right += gutter.width;
-    inset.bottom += gutter.height;
-    Size<float> inset_size = sum_axes(inset);
-
-    Size<OptF> min{}, max{}, known = in.known;
-    if (in.sizing_mode == SizingMode::InherentSize) {
-        min = resolve(s.min_size, parent);
-        max = resolve(s.max_size, parent);
-        known = either(known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max));
-    }
-    if (known.width)
-        known.width = std::max(*known.width, pb_size.width);
-    if (known.height)
-        known.height = std::max(*known.height, pb_size.height);
-    if (in.run_mode == RunMode::ComputeSize && known.width && known.height)
-        return {{*known.width, *known.height}, MarginSet::from(s.margin.top.resolve_or_zero(parent.width)),
-                MarginSet::from(s.margin.bottom.resolve_or_zero(parent.width)), false};
+    const ContainerBox box = ContainerBox::of(s, in);
+    const Rect<float>& border = box.border;
+    const Rect<float>& inset = box.inset;
+    const Size<float>& pb_size = box.pb_size;
+    const Size<float>& gutter = box.gutter;
+    const Size<float>& inset_size = box.inset_size;
+    const Size<OptF>& min = box.min;
+    const Size<OptF>& max = box.max;
+    const Size<OptF>& known = box.known;
+    if (in.run_mode == RunMode::ComputeSize && box.fully_known())
+        return box.output({*known.width, *known.height});
 
     Size<OptF> inner{maybe_sub(known.width, inset_size.width), maybe_sub(known.height, inset_size.height)};
     if (inner.width)
         inner.width = std::max(*inner.width, 0.0f);
     if (inner.height)
         inner.height = std::max(*inner.height, 0.0f);
-    Rect<OptF> own_margin = resolve_margins(s.margin, parent.width);
+    const Rect<OptF>& own_margin = box.margin;
 
     // Room for the content box in each axis.
     auto avail_axis = [&](OptF inner_v, AvailableSpace a, float margins, float ins, OptF mx) {
@@ -167,18 +153,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     absl::InlinedVector<FlexItem, 8> items;
     absl::InlinedVector<std::uint32_t, 4> absolutes;
     items.reserve(children(node).size());
-    for (NodeId c : children(node)) {
-        const Style& cs = style(c.index());
-        if (cs.display == Display::None) {
-            hide(c.index());
-            continue;
-        }
-        if (cs.position == Position::Absolute) {
-            absolutes.push_back(c.index());
-            continue;
-        }
+    for_each_in_flow(node, absolutes, [&](std::uint32_t child, const Style& cs) {
         FlexItem it{};
-        it.node = c.index();
+        it.node = child;
         it.ratio = cs.aspect_ratio;
         it.size = apply_aspect_ratio(resolve(cs.size, inner), cs.aspect_ratio);
         it.min = resolve(cs.min_size, inner);
@@ -195,7 +172,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         it.grow = cs.flex_grow;
         it.shrink = cs.flex_shrink;
         items.push_back(it);
-    }
+    });
 
     // 2. Flex base sizes and hypothetical main sizes.
     AvailableSpace cross_avail = ax.cross(avail);
@@ -512,10 +489,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     if (ax.main(known))
         outer = ax.make(*ax.main(known), outer_cross);
 
-    if (!perform) {
-        return {outer, MarginSet::from(own_margin.top.value_or(0)), MarginSet::from(own_margin.bottom.value_or(0)),
-                false};
-    }
+    if (!perform)
+        return box.output(outer);
 
     // 10. Main-axis placement: auto margins, then justify-content.
     for (const FlexLine& line : lines) {
@@ -642,7 +617,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         layout_absolute(child, area, {border.left, border.top}, static_position);
     }
 
-    return {outer, MarginSet::from(own_margin.top.value_or(0)), MarginSet::from(own_margin.bottom.value_or(0)), false};
+    return box.output(outer);
 }
 
 } // namespace xlayout::detail

@@ -182,34 +182,19 @@ std::vector<float> distribute(const std::vector<Track>& t, int a, int b, float e
 LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
 {
     const Style& s = style(node);
-    Size<OptF> parent = in.parent_size;
     bool perform = in.run_mode == RunMode::PerformLayout;
-    Rect<float> padding = resolve_edges(s.padding, parent.width);
-    Rect<float> border = resolve_edges(s.border, parent.width);
-    Rect<float> pb = padding + border;
-    Size<float> pb_size = sum_axes(pb);
-    Size<float> gutter = scrollbar_gutter(s);
-    Rect<float> inset = pb;
-    inset.right += gutter.width;
-    inset.bottom += gutter.height;
-    Size<float> inset_size = sum_axes(inset);
-    Rect<OptF> own_margin = resolve_margins(s.margin, parent.width);
-
-    Size<OptF> min{}, max{}, known = in.known;
-    if (in.sizing_mode == SizingMode::InherentSize) {
-        min = resolve(s.min_size, parent);
-        max = resolve(s.max_size, parent);
-        known = either(known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), min, max));
-    }
-    if (known.width)
-        known.width = std::max(*known.width, pb_size.width);
-    if (known.height)
-        known.height = std::max(*known.height, pb_size.height);
-    auto margins_out = [&](Size<float> sz) {
-        return LayoutOutput{sz, MarginSet::from(own_margin.top.value_or(0)),
-                            MarginSet::from(own_margin.bottom.value_or(0)), false};
-    };
-    if (in.run_mode == RunMode::ComputeSize && known.width && known.height)
+    const ContainerBox box = ContainerBox::of(s, in);
+    const Rect<float>& border = box.border;
+    const Rect<float>& inset = box.inset;
+    const Size<float>& pb_size = box.pb_size;
+    const Size<float>& gutter = box.gutter;
+    const Size<float>& inset_size = box.inset_size;
+    const Rect<OptF>& own_margin = box.margin;
+    const Size<OptF>& min = box.min;
+    const Size<OptF>& max = box.max;
+    const Size<OptF>& known = box.known;
+    auto margins_out = [&](Size<float> sz) { return box.output(sz); };
+    if (in.run_mode == RunMode::ComputeSize && box.fully_known())
         return margins_out({*known.width, *known.height});
 
     Size<OptF> inner{maybe_sub(known.width, inset_size.width), maybe_sub(known.height, inset_size.height)};
@@ -237,18 +222,9 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
     items.reserve(children(node).size());
     std::vector<AxisPlacement> rows_p, cols_p;
     AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
-    for (NodeId c : children(node)) {
-        const Style& cs = style(c.index());
-        if (cs.display == Display::None) {
-            hide(c.index());
-            continue;
-        }
-        if (cs.position == Position::Absolute) {
-            absolutes.push_back(c.index());
-            continue;
-        }
+    for_each_in_flow(node, absolutes, [&](std::uint32_t child, const Style& cs) {
         GridItem it{};
-        it.node = c.index();
+        it.node = child;
         it.margin = cs.margin;
         it.align_self = cs.align_self.value_or(align_items);
         it.scroll_x = cs.overflow.x != Overflow::Visible;
@@ -257,7 +233,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         items.push_back(it);
         rows_p.push_back(resolve_placement(cs.grid_row, explicit_rows));
         cols_p.push_back(resolve_placement(cs.grid_column, explicit_cols));
-    }
+    });
     // Implicit tracks before the explicit grid shift every index.
     int col_shift = 0, row_shift = 0, cols = explicit_cols;
     for (std::size_t i = 0; i < items.size(); ++i) {

@@ -4,6 +4,12 @@
 // flexbox and grid after the CSS algorithms, absolute positioning against the
 // parent's padding box, and rounding to whole pixels.
 //
+// Block layout collapses vertical margins as CSS does: between siblings,
+// through empty boxes, and between a box and its first or last child when no
+// padding, border or scroll container separates them. Flex and grid items and
+// roots start new formatting contexts. Leaves report sizes but no text
+// baselines, so baseline alignment places items at the start of the line.
+//
 // Nodes live in a slot map: a `NodeId` names a slot and its version, so an id
 // kept after its node was removed (or the tree cleared) is caught, and using
 // it stops the process. Every computation caches its results per node; changing
