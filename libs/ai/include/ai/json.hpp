@@ -17,3 +17,22 @@ struct xstd::json::Codec<rizu::SharedString> {
     static xstd::Result<Value> write(const rizu::SharedString& s) { return Value(s.view()); }
     static void debug(std::string& out, const rizu::SharedString& s) { debug_quoted(out, s.view()); }
 };
+
+// Shorthands for describing wire records and closed name sets at global
+// scope. Inside the field list `R` is the record type; inside the value list
+// `V` is the enumeration type.
+#define AI_JSON_RECORD(T, N, ...)                                                                                    \
+    template <>                                                                                                      \
+    struct xstd::json::Record<T> {                                                                                   \
+        using R = T;                                                                                                 \
+        static constexpr std::string_view name = N;                                                                  \
+        static constexpr auto fields = std::tuple{__VA_ARGS__};                                                      \
+    };
+
+#define AI_JSON_ENUM(T, N, ...)                                                                                      \
+    template <>                                                                                                      \
+    struct xstd::json::Enum<T> {                                                                                     \
+        using V = T;                                                                                                 \
+        static constexpr std::string_view name = N;                                                                  \
+        static constexpr std::array values = {__VA_ARGS__};                                                          \
+    };
