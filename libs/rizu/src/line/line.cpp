@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "line/utf8.hpp"
+#include "xlog/log.hpp"
 
 namespace rizu {
 
@@ -231,8 +232,12 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
 
     std::vector<Unit> units = units_of(line, text);
     std::vector<std::size_t> starts{0};
-    if (wrap_width)
+    if (wrap_width) {
+        XLOG_DEBUG("rizu::line::line_box_state", "wrap_width={}, line_clamp={}, overflow_wrap={}", wrap_width->value,
+                   line_clamp ? static_cast<long>(*line_clamp) : -1L,
+                   overflow_wrap ? debug_form(*overflow_wrap) : std::string_view("None"));
         starts = break_units(units, len, wrap_width->value, line_clamp, overflow_wrap);
+    }
 
     state->m_span_element_layouts.assign(elements.begin(), elements.end());
     for (auto& e : state->m_span_element_layouts)
@@ -348,6 +353,7 @@ std::optional<SegmentHit> find_segment(const LineBoxState& state, std::size_t ut
 
 std::optional<Point<Pixels>> position_from_utf8_ix(const LineBoxState& state, std::size_t utf8_ix)
 {
+    XLOG_DEBUG("rizu::line::line_box_state", "position_from_utf8_ix, len={}, utf8_ix={}", state.len(), utf8_ix);
     auto hit = find_segment(state, utf8_ix);
     if (!hit)
         return std::nullopt;

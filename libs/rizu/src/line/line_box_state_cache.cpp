@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "xstd/fx_hash.hpp"
+#include "xlog/log.hpp"
 #include "xstd/panic.hpp"
 
 namespace rizu {
@@ -54,6 +55,12 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
             state = std::move(node.mapped());
     }
     if (!state) {
+        XLOG_DEBUG("rizu::line::line_box_state_cache",
+                   "compute line box state, line_cacke_key=LineCacheKey {{ text: {:?}, runs: {}, wrap_width: {}, "
+                   "line_clamp: {}, overflow_wrap: {} }}",
+                   key->text.view(), key->line_layout_runs.size(), wrap_width ? wrap_width->value : -1.0f,
+                   line_clamp ? static_cast<long>(*line_clamp) : -1L,
+                   overflow_wrap ? static_cast<int>(*overflow_wrap) : -1);
         state = LineBoxState::compute(platform, key->text.view(), runs, elements, wrap_width, line_clamp,
                                       overflow_wrap);
         m_computed.fetch_add(1, std::memory_order_relaxed);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "xlog/log.hpp"
+
 namespace rizu {
 
 namespace {
@@ -105,6 +107,9 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                                                                 layout_runs, elements, params.wrap_width, clamp,
                                                                 params.overflow_wrap);
         }
+        XLOG_DEBUG("rizu::text_system::text_shaper", "line_style_runs={}", style_runs.size());
+        XLOG_DEBUG("rizu::text_system::text_shaper", "line_box_state=LineBoxState {{ len: {}, segments: {}, size: {} }}",
+                   state->len(), state->segments().size(), state->size());
         line_count += state->segments().size();
         boxes.push_back(LineBox{std::move(state), offset, std::move(style_runs)});
 

@@ -184,3 +184,37 @@ TEST(LineBoxPaint, RoundsGlyphsToQuarterDevicePixels)
 
 } // namespace
 } // namespace rizu
+
+#include "rizu/line/line_box_hit_test.hpp"
+
+namespace rizu {
+namespace {
+
+TEST(LineBoxHitTest, WalksParagraphsWithTheirOffsets)
+{
+    Painter p;
+    // "hello world" wraps into two segments of 20; "ab" is one more paragraph.
+    auto boxes = p.shape("hello world\nab", {run(14)}, px(90));
+    ASSERT_EQ(boxes.size(), 2u);
+    const auto at = [&](float x, float y) {
+        return utf8_ix_for_position(boxes, point(px(x), px(y)), px(90), TextAlign::Left);
+    };
+    EXPECT_EQ(at(15, 5), 1u);
+    EXPECT_EQ(at(15, 25), 7u);
+    EXPECT_EQ(at(15, 45), 13u) << "second paragraph, offset 12";
+    EXPECT_EQ(at(500, 45), 14u);
+    EXPECT_EQ(at(15, 65), std::nullopt) << "below the last segment";
+
+    const auto pos = [&](std::size_t ix, bool next = false) {
+        return position_for_utf8_ix(boxes, ix, px(90), TextAlign::Left, next);
+    };
+    EXPECT_EQ(pos(13)->point, point(px(10), px(40)));
+    EXPECT_EQ(pos(11)->point, point(px(50), px(20))) << "end of the first paragraph";
+    EXPECT_EQ(pos(6)->point, point(px(60), px(0)));
+    EXPECT_EQ(pos(6, true)->point, point(px(0), px(20)));
+    EXPECT_EQ(pos(14)->point, point(px(20), px(40)));
+    EXPECT_EQ(pos(15), std::nullopt);
+}
+
+} // namespace
+} // namespace rizu
