@@ -1,4 +1,5 @@
 #include <rizu/layout_engine.hpp>
+#include <rizu/window_layout.hpp>
 
 #include <cstdint>
 #include <vector>
@@ -246,6 +247,47 @@ TEST_F(LayoutFixture, DeepTreesComputeTheSameOnAGrownStack)
     compute(node, 1000, 1000, 1);
     EXPECT_EQ(engine.layout_bounds(node, 1), grown);
     EXPECT_EQ(grown.size.height, px(303));
+}
+
+TEST(WindowLayout, RemSizeIsTheLastOverrideOrTheBase)
+{
+    WindowLayout layout;
+    layout.set_base_rem_size(px(14));
+    EXPECT_EQ(layout.rem_size(), px(14));
+    for (int i = 1; i <= 10; ++i)
+        layout.push_rem_size(px(static_cast<float>(i)));
+    EXPECT_EQ(layout.rem_size(), px(10)) << "more overrides than the inline room";
+    layout.pop_rem_size();
+    EXPECT_EQ(layout.rem_size(), px(9));
+}
+
+TEST_F(LayoutFixture, WindowLayoutUsesTheRemSizeAndElementOffset)
+{
+    WindowLayout layout;
+    layout.push_rem_size(px(10));
+    Style s;
+    s.size = {Length(rems(2)), Length(rems(1))};
+    LayoutId leaf = layout.request_layout(s, {}, 2);
+    std::vector<LayoutId> kids{leaf};
+    LayoutId root = layout.request_layout(Style{}, kids, 2);
+    layout.compute_layout(root, {AvailableSpace::definite(px(100)), AvailableSpace::definite(px(100))}, 2, *window,
+                          *fixture.app);
+    EXPECT_EQ(layout.layout_bounds(leaf, 2, {}).size, (Size<Pixels>{px(20), px(10)}));
+    EXPECT_EQ(layout.layout_bounds(leaf, 2, {px(5), px(7)}).origin, (Point<Pixels>{px(5), px(7)}));
+    layout.clear();
+    EXPECT_DEATH(layout.layout_bounds(leaf, 2, {}), "invalid slot map key");
+}
+
+TEST_F(LayoutFixture, MeasureCallbacksMustNotReenterLayout)
+{
+    WindowLayout layout;
+    LayoutId leaf = layout.request_measured_layout(Style{}, 1, [&](auto, auto, Window&, App&) {
+        layout.request_layout(Style{}, {}, 1);
+        return Size<Pixels>{};
+    });
+    EXPECT_DEATH(layout.compute_layout(leaf, {AvailableSpace::definite(px(10)), AvailableSpace::definite(px(10))}, 1,
+                                       *window, *fixture.app),
+                 "the layout engine is taken out of the window");
 }
 
 } // namespace
