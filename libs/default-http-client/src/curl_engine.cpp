@@ -17,6 +17,8 @@ namespace {
 // buffered data, and resumes it once the reader drained it below the low mark.
 constexpr std::size_t high_water = 8 * 1024 * 1024;
 constexpr std::size_t low_water = 2 * 1024 * 1024;
+// The sender of a streamed request body waits while this much is queued.
+constexpr std::size_t upload_high_water = 256 * 1024;
 
 std::string request_error(std::string_view text)
 {
@@ -196,7 +198,7 @@ std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_
         }
     }
     if (unpause)
-        post({CommandKind::Unpause, shared});
+        post({CommandKind::Resume, shared});
     return result;
 }
 
@@ -263,16 +265,22 @@ void CurlEngine::execute(Command& command)
             finish(transfer, std::nullopt);
         }
         return;
-    case CommandKind::Unpause:
+    case CommandKind::Resume:
         if (m_running.contains(transfer->easy)) {
+            int still_paused = 0;
             {
                 std::lock_guard lock(transfer->mutex);
-                transfer->paused = false;
-                transfer->unpause_requested = false;
-                transfer->last_activity = Clock::now();
+                if (transfer->unpause_requested) {
+                    transfer->paused = false;
+                    transfer->unpause_requested = false;
+                    transfer->last_activity = Clock::now();
+                }
+                if (transfer->upload_paused && (transfer->upload_buffered > 0 || transfer->upload_ended))
+                    transfer->upload_paused = false;
+                still_paused = (transfer->paused ? CURLPAUSE_RECV : 0) | (transfer->upload_paused ? CURLPAUSE_SEND : 0);
             }
-            // May deliver the held data through on_write right here.
-            curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+            // May call on_write and on_read right here.
+            curl_easy_pause(transfer->easy, still_paused);
         }
         return;
     }
@@ -304,12 +312,18 @@ void CurlEngine::setup(Transfer& t)
 
     if (r.method == "HEAD") {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else if (r.method == "GET" && !r.has_body) {
+    } else if (r.method == "GET" && !r.has_body && !r.streams_body) {
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
         // A body goes out as POST data, sent again as it stands when a
         // 307 or 308 redirect asks for it; any other method name replaces POST.
-        if (r.has_body || r.method == "POST") {
+        if (r.streams_body) {
+            // Unknown length: sent chunked as the sender queues it.
+            curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlEngine::on_read);
+            curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        } else if (r.has_body || r.method == "POST") {
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
         }
@@ -382,6 +396,7 @@ void CurlEngine::publish_head(Transfer& t)
     head.headers = std::move(t.collecting);
     t.collecting = {};
     rizu::Waker waker;
+    rizu::Waker upload_waker;
     {
         std::lock_guard lock(t.mutex);
         if (t.head_published)
@@ -389,8 +404,10 @@ void CurlEngine::publish_head(Transfer& t)
         t.head_published = true;
         t.head.emplace(std::move(head));
         std::swap(waker, t.head_waker);
+        std::swap(upload_waker, t.upload_waker);
     }
     waker.wake();
+    upload_waker.wake();
 }
 
 std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count, void* user)
@@ -427,6 +444,83 @@ std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count
     return n;
 }
 
+std::size_t CurlEngine::on_read(char* buffer, std::size_t size, std::size_t count, void* user)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    std::size_t room = size * count;
+    rizu::Waker waker;
+    std::size_t copied = 0;
+    {
+        std::lock_guard lock(t.mutex);
+        while (copied < room && !t.upload_chunks.empty()) {
+            auto& front = t.upload_chunks.front();
+            std::size_t n = std::min(room - copied, front.size() - t.upload_offset);
+            std::memcpy(buffer + copied, front.data() + t.upload_offset, n);
+            copied += n;
+            t.upload_offset += n;
+            if (t.upload_offset == front.size()) {
+                t.upload_chunks.pop_front();
+                t.upload_offset = 0;
+            }
+        }
+        t.upload_buffered -= copied;
+        if (copied == 0) {
+            if (t.upload_error)
+                return CURL_READFUNC_ABORT;
+            if (t.upload_ended)
+                return 0;
+            t.upload_paused = true;
+            std::swap(waker, t.upload_waker);
+        } else if (t.upload_buffered < upload_high_water) {
+            std::swap(waker, t.upload_waker);
+        }
+    }
+    waker.wake();
+    return copied == 0 ? CURL_READFUNC_PAUSE : copied;
+}
+
+void CurlEngine::push_upload(const std::shared_ptr<Transfer>& transfer, std::vector<std::uint8_t> bytes)
+{
+    bool resume = false;
+    {
+        std::lock_guard lock(transfer->mutex);
+        transfer->upload_buffered += bytes.size();
+        transfer->upload_chunks.push_back(std::move(bytes));
+        resume = transfer->upload_paused;
+    }
+    if (resume)
+        post({CommandKind::Resume, transfer});
+}
+
+void CurlEngine::end_upload(const std::shared_ptr<Transfer>& transfer, std::optional<xstd::Error> error)
+{
+    bool resume = false;
+    {
+        std::lock_guard lock(transfer->mutex);
+        transfer->upload_ended = true;
+        transfer->upload_error = std::move(error);
+        resume = transfer->upload_paused;
+    }
+    if (resume)
+        post({CommandKind::Resume, transfer});
+}
+
+bool CurlEngine::upload_over(Transfer& t)
+{
+    std::lock_guard lock(t.mutex);
+    return t.head.has_value() || t.finished;
+}
+
+bool CurlEngine::upload_ready(Transfer& t, rizu::Waker* waker)
+{
+    std::lock_guard lock(t.mutex);
+    if (t.upload_buffered < upload_high_water || t.head.has_value() || t.finished)
+        return true;
+    if (waker)
+        t.upload_waker = std::move(*waker);
+    return false;
+}
+
 void CurlEngine::remove(const std::shared_ptr<Transfer>& transfer)
 {
     curl_multi_remove_handle(m_multi, transfer->easy);
@@ -437,8 +531,12 @@ void CurlEngine::finish(const std::shared_ptr<Transfer>& t, std::optional<xstd::
 {
     rizu::Waker head_waker;
     rizu::Waker body_waker;
+    rizu::Waker upload_waker;
     {
         std::lock_guard lock(t->mutex);
+        // A streamed request body that failed to read is what went wrong.
+        if (error && t->upload_error)
+            error = *t->upload_error;
         if (!t->head_published) {
             t->head_published = true;
             if (error)
@@ -451,9 +549,11 @@ void CurlEngine::finish(const std::shared_ptr<Transfer>& t, std::optional<xstd::
         t->finished = true;
         std::swap(head_waker, t->head_waker);
         std::swap(body_waker, t->body_waker);
+        std::swap(upload_waker, t->upload_waker);
     }
     head_waker.wake();
     body_waker.wake();
+    upload_waker.wake();
 }
 
 void CurlEngine::check_deadlines(Clock::time_point now, long& wait_ms)

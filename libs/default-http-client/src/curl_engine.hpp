@@ -32,6 +32,8 @@ struct PreparedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool has_body = false;
+    // The body arrives through push_upload while the exchange runs.
+    bool streams_body = false;
     // None: do not follow redirects.
     std::optional<std::uint32_t> max_redirects;
 };
@@ -73,6 +75,15 @@ struct Transfer {
     rizu::Waker body_waker;
     bool paused = false;
     bool unpause_requested = false;
+
+    // A streamed request body, filled by the sending task.
+    std::deque<std::vector<std::uint8_t>> upload_chunks;
+    std::size_t upload_offset = 0;
+    std::size_t upload_buffered = 0;
+    bool upload_ended = false;
+    std::optional<xstd::Error> upload_error;
+    bool upload_paused = false;
+    rizu::Waker upload_waker;
     // Nobody will take the head: end the exchange once it arrives.
     bool abandoned = false;
     bool cancelled = false;
@@ -93,13 +104,23 @@ public:
     // The task waiting for the head was dropped.
     void abandon(const std::shared_ptr<Transfer>& transfer);
 
+    // Streamed request bodies: queue bytes, then end (with an error, the
+    // exchange fails with it).
+    void push_upload(const std::shared_ptr<Transfer>& transfer, std::vector<std::uint8_t> bytes);
+    void end_upload(const std::shared_ptr<Transfer>& transfer, std::optional<xstd::Error> error);
+    // True when the sender may queue more: little is queued, or the exchange
+    // has its head or has ended (then it should stop); otherwise registers
+    // `waker` for when that changes.
+    bool upload_ready(Transfer& transfer, rizu::Waker* waker);
+    static bool upload_over(Transfer& transfer);
+
     // Reads body bytes; none while nothing has arrived, after registering
     // `waker` (when given) to be woken when something does.
     std::optional<xstd::Result<std::size_t>> try_read(const std::shared_ptr<Transfer>& transfer,
                                                       std::span<std::uint8_t> buffer, rizu::Waker* waker);
 
 private:
-    enum class CommandKind { Start, Cancel, Unpause };
+    enum class CommandKind { Start, Cancel, Resume };
     struct Command {
         CommandKind kind;
         std::shared_ptr<Transfer> transfer;
@@ -115,6 +136,7 @@ private:
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user);
+    static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user);
     static void publish_head(Transfer& transfer);
 
     ClientSettings m_settings;

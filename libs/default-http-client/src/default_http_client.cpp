@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "xstd/panic.hpp"
+
 #include "curl_engine.hpp"
 
 namespace default_http_client {
@@ -110,11 +112,52 @@ public:
     }
     std::shared_ptr<detail::Transfer> release() { return std::exchange(m_transfer, nullptr); }
     detail::Transfer& transfer() { return *m_transfer; }
+    const std::shared_ptr<detail::Transfer>& shared() const { return m_transfer; }
 
 private:
     std::shared_ptr<detail::CurlEngine> m_engine;
     std::shared_ptr<detail::Transfer> m_transfer;
 };
+
+struct UploadSpaceAwaiter {
+    detail::CurlEngine& engine;
+    detail::Transfer& transfer;
+
+    bool await_ready() { return engine.upload_ready(transfer, nullptr); }
+    bool await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto waker = rizu::current_waker(awaiting);
+        return !engine.upload_ready(transfer, &waker);
+    }
+    void await_resume() {}
+};
+
+// Feeds a streamed request body to the transfer as the I/O thread takes it,
+// until the body ends or the server has answered.
+rizu::Task<void> pump_upload(std::shared_ptr<detail::CurlEngine> engine, std::shared_ptr<detail::Transfer> transfer,
+                             std::unique_ptr<http_client::AsyncReader> reader)
+{
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        co_await UploadSpaceAwaiter{*engine, *transfer};
+        if (detail::CurlEngine::upload_over(*transfer)) {
+            engine->end_upload(transfer, std::nullopt);
+            co_return;
+        }
+        auto n = co_await reader->read(buffer);
+        if (!n) {
+            engine->end_upload(transfer, std::move(n).error().context("Request error, cannot read the request body"));
+            co_return;
+        }
+        if (*n > buffer.size())
+            xstd::panic("a body reader claimed more bytes than it was offered");
+        if (*n == 0) {
+            engine->end_upload(transfer, std::nullopt);
+            co_return;
+        }
+        engine->push_upload(transfer, std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n)));
+    }
+}
 
 rizu::Task<xstd::Result<Response>> fail(xstd::Error error)
 {
@@ -124,16 +167,11 @@ rizu::Task<xstd::Result<Response>> fail(xstd::Error error)
 rizu::Task<xstd::Result<Response>> exchange(std::shared_ptr<detail::CurlEngine> engine,
                                             detail::PreparedRequest prepared, HttpBody streamed_body)
 {
-    // A streamed request body is gathered first: the transfer sends from memory.
-    if (streamed_body.kind() == HttpBody::Kind::Reader) {
-        auto bytes = co_await http_client::read_to_end(std::move(streamed_body));
-        if (!bytes)
-            co_return std::unexpected(std::move(bytes).error().context("Request error, cannot read the request body"));
-        prepared.body.assign(bytes->begin(), bytes->end());
-        prepared.has_body = true;
-    }
-
+    auto reader = streamed_body.take_reader();
+    prepared.streams_body = reader != nullptr;
     HeadWait wait(engine, engine->start(std::move(prepared)));
+    if (reader)
+        co_await pump_upload(engine, wait.shared(), std::move(reader));
     co_await HeadAwaiter{wait.transfer()};
     auto transfer = wait.release();
 

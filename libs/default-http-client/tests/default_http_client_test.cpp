@@ -316,3 +316,88 @@ TEST(DefaultHttpClient, DroppingTheSendTaskEndsTheExchangeAtItsHead)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(served, 1) << "the request still reached the server";
 }
+
+TEST(DefaultHttpClient, ProxiesComeFromTheEnvironment)
+{
+    // A "proxy" on loopback that answers every request itself.
+    TestServer proxy;
+    std::mutex mutex;
+    std::string seen_host;
+    proxy.server().Get(R"(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        seen_host = req.get_header_value("Host");
+        res.set_content("via proxy", "text/plain");
+    });
+    proxy.start();
+    ::setenv("http_proxy", proxy.url("").c_str(), 1);
+    ::unsetenv("no_proxy");
+    ::unsetenv("NO_PROXY");
+    DefaultHttpClient client;
+    auto r = block_on(client.get("http://vovud.invalid/model-list", HttpBody(), true));
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(body_text(*r), "via proxy");
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen_host, "vovud.invalid");
+    EXPECT_FALSE(client.proxy()) << "the proxy is the environment's, not a field of the client";
+}
+
+namespace {
+
+// A request body that arrives in pieces, failing after `fail_after` pieces when set.
+class PiecesReader final : public http_client::AsyncReader {
+public:
+    PiecesReader(int pieces, std::optional<int> fail_after = std::nullopt)
+        : m_pieces(pieces)
+        , m_fail_after(fail_after)
+    {
+    }
+    rizu::Task<xstd::Result<std::size_t>> read(std::span<std::uint8_t> buffer) override
+    {
+        using R = xstd::Result<std::size_t>;
+        if (m_fail_after && m_sent == *m_fail_after)
+            return rizu::Task<R>::ready(R(std::unexpected(xstd::Error("disk went away"))));
+        if (m_sent == m_pieces)
+            return rizu::Task<R>::ready(R(std::size_t{0}));
+        std::string piece = "piece-" + std::to_string(m_sent++) + ";";
+        std::copy(piece.begin(), piece.end(), buffer.begin());
+        return rizu::Task<R>::ready(R(piece.size()));
+    }
+
+private:
+    int m_pieces;
+    std::optional<int> m_fail_after;
+    int m_sent = 0;
+};
+
+} // namespace
+
+TEST(DefaultHttpClient, StreamedRequestBodiesAreSentAsTheyAreRead)
+{
+    TestServer ts;
+    ts.server().Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("Transfer-Encoding") + "|" + req.body, "text/plain");
+    });
+    ts.start();
+    DefaultHttpClient client;
+
+    Request request;
+    request.method = "POST";
+    request.uri = ts.url("/upload");
+    request.body = HttpBody::from_reader(std::make_unique<PiecesReader>(60000));
+    auto r = block_on(client.send(std::move(request)));
+    ASSERT_TRUE(r) << r.error().to_string();
+    std::string expected = "chunked|";
+    for (int i = 0; i < 60000; ++i)
+        expected += "piece-" + std::to_string(i) + ";";
+    EXPECT_EQ(body_text(*r), expected);
+
+    Request failing;
+    failing.method = "POST";
+    failing.uri = ts.url("/upload");
+    failing.body = HttpBody::from_reader(std::make_unique<PiecesReader>(10, 2));
+    auto f = block_on(client.send(std::move(failing)));
+    ASSERT_FALSE(f);
+    EXPECT_EQ(f.error().message(), "Request error, cannot read the request body");
+    EXPECT_EQ(f.error().root_cause(), "disk went away");
+}

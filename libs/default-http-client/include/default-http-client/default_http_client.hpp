@@ -42,7 +42,9 @@ struct ClientSettings {
 // streams as it arrives and is read with co_await; reading slower than the
 // network pauses the transfer. Dropping the body, or the task that holds it,
 // aborts the transfer; dropping the send task before the head arrives lets the
-// exchange run on until then, and its result is discarded.
+// exchange run on until then, and its result is discarded. A request body of
+// the reader form is sent chunked as it is read (it cannot be sent twice, so a
+// 307 or 308 redirect of it fails).
 //
 // Failures without a response head are "Request error, {}" with the library's
 // text; a response of any status is a success. Any thread may send.
