@@ -600,7 +600,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Rect<OptF> m = resolve_margins(it.margin, area);
         float mx = m.left.value_or(0) + m.right.value_or(0);
         OptF w = it.size.width;
-        if (!w && m.left && m.right && !it.ratio)
+        if (!w && m.left && m.right)
             w = area - mx;
         Size<OptF> k{maybe_clamp(w, it.min.width, it.max.width), it.size.height};
         return apply_aspect_ratio(k, it.ratio);
@@ -667,7 +667,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         float mx = m.left.value_or(0) + m.right.value_or(0);
         float my = m.top.value_or(0) + m.bottom.value_or(0);
         Size<OptF> k = sz;
-        if (!k.width && m.left && m.right && !it.ratio)
+        if (!k.width && m.left && m.right)
             k.width = aw - mx;
         bool stretch_y = it.align_self == AlignItems::Stretch && !it.ratio;
         if (!k.height && m.top && m.bottom && stretch_y)

@@ -357,3 +357,61 @@ TEST(LayoutTree, IncrementalRelayoutMatchesAFreshTree)
 
 } // namespace
 } // namespace xlayout
+
+namespace xlayout {
+namespace {
+
+TEST(LayoutTree, OddStylesLayOutWithoutFailing)
+{
+    struct Case {
+        const char* name;
+        Style style;
+    };
+    std::vector<Case> cases;
+    {
+        Style s;
+        s.size = {Dimension::points(-20), Dimension::points(NAN)};
+        cases.push_back({"negative and NaN sizes", s});
+    }
+    {
+        Style s;
+        s.display = Display::Grid;
+        s.grid_template_columns = GridTemplate{0, GridTrackMin::Zero};
+        s.grid_row = {GridPlacement::line(-32000), GridPlacement::span(0)};
+        cases.push_back({"empty template and far negative line", s});
+    }
+    {
+        Style s;
+        s.display = Display::Flex;
+        s.flex_wrap = FlexWrap::Wrap;
+        s.flex_grow = -3;
+        s.flex_shrink = -1;
+        s.min_size.width = Dimension::points(500);
+        s.max_size.width = Dimension::points(100);
+        cases.push_back({"negative factors and crossed limits", s});
+    }
+    {
+        Style s;
+        s.aspect_ratio = 0.0f;
+        s.size.width = Dimension::points(10);
+        cases.push_back({"zero aspect ratio", s});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutTree tree;
+        std::vector<NodeId> kids;
+        for (int i = 0; i < 3; ++i)
+            kids.push_back(tree.new_with_children(c.style, std::vector<NodeId>{tree.new_leaf(c.style)}));
+        Style container = c.style;
+        for (Display d : {Display::Block, Display::Flex, Display::Grid}) {
+            container.display = d;
+            NodeId root = tree.new_with_children(container, kids);
+            tree.compute_layout(root, definite(200, 200));
+            tree.compute_layout(root, {AvailableSpace::min_content(), AvailableSpace::max_content()});
+            tree.remove(root);
+        }
+    }
+}
+
+} // namespace
+} // namespace xlayout

@@ -298,3 +298,55 @@ fixture("nested_chat_column_long", n("display:flex;flex-direction:column;width:3
                                            n("display:flex;justify-content:space-between", text("", 2, 30, 10), text("", 1, 40, 10)),
                                            text("", k, 28, 14)))
                                        for k in (1, 5, 11, 23, 2)]))
+
+# --- more edges ------------------------------------------------------------
+fixture("flex_wrap_percent_items", n("display:flex;flex-wrap:wrap;width:320px;padding:0 8px",
+                                     *[n(f"width:{p}%;height:10px") for p in (25, 50, 50, 25, 75)]))
+fixture("flex_column_stretch_max_width", n("display:flex;flex-direction:column;width:200px",
+                                           n("height:10px;max-width:120px"), n("height:10px;margin:0 10px"),
+                                           text("max-width:50%", 6, 20, 10)))
+fixture("flex_column_justify_center", n("display:flex;flex-direction:column;height:120px;justify-content:center",
+                                        box(30, 20), box(40, 10)))
+fixture("flex_single_line_min_height_center", n("display:flex;min-height:80px;align-items:center", box(30, 20),
+                                                box(30, 40)))
+fixture("flex_nowrap_align_content_ignored", n("display:flex;height:100px;align-content:center", box(30, 20),
+                                               n("width:30px")))
+fixture("flex_wrap_max_width_container", n("display:flex;flex-wrap:wrap;max-width:150px;gap:4px",
+                                           *[box(40, 10) for _ in range(5)]))
+fixture("flex_column_scroll_item_shrinks", n("display:flex;flex-direction:column;height:100px",
+                                             n("height:30px"), n("overflow:scroll", n("height:200px")),
+                                             n("height:20px")))
+fixture("flex_items_padding_intrinsic", n("height:60px", n("position:absolute;display:flex;gap:2px",
+                                                            text("padding:3px 7px", 2, 20, 10),
+                                                            n("padding:5px;border-width:2px", box(10, 10)))))
+fixture("absolute_right_only_shrink", n("height:100px;width:300px",
+                                        n("position:absolute;right:10px;top:10px", text("", 3, 25, 10))))
+fixture("absolute_bottom_only", n("padding:10px", n("height:40px"),
+                                  n("position:absolute;bottom:5px;width:20px;height:10px")))
+fixture("absolute_nested_absolute", n("height:200px",
+                                      n("position:absolute;left:20px;top:20px;width:100px;height:100px;padding:5px",
+                                        n("position:absolute;right:0;bottom:0;width:50%;height:25%"))))
+fixture("absolute_static_after_collapsed_margins", n("border-width:1px", n("height:10px;margin-bottom:20px"),
+                                                     n("position:absolute;width:10px;height:10px"),
+                                                     n("height:10px;margin-top:30px")))
+fixture("block_overflow_hidden_contains_margins", n("", n("overflow:hidden", n("height:10px;margin:15px 0")),
+                                                    n("height:10px")))
+fixture("block_last_child_margin_collapses_with_parent", n("padding:1px", n("", n("height:10px;margin-bottom:25px")),
+                                                           n("height:10px;margin-top:10px")))
+fixture("block_fixed_height_keeps_child_margin", n("padding:1px", n("height:30px", n("height:10px;margin-bottom:25px")),
+                                                   n("height:10px;margin-top:10px")))
+fixture("grid_fixed_height_auto_rows_stretch", n("display:grid;height:120px;grid-template-columns:repeat(2, minmax(0, 1fr))",
+                                                 box(10, 10), box(10, 20), n("height:30px")))
+fixture("grid_min_height_container", n("display:grid;min-height:90px;grid-template-rows:repeat(2, minmax(0, 1fr))",
+                                       box(10, 20), box(10, 10)))
+fixture("grid_item_aspect_ratio", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));width:200px",
+                                    n("aspect-ratio:2"), n("height:10px")))
+fixture("grid_item_auto_margins_center", n("display:grid;grid-template-columns:repeat(2, minmax(0, 1fr));width:200px;height:80px",
+                                           box(40, 20, "margin:auto"), box(40, 20, "margin-left:auto")))
+fixture("rounding_half_pixels", n("display:flex;flex-wrap:wrap;width:101px",
+                                  *[n("width:12.5px;height:7.5px;margin:0.25px") for _ in range(12)]))
+fixture("nested_message_bubbles", n("display:flex;flex-direction:column;gap:6px;padding:10px;width:300px",
+                                    n("display:flex;justify-content:flex-end",
+                                      n("max-width:80%;padding:6px 10px;border-width:1px", text("", 14, 16, 12))),
+                                    n("display:flex;justify-content:flex-start",
+                                      n("max-width:80%;padding:6px 10px;border-width:1px", text("", 4, 16, 12)))))
