@@ -69,16 +69,26 @@ FormPart FormPart::bytes(std::string name, std::vector<std::uint8_t> data)
     return FormPart{std::move(name), std::move(data), std::nullopt, std::string(text_plain)};
 }
 
-FormPart&& FormPart::file_name(std::string file_name) &&
+FormPart& FormPart::file_name(std::string file_name) &
 {
     file_name_value = std::move(file_name);
-    return std::move(*this);
+    return *this;
+}
+
+FormPart&& FormPart::file_name(std::string file_name) &&
+{
+    return std::move(this->file_name(std::move(file_name)));
+}
+
+FormPart& FormPart::content_type(std::string content_type) &
+{
+    content_type_value = std::move(content_type);
+    return *this;
 }
 
 FormPart&& FormPart::content_type(std::string content_type) &&
 {
-    content_type_value = std::move(content_type);
-    return std::move(*this);
+    return std::move(this->content_type(std::move(content_type)));
 }
 
 MultipartForm MultipartForm::create()
@@ -91,16 +101,26 @@ MultipartForm MultipartForm::with_boundary(std::string boundary)
     return MultipartForm(std::move(boundary));
 }
 
-MultipartForm&& MultipartForm::text(std::string name, std::string_view value) &&
+MultipartForm& MultipartForm::text(std::string name, std::string_view value) &
 {
     m_parts.push_back(FormPart::bytes(std::move(name), std::vector<std::uint8_t>(value.begin(), value.end())));
-    return std::move(*this);
+    return *this;
+}
+
+MultipartForm&& MultipartForm::text(std::string name, std::string_view value) &&
+{
+    return std::move(text(std::move(name), value));
+}
+
+MultipartForm& MultipartForm::part(FormPart part) &
+{
+    m_parts.push_back(std::move(part));
+    return *this;
 }
 
 MultipartForm&& MultipartForm::part(FormPart part) &&
 {
-    m_parts.push_back(std::move(part));
-    return std::move(*this);
+    return std::move(this->part(std::move(part)));
 }
 
 std::string MultipartForm::content_type() const

@@ -158,6 +158,21 @@ TEST(Multipart, SerialisesToTheGoldenBytes)
     }
 }
 
+TEST(Multipart, NamedFormsGrowInPlace)
+{
+    auto form = MultipartForm::with_boundary("B");
+    form.text("a", "1");
+    auto part = FormPart::bytes("b", {'2'});
+    part.file_name("b.txt").content_type("text/plain");
+    form.part(std::move(part));
+    auto body = std::move(form).into_body();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(text_of(body->bytes()),
+              "--B\r\nContent-Disposition: form-data; name=\"a\"\r\nContent-Type: text/plain;charset=UTF-8\r\n\r\n1\r\n"
+              "--B\r\nContent-Disposition: form-data; name=\"b\"; filename=\"b.txt\"\r\nContent-Type: text/plain\r\n\r\n2\r\n"
+              "--B--\r\n");
+}
+
 TEST(Multipart, RefusesLineBreaksInNames)
 {
     auto name = MultipartForm::with_boundary("B").text("a\r\nX-Evil: 1", "v");

@@ -20,7 +20,9 @@ struct FormPart {
 
     // A part with content type "text/plain;charset=UTF-8" and no file name.
     static FormPart bytes(std::string name, std::vector<std::uint8_t> data);
+    FormPart& file_name(std::string file_name) &;
     FormPart&& file_name(std::string file_name) &&;
+    FormPart& content_type(std::string content_type) &;
     FormPart&& content_type(std::string content_type) &&;
 };
 
@@ -35,7 +37,9 @@ public:
     static MultipartForm with_boundary(std::string boundary);
 
     // Appends a UTF-8 text field with content type "text/plain;charset=UTF-8".
+    MultipartForm& text(std::string name, std::string_view value) &;
     MultipartForm&& text(std::string name, std::string_view value) &&;
+    MultipartForm& part(FormPart part) &;
     MultipartForm&& part(FormPart part) &&;
 
     const std::string& boundary() const { return m_boundary; }
