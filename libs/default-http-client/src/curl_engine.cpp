@@ -368,6 +368,9 @@ std::size_t CurlEngine::on_header(char* data, std::size_t size, std::size_t coun
     std::size_t n = size * count;
     std::string_view line(data, n);
     t.last_activity = Clock::now();
+    // Trailers after the body do not change the head handed out.
+    if (t.head_published)
+        return n;
     if (line.starts_with("HTTP/")) {
         t.collecting = {};
         return n;
