@@ -2,6 +2,7 @@
 
 #include "rizu-linux/credentials.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 // Needs a Secret Service: run inside scripts/with-services.
@@ -41,4 +42,23 @@ TEST_F(Credentials, WriteReadOverwriteDelete)
     ASSERT_TRUE(read);
     EXPECT_FALSE(*read);
     EXPECT_FALSE(rizu_linux::delete_credentials(url)) << "deleting a missing credential is an error";
+}
+
+TEST(CredentialsDeathTest, NoSecretServiceIsAClearError)
+{
+    // A fresh process: the bus connection of earlier tests must not be reused.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vovud-bus", 1);
+            auto read = rizu_linux::read_credentials("https://api.example.test");
+            auto write = rizu_linux::write_credentials("https://api.example.test", "Bearer", std::vector<std::uint8_t>{1});
+            if (!read && !write) {
+                std::fprintf(stderr, "%s\n%s\n", read.error().message().c_str(), write.error().message().c_str());
+                std::_Exit(3);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(3),
+        "Failed to read credentials from the Secret Service: .*\nFailed to write credentials to the Secret Service: ");
 }
