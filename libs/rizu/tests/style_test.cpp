@@ -186,8 +186,8 @@ TEST(StyleFns, FoldAppliesTheFirstFunctionLast)
     StyleRefinement target;
     target.opacity = 0.2f;
     target.display = Display::Block;
-    EXPECT_EQ(refine_with_fn(target, nullptr), target);
-    StyleRefinement refined = refine_with_fn(target, &f1);
+    EXPECT_EQ(StyleRefinement::refine_with_fn(target, nullptr), target);
+    StyleRefinement refined = StyleRefinement::refine_with_fn(target, &f1);
     EXPECT_EQ(refined.opacity, 0.5f);
     EXPECT_EQ(refined.display, Display::Block);
 

@@ -210,6 +210,10 @@ struct CornersRefinement {
 // Each side with the optional length blend, a's side with b's.
 EdgesRefinement<Length> blend(const EdgesRefinement<Length>& a, const EdgesRefinement<Length>& b, float t);
 
+struct StyleRefinement;
+// A style adjustment supplied by a caller of a component.
+using StyleFn = std::function<StyleRefinement(StyleRefinement)>;
+
 // The style elements build: every field optional, owned by value.
 struct StyleRefinement {
     std::optional<Display> display;
@@ -273,6 +277,9 @@ struct StyleRefinement {
     }
     // Stores `a` laid over `b` in `a`.
     static void refine_under(StyleRefinement& a, const StyleRefinement& b);
+    // Refines `target` by the function's result on a default refinement;
+    // without a function returns it unchanged.
+    static StyleRefinement refine_with_fn(StyleRefinement target, const StyleFn* fn);
 
     // The refinement part-way from `from` to `to`. Only text colours, a solid
     // background, inset, margin, size, padding and corner radii are computed;
@@ -290,15 +297,11 @@ std::string debug_form(const GridLocation& location);
 // "Edges { top: 1 px, right: 1 px, bottom: 1 px, left: 1 px }".
 std::string debug_form(const Edges<Pixels>& edges);
 
-// A style adjustment supplied by a caller of a component.
-using StyleFn = std::function<StyleRefinement(StyleRefinement)>;
 // Absent and empty differ: absent folds to nothing, empty to the default.
 using StyleFns = std::optional<std::vector<StyleFn>>;
 
 // Calls the functions from last to first, so the first has the final word.
 std::optional<StyleRefinement> fold_style_fns(const StyleFns& fns);
-// Refines `target` by the function's result on a default refinement.
-StyleRefinement refine_with_fn(StyleRefinement target, const StyleFn* fn);
 
 // The resolved style: every field has a value (optional fields mean "none").
 struct Style {

@@ -131,7 +131,7 @@ std::optional<StyleRefinement> fold_style_fns(const StyleFns& fns)
     return result;
 }
 
-StyleRefinement refine_with_fn(StyleRefinement target, const StyleFn* fn)
+StyleRefinement StyleRefinement::refine_with_fn(StyleRefinement target, const StyleFn* fn)
 {
     if (fn && *fn)
         target.refine((*fn)(StyleRefinement{}));
