@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "rizu-test/test_text_system.hpp"
+#include "rizu/components/span/span_builder.hpp"
+#include "rizu/components/span/span_layout.hpp"
+#include "rizu/scene.hpp"
+
+namespace rizu {
+namespace {
+
+TEST(SpanBuilder, StylesApplyBetweenPushAndPop)
+{
+    SpanBuilder builder;
+    builder.push("a");
+    TextStyleRefinement bold;
+    bold.font_weight = FontWeight::bold();
+    builder.push_style(bold);
+    builder.push("b");
+    builder.pop_style();
+    builder.push("c");
+    builder.push_range({"link", 1, 2});
+    auto built = builder.into_span();
+    ASSERT_TRUE(built.has_value());
+    auto& [content, ranges] = *built;
+    EXPECT_EQ(content.text, "abc");
+    ASSERT_EQ(content.runs.size(), 3u);
+    EXPECT_EQ(content.runs[0], (SpanStyleRun{std::nullopt, 1}));
+    ASSERT_TRUE(content.runs[1].span_style.has_value());
+    EXPECT_EQ(content.runs[1].span_style->font_weight, FontWeight::bold());
+    EXPECT_FALSE(content.runs[2].span_style.has_value());
+    EXPECT_EQ(ranges, (std::vector<MarkedRange>{{"link", 1, 2}}));
+}
+
+TEST(SpanBuilder, PushedStylesAccumulateInOneEntry)
+{
+    SpanBuilder builder;
+    TextStyleRefinement bold, red;
+    bold.font_weight = FontWeight::bold();
+    red.color = Hsla{0, 1, 0.5f, 1};
+    builder.push_style(bold);
+    builder.push_style(red);
+    builder.push("x");
+    builder.pop_style();
+    builder.push("y");
+    auto built = builder.into_span();
+    const auto& runs = built->first.runs;
+    EXPECT_EQ(runs[0].span_style->font_weight, FontWeight::bold());
+    EXPECT_EQ(runs[0].span_style->color, red.color);
+    EXPECT_FALSE(runs[1].span_style.has_value()) << "one pop empties the stack";
+}
+
+TEST(SpanBuilder, WithoutTextGivesNoSpan)
+{
+    SpanBuilder builder;
+    builder.push_range({"x", 0, 0});
+    EXPECT_FALSE(builder.into_span().has_value());
+}
+
+TEST(SpanBuilderDeathTest, RangesAfterBuildingPanic)
+{
+    SpanBuilder builder;
+    builder.push("a");
+    (void)builder.into_span();
+    EXPECT_DEATH(builder.push_range({"x", 0, 1}), "default option value must be present");
+}
+
+struct SpanFixture {
+    std::shared_ptr<rizu_test::TestTextSystem> platform = std::make_shared<rizu_test::TestTextSystem>();
+    WindowTextSystem text_system{std::make_shared<TextSystem>(platform, TextSystem::default_fallback_stack())};
+
+    SpanMeasureInput input(std::string_view text)
+    {
+        SpanMeasureInput in;
+        in.text = SharedString(text);
+        in.line_height = px(20);
+        in.line_runs = {LineRun{text.size(), FontId{0}, px(16), px(20), Hsla::black(), {}, {}, {}}};
+        in.state = std::make_shared<SpanLayoutState>();
+        return in;
+    }
+    Size<Pixels> measure(const SpanMeasureInput& in, AvailableSpace width)
+    {
+        return measure_span(in, {}, {width, AvailableSpace::max_content()}, text_system);
+    }
+};
+
+TEST(SpanMeasure, WrapsWhenTheStyleAllows)
+{
+    SpanFixture f;
+    auto in = f.input("hello world");
+    EXPECT_EQ(f.measure(in, AvailableSpace::min_content()), size(px(0), px(20)));
+    EXPECT_EQ(f.measure(in, AvailableSpace::definite(px(90))), size(px(90), px(40)));
+    EXPECT_EQ(f.measure(in, AvailableSpace::max_content()), size(px(110), px(20)));
+
+    auto nowrap = f.input("hello world");
+    nowrap.white_space = WhiteSpace::Nowrap;
+    EXPECT_EQ(f.measure(nowrap, AvailableSpace::definite(px(50))), size(px(110), px(20)));
+    nowrap.line_clamp = 3;
+    nowrap.state = std::make_shared<SpanLayoutState>();
+    EXPECT_EQ(f.measure(nowrap, AvailableSpace::definite(px(50))).height, px(40)) << "a clamp wraps anyway";
+}
+
+TEST(SpanMeasure, RepeatedWidthIsAnsweredFromTheMeasurement)
+{
+    SpanFixture f;
+    auto in = f.input("hello world");
+    f.measure(in, AvailableSpace::definite(px(90)));
+    f.measure(in, AvailableSpace::definite(px(90)));
+    EXPECT_EQ(f.platform->layout_calls, 1);
+    f.measure(in, AvailableSpace::definite(px(200)));
+    EXPECT_EQ(f.platform->layout_calls, 2);
+}
+
+TEST(SpanMeasure, WidthIsTheWidestParagraphRoundedUp)
+{
+    SpanFixture f;
+    auto in = f.input("ab\nc");
+    // Widths 20 and 10 plus an 80.2-wide element at the end of "c".
+    in.element_sizes = {{{{}, {px(80.2f), px(10)}}, 4}};
+    EXPECT_EQ(f.measure(in, AvailableSpace::max_content()), size(px(91), px(40)));
+    EXPECT_EQ(in.state->element_layouts[0].bounds.origin, point(px(10), px(20)));
+    EXPECT_EQ(in.state->element_layouts[0].utf8_ix, 4u);
+
+    auto empty = f.input("");
+    empty.line_runs.clear();
+    EXPECT_EQ(f.measure(empty, AvailableSpace::definite(px(100))), size(px(0), px(20)));
+}
+
+TEST(SpanLayout, BoundsAreZeroBeforePrepaint)
+{
+    SpanFixture f;
+    auto in = f.input("hello");
+    f.measure(in, AvailableSpace::max_content());
+    SpanLayout layout(in.state);
+    EXPECT_EQ(layout.bounds(), Bounds<Pixels>{});
+    EXPECT_EQ(layout.line_box_count(), 1u);
+    prepaint_span(*in.state, {{px(5), px(6)}, {px(50), px(20)}});
+    EXPECT_EQ(layout.bounds().origin, point(px(5), px(6)));
+}
+
+TEST(SpanLayoutDeathTest, PaintBeforePrepaintPanics)
+{
+    SpanFixture f;
+    auto in = f.input("hello");
+    f.measure(in, AvailableSpace::max_content());
+    Scene scene;
+    PaintContext cx(scene, {px(100), px(100)}, 1);
+    struct NoGlyphs : GlyphPainter {
+        xstd::Result<void> paint_glyph(Point<Pixels>, FontId, GlyphId, Pixels, Hsla) override { return {}; }
+        xstd::Result<void> paint_emoji(Point<Pixels>, FontId, GlyphId, Pixels) override { return {}; }
+    } glyphs;
+    EXPECT_DEATH(paint_span(*in.state, std::nullopt, f.text_system, cx, glyphs),
+                 "prepaint should be completed for span layout");
+}
+
+} // namespace
+} // namespace rizu
