@@ -6,31 +6,12 @@
 #include <limits>
 #include <optional>
 
+#include "saturating_cast.hpp"
 #include "xstd/panic.hpp"
 
 namespace rizu {
 
 namespace {
-
-// Float-to-integer casts that saturate and send NaN to 0, so out-of-range
-// colours never hit undefined behaviour.
-std::uint8_t saturating_u8(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
-}
-
-std::int32_t saturating_i32(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (v >= static_cast<float>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
 
 bool is_unicode_space(char32_t c)
 {

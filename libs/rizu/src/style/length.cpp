@@ -1,7 +1,6 @@
 #include "rizu/length.hpp"
 
-#include <cmath>
-#include <limits>
+#include "saturating_cast.hpp"
 
 namespace rizu {
 
@@ -9,17 +8,6 @@ namespace {
 
 constexpr float pixels_per_rem = 16.0f;
 constexpr float rems_per_pixel = 0.0625f;
-
-std::int32_t saturating_i32(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v <= static_cast<float>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    if (v >= static_cast<float>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(v);
-}
 
 } // namespace
 

@@ -3,26 +3,26 @@
 #include <algorithm>
 
 #include "style/debug_struct.hpp"
+#include "style/optional_fields.hpp"
 
 namespace rizu {
 
 using style::DebugStruct;
 using style::some;
+using style::take;
+using style::take_value;
 
 namespace {
 
-template <typename T>
-void take(std::optional<T>& into, const std::optional<T>& from)
+// Keeps the first eight stops: the GPU record has room for no more.
+template <typename G>
+void set_stops(G& gradient, std::initializer_list<ColorStop> stops)
 {
-    if (from)
-        into = from;
-}
-
-template <typename T>
-void take_value(T& into, const std::optional<T>& from)
-{
-    if (from)
-        into = *from;
+    for (const auto& stop : stops) {
+        if (gradient.stop_count == max_color_stops)
+            break;
+        gradient.color_stops[gradient.stop_count++] = stop;
+    }
 }
 
 } // namespace
@@ -32,11 +32,7 @@ LinearGradient linear_gradient(float angle, std::initializer_list<ColorStop> sto
     LinearGradient g;
     g.angle = angle;
     g.color_space = space;
-    for (const auto& stop : stops) {
-        if (g.stop_count == max_color_stops)
-            break;
-        g.color_stops[g.stop_count++] = stop;
-    }
+    set_stops(g, stops);
     return g;
 }
 
@@ -46,11 +42,7 @@ RadialGradient radial_gradient(std::initializer_list<ColorStop> stops, RadialGra
     RadialGradient g;
     g.color_space = space;
     g.shape = shape;
-    for (const auto& stop : stops) {
-        if (g.stop_count == max_color_stops)
-            break;
-        g.color_stops[g.stop_count++] = stop;
-    }
+    set_stops(g, stops);
     return g;
 }
 

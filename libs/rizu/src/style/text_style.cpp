@@ -3,12 +3,15 @@
 #include <cmath>
 
 #include "style/debug_struct.hpp"
+#include "style/optional_fields.hpp"
 
 namespace rizu {
 
 using style::DebugStruct;
 using style::quoted;
 using style::some;
+using style::take;
+using style::take_value;
 
 FontFeatures::FontFeatures()
 {
@@ -20,24 +23,6 @@ FontFeatures::FontFeatures(std::vector<Entry> entries)
     : m_entries(std::make_shared<const std::vector<Entry>>(std::move(entries)))
 {
 }
-
-namespace {
-
-template <typename T>
-void take(std::optional<T>& into, const std::optional<T>& from)
-{
-    if (from)
-        into = from;
-}
-
-template <typename T>
-void take_value(T& into, const std::optional<T>& from)
-{
-    if (from)
-        into = *from;
-}
-
-} // namespace
 
 void TextStyleRefinement::refine(const TextStyleRefinement& other)
 {
