@@ -325,11 +325,13 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
     std::vector<Track> col_tracks = make_tracks(cols, col_shift, explicit_cols, s.grid_template_columns);
     std::vector<Track> row_tracks = make_tracks(rows, row_shift, explicit_rows, s.grid_template_rows);
 
+    // Item percentages resolve against the grid area, unknown while tracks are
+    // sized: until then they count as auto.
     for (GridItem& it : items) {
         const Style& cs = style(it.node);
-        it.size = apply_aspect_ratio(resolve(cs.size, inner), cs.aspect_ratio);
-        it.min = resolve(cs.min_size, inner);
-        it.max = resolve(cs.max_size, inner);
+        it.size = apply_aspect_ratio(resolve(cs.size, {}), cs.aspect_ratio);
+        it.min = resolve(cs.min_size, {});
+        it.max = resolve(cs.max_size, {});
     }
 
     // Track sizing for one axis. `contribution(item, kind)` gives an item's
@@ -520,7 +522,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         if (it.size.width)
             return std::max(clamp_opt(*it.size.width, it.min.width, it.max.width), pbx) + mx;
         AvailableSpace a = kind == 1 ? AvailableSpace::min_content() : AvailableSpace::max_content();
-        float w = measure_size(it.node, {std::nullopt, it.size.height}, inner, {a, a}, SizingMode::InherentSize).width;
+        float w = measure_size(it.node, {std::nullopt, it.size.height}, {}, {a, a}, SizingMode::InherentSize).width;
         return w + mx;
     };
     OptF min_inner_w = maybe_sub(min.width, inset_size.width), max_inner_w = maybe_sub(max.width, inset_size.width);
@@ -599,10 +601,12 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
     auto item_width = [&](const GridItem& it, float area) -> Size<OptF> {
         Rect<OptF> m = resolve_margins(it.margin, area);
         float mx = m.left.value_or(0) + m.right.value_or(0);
-        OptF w = it.size.width;
+        const Style& cs = style(it.node);
+        OptF w = cs.size.width.resolve(area);
         if (!w && m.left && m.right)
             w = area - mx;
-        Size<OptF> k{maybe_clamp(w, it.min.width, it.max.width), it.size.height};
+        Size<OptF> k{maybe_clamp(w, cs.min_size.width.resolve(area), cs.max_size.width.resolve(area)),
+                     it.size.height};
         return apply_aspect_ratio(k, it.ratio);
     };
     auto row_contribution = [&](const GridItem& it, int kind) -> float {
@@ -628,15 +632,14 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Rect<OptF> mm = resolve_margins(it.margin, area);
         float mx = mm.left.value_or(0) + mm.right.value_or(0);
         AvailableSpace a = kind == 1 ? AvailableSpace::min_content() : AvailableSpace::max_content();
-        float h = measure_size(it.node, k, {area, inner.height}, {AvailableSpace::definite(area - mx), a},
+        float h = measure_size(it.node, k, {area, std::nullopt}, {AvailableSpace::definite(area - mx), a},
                                SizingMode::InherentSize)
                       .height;
         return h + my;
     };
     // Without a definite height the rows take their content height.
     AvailableSpace row_space = inner.height ? AvailableSpace::definite(std::max(*inner.height, 0.0f))
-        : avail.height.kind == AvailableSpace::Kind::MinContent ? AvailableSpace::min_content()
-                                                                 : AvailableSpace::max_content();
+                                            : AvailableSpace::max_content();
     float rows_used = size_tracks(row_tracks, false, row_space, row_gap, maybe_sub(min.height, inset_size.height),
                                   maybe_sub(max.height, inset_size.height), row_contribution);
     float inner_height = inner.height ? std::max(*inner.height, 0.0f)
@@ -680,10 +683,11 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
 
         auto place = [](float area, float size, OptF m0, OptF m1, AlignItems mode) {
             float free = area - size - m0.value_or(0) - m1.value_or(0);
+            // Auto margins take no negative space.
             if (!m0 && !m1)
-                return free / 2;
+                return std::max(free, 0.0f) / 2;
             if (!m0)
-                return free;
+                return std::max(free, 0.0f);
             if (!m1)
                 return 0.0f;
             switch (mode) {

@@ -349,7 +349,13 @@ void Engine::compute_root(std::uint32_t node, Size<AvailableSpace> available)
         known.height = std::max(*known.height, pb_size.height);
     known = apply_aspect_ratio(known, s.aspect_ratio);
     LayoutOutput out = perform_layout(node, known, parent_size, available, SizingMode::InherentSize);
-    set_layout(node, {margin.left.value_or(0), margin.top.value_or(0)}, out.size);
+    // Auto side margins share the room left beside the root, as in normal flow.
+    float left = margin.left.value_or(0);
+    if (available.width.is_definite() && s.position != Position::Absolute && (!margin.left || !margin.right)) {
+        float free = std::max(0.0f, available.width.value - out.size.width - margin_x);
+        left = !margin.left ? (!margin.right ? free / 2 : free) : left;
+    }
+    set_layout(node, {left, margin.top.value_or(0)}, out.size);
     // The node's subtree was laid out apart from its ancestors: their final
     // layouts no longer hold for it, while their sizes still do.
     for (auto p = m_tree.m_nodes[node].parent; p; p = m_tree.m_nodes[*p].parent)

@@ -2,6 +2,8 @@
 // trees (tests/reference/make_reference.py writes fixtures/layouts.json).
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@ using nlohmann::json;
 const json& fixtures_file()
 {
     static const json data = [] {
-        std::ifstream in(std::string(VOVUD_TEST_FIXTURES) + "/layouts.json");
+        // XLAYOUT_LAYOUTS points at another reference file, e.g. generated trees.
+        const char* other = std::getenv("XLAYOUT_LAYOUTS");
+        std::ifstream in(other ? std::string(other) : std::string(VOVUD_TEST_FIXTURES) + "/layouts.json");
         return json::parse(in);
     }();
     return data;
@@ -98,6 +102,11 @@ TEST_P(BrowserFixture, MatchesChromium)
     std::vector<Absolute> exact = absolute_boxes(tree, order, false);
     std::vector<Absolute> rounded = absolute_boxes(tree, order, true);
     float tolerance = fixture->value("tolerance", 0.01f);
+    if (std::getenv("XLAYOUT_DUMP")) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            std::printf("%zu: expected %s got [%g,%g,%g,%g]\n", i, expected[i].dump().c_str(), exact[i].x, exact[i].y,
+                        exact[i].w, exact[i].h);
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
         if (expected[i].is_null())
             continue;
