@@ -130,23 +130,5 @@ TEST_F(DeleteStore, ThreadAndConversationDeletionRemoveEveryMessageFile)
     EXPECT_EQ(count("messages"), 1);
 }
 
-TEST_F(DeleteStore, TemporaryConversationsAreDeletedWithTheirFiles)
-{
-    auto keep = conversation();
-    auto temp1 = conversation(true);
-    auto temp2 = conversation(true);
-    auto f = file(m_files / "temp");
-    message(thread(temp1), {file_part(f)});
-    thread(temp2);
-    thread(keep);
-
-    auto ids = xmodels::delete_temporary_conversations(pool(), m_files).value();
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{temp2, temp1}));
-    EXPECT_FALSE(fs::exists(f));
-    EXPECT_EQ(count("conversations"), 1);
-    EXPECT_EQ(count("threads"), 1);
-    EXPECT_TRUE(xmodels::delete_temporary_conversations(pool(), m_files).value().empty());
-}
-
 } // namespace
 } // namespace vovud_ai_chat

@@ -7,6 +7,10 @@
 
 #include "xdb/main_db_cell.hpp"
 #include "rizu-test/test_dispatcher.hpp"
+#include "rizu-test/test_platform.hpp"
+#include "vovud-ai-chat/xdb/launch.hpp"
+#include "xruntime/spawn_runtime.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "rizu/platform_scheduler.hpp"
 #include "store_fixture.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
@@ -62,6 +66,38 @@ TEST_F(MainDbCell, AFailedStartUpIsReportedToEveryStoreCall)
     auto prompts = xdb::prompt::read_prompts();
     ASSERT_FALSE(prompts);
     EXPECT_TRUE(prompts.error().to_string().starts_with("db dir should be created"));
+}
+
+} // namespace
+} // namespace vovud_ai_chat
+
+namespace vovud_ai_chat {
+namespace {
+
+TEST(Launch, OpensTheDatabaseFromTheGlobalsAndClosesItAtQuit)
+{
+    xdb::detail::reset_main_db_for_testing();
+    testing::TempDir dir;
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    auto app = rizu::App::create(platform);
+    app->update([&](rizu::App& app) {
+        app.set_global(xruntime::AsyncRuntime{});
+        app.set_global(xmodels::DataFolder{dir.path()});
+        xdb::init(app);
+        xdb::register_close_db_on_quit(app);
+    });
+    auto pool = xdb::main_db();
+    ASSERT_TRUE(pool) << pool.error().to_string();
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "db" / "main.sqlite"));
+    EXPECT_FALSE(pool->is_closed());
+
+    app->quit();
+    for (int i = 0; i < 500 && !pool->is_closed(); ++i) {
+        platform->test_dispatcher()->run_until_parked();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(pool->is_closed());
+    xdb::detail::reset_main_db_for_testing();
 }
 
 } // namespace

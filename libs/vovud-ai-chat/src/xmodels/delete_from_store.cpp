@@ -1,7 +1,5 @@
 #include "vovud-ai-chat/xmodels/delete_from_store.hpp"
 
-#include <fmt/ranges.h>
-
 #include <system_error>
 
 #include "../xdb/query.hpp"
@@ -102,20 +100,6 @@ xstd::Result<void> delete_conversation_with_files(::xdb::Connection& connection,
         connection,
         R"(SELECT "content" FROM "messages" WHERE "messages"."thread_id" IN (SELECT "id" FROM "threads" WHERE "threads"."conversation_id" = ?))",
         conversation_id, files_dir, xdb::conversation::delete_conversation);
-}
-
-xstd::Result<std::vector<std::int64_t>> delete_temporary_conversations(const ::xdb::Pool& pool,
-                                                                       const fs::path& files_dir)
-{
-    constexpr std::string_view target = "vovud_ai_chat::xmodels::conversation::delete_temporary_conversations";
-    auto ids = XSTD_TRY(xdb::conversation::read_temporary_conversations(pool));
-    XLOG_DEBUG(target, "temporary_conversation_ids=[{}]", fmt::join(ids, ", "));
-    auto connection = XSTD_TRY(pool.acquire());
-    for (auto id : ids) {
-        if (auto deleted = delete_conversation_with_files(*connection, id, files_dir); !deleted)
-            XLOG_ERROR(target, "{}", deleted.error().debug_string());
-    }
-    return ids;
 }
 
 } // namespace vovud_ai_chat::xmodels

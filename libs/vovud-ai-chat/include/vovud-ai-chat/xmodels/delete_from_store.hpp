@@ -33,9 +33,4 @@ xstd::Result<void> delete_thread_with_files(::xdb::Connection& connection, std::
 xstd::Result<void> delete_conversation_with_files(::xdb::Connection& connection, std::int64_t conversation_id,
                                                   const std::filesystem::path& files_dir);
 
-// Deletes every temporary conversation with its files and returns their ids.
-// A conversation that fails to delete is logged and the others go on.
-xstd::Result<std::vector<std::int64_t>> delete_temporary_conversations(const ::xdb::Pool& pool,
-                                                                       const std::filesystem::path& files_dir);
-
 } // namespace vovud_ai_chat::xmodels
