@@ -146,6 +146,12 @@ TEST(LinuxTextSystem, CjkAndEmojiGetRunsOfTheirOwn)
         EXPECT_EQ(line.runs[i].index, i);
     // Pen positions carry on across runs.
     EXPECT_FLOAT_EQ(line.runs[3].x, line.runs[0].width + line.runs[1].width + line.runs[2].width);
+
+    // A text presentation selector keeps a face that has the character.
+    auto text_style = layout("\xf0\x9f\x98\x80\xef\xb8\x8e", dejavu);
+    ASSERT_EQ(text_style.runs.size(), 1u);
+    EXPECT_EQ(text_style.runs[0].font_id, dejavu);
+    EXPECT_FALSE(text_style.runs[0].glyphs[0].is_emoji);
 }
 
 TEST(LinuxTextSystem, CombiningMarksShareTheirByteIndex)
