@@ -63,6 +63,9 @@ struct FlexLine {
     std::size_t begin, end; // item range
     float cross = 0;
     float offset_cross = 0;
+
+    // Gaps between the line's items; a line may be empty when there are none.
+    float gaps(float gap) const { return end > begin ? gap * static_cast<float>(end - begin - 1) : 0.0f; }
 };
 
 // Offset of an item (or line) from the previous one for justify-content and
@@ -312,7 +315,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         } else {
             content = 0;
             for (const FlexLine& line : lines) {
-                float sum = main_gap * static_cast<float>(line.end - line.begin - 1);
+                float sum = line.gaps(main_gap);
                 for (std::size_t i = line.begin; i < line.end; ++i)
                     sum += items[i].hypo_outer_main;
                 content = std::max(content, sum);
@@ -325,7 +328,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
 
     // 5. Resolve flexible lengths, per line.
     for (const FlexLine& line : lines) {
-        float gaps = main_gap * static_cast<float>(line.end - line.begin - 1);
+        float gaps = line.gaps(main_gap);
         float hypo_sum = gaps;
         for (std::size_t i = line.begin; i < line.end; ++i)
             hypo_sum += items[i].hypo_outer_main;
@@ -495,7 +498,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     // 10. Main-axis placement: auto margins, then justify-content.
     for (const FlexLine& line : lines) {
         std::size_t count = line.end - line.begin;
-        float used = main_gap * static_cast<float>(count - 1);
+        float used = line.gaps(main_gap);
         int autos = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             used += items[i].outer_target_main;

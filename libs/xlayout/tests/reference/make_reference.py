@@ -61,6 +61,14 @@ def node_html(node):
     return f'<div class="n" style="{html.escape(style)}">{inner}</div>'
 
 
+def root_html(node):
+    # The engine computes a root as a formatting-context root: its children's
+    # margins stay inside it, as with `flow-root`.
+    if "display:" not in node["style"]:
+        node = dict(node, style="display:flow-root;" + node["style"])
+    return node_html(node)
+
+
 def size_css(v):
     return v if isinstance(v, str) else f"{v}px"
 
@@ -71,7 +79,7 @@ def main():
     for i, f in enumerate(FIXTURES):
         body.append(
             f'<div class="fixture" data-name="{f["name"]}" style="top:{i * SPACING}px;'
-            f'width:{size_css(f["width"])};height:{size_css(f["height"])}">{node_html(f["root"])}</div>')
+            f'width:{size_css(f["width"])};height:{size_css(f["height"])}">{root_html(f["root"])}</div>')
     page = PAGE.format(sb=SCROLLBAR, body="\n".join(body))
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "fixtures.html")
