@@ -9,6 +9,7 @@
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/xmodels/load_conversation.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "xlog/capture.hpp"
@@ -278,6 +279,44 @@ TEST_F(StoreOperations, TemporaryConversationsLeaveTheStoreAndTheSidebar)
             return previews.size() == 1 && previews[0].read(app).id == keep;
         });
     }));
+}
+
+using Loaded = xstd::Result<std::vector<Entity<Thread>>>;
+
+rizu::Task<void> store_into(rizu::Task<Loaded> task, std::shared_ptr<std::optional<Loaded>> out)
+{
+    out->emplace(co_await task);
+}
+
+TEST_F(StoreOperations, LoadingAConversationBuildsThreadAndMessageEntities)
+{
+    auto id = open_conversation(2);
+    {
+        auto c = connection();
+        xmodels::TransientThread settings{.model_id = rizu::SharedString("m"), .reasoning_effort = xmodels::ReasoningEffort::Two, .top_p = 0.5};
+        ASSERT_TRUE(xdb::thread::create_thread(*c, id, settings));
+    }
+    auto out = std::make_shared<std::optional<Loaded>>();
+    m_app->foreground_executor()
+        .spawn(store_into(xmodels::thread::read_conversation_threads_messages(m_app->to_async(), id), out))
+        .detach();
+    ASSERT_TRUE(settle([&] { return out->has_value(); }));
+    ASSERT_TRUE(**out) << (*out)->error().to_string();
+    auto loaded = ***out;
+    ASSERT_EQ(loaded.size(), 3u);
+    with_app([&](App& app, const AIChatWindowState&) {
+        const auto& first = loaded[0].read(app);
+        EXPECT_EQ(first.conversation_id, id);
+        const auto& messages = first.message_vec_entity.read(app);
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[1].read(app).role, xmodels::Role::Assistant);
+        EXPECT_EQ(messages[1].read(app).thread_id, first.id);
+        const auto& third = loaded[2].read(app);
+        EXPECT_EQ(third.model_id, rizu::SharedString("m"));
+        EXPECT_EQ(third.reasoning_effort, xmodels::ReasoningEffort::Two);
+        EXPECT_EQ(third.top_p, 0.5);
+        EXPECT_TRUE(third.message_vec_entity.read(app).empty());
+    });
 }
 
 TEST_F(StoreOperations, AStoreFailureIsOneErrorRecordAndTheScreenKeepsItsChange)

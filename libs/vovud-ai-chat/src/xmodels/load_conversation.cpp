@@ -1,0 +1,55 @@
+#include "vovud-ai-chat/xmodels/load_conversation.hpp"
+
+#include "vovud-ai-chat/xdb/store_task.hpp"
+#include "vovud-ai-chat/xdb/thread.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+namespace vovud_ai_chat::xmodels::thread {
+
+namespace {
+
+std::vector<rizu::Entity<Thread>> build_entities(rizu::App& app, std::vector<xdb::thread::ThreadMessages> rows)
+{
+    std::vector<rizu::Entity<Thread>> threads;
+    threads.reserve(rows.size());
+    for (auto& row : rows) {
+        auto messages = VecEntity<Message>::create(app);
+        for (auto& message : row.messages)
+            messages.push(app, std::move(message));
+        const auto& s = row.thread.settings;
+        threads.push_back(app.new_entity<Thread>([&] {
+            return Thread{
+                .id = row.thread.id,
+                .conversation_id = row.thread.conversation_id,
+                .message_vec_entity = messages,
+                .provider_id = s.provider_id,
+                .model_id = s.model_id,
+                .reasoning_effort = s.reasoning_effort,
+                .message_context_limit = s.message_context_limit,
+                .system_prompt = s.system_prompt,
+                .output_token_limit = s.output_token_limit,
+                .temperature = s.temperature,
+                .presence_penalty = s.presence_penalty,
+                .frequency_penalty = s.frequency_penalty,
+                .top_p = s.top_p,
+                .top_k = s.top_k,
+            };
+        }));
+    }
+    return threads;
+}
+
+} // namespace
+
+rizu::Task<xstd::Result<std::vector<rizu::Entity<Thread>>>> read_conversation_threads_messages(
+    rizu::AsyncApp app, std::int64_t conversation_id)
+{
+    auto runtime = XSTD_CO_TRY(app.update([](rizu::App& a) { return a.global<xruntime::AsyncRuntime>().shared(); }));
+    auto read = xdb::spawn_store(
+        *runtime, [conversation_id] { return xdb::thread::read_conversation_threads_messages(conversation_id); });
+    auto rows = co_await xruntime::spawn_runtime(app.background_executor(), *runtime, std::move(read));
+    auto loaded = XSTD_CO_TRY(std::move(rows));
+    co_return app.update([&](rizu::App& a) { return build_entities(a, std::move(loaded)); });
+}
+
+} // namespace vovud_ai_chat::xmodels::thread
