@@ -52,7 +52,8 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
         measure_size(child, known, area_opt, avail, SizingMode::InherentSize);
     Size<float> size{known.width.value_or(measured.width), known.height.value_or(measured.height)};
     size = {clamp_opt(size.width, min.width, max.width), clamp_opt(size.height, min.height, max.height)};
-    perform_layout(child, {size.width, size.height}, area_opt, avail, SizingMode::InherentSize);
+    perform_layout(child, {size.width, size.height}, area_opt, avail, SizingMode::InherentSize, {},
+                   known.height.has_value());
 
     // Auto margins share the leftover only when both insets and the size are fixed.
     auto resolve_axis = [](float extent, float sz, OptF start, OptF end, OptF m_start, OptF m_end,

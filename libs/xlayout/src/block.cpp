@@ -44,7 +44,8 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
         || padding.bottom > 0 || border.top > 0 || border.bottom > 0
         || (known.height && *known.height > 0) || (min.height && *min.height > 0);
 
-    Size<OptF> content_box{maybe_sub(known.width, horizontal(inset)), maybe_sub(known.height, vertical(inset))};
+    // Children's percentages resolve against the content box; its height only when definite.
+    Size<OptF> content_box = box.percent_basis();
     std::vector<BlockItem> items;
     items.reserve(children(node).size());
     for (NodeId c : children(node)) {

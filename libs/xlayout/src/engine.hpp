@@ -126,6 +126,9 @@ struct LayoutInput {
     Size<AvailableSpace> available{};
     // Whether the node's top and bottom margins may collapse with its children's.
     Line<bool> collapsible{};
+    // Whether a known height is definite, so that the children's percentages
+    // resolve against it; a height that comes from content is not.
+    bool height_definite = true;
 
     bool operator==(const LayoutInput&) const = default;
 };
@@ -167,6 +170,8 @@ struct ContainerBox {
     Size<float> pb_size, gutter, inset_size;
     Size<OptF> min, max, known;
     Rect<OptF> margin;
+    // Whether the known height is definite (from a definite style or caller).
+    bool height_definite = false;
 
     static ContainerBox of(const Style& s, const LayoutInput& in)
     {
@@ -182,11 +187,13 @@ struct ContainerBox {
         b.inset_size = sum_axes(b.inset);
         b.margin = resolve_margins(s.margin, parent.width);
         b.known = in.known;
+        b.height_definite = in.known.height && in.height_definite;
         if (in.sizing_mode == SizingMode::InherentSize) {
             b.min = resolve(s.min_size, parent);
             b.max = resolve(s.max_size, parent);
-            b.known = either(b.known, maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio),
-                                                  b.min, b.max));
+            Size<OptF> own = maybe_clamp(apply_aspect_ratio(resolve(s.size, parent), s.aspect_ratio), b.min, b.max);
+            b.height_definite = b.height_definite || (!in.known.height && own.height);
+            b.known = either(b.known, own);
         }
         if (b.known.width)
             b.known.width = std::max(*b.known.width, b.pb_size.width);
@@ -196,6 +203,16 @@ struct ContainerBox {
     }
 
     bool fully_known() const { return known.width && known.height; }
+    // The basis of the children's percentages: the content box, its height
+    // only when definite.
+    Size<OptF> percent_basis() const
+    {
+        return {maybe_sub(known.width, inset_size.width).transform([](float v) { return std::max(v, 0.0f); }),
+                height_definite ? maybe_sub(known.height, inset_size.height).transform([](float v) {
+                    return std::max(v, 0.0f);
+                })
+                                : std::nullopt};
+    }
     // The result for a container of `size`; its own margins may still collapse
     // with its block siblings.
     LayoutOutput output(Size<float> size) const
@@ -214,16 +231,17 @@ public:
     // One node's layout, from the cache when the same input was seen.
     LayoutOutput compute(std::uint32_t node, const LayoutInput& input);
     Size<float> measure_size(std::uint32_t node, Size<OptF> known, Size<OptF> parent_size,
-                             Size<AvailableSpace> available, SizingMode mode)
+                             Size<AvailableSpace> available, SizingMode mode, bool height_definite = true)
     {
-        return compute(node, {RunMode::ComputeSize, mode, known, parent_size, available, {}}).size;
+        return compute(node, {RunMode::ComputeSize, mode, known, parent_size, available, {}, height_definite})
+            .size;
     }
     LayoutOutput perform_layout(std::uint32_t node, Size<OptF> known, Size<OptF> parent_size,
-                                Size<AvailableSpace> available, SizingMode mode,
-                                Line<bool> collapsible = {})
+                                Size<AvailableSpace> available, SizingMode mode, Line<bool> collapsible = {},
+                                bool height_definite = true)
     {
-        return compute(node,
-                       {RunMode::PerformLayout, mode, known, parent_size, available, collapsible});
+        return compute(node, {RunMode::PerformLayout, mode, known, parent_size, available, collapsible,
+                              height_definite});
     }
 
     const Style& style(std::uint32_t node) const;

@@ -127,6 +127,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         inner.width = std::max(*inner.width, 0.0f);
     if (inner.height)
         inner.height = std::max(*inner.height, 0.0f);
+    const Size<OptF> pct = box.percent_basis();
     const Rect<OptF>& own_margin = box.margin;
 
     // Room for the content box in each axis.
@@ -145,9 +146,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
                    own_margin.top.value_or(0) + own_margin.bottom.value_or(0), inset_size.height, max.height)};
 
     float main_gap = ax.main(Size<LengthPercentage>{s.gap.width, s.gap.height})
-                         .resolve_or_zero(ax.main(inner));
+                         .resolve_or_zero(ax.main(pct));
     float cross_gap = ax.cross(Size<LengthPercentage>{s.gap.width, s.gap.height})
-                          .resolve_or_zero(ax.cross(inner));
+                          .resolve_or_zero(ax.cross(pct));
     AlignItems align_items = s.align_items.value_or(AlignItems::Stretch);
     AlignContent align_content = s.align_content.value_or(AlignContent::Stretch);
     AlignContent justify = s.justify_content.value_or(AlignContent::FlexStart);
@@ -160,16 +161,16 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         FlexItem it{};
         it.node = child;
         it.ratio = cs.aspect_ratio;
-        it.size = apply_aspect_ratio(resolve(cs.size, inner), cs.aspect_ratio);
-        it.min = resolve(cs.min_size, inner);
-        it.max = resolve(cs.max_size, inner);
-        it.inset = {cs.inset.left.resolve(inner.width), cs.inset.right.resolve(inner.width),
-                    cs.inset.top.resolve(inner.height), cs.inset.bottom.resolve(inner.height)};
-        Rect<OptF> m = resolve_margins(cs.margin, inner.width);
+        it.size = apply_aspect_ratio(resolve(cs.size, pct), cs.aspect_ratio);
+        it.min = resolve(cs.min_size, pct);
+        it.max = resolve(cs.max_size, pct);
+        it.inset = {cs.inset.left.resolve(pct.width), cs.inset.right.resolve(pct.width),
+                    cs.inset.top.resolve(pct.height), cs.inset.bottom.resolve(pct.height)};
+        Rect<OptF> m = resolve_margins(cs.margin, pct.width);
         it.margin = {m.left.value_or(0), m.right.value_or(0), m.top.value_or(0), m.bottom.value_or(0)};
         it.margin_auto = {cs.margin.left.is_auto(), cs.margin.right.is_auto(), cs.margin.top.is_auto(),
                           cs.margin.bottom.is_auto()};
-        it.pb = resolve_edges(cs.padding, inner.width) + resolve_edges(cs.border, inner.width);
+        it.pb = resolve_edges(cs.padding, pct.width) + resolve_edges(cs.border, pct.width);
         it.align_self = cs.align_self.value_or(align_items);
         it.main_scroll = ax.row ? cs.overflow.x != Overflow::Visible : cs.overflow.y != Overflow::Visible;
         it.grow = cs.flex_grow;
@@ -189,7 +190,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         cross_known = maybe_clamp(cross_known, ax.cross(it.min), ax.cross(it.max));
         Size<OptF> child_known = ax.make<OptF>(std::nullopt, cross_known);
 
-        OptF basis = cs.flex_basis.resolve(ax.main(inner));
+        OptF basis = cs.flex_basis.resolve(ax.main(pct));
         if (!basis)
             basis = ax.main(it.size);
         if (!basis && it.ratio && cross_known)
@@ -199,7 +200,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             AvailableSpace main_a = ax.main(avail).kind == AvailableSpace::Kind::MinContent
                 ? AvailableSpace::min_content()
                 : AvailableSpace::max_content();
-            basis = ax.main(measure_size(it.node, child_known, inner, ax.make(main_a, cross_avail),
+            basis = ax.main(measure_size(it.node, child_known, pct, ax.make(main_a, cross_avail),
                                          SizingMode::ContentSize));
             if (!ax.row && cross_known)
                 content_height = basis;
@@ -216,7 +217,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             it.min_main = 0;
         } else {
             float content = content_height ? *content_height
-                                           : ax.main(measure_size(it.node, child_known, inner,
+                                           : ax.main(measure_size(it.node, child_known, pct,
                                                                   ax.make(AvailableSpace::min_content(), cross_avail),
                                                                   SizingMode::ContentSize));
             if (it.ratio && cross_known)
@@ -273,20 +274,19 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             if (OptF pref = ax.main(it.size)) {
                 contribution = *pref;
             } else {
-                const Style& cs = style(it.node);
-                OptF basis = cs.flex_basis.resolve(std::nullopt);
                 AvailableSpace a = kind == AvailableSpace::Kind::MinContent ? AvailableSpace::min_content()
                                                                             : AvailableSpace::max_content();
                 contribution = ax.main(measure_size(
                     it.node,
                     ax.make<OptF>(std::nullopt, maybe_clamp(ax.cross(it.size), ax.cross(it.min), ax.cross(it.max))),
-                    inner, ax.make(a, cross_avail), SizingMode::ContentSize));
-                // A definite basis bounds the contribution when the item cannot flex that way.
-                if (basis && it.grow == 0)
-                    contribution = std::min(contribution, std::max(*basis, ax.main_sum(it.pb)));
-                if (basis && it.shrink == 0)
-                    contribution = std::max(contribution, *basis);
+                    pct, ax.make(a, cross_avail), SizingMode::ContentSize));
             }
+            // A definite basis bounds the contribution when the item cannot flex that way.
+            OptF basis = style(it.node).flex_basis.resolve(std::nullopt);
+            if (basis && it.grow == 0)
+                contribution = std::min(contribution, std::max(*basis, ax.main_sum(it.pb)));
+            if (basis && it.shrink == 0)
+                contribution = std::max(contribution, *basis);
             contribution = std::max(clamp_opt(contribution, it.min_main, ax.main(it.max)), ax.main_sum(it.pb))
                 + ax.main_sum(it.margin);
             if (own_lines) {
@@ -425,9 +425,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         } else if (it.ratio) {
             c = ax.row ? it.target_main / *it.ratio : it.target_main * *it.ratio;
         } else {
-            c = ax.cross(measure_size(it.node, ax.make<OptF>(it.target_main, std::nullopt), inner,
+            c = ax.cross(measure_size(it.node, ax.make<OptF>(it.target_main, std::nullopt), pct,
                                       ax.make(AvailableSpace::definite(inner_main), cross_avail),
-                                      SizingMode::ContentSize));
+                                      SizingMode::ContentSize, ax.row || pct.height || it.size.height));
         }
         it.hypo_cross = std::max(clamp_opt(c, ax.cross(it.min), ax.cross(it.max)), ax.cross_sum(it.pb));
         it.hypo_outer_cross = it.hypo_cross + ax.cross_sum(it.margin);
@@ -580,10 +580,15 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             FlexItem& it = items[i];
             main_cursor += it.offset_main;
             Size<float> sz = ax.make(it.target_main, it.used_cross);
-            perform_layout(it.node, {sz.width, sz.height}, inner,
+            // A stretched height, or a flexed one in a container of definite
+            // height, is definite; a content height is not.
+            bool stretched = it.align_self == AlignItems::Stretch && !ax.cross(it.size)
+                && !ax.cross_start(it.margin_auto) && !ax.cross_end(it.margin_auto);
+            bool height_definite = it.size.height || (ax.row ? stretched : pct.height.has_value());
+            perform_layout(it.node, {sz.width, sz.height}, pct,
                            {AvailableSpace::definite(ax.row ? inner_main : inner_cross_final),
                             AvailableSpace::definite(ax.row ? inner_cross_final : inner_main)},
-                           SizingMode::InherentSize);
+                           SizingMode::InherentSize, {}, height_definite);
             float main_pos = main_cursor + ax.main_start(it.margin);
             float cross_pos = cross_cursor + it.offset_cross + ax.cross_start(it.margin);
             Point<float> loc = ax.row ? Point<float>{main_pos, cross_pos} : Point<float>{cross_pos, main_pos};

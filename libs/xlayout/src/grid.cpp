@@ -212,7 +212,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         avail_axis(inner.height, in.available.height, own_margin.top.value_or(0) + own_margin.bottom.value_or(0),
                    inset_size.height)};
     float col_gap = s.gap.width.resolve_or_zero(inner.width);
-    float row_gap = s.gap.height.resolve_or_zero(inner.height);
+    float row_gap = s.gap.height.resolve_or_zero(box.percent_basis().height);
 
     // 1. Items and placement (rows flow, sparse).
     int explicit_cols = s.grid_template_columns ? s.grid_template_columns->count : 0;
@@ -679,7 +679,9 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         k = maybe_clamp(k, mn, mxs);
         Size<AvailableSpace> a{AvailableSpace::definite(aw - mx), AvailableSpace::definite(ah - my)};
         Size<float> size = measure_size(it.node, k, area_opt, a, SizingMode::InherentSize);
-        perform_layout(it.node, {size.width, size.height}, area_opt, a, SizingMode::InherentSize);
+        // Only a stretched or styled height is definite for the item's children.
+        perform_layout(it.node, {size.width, size.height}, area_opt, a, SizingMode::InherentSize, {},
+                       k.height.has_value());
 
         auto place = [](float area, float size, OptF m0, OptF m1, AlignItems mode) {
             float free = area - size - m0.value_or(0) - m1.value_or(0);
