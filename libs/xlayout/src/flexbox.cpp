@@ -39,6 +39,9 @@ struct FlexItem {
     Rect<bool> margin_auto;
     Rect<float> pb;
     AlignItems align_self;
+    // Stretched in the cross axis: align-self stretch, an auto cross size
+    // (a percentage of nothing still counts as set) and no auto cross margins.
+    bool stretch;
     bool main_scroll;
     float grow, shrink;
     std::optional<float> ratio;
@@ -172,6 +175,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
                           cs.margin.bottom.is_auto()};
         it.pb = resolve_edges(cs.padding, pct.width) + resolve_edges(cs.border, pct.width);
         it.align_self = cs.align_self.value_or(align_items);
+        it.stretch = it.align_self == AlignItems::Stretch && (ax.row ? cs.size.height : cs.size.width).is_auto()
+            && !ax.cross_start(it.margin_auto) && !ax.cross_end(it.margin_auto);
         it.main_scroll = ax.row ? cs.overflow.x != Overflow::Visible : cs.overflow.y != Overflow::Visible;
         it.grow = cs.flex_grow;
         it.shrink = cs.flex_shrink;
@@ -184,9 +189,16 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         const Style& cs = style(it.node);
         float main_pb = ax.main_sum(it.pb);
         OptF cross_known = ax.cross(it.size);
-        if (!cross_known && it.align_self == AlignItems::Stretch && !ax.cross_start(it.margin_auto)
-            && !ax.cross_end(it.margin_auto) && !wrap && ax.cross(inner))
+        if (!cross_known && it.stretch && !wrap && ax.cross(inner))
             cross_known = *ax.cross(inner) - ax.cross_sum(it.margin);
+        // A column item's width is known before its height: its fit-content
+        // width in the container, within its own limits.
+        if (!cross_known && !ax.row && cross_avail.is_definite())
+            cross_known = measure_size(it.node, {}, pct,
+                                       {space_minus(cross_avail, ax.cross_sum(it.margin)),
+                                        AvailableSpace::max_content()},
+                                       SizingMode::InherentSize)
+                              .width;
         cross_known = maybe_clamp(cross_known, ax.cross(it.min), ax.cross(it.max));
         Size<OptF> child_known = ax.make<OptF>(std::nullopt, cross_known);
 
@@ -416,8 +428,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     for (FlexItem& it : items) {
         OptF cross = maybe_clamp(ax.cross(it.size), ax.cross(it.min), ax.cross(it.max));
         // A column item stretched to a definite width keeps it.
-        if (!cross && !ax.row && it.align_self == AlignItems::Stretch && !ax.cross_start(it.margin_auto)
-            && !ax.cross_end(it.margin_auto) && !wrap && ax.cross(inner))
+        if (!cross && !ax.row && it.stretch && !wrap && ax.cross(inner))
             cross = maybe_clamp(*ax.cross(inner) - ax.cross_sum(it.margin), ax.cross(it.min), ax.cross(it.max));
         float c;
         if (cross) {
@@ -466,8 +477,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     for (const FlexLine& line : lines) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
             FlexItem& it = items[i];
-            if (it.align_self == AlignItems::Stretch && !ax.cross(it.size) && !ax.cross_start(it.margin_auto)
-                && !ax.cross_end(it.margin_auto)) {
+            if (it.stretch) {
                 float c = line.cross - ax.cross_sum(it.margin);
                 it.used_cross = std::max(clamp_opt(c, ax.cross(it.min), ax.cross(it.max)), ax.cross_sum(it.pb));
             } else {
@@ -582,9 +592,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             Size<float> sz = ax.make(it.target_main, it.used_cross);
             // A stretched height, or a flexed one in a container of definite
             // height, is definite; a content height is not.
-            bool stretched = it.align_self == AlignItems::Stretch && !ax.cross(it.size)
-                && !ax.cross_start(it.margin_auto) && !ax.cross_end(it.margin_auto);
-            bool height_definite = it.size.height || (ax.row ? stretched : pct.height.has_value());
+            bool height_definite = it.size.height || (ax.row ? it.stretch : pct.height.has_value());
             perform_layout(it.node, {sz.width, sz.height}, pct,
                            {AvailableSpace::definite(ax.row ? inner_main : inner_cross_final),
                             AvailableSpace::definite(ax.row ? inner_cross_final : inner_main)},

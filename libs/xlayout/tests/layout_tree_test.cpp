@@ -104,8 +104,9 @@ TEST(LayoutTree, MeasureSeesTheContentBoxAndItsRoom)
     tree.compute_layout(root, definite(200, 100));
     ASSERT_FALSE(calls.empty());
     for (const auto& [known, avail] : calls) {
-        EXPECT_FALSE(known.width.has_value());
-        if (avail.width.is_definite()) {
+        if (known.width) {
+            EXPECT_EQ(*known.width, 20) << "the fit-content width, less padding and border";
+        } else if (avail.width.is_definite()) {
             EXPECT_EQ(avail.width.value, 200 - 12);
         }
     }
