@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "rizu-linux/text_system.hpp"
+#include "rizu/text_system/utf8.hpp"
 #include "text_system/state.hpp"
 #include "xlog/log.hpp"
 
@@ -9,29 +10,6 @@
 namespace rizu_linux {
 
 namespace {
-
-struct DecodedChar {
-    char32_t ch = 0xFFFD;
-    std::size_t len = 1;
-};
-
-DecodedChar decode_at(std::string_view text, std::size_t ix)
-{
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char b0 = byte(ix);
-    if (b0 < 0x80)
-        return {b0, 1};
-    std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (len == 0 || ix + len > text.size())
-        return {};
-    char32_t ch = b0 & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        if ((byte(ix + i) & 0xC0) != 0x80)
-            return {};
-        ch = (ch << 6) | (byte(ix + i) & 0x3F);
-    }
-    return {ch, len};
-}
 
 // Characters that belong to the cluster before them (marks, joiners,
 // variation selectors, skin tones, tags): they keep that character's face.
@@ -114,9 +92,9 @@ rizu::LineLayout LinuxTextSystem::layout_line(std::string_view text, std::span<c
 
         items.clear();
         for (std::size_t i = offset; i < end;) {
-            const DecodedChar c = decode_at(text, i);
+            const rizu::DecodedChar c = rizu::decode_utf8_at(text, i);
             std::size_t face = font->face;
-            const char32_t next = i + c.len < end ? decode_at(text, i + c.len).ch : 0;
+            const char32_t next = i + c.len < end ? rizu::decode_utf8_at(text, i + c.len).ch : 0;
             const Face& run_face = *s.faces[face];
             if (!items.empty() && items.back().end == i && continues_cluster(c.ch)) {
                 face = items.back().face;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rizu/text_system/platform_text_system.hpp"
+#include "rizu/text_system/utf8.hpp"
 
 namespace rizu_test {
 
@@ -95,7 +96,7 @@ public:
             run.x = x;
             std::size_t cluster = offset;
             for (std::size_t i = offset; i < offset + input.len && i < text.size();) {
-                auto decoded = decode_at(text, i);
+                auto decoded = rizu::decode_utf8_at(text, i);
                 const float advance = advance_of(decoded.ch);
                 if (advance > 0)
                     cluster = i;
@@ -114,22 +115,6 @@ public:
     }
 
 private:
-    struct Decoded {
-        char32_t ch;
-        std::size_t len;
-    };
-    static Decoded decode_at(std::string_view text, std::size_t i)
-    {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        const std::size_t len = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
-        if (len == 1 || i + len > text.size())
-            return {b0 < 0x80 ? b0 : char32_t{0xFFFD}, 1};
-        char32_t ch = b0 & (0x7F >> len);
-        for (std::size_t k = 1; k < len; ++k)
-            ch = (ch << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        return {ch, len};
-    }
-
     std::vector<std::string> m_families;
 };
 

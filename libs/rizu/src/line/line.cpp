@@ -4,7 +4,8 @@
 #include <compare>
 #include <numeric>
 
-#include "line/utf8.hpp"
+#include "rizu/text_system/utf8.hpp"
+#include "xstd/text.hpp"
 #include "xlog/log.hpp"
 
 namespace rizu {
@@ -37,7 +38,7 @@ std::vector<Unit> units_of(const Line& line, std::string_view text)
         if (const auto* run = std::get_if<LineGlyphRun>(&items[item_ix])) {
             for (std::size_t glyph_ix = 0; glyph_ix < run->glyphs.size(); ++glyph_ix) {
                 const Glyph& g = run->glyphs[glyph_ix];
-                auto decoded = detail::decode_utf8_at(text, g.utf8_ix);
+                auto decoded = decode_utf8_at(text, g.utf8_ix);
                 units.push_back({{item_ix, glyph_ix}, g.position.x.value, g.advance.value, g.utf8_ix, decoded.ch,
                                  decoded.len, run->line_height.value, false});
             }
@@ -69,7 +70,7 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
         if (g.placeholder)
             continue;
         const bool space = g.ch == U' ';
-        const bool word = is_word_char(g.ch);
+        const bool word = xstd::is_word_char(g.ch);
         // A candidate at the segment's own start would give an empty segment.
         if (!space && (!word || after_space || anywhere) && i > segment_start)
             candidate = i;
@@ -84,7 +85,7 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
         } else {
             const Unit* next = i + 1 < n && !units[i + 1].placeholder ? &units[i + 1] : nullptr;
             bool end = false;
-            if (!next || is_word_char(next->ch) || !total_gt(right + next->advance, wrap_width)) {
+            if (!next || xstd::is_word_char(next->ch) || !total_gt(right + next->advance, wrap_width)) {
                 if (overflows) {
                     if (space || !word)
                         end = true;
@@ -110,21 +111,6 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
 }
 
 } // namespace
-
-bool is_word_char(char32_t c)
-{
-    if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9'))
-        return true;
-    switch (c) {
-    case U'#': case U'$': case U'%': case U'\'': case U',': case U'-': case U'.': case U':':
-    case U'=': case U'@': case U'^': case U'_': case U'~':
-        return true;
-    default:
-        break;
-    }
-    return (c >= 0x00C0 && c <= 0x024F) || (c >= 0x0300 && c <= 0x036F) || (c >= 0x0400 && c <= 0x04FF) ||
-           (c >= 0x1E00 && c <= 0x1EFF) || c == 0x22EF;
-}
 
 Line::Line(Size<Pixels> size, std::vector<LineItem> items, std::size_t len)
     : m_size(size), m_items(std::move(items)), m_len(len)

@@ -168,13 +168,5 @@ TEST(LineBoxState, SoftWrapBoundaryHasTwoPositions)
     EXPECT_EQ(state->utf8_ix_for_position(point(px(5), px(25)), px(90), TextAlign::Left), 6u);
 }
 
-TEST(WordChar, FollowsTheSharedTable)
-{
-    for (char32_t c : {U'a', U'Z', U'5', U'#', U'@', U'~', U'\'', U'é', U'\u0301', U'ж', U'ạ', U'\u22EF'})
-        EXPECT_TRUE(is_word_char(c)) << static_cast<unsigned>(c);
-    for (char32_t c : {U' ', U'(', U'!', U'/', U'一', U'\u0250', U'😀'})
-        EXPECT_FALSE(is_word_char(c)) << static_cast<unsigned>(c);
-}
-
 } // namespace
 } // namespace rizu

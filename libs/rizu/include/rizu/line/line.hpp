@@ -164,8 +164,4 @@ Pixels alignment_offset(TextAlign align, Pixels available_width, Pixels segment_
 // paragraph's length, (0, 0) when no segment holds it.
 std::optional<Point<Pixels>> position_from_utf8_ix(const LineBoxState& state, std::size_t utf8_ix);
 
-// Word characters for line breaking: ASCII letters and digits, # $ % ' , - . :
-// = @ ^ _ ~ and the Latin, combining, Cyrillic and extended Latin blocks.
-bool is_word_char(char32_t ch);
-
 } // namespace rizu

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace rizu::detail {
+namespace rizu {
 
 // The code point starting at byte `ix` and its byte length; a malformed or
 // truncated sequence reads as U+FFFD of length 1.
@@ -33,4 +33,4 @@ inline DecodedChar decode_utf8_at(std::string_view text, std::size_t ix)
     return {ch, len};
 }
 
-} // namespace rizu::detail
+} // namespace rizu
