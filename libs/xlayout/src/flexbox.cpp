@@ -203,7 +203,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         Size<OptF> child_known = ax.make<OptF>(std::nullopt, cross_known);
 
         OptF basis = cs.flex_basis.resolve(ax.main(pct));
-        if (!basis)
+        // Only `auto` falls back to the main size; a percentage of an
+        // indefinite container means the content size.
+        if (!basis && cs.flex_basis.is_auto())
             basis = ax.main(it.size);
         if (!basis && it.ratio && cross_known)
             basis = ax.row ? *cross_known * *it.ratio : *cross_known / *it.ratio;

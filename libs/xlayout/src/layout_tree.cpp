@@ -317,7 +317,8 @@ LayoutOutput Engine::dispatch(std::uint32_t node, const LayoutInput& input)
         hide(node);
         return {};
     }
-    if (n.children.empty())
+    // A grid keeps its explicit tracks and gaps even without items.
+    if (n.children.empty() && (n.measured || display != Display::Grid))
         return compute_leaf(node, input);
     switch (display) {
     case Display::Flex: return compute_flexbox(node, input);
