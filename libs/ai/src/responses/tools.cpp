@@ -39,34 +39,31 @@ Result<ai::responses::ToolChoice> Codec<ai::responses::ToolChoice>::read(const V
     }
     if (!v.is_object())
         return std::unexpected(invalid_type(v, "string or struct"));
-    const Value* type = nullptr;
-    const Value* name = nullptr;
+    // Every member must hold text; a key given twice keeps its later value.
+    const std::string* type = nullptr;
+    const std::string* name = nullptr;
     for (const auto& [key, member] : v.as_object()) {
-        const Value** slot = key == "type" ? &type : key == "name" ? &name : nullptr;
-        if (!slot)
-            continue;
-        if (*slot)
-            return std::unexpected(duplicate_field(key));
-        *slot = &member;
+        if (!member.is_string())
+            return std::unexpected(invalid_type(member, "a string"));
+        if (key == "type")
+            type = &member.as_string();
+        else if (key == "name")
+            name = &member.as_string();
     }
     if (!type)
         return std::unexpected(missing_field("type"));
-    if (!type->is_string())
-        return std::unexpected(invalid_type(*type, "a string"));
     static constexpr std::array<std::string_view, 5> object_names = {
         "file_search", "web_search_preview", "computer_use_preview", "image_generation", "function"};
     for (std::size_t i = 3; i < kinds.size(); ++i) {
-        if (kinds[i].wire != type->as_string())
+        if (kinds[i].wire != *type)
             continue;
         if (kinds[i].kind != Kind::Function)
             return ToolChoice{kinds[i].kind, {}};
         if (!name)
             return std::unexpected(missing_field("name"));
-        if (!name->is_string())
-            return std::unexpected(invalid_type(*name, "a string"));
-        return ToolChoice::function(rizu::SharedString(name->as_string()));
+        return ToolChoice::function(rizu::SharedString(*name));
     }
-    return std::unexpected(unknown_variant(type->as_string(), object_names));
+    return std::unexpected(unknown_variant(*type, object_names));
 }
 
 Result<Value> Codec<ai::responses::ToolChoice>::write(const ai::responses::ToolChoice& choice)

@@ -366,18 +366,22 @@ template <>
 struct xstd::json::Tagged<ai::responses::Annotation> {
     static constexpr std::string_view name = "Annotation";
     static constexpr std::array alternatives = {
-        Alternative{"file_citation", "FileCitation", AltForm::Newtype},
-        Alternative{"url_citation", "URLCitation", AltForm::Newtype},
-        Alternative{"file_path", "FilePath", AltForm::Newtype},
+        Alternative{"file_citation", "FileCitation"},
+        Alternative{"url_citation", "URLCitation"},
+        Alternative{"file_path", "FilePath"},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 template <>
 struct xstd::json::Tagged<ai::responses::Content> {
     static constexpr std::string_view name = "Content";
     static constexpr std::array alternatives = {
-        Alternative{"output_text", "OutputText", AltForm::Newtype},
-        Alternative{"refusal", "Refusal", AltForm::Newtype},
+        Alternative{"output_text", "OutputText"},
+        Alternative{"refusal", "Refusal"},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 template <>
 struct xstd::json::Tagged<ai::responses::ComputerAction> {
@@ -393,6 +397,8 @@ struct xstd::json::Tagged<ai::responses::ComputerAction> {
         Alternative{"type", "Type"},
         Alternative{"wait", "Wait", AltForm::Unit},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 template <>
 struct xstd::json::Tagged<ai::responses::ComputerOutput> {
@@ -403,6 +409,8 @@ template <>
 struct xstd::json::Tagged<ai::responses::ReasoningSummary> {
     static constexpr std::string_view name = "ReasoningSummary";
     static constexpr std::array alternatives = {Alternative{"summary_text", "Text"}};
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 template <>
 struct xstd::json::Tagged<ai::responses::InputItem> {
@@ -420,6 +428,7 @@ struct xstd::json::Tagged<ai::responses::InputItem> {
         Alternative{"reasoning", "Reasoning", AltForm::Newtype},
     };
 };
+// Replies may name a kind by its position and give a record as an array.
 template <>
 struct xstd::json::Tagged<ai::responses::OutputItem> {
     static constexpr std::string_view name = "OutputItem";
@@ -432,5 +441,7 @@ struct xstd::json::Tagged<ai::responses::OutputItem> {
         Alternative{"image_generation_call", "ImageGenerationCall", AltForm::Newtype},
         Alternative{"reasoning", "Reasoning", AltForm::Newtype},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 

@@ -177,7 +177,7 @@ AI_JSON_ENUM(ai::responses::ResponseStatus, "ResponseStatus",
     EnumValue<V>{V::InProgress, "in_progress", "InProgress"})
 
 AI_JSON_RECORD(ai::responses::ItemReference, "ItemReference", field("id", &R::id))
-AI_JSON_RECORD(ai::responses::ReasoningConfig, "ReasoningConfig",
+AI_JSON_RECORD(ai::responses::ReasoningConfig, "Reasoning",
     field("effort", &R::effort).write_null(), field("summary", &R::summary).write_null())
 AI_JSON_RECORD(ai::responses::JsonSchema, "JsonSchema",
     field("schema", &R::schema), field("description", &R::description), field("name", &R::name),
@@ -192,6 +192,8 @@ struct xstd::json::Tagged<ai::responses::TextFormat> {
         Alternative{"json_schema", "JsonSchema"},
         Alternative{"json_object", "JsonObject", AltForm::Unit},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 AI_JSON_RECORD(ai::responses::TextConfig, "TextConfig", field("format", &R::format))
 

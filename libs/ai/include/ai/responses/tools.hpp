@@ -195,6 +195,8 @@ struct xstd::json::Tagged<ai::responses::Tool> {
         Alternative{"web_search_preview", "WebSearch", AltForm::Newtype},
         Alternative{"image_generation", "ImageGeneration", AltForm::Newtype},
     };
+    static constexpr bool index_tags = true;
+    static constexpr bool array_form = true;
 };
 
 // "none", "auto", "required"; {"type": hosted tool}; {"name": ..., "type": "function"}.
