@@ -165,6 +165,36 @@ TEST(LinuxTextSystem, CombiningMarksShareTheirByteIndex)
     EXPECT_EQ(glyphs.back().index, 5u);
 }
 
+TEST(LinuxTextSystem, RequestFallbacksComeBeforeTheSystemsChoice)
+{
+    // The embedded Lilex carries Latin only; Cyrillic falls back.
+    const std::string zhe = "\xd0\xb6";
+    auto system_choice = layout(zhe, font_id("Lilex"));
+    ASSERT_EQ(system_choice.runs.size(), 1u);
+    EXPECT_NE(system_choice.runs[0].font_id, font_id("Lilex"));
+
+    Font with_fallbacks = rizu::font("Lilex");
+    with_fallbacks.fallbacks = rizu::FontFallbacks({"WenQuanYi Micro Hei"});
+    auto chosen = layout(zhe, *text_system().font_id(with_fallbacks));
+    ASSERT_EQ(chosen.runs.size(), 1u);
+    EXPECT_NE(chosen.runs[0].font_id, system_choice.runs[0].font_id);
+    EXPECT_EQ(chosen.runs[0].glyphs, layout(zhe, font_id("WenQuanYi Micro Hei")).runs[0].glyphs);
+}
+
+TEST(LinuxTextSystem, DesignMetricsOfAGlyph)
+{
+    const FontId dejavu = font_id("DejaVu Sans");
+    const auto glyph = *text_system().glyph_for_char(dejavu, U'a');
+    auto advance = text_system().advance(dejavu, glyph);
+    ASSERT_TRUE(advance.has_value());
+    EXPECT_EQ(advance->width, 1255);
+    auto bounds = text_system().typographic_bounds(dejavu, glyph);
+    ASSERT_TRUE(bounds.has_value());
+    EXPECT_GT(bounds->size.width, 0);
+    EXPECT_LT(bounds->size.width, 1255);
+    EXPECT_LE(bounds->origin.y, 0) << "the bowl of a reaches the baseline";
+}
+
 TEST(LinuxTextSystem, LigatureFeatureCanBeTurnedOff)
 {
     Font plain = rizu::font("DejaVu Sans");
