@@ -48,12 +48,19 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
                                            min.width, max.width)),
         AvailableSpace::definite(clamp_opt(room(area.height, top, bottom, margin.top, margin.bottom),
                                            min.height, max.height))};
-    Size<float> measured =
-        measure_size(child, known, area_opt, avail, SizingMode::InherentSize);
-    Size<float> size{known.width.value_or(measured.width), known.height.value_or(measured.height)};
-    size = {clamp_opt(size.width, min.width, max.width), clamp_opt(size.height, min.height, max.height)};
-    perform_layout(child, {size.width, size.height}, area_opt, avail, SizingMode::InherentSize, {},
-                   known.height.has_value());
+    // The width shrinks to fit; the height then follows from the final layout
+    // at that width, and is laid out again only when a limit clamps it.
+    if (!known.width)
+        known.width = clamp_opt(measure_size(child, known, area_opt, avail, SizingMode::InherentSize).width,
+                                min.width, max.width);
+    bool height_definite = known.height.has_value();
+    Size<float> size = perform_layout(child, known, area_opt, avail, SizingMode::InherentSize, {}, height_definite).size;
+    float clamped = clamp_opt(size.height, min.height, max.height);
+    if (clamped != size.height) {
+        size.height = clamped;
+        perform_layout(child, {size.width, size.height}, area_opt, avail, SizingMode::InherentSize, {},
+                       height_definite);
+    }
 
     // Auto margins share the leftover only when both insets and the size are fixed.
     auto resolve_axis = [](float extent, float sz, OptF start, OptF end, OptF m_start, OptF m_end,

@@ -506,6 +506,10 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Rect<OptF> m = resolve_margins(it.margin, std::nullopt);
         float mx = m.left.value_or(0) + m.right.value_or(0);
         float pbx = horizontal(resolve_edges(cs.padding, std::nullopt) + resolve_edges(cs.border, std::nullopt));
+        // An item with a fixed preferred size contributes its min-content size
+        // as its minimum.
+        if (kind == 0 && cs.size.width.kind == Dimension::Kind::Points)
+            kind = 1;
         if (kind == 0) {
             if (it.min.width)
                 return std::max(*it.min.width, pbx) + mx;
@@ -615,6 +619,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Rect<OptF> m = resolve_margins(it.margin, area);
         float my = m.top.value_or(0) + m.bottom.value_or(0);
         float pby = vertical(resolve_edges(cs.padding, area) + resolve_edges(cs.border, area));
+        if (kind == 0 && cs.size.height.kind == Dimension::Kind::Points)
+            kind = 1;
         if (kind == 0) {
             if (it.min.height)
                 return std::max(*it.min.height, pby) + my;
@@ -678,10 +684,13 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         k = apply_aspect_ratio(maybe_clamp(k, mn, mxs), it.ratio);
         k = maybe_clamp(k, mn, mxs);
         Size<AvailableSpace> a{AvailableSpace::definite(aw - mx), AvailableSpace::definite(ah - my)};
-        Size<float> size = measure_size(it.node, k, area_opt, a, SizingMode::InherentSize);
-        // Only a stretched or styled height is definite for the item's children.
-        perform_layout(it.node, {size.width, size.height}, area_opt, a, SizingMode::InherentSize, {},
-                       k.height.has_value());
+        // A width that is not stretched fits the content first; the height
+        // comes from the final layout. Only a stretched or styled height is
+        // definite for the item's children.
+        if (!k.width)
+            k.width = measure_size(it.node, k, area_opt, a, SizingMode::InherentSize).width;
+        Size<float> size =
+            perform_layout(it.node, k, area_opt, a, SizingMode::InherentSize, {}, k.height.has_value()).size;
 
         auto place = [](float area, float size, OptF m0, OptF m1, AlignItems mode) {
             float free = area - size - m0.value_or(0) - m1.value_or(0);
