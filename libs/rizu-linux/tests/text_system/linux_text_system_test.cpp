@@ -332,8 +332,20 @@ TEST(LinuxTextSystem, EmojiFlagOnAPlainGlyphGivesBlackCoverage)
     EXPECT_EQ(max_alpha, 255);
 }
 
-TEST(LinuxTextSystem, UnknownFontIdsAreErrorsNotCrashes)
+TEST(LinuxTextSystem, UnknownFontIdsAndBadBytesAreHandled)
 {
+    auto invalid = layout("a\xff\xc3" "b\xe2\x82", font_id("DejaVu Sans"));
+    ASSERT_FALSE(invalid.runs.empty());
+    EXPECT_EQ(invalid.len, 6u);
+    std::size_t previous = 0;
+    for (const auto& run : invalid.runs) {
+        for (const auto& glyph : run.glyphs) {
+            EXPECT_GE(glyph.index, previous);
+            EXPECT_LT(glyph.index, 6u);
+            previous = glyph.index;
+        }
+    }
+
     FontId bogus{999999};
     EXPECT_TRUE(text_system().layout_line("x", std::vector<LineLayoutRun>{{1, bogus, 16, 20}}).runs.empty());
     EXPECT_FALSE(text_system().glyph_raster_bounds({bogus, 1, 16, 1, 0, 0, false, false}).has_value());
