@@ -85,11 +85,12 @@ float alignment_offset(float free, std::size_t count, float gap, AlignContent mo
         case AlignContent::Center: return free / 2;
         case AlignContent::Stretch: return reversed ? free : 0;
         case AlignContent::SpaceBetween: return free >= 0 ? 0 : (reversed ? free : 0);
-        // Distributed alignment falls back to flex-start when the items overflow.
+        // Space around and evenly fall back to safe centring: overflowing
+        // items start at the start edge.
         case AlignContent::SpaceAround:
-            return free >= 0 ? free / static_cast<float>(count) / 2 : (reversed ? free : 0);
+            return free >= 0 ? free / static_cast<float>(count) / 2 : 0;
         case AlignContent::SpaceEvenly:
-            return free >= 0 ? free / static_cast<float>(count + 1) : (reversed ? free : 0);
+            return free >= 0 ? free / static_cast<float>(count + 1) : 0;
         }
         return 0;
     }

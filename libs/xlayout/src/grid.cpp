@@ -353,7 +353,10 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
             auto [a, b] = span_of(it);
             max_span = std::max(max_span, b - a);
         }
-        int min_kind = min_constraint ? 1 : (max_constraint ? 2 : 0);
+        // Auto minimums take the min- or max-content contribution when the
+        // container itself is sized under that constraint (columns only: an
+        // indefinite height is content-sized through the maximize step).
+        int min_kind = !columns ? 0 : min_constraint ? 1 : (max_constraint ? 2 : 0);
         std::vector<float> planned(tracks.size());
         for (int span = 1; span <= max_span; ++span) {
             // Base sizes first, then growth limits; each span group sees the
@@ -439,9 +442,12 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
                 u += t.base;
             return u;
         };
-        // Maximize tracks: grow bases towards growth limits.
-        if (space.is_definite()) {
-            float free = space.value - used();
+        // Maximize tracks: grow bases towards growth limits, into the free
+        // space, or without bound when the container takes its max-content
+        // size (up to its max size).
+        OptF room = space.is_definite() ? OptF(space.value) : (!min_constraint ? max_container : std::nullopt);
+        if (room) {
+            float free = *room - used();
             while (free > 0.001f) {
                 int n = 0;
                 for (const Track& t : tracks)
