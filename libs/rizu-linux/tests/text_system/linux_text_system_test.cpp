@@ -356,3 +356,40 @@ TEST(LinuxTextSystem, UnknownFontIdsAndBadBytesAreHandled)
 
 } // namespace
 } // namespace rizu_linux
+
+#include "rizu/text_system/text_shaper.hpp"
+
+namespace rizu_linux {
+namespace {
+
+TEST(LinuxTextSystem, WrappedMixedTextCoversEveryByteOnce)
+{
+    auto shared = std::shared_ptr<rizu::PlatformTextSystem>(&text_system(), [](auto*) {});
+    auto system = std::make_shared<rizu::TextSystem>(shared, rizu::TextSystem::default_fallback_stack());
+    rizu::WindowTextSystem window(system);
+    const rizu::SharedString text(
+        "Wrapping mixed text: \xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97\xe7\xac\xa6\xe6\xb5\x8b\xe8\xaf\x95 with emoji "
+        "\xf0\x9f\x98\x80\xf0\x9f\x8e\x89 and a verylongwordthatcannotbreakanywhere in it, q\xcc\x81 too.\nSecond.");
+    const std::vector<rizu::LineRun> runs{{text.size(), font_id("IBM Plex Sans"), rizu::px(16), rizu::px(24),
+                                           rizu::Hsla::black(), std::nullopt, std::nullopt, std::nullopt}};
+    for (float width : {40.0f, 90.0f, 160.0f, 400.0f}) {
+        auto boxes = rizu::TextShaper::shape_paragraphs(window, text, runs,
+                                                        {.wrap_width = rizu::px(width), .line_height = rizu::px(24)});
+        ASSERT_EQ(boxes.size(), 2u);
+        for (const auto& box : boxes) {
+            std::size_t next = 0;
+            for (const auto& segment : box.state->segments()) {
+                EXPECT_EQ(segment.utf8_ix, next) << width;
+                EXPECT_GE(segment.width.value, 0) << width;
+                if (width >= 400) // wider than any word: every segment fits
+                    EXPECT_LE(segment.width.value, width);
+                next = segment.utf8_ix + segment.len;
+            }
+            EXPECT_EQ(next, box.state->len()) << width;
+            EXPECT_EQ(box.state->size().height.value, 24.0f * box.state->segments().size());
+        }
+    }
+}
+
+} // namespace
+} // namespace rizu_linux
