@@ -33,7 +33,10 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
         known.width = std::max(w, 0.0f);
         known = maybe_clamp(apply_aspect_ratio(known, s.aspect_ratio), min, max);
     }
-    if (!known.height && top && bottom) {
+    // An explicit alignment other than stretch keeps the content height and
+    // aligns the box between its vertical insets.
+    bool stretch_y = !s.align_self || *s.align_self == AlignItems::Stretch;
+    if (!known.height && top && bottom && stretch_y) {
         float h = area.height - margin.top.value_or(0) - margin.bottom.value_or(0) - *top - *bottom;
         known.height = std::max(h, 0.0f);
         known = maybe_clamp(apply_aspect_ratio(known, s.aspect_ratio), min, max);
@@ -86,6 +89,15 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
     float ml, mr, mt, mb;
     resolve_axis(area.width, size.width, left, right, margin.left, margin.right, ml, mr);
     resolve_axis(area.height, size.height, top, bottom, margin.top, margin.bottom, mt, mb);
+    if (!stretch_y && top && bottom && margin.top && margin.bottom) {
+        float free = area.height - *top - *bottom - *margin.top - *margin.bottom - size.height;
+        switch (*s.align_self) {
+        case AlignItems::End:
+        case AlignItems::FlexEnd: mt += free; break;
+        case AlignItems::Center: mt += free / 2; break;
+        default: break;
+        }
+    }
 
     Point<float> stat{};
     if ((!left && !right) || (!top && !bottom))
