@@ -381,8 +381,9 @@ TEST(LinuxTextSystem, WrappedMixedTextCoversEveryByteOnce)
             for (const auto& segment : box.state->segments()) {
                 EXPECT_EQ(segment.utf8_ix, next) << width;
                 EXPECT_GE(segment.width.value, 0) << width;
-                if (width >= 400) // wider than any word: every segment fits
+                if (width >= 400) { // wider than any word: every segment fits
                     EXPECT_LE(segment.width.value, width);
+                }
                 next = segment.utf8_ix + segment.len;
             }
             EXPECT_EQ(next, box.state->len()) << width;
