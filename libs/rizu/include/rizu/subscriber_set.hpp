@@ -106,13 +106,11 @@ public:
             }
         }
 
+        // Subscribers registered while the callbacks ran join after them.
         it = m_state->subscribers.find(key);
-        if (it != m_state->subscribers.end()) {
-            if (it->second) {
-                for (auto& [id, subscriber] : *it->second)
-                    taken.emplace(id, std::move(subscriber));
-            }
-            m_state->subscribers.erase(it);
+        if (it != m_state->subscribers.end() && it->second) {
+            for (auto& [id, subscriber] : *it->second)
+                taken.emplace(id, std::move(subscriber));
         }
         // Drops recorded for other keys stay for their own retain.
         for (auto drop = m_state->dropped.begin(); drop != m_state->dropped.end();) {
@@ -123,8 +121,14 @@ public:
                 ++drop;
             }
         }
-        if (!taken.empty())
+        if (taken.empty()) {
+            if (it != m_state->subscribers.end())
+                m_state->subscribers.erase(it);
+        } else if (it != m_state->subscribers.end()) {
+            it->second = std::move(taken);
+        } else {
             m_state->subscribers.emplace(key, std::move(taken));
+        }
     }
 
     // Removes the key's entry and yields its active callbacks in order.
