@@ -8,41 +8,14 @@
 #include <variant>
 #include <vector>
 
+#include "ai/provider/open_ai/open_ai_model.hpp"
 #include "ai/responses/tools.hpp"
 
 namespace ai::responses {
 
-// The OpenAI language models a request can name, in catalogue order.
-enum class OpenAIModel {
-    Gpt5_4Pro,
-    Gpt5_4,
-    Gpt5_3Codex,
-    Gpt5_2Pro,
-    Gpt5_2Codex,
-    Gpt5_2,
-    Gpt5_2ChatLatest,
-    Gpt5_1CodexMax,
-    Gpt5_1Codex,
-    Gpt5_1CodexMini,
-    Gpt5_1,
-    Gpt5_1ChatLatest,
-    Gpt5Pro,
-    Gpt5Codex,
-    Gpt5,
-    Gpt5ChatLatest,
-    Gpt5Mini,
-    Gpt5Nano,
-    Gpt4_1,
-    Gpt4_1Mini,
-    Gpt4_1Nano,
-    Gpt4o,
-    Gpt4oMini,
-    Gpt3_5Turbo,
-    O4Mini,
-    O3Mini,
-    O3,
-    O1,
-};
+// A request names one of the catalogue's OpenAI language models; the writer
+// keeps its own table of their ids (below).
+using OpenAIModel = provider::open_ai::OpenAIModel;
 
 // The model's id as the request writes it.
 std::string_view model_id(OpenAIModel model);
