@@ -66,15 +66,17 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
     }
 
     // Auto margins share the leftover only when both insets and the size are fixed.
+    // Horizontally, centring never pushes the box past the left inset;
+    // vertically the two margins stay equal even when negative.
     auto resolve_axis = [](float extent, float sz, OptF start, OptF end, OptF m_start, OptF m_end,
-                           float& out_start, float& out_end) {
+                           bool vertical, float& out_start, float& out_end) {
         out_start = m_start.value_or(0);
         out_end = m_end.value_or(0);
         if (!start || !end)
             return;
         float free = extent - *start - *end - sz - out_start - out_end;
         if (!m_start && !m_end) {
-            if (free >= 0) {
+            if (free >= 0 || vertical) {
                 out_start = out_end = free / 2;
             } else {
                 out_start = 0;
@@ -87,8 +89,8 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
         }
     };
     float ml, mr, mt, mb;
-    resolve_axis(area.width, size.width, left, right, margin.left, margin.right, ml, mr);
-    resolve_axis(area.height, size.height, top, bottom, margin.top, margin.bottom, mt, mb);
+    resolve_axis(area.width, size.width, left, right, margin.left, margin.right, false, ml, mr);
+    resolve_axis(area.height, size.height, top, bottom, margin.top, margin.bottom, true, mt, mb);
     if (!stretch_y && top && bottom && margin.top && margin.bottom) {
         float free = area.height - *top - *bottom - *margin.top - *margin.bottom - size.height;
         switch (*s.align_self) {

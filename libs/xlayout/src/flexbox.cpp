@@ -84,7 +84,8 @@ float alignment_offset(float free, std::size_t count, float gap, AlignContent mo
         case AlignContent::FlexEnd: return reversed ? 0 : free;
         case AlignContent::Center: return free / 2;
         case AlignContent::Stretch: return reversed ? free : 0;
-        case AlignContent::SpaceBetween: return free >= 0 ? 0 : (reversed ? free : 0);
+        // A lone item or an overflow falls back to flex-start.
+        case AlignContent::SpaceBetween: return free >= 0 && count > 1 ? 0 : (reversed ? free : 0);
         // Space around and evenly fall back to safe centring: overflowing
         // items start at the start edge.
         case AlignContent::SpaceAround:

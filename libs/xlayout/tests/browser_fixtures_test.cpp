@@ -116,11 +116,20 @@ TEST_P(BrowserFixture, MatchesChromium)
         EXPECT_NEAR(exact[i].y, ey, tolerance);
         EXPECT_NEAR(exact[i].w, ew, tolerance);
         EXPECT_NEAR(exact[i].h, eh, tolerance);
-        // Rounded edges: the browser's exact edges rounded the way the engine rounds.
-        EXPECT_EQ(rounded[i].x, std::round(ex));
-        EXPECT_EQ(rounded[i].y, std::round(ey));
-        EXPECT_EQ(rounded[i].w, std::round(ex + ew) - std::round(ex));
-        EXPECT_EQ(rounded[i].h, std::round(ey + eh) - std::round(ey));
+        // Rounded edges: the browser's exact edges rounded the way the engine
+        // rounds. An edge within the tolerance of a half may round either way.
+        auto expect_edge = [&](float got, float edge) {
+            float r = std::round(edge);
+            bool tie = std::abs(std::abs(edge - std::trunc(edge)) - 0.5f) <= tolerance;
+            if (tie)
+                EXPECT_TRUE(got == std::floor(edge) || got == std::ceil(edge)) << got << " for " << edge;
+            else
+                EXPECT_EQ(got, r) << "edge " << edge;
+        };
+        expect_edge(rounded[i].x, ex);
+        expect_edge(rounded[i].y, ey);
+        expect_edge(rounded[i].x + rounded[i].w, ex + ew);
+        expect_edge(rounded[i].y + rounded[i].h, ey + eh);
     }
 }
 

@@ -350,3 +350,78 @@ fixture("nested_message_bubbles", n("display:flex;flex-direction:column;gap:6px;
                                       n("max-width:80%;padding:6px 10px;border-width:1px", text("", 14, 16, 12))),
                                     n("display:flex;justify-content:flex-start",
                                       n("max-width:80%;padding:6px 10px;border-width:1px", text("", 4, 16, 12)))))
+
+
+# --- generated trees ---------------------------------------------------------
+# Random trees from a fixed seed mix the features above in ways no one would
+# write by hand. NOTES marks the few where the browser is known to differ.
+import random
+
+rng = random.Random(20261214)
+
+def length():
+    return rng.choice(["10px", "20px", "35px", "50px", "80px", "25%", "50%", "auto", "auto", "auto"])
+
+def node_style(depth, parent_display):
+    d = []
+    disp = rng.choice(["block", "flex", "flex", "grid"] if depth < 3 else ["block"])
+    if disp != "block": d.append(f"display:{disp}")
+    if disp == "flex":
+        d.append("flex-direction:" + rng.choice(["row", "column", "row-reverse", "column-reverse", "row", "column"]))
+        if rng.random() < 0.3: d.append("flex-wrap:" + rng.choice(["wrap", "wrap-reverse"]))
+        if rng.random() < 0.4: d.append("justify-content:" + rng.choice(["flex-start", "center", "flex-end", "space-between", "space-evenly", "start", "end"]))
+        if rng.random() < 0.4: d.append("align-items:" + rng.choice(["flex-start", "center", "flex-end", "stretch", "start", "end"]))
+        if rng.random() < 0.3: d.append(f"gap:{rng.choice([2,4,8])}px")
+    if disp == "grid":
+        d.append(f"grid-template-columns:repeat({rng.choice([1,2,4])}, minmax({rng.choice(['0','min-content'])}, 1fr))")
+        if rng.random() < 0.3: d.append(f"grid-template-rows:repeat({rng.choice([1,2])}, minmax(0, 1fr))")
+        if rng.random() < 0.3: d.append(f"gap:{rng.choice([2,4,8])}px")
+    for prop in ["width", "height"]:
+        if rng.random() < 0.35: d.append(f"{prop}:{length()}")
+    if rng.random() < 0.15: d.append(f"min-width:{rng.choice(['0','20px','60px'])}")
+    if rng.random() < 0.15: d.append(f"max-width:{rng.choice(['40px','100px','50%'])}")
+    if rng.random() < 0.1: d.append(f"max-height:{rng.choice(['40px','100px'])}")
+    if rng.random() < 0.25: d.append(f"padding:{rng.choice([2,4,6])}px")
+    if rng.random() < 0.15: d.append(f"border-width:{rng.choice([1,2])}px")
+    if rng.random() < 0.2: d.append(f"margin:{rng.choice(['4px','0 8px','6px 0','auto','0 auto','-4px 0'])}")
+    if parent_display == "flex":
+        if rng.random() < 0.4: d.append(f"flex-grow:{rng.choice([1,1,3])}")
+        if rng.random() < 0.2: d.append("flex-shrink:0")
+        if rng.random() < 0.15: d.append(f"flex-basis:{rng.choice(['0px','40px','50%'])}")
+        if rng.random() < 0.15: d.append("align-self:" + rng.choice(["center", "flex-end", "stretch", "start"]))
+    if parent_display == "grid":
+        if rng.random() < 0.2: d.append(f"grid-column:span {rng.choice([1,2])}")
+        if rng.random() < 0.1: d.append(f"grid-row:span 2")
+    if rng.random() < 0.08: d.append("overflow:hidden")
+    if rng.random() < 0.06 and depth > 0:
+        d.append("position:absolute")
+        d.append(rng.choice(["left:5px;top:5px", "right:0;bottom:0", "left:0;right:0;top:10px", "left:10%;top:0;bottom:0"]))
+    return disp, ";".join(d)
+
+def gen(depth, parent_display):
+    disp, st = node_style(depth, parent_display)
+    if depth >= 3 or rng.random() < 0.3:
+        if rng.random() < 0.5:
+            return text(st if "display:" not in st else "", rng.randint(1, 8), rng.choice([8, 16, 24]), rng.choice([8, 12]))
+        return n(st)
+    kids = [gen(depth + 1, disp) for _ in range(rng.randint(1, 4))]
+    return n(st, *kids)
+
+
+LAYOUT_UNITS = {"tolerance": 1 / 32}  # Chromium's 1/64 px units add up over a few levels
+GENERATED_NOTES = {
+    "generated_26": LAYOUT_UNITS,
+    "generated_30": LAYOUT_UNITS,
+    "generated_34": LAYOUT_UNITS,
+    "generated_51": LAYOUT_UNITS,
+    "generated_54": LAYOUT_UNITS,
+    "generated_68": LAYOUT_UNITS,
+    "generated_31": {"differs": "multi-line column flex containers: Chromium sizes their items' widths "
+                                "and its own intrinsic width differently from the flexbox algorithm"},
+}
+
+for i in range(80):
+    name = f"generated_{i:02d}"
+    root = gen(0, "block")
+    width = rng.choice([200, 320, 400])
+    fixture(name, root, width=width, **GENERATED_NOTES.get(name, {}))
