@@ -31,9 +31,6 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
     const Size<OptF>& min = box.min;
     const Size<OptF>& max = box.max;
     const Size<OptF>& known = box.known;
-    if (in.run_mode == RunMode::ComputeSize && box.fully_known())
-        return box.output({*known.width, *known.height});
-
     bool scroll = is_scroll_container(s.overflow.x) || is_scroll_container(s.overflow.y);
     Line<bool> own_collapse{
         in.collapsible.start && !scroll && s.position == Position::Relative && padding.top == 0
@@ -43,6 +40,11 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
     bool prevents_collapse_through = scroll || s.position == Position::Absolute || padding.top > 0
         || padding.bottom > 0 || border.top > 0 || border.bottom > 0
         || (known.height && *known.height > 0) || (min.height && *min.height > 0);
+    // The size alone answers a measurement unless the children's margins may
+    // pass through this box.
+    bool sealed = !own_collapse.start && !own_collapse.end && prevents_collapse_through;
+    if (in.run_mode == RunMode::ComputeSize && box.fully_known() && sealed)
+        return box.output({*known.width, *known.height});
 
     // Children's percentages resolve against the content box; its height only when definite.
     Size<OptF> content_box = box.percent_basis();
@@ -82,7 +84,7 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
         outer_width = std::max(clamp_opt(widest + horizontal(inset), min.width, max.width), pb_size.width);
     }
 
-    if (in.run_mode == RunMode::ComputeSize && known.height)
+    if (in.run_mode == RunMode::ComputeSize && known.height && sealed)
         return box.output({outer_width, *known.height});
 
     float inner_width = outer_width - horizontal(inset);

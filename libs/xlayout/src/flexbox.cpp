@@ -596,7 +596,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             Size<float> sz = ax.make(it.target_main, it.used_cross);
             // A stretched height, or a flexed one in a container of definite
             // height, is definite; a content height is not.
-            bool height_definite = it.size.height || (ax.row ? it.stretch : pct.height.has_value());
+            // Like Chromium, a definite flex basis also makes a flexed height definite.
+            bool height_definite = it.size.height
+                || (ax.row ? it.stretch : pct.height || style(it.node).flex_basis.resolve(pct.height));
             perform_layout(it.node, {sz.width, sz.height}, pct,
                            {AvailableSpace::definite(ax.row ? inner_main : inner_cross_final),
                             AvailableSpace::definite(ax.row ? inner_cross_final : inner_main)},
