@@ -62,6 +62,13 @@ SharedString file_url(std::string_view path)
     return SharedString(out);
 }
 
+SharedString png_data_url(std::string_view base64)
+{
+    std::string out = "data:image/png;base64,";
+    out += base64;
+    return SharedString(out);
+}
+
 ProviderResponse image_reply_item(http_client::HttpBody body)
 {
     std::vector<Part> parts;

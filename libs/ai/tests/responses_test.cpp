@@ -219,3 +219,15 @@ TEST(ResponsesRequest, ReadsClosedSetsExactly)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ResponsesItems, InputContentFromMessageContent)
+{
+    auto parts = input_content_from_content(ai::Content(std::vector<ai::Part>{
+        ai::TextPart{"a"}, ai::File{"/f", {}, ai::FileType::Png}, ai::Base64File{"QUJD"}, ai::Link{"u", "c"}}));
+    EXPECT_EQ(body(parts), R"([{"type":"input_text","text":"a"},{"type":"input_image","detail":"auto","image_url":"data:image/png;base64,QUJD"}])");
+    EXPECT_EQ(body(input_content_from_content(ai::Content::text("t"))), R"([{"type":"input_text","text":"t"}])");
+}
+
+} // namespace

@@ -100,6 +100,10 @@ std::vector<SharedString> find_links(std::string_view text);
 // escaped.
 SharedString file_url(std::string_view path);
 
+// "data:image/png;base64," and the Base64 text: every image handed to a
+// provider is declared a PNG, whatever its bytes are.
+SharedString png_data_url(std::string_view base64);
+
 } // namespace ai
 
 // Stored JSON form and diagnostic form.

@@ -1,17 +1,6 @@
 #include "ai/chat_completions/message.hpp"
 
-#include <fmt/format.h>
-
 namespace ai::chat_completions {
-
-namespace {
-
-SharedString png_data_url(const SharedString& base64)
-{
-    return SharedString(fmt::format("data:image/png;base64,{}", base64.view()));
-}
-
-} // namespace
 
 MessageContent MessageContent::from_content(Content content)
 {

@@ -1,7 +1,5 @@
 #include "ai/open_router/message.hpp"
 
-#include <fmt/format.h>
-
 namespace ai::open_router {
 
 MessageContent MessageContent::from_content(Content content)
@@ -13,7 +11,7 @@ MessageContent MessageContent::from_content(Content content)
         if (auto* text = std::get_if<ai::TextPart>(&part))
             parts.emplace_back(TextPart{std::move(text->text)});
         else if (auto* image = std::get_if<Base64File>(&part))
-            parts.emplace_back(ImagePart{SharedString(fmt::format("data:image/png;base64,{}", image->base64.view()))});
+            parts.emplace_back(ImagePart{png_data_url(image->base64)});
     }
     return MessageContent(std::move(parts));
 }

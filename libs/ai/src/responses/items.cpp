@@ -1,7 +1,5 @@
 #include "ai/responses/items.hpp"
 
-#include <fmt/format.h>
-
 namespace ai::responses {
 
 std::vector<InputContent> input_content_from_content(ai::Content content)
@@ -16,7 +14,7 @@ std::vector<InputContent> input_content_from_content(ai::Content content)
             out.emplace_back(InputText{std::move(text->text)});
         } else if (auto* image = std::get_if<Base64File>(&part)) {
             out.emplace_back(InputImage{ImageDetail::Auto, std::nullopt,
-                                        SharedString(fmt::format("data:image/png;base64,{}", image->base64.view()))});
+                                        png_data_url(image->base64)});
         }
     }
     return out;
