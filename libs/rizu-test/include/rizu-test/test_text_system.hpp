@@ -6,6 +6,7 @@
 // descent 2 at every size. Families are the ones given; others are errors.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,28 @@ public:
     xstd::Result<Bounds<float>> typographic_bounds(FontId, GlyphId) override { return Bounds<float>{}; }
     xstd::Result<Size<float>> advance(FontId, GlyphId id) override { return Size<float>{advance_of(id), 0}; }
     std::optional<GlyphId> glyph_for_char(FontId, char32_t ch) override { return ch; }
-    xstd::Result<Bounds<DevicePixels>> glyph_raster_bounds(const RenderGlyphParams&) override
+    // Glyphs up to the space have no ink; others are boxes 8 wide and 10 tall
+    // (scaled) standing on the baseline, fully covered.
+    std::atomic<int> rasterize_calls{0};
+    xstd::Result<Bounds<DevicePixels>> glyph_raster_bounds(const RenderGlyphParams& params) override
     {
-        return Bounds<DevicePixels>{};
+        if (params.glyph_id <= 0x20)
+            return Bounds<DevicePixels>{};
+        const auto w = static_cast<std::int32_t>(8 * params.scale_factor);
+        const auto h = static_cast<std::int32_t>(10 * params.scale_factor);
+        return Bounds<DevicePixels>{{DevicePixels(0), DevicePixels(-h)}, {DevicePixels(w), DevicePixels(h)}};
     }
-    xstd::Result<RasterizedGlyph> rasterize_glyph(const RenderGlyphParams&, Bounds<DevicePixels>) override
+    xstd::Result<RasterizedGlyph> rasterize_glyph(const RenderGlyphParams& params,
+                                                  Bounds<DevicePixels> bounds) override
     {
-        return xstd::err("glyph bounds are empty");
+        ++rasterize_calls;
+        if (bounds.size.width.value <= 0 || bounds.size.height.value <= 0)
+            return xstd::err("glyph bounds are empty");
+        const std::size_t pixel = params.is_emoji || params.subpixel ? 4 : 1;
+        return RasterizedGlyph{bounds.size, std::vector<std::uint8_t>(static_cast<std::size_t>(
+                                                                          bounds.size.width.value) *
+                                                                          bounds.size.height.value * pixel,
+                                                                      255)};
     }
     TextRenderingMode text_rendering_mode() override { return TextRenderingMode::Grayscale; }
     bool subpixel_rendering(FontId, float) override { return false; }

@@ -53,10 +53,11 @@ TEST(TextSystem, ScalesMetricsAndCachesRasterBounds)
     Fixture f;
     EXPECT_EQ(f.text_system->ascent(FontId{0}, px(20)), px(16));
     EXPECT_EQ(f.text_system->descent(FontId{0}, px(20)), px(-4));
-    auto bounds = f.text_system->raster_bounds({FontId{0}, 1, 16, 1, 0, 0, false, false});
+    auto bounds = f.text_system->raster_bounds({FontId{0}, U' ', 16, 1, 0, 0, false, false});
     ASSERT_TRUE(bounds.has_value());
-    EXPECT_EQ(f.text_system->rasterize_glyph({FontId{0}, 1, 16, 1, 0, 0, false, false}).error().to_string(),
+    EXPECT_EQ(f.text_system->rasterize_glyph({FontId{0}, U' ', 16, 1, 0, 0, false, false}).error().to_string(),
               "glyph bounds are empty");
+    EXPECT_EQ(f.text_system->rasterize_glyph({FontId{0}, U'a', 16, 2, 0, 0, false, false})->bytes.size(), 320u);
 }
 
 TextStyle base_style()
