@@ -1,0 +1,85 @@
+#pragma once
+
+// Turns one frame's `Scene` into pixels with OpenGL 3.3 core. Each window owns
+// one renderer, created with the window and driven from the main thread with
+// the window's GL context current. Every primitive kind has a program; each
+// frame uploads every kind's records byte for byte into a texture buffer, then
+// walks the scene's batches in draw order and draws each one as instanced
+// quads. Paths go through a 4-sample intermediate target; glass samples a
+// blurred copy of what was drawn before it.
+//
+// Frames are drawn into an offscreen framebuffer whose rows run top-down, so
+// screen y, fragment y and read-back rows agree; the surface flips it once
+// when presenting. Presenting never waits for vertical blank: a pacing thread
+// (`VSyncProvider`) requests frames.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rizu-linux/renderer/gl_atlas.hpp"
+#include "rizu/scene.hpp"
+#include "rizu/window_options.hpp"
+#include "xstd/error.hpp"
+
+namespace rizu_linux {
+
+// Where a renderer's frames go. A window surface binds its GL context and
+// swaps; the headless surface of tests only binds its context.
+class RenderSurface {
+public:
+    virtual ~RenderSurface() = default;
+
+    virtual xstd::Result<void> make_current() = 0;
+    // Shows a finished frame held in `framebuffer` with its top row first.
+    virtual xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) = 0;
+    // After a reported context loss: a fresh context, made current.
+    virtual xstd::Result<void> recreate_context() { return make_current(); }
+};
+
+// For window surfaces: copies a top-down framebuffer into the default one,
+// flipped, before the swap.
+void blit_to_default_framebuffer(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height);
+
+class GlRenderer {
+public:
+    // Creates the programs, buffers and targets at 1 × 1.
+    static xstd::Result<std::unique_ptr<GlRenderer>> create(std::unique_ptr<RenderSurface> surface);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // drawing
+    xstd::Result<void> draw(const rizu::Scene& scene);
+    // Sizes in device pixels; zero is taken as one.
+    xstd::Result<void> resize(std::uint32_t width, std::uint32_t height);
+    // Called at every frame request: draws are skipped from a recovery until then.
+    void mark_drawable();
+    void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
+
+    // recovery
+    // Whether GL reports that the context was reset since the last call.
+    bool context_lost() const;
+    // Rebuilds every GL object in a fresh context (up to five attempts) and
+    // empties the atlas. Aborts when every attempt fails.
+    xstd::Result<void> handle_device_lost();
+
+    // queries
+    std::shared_ptr<GlAtlas> sprite_atlas() const;
+    std::uint32_t width() const;
+    std::uint32_t height() const;
+    // The offscreen framebuffer the last frame was drawn into.
+    std::uint32_t framebuffer() const;
+    // The last frame as RGBA rows, top row first.
+    std::vector<std::uint8_t> read_pixels() const;
+    // The capacity in records of the buffer of a pipeline ("quad_pipeline", ...).
+    std::size_t buffer_capacity(std::string_view label) const;
+
+    struct Impl;
+
+private:
+    explicit GlRenderer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace rizu_linux

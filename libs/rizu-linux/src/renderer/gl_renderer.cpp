@@ -1,0 +1,776 @@
+#include "rizu-linux/renderer/gl_renderer.hpp"
+
+#include <epoxy/gl.h>
+
+#include "renderer/gl_try.hpp"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "renderer/gpu_records.hpp"
+#include "renderer/shaders.hpp"
+#include "rizu-linux/font_rendering_params.hpp"
+#include "xlog/log.hpp"
+#include "xstd/panic.hpp"
+
+namespace rizu_linux {
+
+namespace {
+
+constexpr std::string_view kTarget = "rizu_linux::renderer";
+constexpr GLuint kTextureUnit = 0;
+constexpr GLuint kRecordsUnit = 1;
+constexpr GLuint kGlobalsBinding = 0;
+
+enum class Blend { Standard, PathCoverage, PathComposite, DualSource };
+
+struct Pipeline {
+    const char* label = "";
+    std::size_t stride = 0;
+    std::size_t buffer_size = 0;
+    Blend blend = Blend::Standard;
+    bool clips = true;
+    GLuint program = 0;
+    GLuint buffer = 0;
+    GLuint buffer_texture = 0;
+    GLint u_first = -1;
+    GLint u_atlas_size = -1;
+};
+
+// The per-kind pipelines in creation order.
+enum PipelineIndex : std::size_t {
+    ShadowPipeline,
+    QuadPipeline,
+    GlassPipeline,
+    PathRasterizationPipeline,
+    PathSpritePipeline,
+    UnderlinePipeline,
+    MonochromePipeline,
+    SubpixelPipeline,
+    PolychromePipeline,
+    PipelineCount,
+};
+
+struct PipelineSpec {
+    const char* label;
+    std::size_t stride;
+    std::size_t initial;
+    Blend blend;
+    bool clips;
+    shaders::ProgramSource (*source)();
+};
+
+const std::array<PipelineSpec, PipelineCount> kPipelines = {{
+    {"shadow_pipeline", 180, 4, Blend::Standard, true, shaders::shadow},
+    {"quad_pipeline", 560, 64, Blend::Standard, true, shaders::quad},
+    {"glass_pipeline", 208, 16, Blend::Standard, false, shaders::glass},
+    {"path_rasterization_pipeline", 436, 32, Blend::PathCoverage, true, shaders::path_rasterization},
+    {"path_sprite_pipeline", 16, 4, Blend::PathComposite, false, shaders::path_sprite},
+    {"underline_pipeline", 100, 4, Blend::Standard, true, shaders::underline},
+    {"monochrome_sprite_pipeline", 148, 512, Blend::Standard, true, shaders::monochrome_sprite},
+    {"subpixel_sprite_pipeline", 148, 512, Blend::DualSource, true, shaders::subpixel_sprite},
+    {"polychrome_sprite_pipeline", 164, 16, Blend::Standard, true, shaders::polychrome_sprite},
+}};
+
+// The size-dependent targets of one window.
+struct Targets {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t blur_width = 0;
+    std::uint32_t blur_height = 0;
+    GLuint frame_texture = 0, frame_fbo = 0;
+    GLuint msaa_renderbuffer = 0, msaa_fbo = 0;
+    GLuint path_texture = 0, path_fbo = 0;
+    GLuint backdrop_texture = 0, backdrop_fbo = 0;
+    GLuint blur_h_texture = 0, blur_h_fbo = 0;
+    GLuint blur_texture = 0, blur_fbo = 0;
+};
+
+void clear_gl_errors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+
+xstd::Result<void> check_gl(std::string_view what)
+{
+    GLenum e = glGetError();
+    if (e == GL_NO_ERROR)
+        return {};
+    clear_gl_errors();
+    return xstd::errf("{} failed with GL error 0x{:x}", what, e);
+}
+
+xstd::Result<GLuint> compile(GLenum stage, const std::string& source, std::string_view label)
+{
+    GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        std::string log(4096, '\0');
+        GLsizei len = 0;
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &len, log.data());
+        log.resize(static_cast<std::size_t>(len));
+        glDeleteShader(shader);
+        return xstd::errf("compiling the {} shader of {}: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment",
+                          label, log);
+    }
+    return shader;
+}
+
+xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::string_view label)
+{
+    GLuint vs = XSTD_TRY(compile(GL_VERTEX_SHADER, source.vertex, label));
+    auto fs = compile(GL_FRAGMENT_SHADER, source.fragment, label);
+    if (!fs) {
+        glDeleteShader(vs);
+        return std::unexpected(std::move(fs.error()));
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, *fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(*fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        std::string log(4096, '\0');
+        GLsizei len = 0;
+        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), &len, log.data());
+        log.resize(static_cast<std::size_t>(len));
+        glDeleteProgram(program);
+        return xstd::errf("linking {}: {}", label, log);
+    }
+    glUseProgram(program);
+    if (GLint u = glGetUniformLocation(program, "u_records"); u >= 0)
+        glUniform1i(u, kRecordsUnit);
+    if (GLint u = glGetUniformLocation(program, "u_texture"); u >= 0)
+        glUniform1i(u, kTextureUnit);
+    if (GLint u = glGetUniformLocation(program, "u_source"); u >= 0)
+        glUniform1i(u, kTextureUnit);
+    if (GLuint block = glGetUniformBlockIndex(program, "GlobalParams"); block != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, block, kGlobalsBinding);
+    return program;
+}
+
+void apply_blend(Blend blend)
+{
+    glEnable(GL_BLEND);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (blend) {
+    case Blend::Standard:
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        break;
+    case Blend::PathCoverage:
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        break;
+    case Blend::PathComposite:
+        glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+        break;
+    case Blend::DualSource:
+        glBlendFuncSeparate(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_COLOR, GL_ONE, GL_ZERO);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        break;
+    }
+}
+
+GLuint make_texture(GLint internal_format, std::uint32_t w, std::uint32_t h)
+{
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return t;
+}
+
+GLuint framebuffer_for(GLuint texture)
+{
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return fbo;
+}
+
+xstd::Result<Targets> create_targets(std::uint32_t width, std::uint32_t height)
+{
+    clear_gl_errors();
+    Targets t;
+    t.width = width;
+    t.height = height;
+    t.blur_width = std::max(width / 4, 1u);
+    t.blur_height = std::max(height / 4, 1u);
+    t.frame_texture = make_texture(GL_RGBA8, width, height);
+    t.frame_fbo = framebuffer_for(t.frame_texture);
+    glGenRenderbuffers(1, &t.msaa_renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_renderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, static_cast<GLsizei>(width),
+                                     static_cast<GLsizei>(height));
+    glGenFramebuffers(1, &t.msaa_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_renderbuffer);
+    t.path_texture = make_texture(GL_RGBA8, width, height);
+    t.path_fbo = framebuffer_for(t.path_texture);
+    t.backdrop_texture = make_texture(GL_RGBA8, width, height);
+    t.backdrop_fbo = framebuffer_for(t.backdrop_texture);
+    t.blur_h_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
+    t.blur_h_fbo = framebuffer_for(t.blur_h_texture);
+    t.blur_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
+    t.blur_fbo = framebuffer_for(t.blur_texture);
+    for (GLuint fbo : {t.frame_fbo, t.msaa_fbo, t.path_fbo, t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return xstd::errf("framebuffer of {}x{} is incomplete", width, height);
+    }
+    GL_TRY(check_gl("creating render targets"));
+    glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
+    return t;
+}
+
+void delete_targets(Targets& t)
+{
+    GLuint fbos[] = {t.frame_fbo, t.msaa_fbo, t.path_fbo, t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo};
+    glDeleteFramebuffers(6, fbos);
+    GLuint textures[] = {t.frame_texture, t.path_texture, t.backdrop_texture, t.blur_h_texture, t.blur_texture};
+    glDeleteTextures(5, textures);
+    glDeleteRenderbuffers(1, &t.msaa_renderbuffer);
+    t = {};
+}
+
+template <typename T>
+std::span<const std::byte> bytes_of(const std::vector<T>& list)
+{
+    return std::as_bytes(std::span(list));
+}
+
+std::size_t count_of(const rizu::Scene& scene, rizu::PrimitiveKind kind)
+{
+    using K = rizu::PrimitiveKind;
+    switch (kind) {
+    case K::Shadow: return scene.shadows().size();
+    case K::Quad: return scene.quads().size();
+    case K::Glass: return scene.glasses().size();
+    case K::Path: return scene.paths().size();
+    case K::Underline: return scene.underlines().size();
+    case K::MonochromeSprite: return scene.monochrome_sprites().size();
+    case K::SubpixelSprite: return scene.subpixel_sprites().size();
+    case K::PolychromeSprite: return scene.polychrome_sprites().size();
+    case K::Surface: return scene.surfaces().size();
+    }
+    return 0;
+}
+
+} // namespace
+
+rizu::ScaledBounds clipped_path_bounds(const rizu::ScenePath<rizu::ScaledPixels>& path)
+{
+    const auto& a = path.bounds;
+    const auto& m = path.content_mask.bounds;
+    float x0 = std::max(a.origin.x.value, m.origin.x.value);
+    float y0 = std::max(a.origin.y.value, m.origin.y.value);
+    float x1 = std::max(std::min(a.right().value, m.right().value), x0);
+    float y1 = std::max(std::min(a.bottom().value, m.bottom().value), y0);
+    return {{rizu::ScaledPixels(x0), rizu::ScaledPixels(y0)}, {rizu::ScaledPixels(x1 - x0), rizu::ScaledPixels(y1 - y0)}};
+}
+
+rizu::ScaledBounds union_bounds(const rizu::ScaledBounds& a, const rizu::ScaledBounds& b)
+{
+    float x0 = std::min(a.origin.x.value, b.origin.x.value);
+    float y0 = std::min(a.origin.y.value, b.origin.y.value);
+    float x1 = std::max(a.right().value, b.right().value);
+    float y1 = std::max(a.bottom().value, b.bottom().value);
+    return {{rizu::ScaledPixels(x0), rizu::ScaledPixels(y0)}, {rizu::ScaledPixels(x1 - x0), rizu::ScaledPixels(y1 - y0)}};
+}
+
+std::size_t grown_capacity(std::size_t n)
+{
+    std::size_t c = 1;
+    while (c < n)
+        c <<= 1;
+    return c;
+}
+
+void blit_to_default_framebuffer(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height)
+{
+    auto w = static_cast<GLint>(width);
+    auto h = static_cast<GLint>(height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+struct GlRenderer::Impl {
+    std::unique_ptr<RenderSurface> surface;
+    std::shared_ptr<GlAtlas> atlas = std::make_shared<GlAtlas>();
+    const FontRenderingParams* font_info = &font_rendering_params();
+    std::array<Pipeline, PipelineCount> pipelines{};
+    GLuint blur_program = 0;
+    GLint blur_output_size = -1, blur_direction = -1, blur_sigma = -1;
+    GLuint globals_buffer = 0;
+    GLuint sampler = 0;
+    GLuint vertex_array = 0;
+    Targets targets;
+    bool built = false;
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    bool skip_draws = false;
+    rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Opaque;
+
+    // Reused per frame.
+    std::vector<rizu::PrimitiveBatch> batches;
+    std::vector<PathVertexRecord> path_vertices;
+    std::vector<PathSpriteRecord> path_sprites;
+
+    xstd::Result<void> build()
+    {
+        targets = XSTD_TRY(xstd::context(create_targets(width, height), "Creating GL resources"));
+        GL_TRY(xstd::context(create_globals(), "Creating GL global elements"));
+        GL_TRY(xstd::context(create_pipelines(), "Creating GL render pipelines"));
+        built = true;
+        return {};
+    }
+
+    xstd::Result<void> create_globals()
+    {
+        clear_gl_errors();
+        glGenVertexArrays(1, &vertex_array);
+        glBindVertexArray(vertex_array);
+        glGenBuffers(1, &globals_buffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, globals_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(GlobalParams), nullptr, GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBinding, globals_buffer);
+        glGenSamplers(1, &sampler);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindSampler(kTextureUnit, sampler);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glDisable(GL_FRAMEBUFFER_SRGB);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        return check_gl("creating global elements");
+    }
+
+    xstd::Result<void> create_buffer(Pipeline& p, std::size_t capacity)
+    {
+        clear_gl_errors();
+        GLuint buffer = 0, texture = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_TEXTURE_BUFFER, buffer);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * capacity), nullptr, GL_STREAM_DRAW);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_BUFFER, texture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer);
+        if (auto r = check_gl(fmt::format("creating the {} buffer", p.label)); !r) {
+            glDeleteBuffers(1, &buffer);
+            glDeleteTextures(1, &texture);
+            return r;
+        }
+        if (p.buffer != 0) {
+            glDeleteBuffers(1, &p.buffer);
+            glDeleteTextures(1, &p.buffer_texture);
+        }
+        p.buffer = buffer;
+        p.buffer_texture = texture;
+        p.buffer_size = capacity;
+        return {};
+    }
+
+    xstd::Result<void> create_pipelines()
+    {
+        for (std::size_t i = 0; i < PipelineCount; ++i) {
+            const PipelineSpec& spec = kPipelines[i];
+            Pipeline p;
+            p.label = spec.label;
+            p.stride = spec.stride;
+            p.blend = spec.blend;
+            p.clips = spec.clips;
+            p.program = XSTD_TRY(link_program(spec.source(), spec.label));
+            p.u_first = glGetUniformLocation(p.program, "u_first");
+            p.u_atlas_size = glGetUniformLocation(p.program, "u_atlas_size");
+            GL_TRY(create_buffer(p, spec.initial));
+            pipelines[i] = p;
+            if (i == GlassPipeline) {
+                blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
+                blur_output_size = glGetUniformLocation(blur_program, "u_output_size");
+                blur_direction = glGetUniformLocation(blur_program, "u_direction");
+                blur_sigma = glGetUniformLocation(blur_program, "u_sigma");
+            }
+        }
+        return {};
+    }
+
+    void delete_all()
+    {
+        for (auto& p : pipelines) {
+            if (p.program != 0)
+                glDeleteProgram(p.program);
+            if (p.buffer != 0)
+                glDeleteBuffers(1, &p.buffer);
+            if (p.buffer_texture != 0)
+                glDeleteTextures(1, &p.buffer_texture);
+            p = {};
+        }
+        if (blur_program != 0)
+            glDeleteProgram(blur_program);
+        blur_program = 0;
+        glDeleteBuffers(1, &globals_buffer);
+        glDeleteSamplers(1, &sampler);
+        glDeleteVertexArrays(1, &vertex_array);
+        globals_buffer = sampler = vertex_array = 0;
+        delete_targets(targets);
+        built = false;
+    }
+
+    // Grows the kind's buffer to a power of two when needed, then writes the
+    // records with orphaning, so that a draw still reading the old contents
+    // never waits.
+    xstd::Result<void> update_buffer(Pipeline& p, std::span<const std::byte> bytes)
+    {
+        std::size_t n = bytes.size() / p.stride;
+        if (n == 0)
+            return {};
+        if (p.buffer_size < n) {
+            std::size_t capacity = grown_capacity(n);
+            XLOG_DEBUG(kTarget, "Updating {} buffer size from {} to {}", p.label, p.buffer_size, capacity);
+            GL_TRY(create_buffer(p, capacity));
+        }
+        clear_gl_errors();
+        glBindBuffer(GL_TEXTURE_BUFFER, p.buffer);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * p.buffer_size), nullptr, GL_STREAM_DRAW);
+        glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
+        return check_gl(fmt::format("writing the {} buffer", p.label));
+    }
+
+    void set_pipeline_state(const Pipeline& p, std::uint32_t first)
+    {
+        glUseProgram(p.program);
+        glActiveTexture(GL_TEXTURE0 + kRecordsUnit);
+        glBindTexture(GL_TEXTURE_BUFFER, p.buffer_texture);
+        glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+        glUniform1i(p.u_first, static_cast<GLint>(first));
+        glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
+        for (GLenum d = 0; d < 4; ++d) {
+            if (p.clips)
+                glEnable(GL_CLIP_DISTANCE0 + d);
+            else
+                glDisable(GL_CLIP_DISTANCE0 + d);
+        }
+        apply_blend(p.blend);
+    }
+
+    void draw_instances(Pipeline& p, const rizu::PrimitiveBatch& batch)
+    {
+        set_pipeline_state(p, batch.start);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+    }
+
+    void draw_sprites(Pipeline& p, const rizu::PrimitiveBatch& batch)
+    {
+        if (!batch.texture_id)
+            return;
+        auto texture = atlas->texture(*batch.texture_id);
+        // A texture released while a scene still refers to it: nothing to sample.
+        if (!texture) {
+            XLOG_DEBUG(kTarget, "sprite batch refers to a released atlas texture {}/{}", batch.texture_id->kind,
+                       batch.texture_id->index);
+            return;
+        }
+        set_pipeline_state(p, batch.start);
+        glUniform2f(p.u_atlas_size, static_cast<float>(texture->width), static_cast<float>(texture->height));
+        glBindTexture(GL_TEXTURE_2D, texture->gl_texture);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+    }
+
+    xstd::Result<void> draw_paths(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
+    {
+        const auto& paths = scene.paths();
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.msaa_fbo);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        path_vertices.clear();
+        for (std::uint32_t i = batch.start; i < batch.end; ++i) {
+            const auto& path = paths[i];
+            rizu::ScaledBounds bounds = clipped_path_bounds(path);
+            for (const auto& v : path.vertices)
+                path_vertices.push_back({v.xy_position, v.st_position, path.fill, bounds});
+        }
+        Pipeline& raster = pipelines[PathRasterizationPipeline];
+        GL_TRY(update_buffer(raster, bytes_of(path_vertices)));
+        if (!path_vertices.empty()) {
+            set_pipeline_state(raster, 0);
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(path_vertices.size()));
+        }
+
+        auto w = static_cast<GLint>(targets.width);
+        auto h = static_cast<GLint>(targets.height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaa_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.path_fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+
+        // Paths of one order never overlap, so each can be copied alone;
+        // otherwise one copy of the union keeps any pixel from blending twice.
+        path_sprites.clear();
+        if (paths[batch.start].order == paths[batch.end - 1].order) {
+            for (std::uint32_t i = batch.start; i < batch.end; ++i)
+                path_sprites.push_back({clipped_path_bounds(paths[i])});
+        } else {
+            rizu::ScaledBounds u = clipped_path_bounds(paths[batch.start]);
+            for (std::uint32_t i = batch.start + 1; i < batch.end; ++i)
+                u = union_bounds(u, clipped_path_bounds(paths[i]));
+            path_sprites.push_back({u});
+        }
+        Pipeline& sprite = pipelines[PathSpritePipeline];
+        GL_TRY(update_buffer(sprite, bytes_of(path_sprites)));
+        set_pipeline_state(sprite, 0);
+        glBindTexture(GL_TEXTURE_2D, targets.path_texture);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(path_sprites.size()));
+        return {};
+    }
+
+    void draw_glass(const rizu::PrimitiveBatch& batch)
+    {
+        auto w = static_cast<GLint>(targets.width);
+        auto h = static_cast<GLint>(targets.height);
+        // The backdrop is everything drawn so far, earlier glass included.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.frame_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.backdrop_fbo);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+
+        // A quarter-size Gaussian blur, horizontal then vertical.
+        glDisable(GL_BLEND);
+        for (GLenum d = 0; d < 4; ++d)
+            glDisable(GL_CLIP_DISTANCE0 + d);
+        glUseProgram(blur_program);
+        glUniform2f(blur_output_size, static_cast<float>(targets.blur_width), static_cast<float>(targets.blur_height));
+        glUniform1f(blur_sigma, 5.0f);
+        glViewport(0, 0, static_cast<GLsizei>(targets.blur_width), static_cast<GLsizei>(targets.blur_height));
+        glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_h_fbo);
+        glBindTexture(GL_TEXTURE_2D, targets.backdrop_texture);
+        glUniform2f(blur_direction, 1, 0);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_fbo);
+        glBindTexture(GL_TEXTURE_2D, targets.blur_h_texture);
+        glUniform2f(blur_direction, 0, 1);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        Pipeline& p = pipelines[GlassPipeline];
+        set_pipeline_state(p, batch.start);
+        glBindTexture(GL_TEXTURE_2D, targets.blur_texture);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+    }
+
+    xstd::Result<void> draw_batch(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
+    {
+        using K = rizu::PrimitiveKind;
+        if (batch.end <= batch.start)
+            return {};
+        switch (batch.kind) {
+        case K::Shadow: draw_instances(pipelines[ShadowPipeline], batch); break;
+        case K::Quad: draw_instances(pipelines[QuadPipeline], batch); break;
+        case K::Underline: draw_instances(pipelines[UnderlinePipeline], batch); break;
+        case K::Glass: draw_glass(batch); break;
+        case K::Path: return draw_paths(scene, batch);
+        case K::MonochromeSprite: draw_sprites(pipelines[MonochromePipeline], batch); break;
+        case K::SubpixelSprite: draw_sprites(pipelines[SubpixelPipeline], batch); break;
+        case K::PolychromeSprite: draw_sprites(pipelines[PolychromePipeline], batch); break;
+        case K::Surface: break;
+        }
+        return {};
+    }
+
+    xstd::Result<void> upload(const rizu::Scene& scene)
+    {
+        GL_TRY(update_buffer(pipelines[ShadowPipeline], bytes_of(scene.shadows())));
+        GL_TRY(update_buffer(pipelines[QuadPipeline], bytes_of(scene.quads())));
+        GL_TRY(update_buffer(pipelines[GlassPipeline], bytes_of(scene.glasses())));
+        GL_TRY(update_buffer(pipelines[UnderlinePipeline], bytes_of(scene.underlines())));
+        GL_TRY(update_buffer(pipelines[MonochromePipeline], bytes_of(scene.monochrome_sprites())));
+        GL_TRY(update_buffer(pipelines[SubpixelPipeline], bytes_of(scene.subpixel_sprites())));
+        GL_TRY(update_buffer(pipelines[PolychromePipeline], bytes_of(scene.polychrome_sprites())));
+        return {};
+    }
+
+    xstd::Result<void> draw(const rizu::Scene& scene)
+    {
+        if (skip_draws)
+            return {};
+        xstd::check(built, "resources missing");
+        GL_TRY(surface->make_current());
+
+        GlobalParams globals{};
+        std::memcpy(globals.gamma_ratios, font_info->gamma_ratios.data(), sizeof(globals.gamma_ratios));
+        globals.global_viewport_size[0] = static_cast<float>(targets.width);
+        globals.global_viewport_size[1] = static_cast<float>(targets.height);
+        globals.grayscale_enhanced_contrast = font_info->grayscale_enhanced_contrast;
+        globals.subpixel_enhanced_contrast = font_info->subpixel_enhanced_contrast;
+        glBindBuffer(GL_UNIFORM_BUFFER, globals_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, sizeof(globals), &globals, GL_STREAM_DRAW);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBinding, globals_buffer);
+        glBindVertexArray(vertex_array);
+        glBindSampler(kTextureUnit, sampler);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        if (appearance == rizu::WindowBackgroundAppearance::Opaque)
+            glClearColor(1, 1, 1, 1);
+        else
+            glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+
+        auto drawn = [&]() -> xstd::Result<void> {
+            GL_TRY(upload(scene));
+            batches.clear();
+            scene.batches(batches);
+            for (const auto& batch : batches)
+                GL_TRY(draw_batch(scene, batch));
+            return check_gl("drawing the frame");
+        }();
+        if (!drawn) {
+            using K = rizu::PrimitiveKind;
+            return std::unexpected(std::move(drawn.error())
+                                       .context(fmt::format(
+                                           "scene too large:{} paths, {} shadows, {} quads, {} glasses, {} "
+                                           "underlines, {} mono, {} subpixel, {} poly, {} surfaces",
+                                           count_of(scene, K::Path), count_of(scene, K::Shadow),
+                                           count_of(scene, K::Quad), count_of(scene, K::Glass),
+                                           count_of(scene, K::Underline), count_of(scene, K::MonochromeSprite),
+                                           count_of(scene, K::SubpixelSprite), count_of(scene, K::PolychromeSprite),
+                                           count_of(scene, K::Surface))));
+        }
+        return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
+                             "Presenting frame failed");
+    }
+};
+
+GlRenderer::GlRenderer(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+GlRenderer::~GlRenderer()
+{
+    if (m_impl->surface && m_impl->surface->make_current()) {
+        m_impl->atlas->delete_textures();
+        if (m_impl->built)
+            m_impl->delete_all();
+    }
+}
+
+xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(std::unique_ptr<RenderSurface> surface)
+{
+    auto impl = std::make_unique<Impl>();
+    impl->surface = std::move(surface);
+    auto made = [&]() -> xstd::Result<void> {
+        GL_TRY(impl->surface->make_current());
+        return impl->build();
+    }();
+    if (!made)
+        return std::unexpected(std::move(made.error()).context("Creating GL renderer"));
+    return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
+}
+
+xstd::Result<void> GlRenderer::draw(const rizu::Scene& scene) { return m_impl->draw(scene); }
+
+xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
+{
+    width = std::max(width, 1u);
+    height = std::max(height, 1u);
+    Impl& s = *m_impl;
+    if (width == s.width && height == s.height)
+        return {};
+    // Stored first, so that a rebuild after a failure gets the new size.
+    s.width = width;
+    s.height = height;
+    GL_TRY(s.surface->make_current());
+    if (!s.built)
+        return xstd::err("resources missing");
+    delete_targets(s.targets);
+    auto targets = create_targets(width, height);
+    if (!targets)
+        return std::unexpected(std::move(targets.error()).context("Failed to resize render targets"));
+    s.targets = *targets;
+    return {};
+}
+
+void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
+
+void GlRenderer::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
+{
+    m_impl->appearance = appearance;
+}
+
+bool GlRenderer::context_lost() const
+{
+    if (!epoxy_has_gl_extension("GL_ARB_robustness") && !epoxy_has_gl_extension("GL_KHR_robustness"))
+        return false;
+    return glGetGraphicsResetStatusARB() != GL_NO_ERROR;
+}
+
+xstd::Result<void> GlRenderer::handle_device_lost()
+{
+    Impl& s = *m_impl;
+    std::optional<xstd::Error> last;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        if (attempt > 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100 + 10 * (attempt - 1)));
+        // The old names belong to the lost context: forget them.
+        s.pipelines = {};
+        s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
+        s.targets = {};
+        s.built = false;
+        auto rebuilt = [&]() -> xstd::Result<void> {
+            GL_TRY(xstd::context(s.surface->recreate_context(), "Recreating GL context"));
+            return s.build();
+        }();
+        if (rebuilt) {
+            s.atlas->handle_device_lost();
+            s.skip_draws = true;
+            return {};
+        }
+        last = std::move(rebuilt.error()).context("GlRenderer handling device lost");
+        XLOG_ERROR(kTarget, "{}", last->to_string());
+    }
+    xstd::Error e = std::move(*last).context("GlRenderer failed to recover from lost device after multiple attempts");
+    xstd::panic(fmt::format("Device lost: {}", e.to_string()));
+}
+
+std::shared_ptr<GlAtlas> GlRenderer::sprite_atlas() const { return m_impl->atlas; }
+std::uint32_t GlRenderer::width() const { return m_impl->width; }
+std::uint32_t GlRenderer::height() const { return m_impl->height; }
+std::uint32_t GlRenderer::framebuffer() const { return m_impl->targets.frame_fbo; }
+
+std::vector<std::uint8_t> GlRenderer::read_pixels() const
+{
+    const Targets& t = m_impl->targets;
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(t.width) * t.height * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.frame_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, static_cast<GLsizei>(t.width), static_cast<GLsizei>(t.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                 out.data());
+    return out;
+}
+
+std::size_t GlRenderer::buffer_capacity(std::string_view label) const
+{
+    for (const auto& p : m_impl->pipelines)
+        if (label == p.label)
+            return p.buffer_size;
+    return 0;
+}
+
+} // namespace rizu_linux

@@ -1,0 +1,28 @@
+#pragma once
+
+// GLSL 330 sources of the renderer's programs. Every program reads its kind's
+// records as 32-bit words from a texture buffer (`u_records`, unit 1), at
+// `u_first + instance`, with the record stride of the scene's layouts.
+
+#include <string>
+
+namespace rizu_linux::shaders {
+
+struct ProgramSource {
+    std::string vertex;
+    std::string fragment;
+};
+
+ProgramSource quad();
+ProgramSource shadow();
+ProgramSource glass();
+ProgramSource underline();
+ProgramSource path_rasterization();
+ProgramSource path_sprite();
+ProgramSource monochrome_sprite();
+ProgramSource subpixel_sprite();
+ProgramSource polychrome_sprite();
+// The two passes of the backdrop blur (horizontal when `u_direction` is (1, 0)).
+ProgramSource blur();
+
+} // namespace rizu_linux::shaders

@@ -1,0 +1,93 @@
+#pragma once
+
+// One headless renderer shared by the renderer tests (compiling the programs
+// on llvmpipe is the slow part), and small builders of scene records.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rizu-linux/renderer/gl_renderer.hpp"
+#include "rizu-linux/renderer/headless_surface.hpp"
+#include "rizu/scene.hpp"
+
+namespace rizu_linux::testing {
+
+inline GlRenderer& shared_renderer()
+{
+    static std::unique_ptr<GlRenderer> renderer = [] {
+        auto surface = HeadlessSurface::create();
+        if (!surface)
+            throw std::runtime_error(surface.error().to_string());
+        auto r = GlRenderer::create(std::move(*surface));
+        if (!r)
+            throw std::runtime_error(r.error().to_string());
+        return std::move(*r);
+    }();
+    return *renderer;
+}
+
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* at(std::uint32_t x, std::uint32_t y) const { return &rgba[(y * width + x) * 4]; }
+};
+
+struct Rgba8 {
+    float r, g, b, a;
+};
+
+inline Rgba8 pixel(const Image& image, std::uint32_t x, std::uint32_t y)
+{
+    const std::uint8_t* p = image.at(x, y);
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+// Draws a finished scene into a target of the given size and reads it back.
+inline Image render(rizu::Scene& scene, std::uint32_t width, std::uint32_t height,
+                    rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Transparent)
+{
+    GlRenderer& r = shared_renderer();
+    scene.finish();
+    EXPECT_TRUE(r.resize(width, height));
+    r.set_background_appearance(appearance);
+    r.mark_drawable();
+    auto drawn = r.draw(scene);
+    EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
+    return {r.width(), r.height(), r.read_pixels()};
+}
+
+inline rizu::ScaledBounds bounds(float x, float y, float w, float h)
+{
+    return {{rizu::ScaledPixels(x), rizu::ScaledPixels(y)}, {rizu::ScaledPixels(w), rizu::ScaledPixels(h)}};
+}
+
+inline rizu::ScaledCorners corners(float r)
+{
+    return {rizu::ScaledPixels(r), rizu::ScaledPixels(r), rizu::ScaledPixels(r), rizu::ScaledPixels(r)};
+}
+
+inline rizu::ScaledEdges edges(float w)
+{
+    return {rizu::ScaledPixels(w), rizu::ScaledPixels(w), rizu::ScaledPixels(w), rizu::ScaledPixels(w)};
+}
+
+inline rizu::ScaledMask full_mask(float w = 10000, float h = 10000)
+{
+    return rizu::ScaledMask::covering(bounds(0, 0, w, h));
+}
+
+inline rizu::Quad quad(rizu::ScaledBounds b, rizu::Hsla color)
+{
+    rizu::Quad q;
+    q.bounds = b;
+    q.content_mask = full_mask();
+    q.fill = rizu::Fill::solid(color);
+    return q;
+}
+
+} // namespace rizu_linux::testing
