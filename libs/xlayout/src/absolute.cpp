@@ -42,15 +42,15 @@ void Engine::layout_absolute(std::uint32_t child, Size<float> area, Point<float>
         known = maybe_clamp(apply_aspect_ratio(known, s.aspect_ratio), min, max);
     }
 
-    // Shrink-to-fit: the room left by the insets that are set.
-    auto room = [](float extent, OptF a, OptF b, OptF ma, OptF mb) {
-        return std::max(0.0f, extent - a.value_or(0) - b.value_or(0) - ma.value_or(0) - mb.value_or(0));
+    // Shrink-to-fit: the room left by the insets that are set, for the margin
+    // box (the box takes its own margins off), with the size limits applied.
+    auto room = [](float extent, OptF a, OptF b, OptF ma, OptF mb, OptF mn, OptF mx) {
+        float margins = ma.value_or(0) + mb.value_or(0);
+        float border_box = std::max(0.0f, extent - a.value_or(0) - b.value_or(0) - margins);
+        return AvailableSpace::definite(clamp_opt(border_box, mn, mx) + margins);
     };
-    Size<AvailableSpace> avail{
-        AvailableSpace::definite(clamp_opt(room(area.width, left, right, margin.left, margin.right),
-                                           min.width, max.width)),
-        AvailableSpace::definite(clamp_opt(room(area.height, top, bottom, margin.top, margin.bottom),
-                                           min.height, max.height))};
+    Size<AvailableSpace> avail{room(area.width, left, right, margin.left, margin.right, min.width, max.width),
+                               room(area.height, top, bottom, margin.top, margin.bottom, min.height, max.height)};
     // The width shrinks to fit; the height then follows from the final layout
     // at that width, and is laid out again only when a limit clamps it.
     if (!known.width)

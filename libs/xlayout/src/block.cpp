@@ -67,7 +67,9 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
         outer_width = *known.width;
     } else {
         // Shrink-to-fit: the widest child under the available width.
-        AvailableSpace aw = space_minus(in.available.width, horizontal(inset));
+        // Room is offered for margin boxes: each box takes its own margins off.
+        AvailableSpace aw = space_minus(in.available.width, horizontal(inset) + box.margin.left.value_or(0)
+                                                                  + box.margin.right.value_or(0));
         float widest = 0;
         for (const BlockItem& it : items) {
             if (it.position == Position::Absolute)
@@ -76,7 +78,7 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
             float mx = m.left.value_or(0) + m.right.value_or(0);
             Size<OptF> k = maybe_clamp(it.size, it.min, it.max);
             float w = k.width ? *k.width
-                              : measure_size(it.node, k, {}, {space_minus(aw, mx), AvailableSpace::min_content()},
+                              : measure_size(it.node, k, {}, {aw, AvailableSpace::min_content()},
                                              SizingMode::InherentSize)
                                     .width;
             widest = std::max(widest, w + mx);
@@ -115,7 +117,7 @@ LayoutOutput Engine::compute_block(std::uint32_t node, const LayoutInput& in)
         k = maybe_clamp(k, it.min, it.max);
         LayoutOutput out = compute(it.node, {perform ? RunMode::PerformLayout : RunMode::ComputeSize,
                                              SizingMode::InherentSize, k, child_parent,
-                                             {space_minus(child_avail.width, mx), child_avail.height},
+                                             child_avail,
                                              {true, true}});
         MarginSet top_set = out.top_margin.with(m.top.value_or(0));
         MarginSet bottom_set = out.bottom_margin.with(m.bottom.value_or(0));

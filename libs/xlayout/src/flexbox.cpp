@@ -197,8 +197,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         // width in the container, within its own limits.
         if (!cross_known && !ax.row && cross_avail.is_definite())
             cross_known = measure_size(it.node, {}, pct,
-                                       {space_minus(cross_avail, ax.cross_sum(it.margin)),
-                                        AvailableSpace::max_content()},
+                                       {cross_avail, AvailableSpace::max_content()},
                                        SizingMode::InherentSize)
                               .width;
         cross_known = maybe_clamp(cross_known, ax.cross(it.min), ax.cross(it.max));

@@ -641,10 +641,8 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Size<OptF> k = item_width(it, area);
         if (k.height)
             return std::max(clamp_opt(*k.height, it.min.height, it.max.height), pby) + my;
-        Rect<OptF> mm = resolve_margins(it.margin, area);
-        float mx = mm.left.value_or(0) + mm.right.value_or(0);
         AvailableSpace a = kind == 1 ? AvailableSpace::min_content() : AvailableSpace::max_content();
-        float h = measure_size(it.node, k, {area, std::nullopt}, {AvailableSpace::definite(area - mx), a},
+        float h = measure_size(it.node, k, {area, std::nullopt}, {AvailableSpace::definite(area), a},
                                SizingMode::InherentSize)
                       .height;
         return h + my;
@@ -689,7 +687,7 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
             k.height = ah - my;
         k = apply_aspect_ratio(maybe_clamp(k, mn, mxs), it.ratio);
         k = maybe_clamp(k, mn, mxs);
-        Size<AvailableSpace> a{AvailableSpace::definite(aw - mx), AvailableSpace::definite(ah - my)};
+        Size<AvailableSpace> a{AvailableSpace::definite(aw), AvailableSpace::definite(ah)};
         // A width that is not stretched fits the content first; the height
         // comes from the final layout. Only a stretched or styled height is
         // definite for the item's children.
