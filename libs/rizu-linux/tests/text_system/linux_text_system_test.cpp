@@ -394,3 +394,45 @@ TEST(LinuxTextSystem, WrappedMixedTextCoversEveryByteOnce)
 
 } // namespace
 } // namespace rizu_linux
+
+#include "rizu/line/scene_glyph_painter.hpp"
+#include "rizu/scene.hpp"
+
+namespace rizu_linux {
+namespace {
+
+TEST(LinuxTextSystem, PaintsALineAsSprites)
+{
+    auto shared = std::shared_ptr<rizu::PlatformTextSystem>(&text_system(), [](auto*) {});
+    auto system = std::make_shared<rizu::TextSystem>(shared, rizu::TextSystem::default_fallback_stack());
+    rizu::WindowTextSystem window(system);
+    const rizu::SharedString text("Hello \xf0\x9f\x98\x80");
+    const std::vector<rizu::LineRun> runs{{text.size(), font_id("IBM Plex Sans"), rizu::px(16), rizu::px(24),
+                                           rizu::Hsla::black(), std::nullopt, std::nullopt, std::nullopt}};
+    auto boxes = rizu::TextShaper::shape_paragraphs(window, text, runs, {.line_height = rizu::px(24)});
+
+    rizu::Scene scene;
+    rizu::PaintContext cx(scene, {rizu::px(400), rizu::px(100)}, 1.5f);
+    std::size_t rasterised_bytes = 0;
+    rizu::SceneGlyphPainter painter(
+        *system, cx, [&](const RenderGlyphParams&, const std::function<xstd::Result<rizu::RasterizedGlyph>()>& build)
+                         -> xstd::Result<std::optional<rizu::AtlasTile>> {
+            auto glyph = XSTD_TRY(build());
+            rasterised_bytes += glyph.bytes.size();
+            return rizu::AtlasTile{};
+        });
+    ASSERT_TRUE(rizu::paint_line_box(boxes[0], {.origin = {rizu::px(10), rizu::px(10)}, .available_width = rizu::px(400)},
+                                     window, cx, painter)
+                    .has_value());
+    EXPECT_EQ(scene.monochrome_sprites().size(), 5u) << "the space has no ink";
+    ASSERT_EQ(scene.polychrome_sprites().size(), 1u);
+    EXPECT_GT(rasterised_bytes, 0u);
+    for (const auto& sprite : scene.monochrome_sprites()) {
+        // Glyphs sit within the line: 10 + 24 logical pixels, at scale 1.5.
+        EXPECT_GE(sprite.bounds.origin.y.value, 15 - 1);
+        EXPECT_LE(sprite.bounds.origin.y.value + sprite.bounds.size.height.value, (10 + 24) * 1.5f + 1);
+    }
+}
+
+} // namespace
+} // namespace rizu_linux
