@@ -497,7 +497,17 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
     if (ax.cross(known)) {
         outer_cross = *ax.cross(known);
     } else {
-        outer_cross = std::max(clamp_opt(total_lines_cross + ax.cross(inset_size), ax.cross(min), ax.cross(max)),
+        // As in browsers, a wrapping column without a height of its own is as
+        // wide as its widest item, not as its lines together: its lines are
+        // not known when its width is; further lines overflow.
+        float content_cross = total_lines_cross;
+        bool own_height = s.size.height.resolve(in.parent_size.height).has_value();
+        if (!ax.row && wrap && !own_height) {
+            content_cross = 0;
+            for (const FlexItem& it : items)
+                content_cross = std::max(content_cross, it.hypo_outer_cross);
+        }
+        outer_cross = std::max(clamp_opt(content_cross + ax.cross(inset_size), ax.cross(min), ax.cross(max)),
                                ax.cross(pb_size));
     }
     float inner_cross_final = std::max(outer_cross - ax.cross(inset_size), 0.0f);
