@@ -49,6 +49,10 @@ struct FlexItem {
     float flex_basis = 0;
     float inner_flex_basis = 0;
     float min_main = 0; // resolved minimum main size
+    // The automatic minimum is measured only when the item shrinks: a basis
+    // taken from the max-content size is never below it.
+    bool min_pending = false;
+    Size<OptF> child_known{};
     float hypo_main = 0; // hypothetical main size (border box)
     float hypo_outer_main = 0;
     float hypo_cross = 0;
@@ -211,6 +215,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         if (!basis && it.ratio && cross_known)
             basis = ax.row ? *cross_known * *it.ratio : *cross_known / *it.ratio;
         OptF content_height; // a column item's content height, the same under min- and max-content
+        bool basis_from_content = false;
         if (!basis) {
             AvailableSpace main_a = ax.main(avail).kind == AvailableSpace::Kind::MinContent
                 ? AvailableSpace::min_content()
@@ -219,6 +224,7 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
                                          SizingMode::ContentSize));
             if (!ax.row && cross_known)
                 content_height = basis;
+            basis_from_content = main_a.kind == AvailableSpace::Kind::MaxContent;
         }
         it.flex_basis = std::max(*basis, main_pb);
         it.inner_flex_basis = it.flex_basis - main_pb;
@@ -230,6 +236,9 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
             it.min_main = *style_min;
         } else if (it.main_scroll) {
             it.min_main = 0;
+        } else if (basis_from_content && !content_height && !it.ratio) {
+            it.min_pending = true;
+            it.child_known = child_known;
         } else {
             float content = content_height ? *content_height
                                            : ax.main(measure_size(it.node, child_known, pct,
@@ -244,6 +253,17 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
         it.hypo_main = std::max(clamp_opt(it.flex_basis, it.min_main, ax.main(it.max)), main_pb);
         it.hypo_outer_main = it.hypo_main + ax.main_sum(it.margin);
     }
+
+    auto resolve_min = [&](FlexItem& it) {
+        if (!it.min_pending)
+            return;
+        it.min_pending = false;
+        float content = ax.main(measure_size(it.node, it.child_known, pct,
+                                             ax.make(AvailableSpace::min_content(), cross_avail),
+                                             SizingMode::ContentSize));
+        content = maybe_min(maybe_min(content, ax.main(it.size)), ax.main(it.max)).value();
+        it.min_main = std::max(content, ax.main_sum(it.pb));
+    };
 
     // 3. Lines.
     absl::InlinedVector<FlexLine, 4> lines;
@@ -406,6 +426,8 @@ LayoutOutput Engine::compute_flexbox(std::uint32_t node, const LayoutInput& in)
                 FlexItem& it = items[i];
                 if (it.frozen)
                     continue;
+                if (!growing)
+                    resolve_min(it);
                 float clamped = std::max(clamp_opt(it.target_main, it.min_main, ax.main(it.max)),
                                          ax.main_sum(it.pb));
                 it.violation = clamped - it.target_main;
