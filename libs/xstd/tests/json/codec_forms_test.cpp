@@ -1,6 +1,6 @@
 // The wider input forms some providers' records accept: closed names given as
 // one-key maps, tags given by position, tagged records given as arrays, and
-// text maps.
+// ordered text maps.
 
 #include <gtest/gtest.h>
 
@@ -111,10 +111,10 @@ TEST(JsonForms, TagByPositionAndArrayForm)
 
 TEST(JsonForms, TextMapKeepsLaterDuplicate)
 {
-    using Map = std::unordered_map<std::string, std::string>;
+    using Map = json::Map<std::string>;
     auto m = json::from_str<Map>(R"({"a":"1","b":"2","a":"3"})");
     ASSERT_TRUE(m.has_value());
-    EXPECT_EQ(*m, (Map{{"a", "3"}, {"b", "2"}}));
+    EXPECT_EQ(m->entries, (decltype(m->entries){{"a", "3"}, {"b", "2"}}));
     EXPECT_EQ(outcome<Map>(R"({"page":4})"), "invalid type: integer `4`, expected a string");
     EXPECT_EQ(outcome<Map>(R"(["a"])"), "invalid type: sequence, expected a map");
     EXPECT_EQ(outcome<Map>(R"({})"), "ok {}");

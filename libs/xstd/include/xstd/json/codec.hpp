@@ -25,7 +25,6 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -257,51 +256,6 @@ struct Codec<std::vector<T>> {
             Codec<T>::debug(out, list[i]);
         }
         out += ']';
-    }
-};
-
-// A map from text keys: read from an object, where a key given twice keeps
-// its later value; written in the map's own order.
-template <typename V>
-struct Codec<std::unordered_map<std::string, V>> {
-    using Map = std::unordered_map<std::string, V>;
-    static Result<Map> read(const Value& v)
-    {
-        if (!v.is_object())
-            return std::unexpected(invalid_type(v, "a map"));
-        Map out;
-        for (const auto& [key, value] : v.as_object()) {
-            auto r = Codec<V>::read(value);
-            if (!r)
-                return std::unexpected(std::move(r.error()));
-            out.insert_or_assign(key, std::move(*r));
-        }
-        return out;
-    }
-    static Result<Value> write(const Map& map)
-    {
-        Value out = Value::object();
-        for (const auto& [key, value] : map) {
-            auto r = Codec<V>::write(value);
-            if (!r)
-                return r;
-            out.insert(key, std::move(*r));
-        }
-        return out;
-    }
-    static void debug(std::string& out, const Map& map)
-    {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, value] : map) {
-            if (!first)
-                out += ", ";
-            first = false;
-            debug_quoted(out, key);
-            out += ": ";
-            Codec<V>::debug(out, value);
-        }
-        out += '}';
     }
 };
 
