@@ -123,7 +123,7 @@ rizu::LineLayout LinuxTextSystem::layout_line(std::string_view text, std::span<c
                                static_cast<int>(item.end - item.start));
             hb_buffer_guess_segment_properties(s.buffer);
             const int scale = static_cast<int>(std::lround(run.font_size * 64.0f));
-            hb_font_set_scale(face.hb, scale, scale);
+            face.set_hb_scale(scale);
             hb_shape(face.hb, s.buffer, font->features.data(), static_cast<unsigned>(font->features.size()));
 
             unsigned count = 0;

@@ -35,6 +35,16 @@ struct Face {
     rizu::FontStyle style = rizu::FontStyle::Normal;
     bool has_png = false;
     bool has_layers = false;
+    // The HarfBuzz font's scale; setting it anew drops HarfBuzz's caches.
+    int hb_scale = 0;
+
+    void set_hb_scale(int scale)
+    {
+        if (scale != hb_scale) {
+            hb_font_set_scale(hb, scale, scale);
+            hb_scale = scale;
+        }
+    }
 
     bool has_char(char32_t ch) const
     {
