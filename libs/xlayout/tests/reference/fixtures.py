@@ -351,6 +351,23 @@ fixture("nested_message_bubbles", n("display:flex;flex-direction:column;gap:6px;
                                     n("display:flex;justify-content:flex-start",
                                       n("max-width:80%;padding:6px 10px;border-width:1px", text("", 4, 16, 12)))))
 
+# --- definiteness and fallbacks --------------------------------------------
+fixture("percent_height_in_content_sized_flex_item", n("display:flex;align-items:flex-start",
+                                                       n("width:60px", n("height:50%"), box(20, 40))))
+fixture("percent_height_in_stretched_flex_item", n("display:flex;height:80px", n("width:60px", n("height:50%")),
+                                                   box(20, 40)))
+fixture("percent_flex_basis_of_indefinite_column", n("display:flex;flex-direction:column",
+                                                     n("flex-basis:50%;height:30px", box(10, 50)), box(10, 10)))
+fixture("absolute_align_self_between_insets", n("height:100px",
+                                                n("position:absolute;top:0;bottom:0;left:0;align-self:center",
+                                                  box(30, 20)),
+                                                n("position:absolute;top:10px;bottom:10px;right:0;align-self:end",
+                                                  box(30, 20))))
+fixture("flex_reverse_space_between_single_item", n("display:flex;flex-direction:row-reverse;justify-content:space-between;width:200px",
+                                                    box(40, 10)))
+fixture("grid_fixed_size_scroll_item_min_contribution", n("display:grid;grid-template-columns:repeat(1, minmax(0, 1fr));height:40px",
+                                                          n("height:80px;overflow:hidden"), n("height:10px")))
+
 
 # --- generated trees ---------------------------------------------------------
 # Random trees from a fixed seed mix the features above in ways no one would
