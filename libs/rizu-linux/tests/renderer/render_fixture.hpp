@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "rizu-linux/renderer/gl_renderer.hpp"
 #include "rizu-linux/renderer/headless_surface.hpp"
+#include "renderer/reference.hpp"
 #include "rizu/scene.hpp"
 
 namespace rizu_linux::testing {
@@ -88,6 +90,30 @@ inline rizu::Quad quad(rizu::ScaledBounds b, rizu::Hsla color)
     q.content_mask = full_mask();
     q.fill = rizu::Fill::solid(color);
     return q;
+}
+
+// Every pixel against `expected(x + 0.5, y + 0.5)` given as straight colour,
+// drawn over transparent black (so read back premultiplied); 2/255 apart at most.
+template <typename F>
+void expect_matches(const Image& image, F expected, float tolerance = 2.5f / 255)
+{
+    int failures = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            reference::Color e = expected(x + 0.5f, y + 0.5f);
+            Rgba8 got = pixel(image, x, y);
+            // A UNORM target clamps what the shader writes.
+            e.a = std::clamp(e.a, 0.0f, 1.0f);
+            float want[4] = {e.r * e.a, e.g * e.a, e.b * e.a, e.a};
+            float have[4] = {got.r, got.g, got.b, got.a};
+            for (int c = 0; c < 4; ++c) {
+                if (std::abs(want[c] - have[c]) > tolerance && failures++ < 8)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": want " << want[c]
+                                  << " have " << have[c];
+            }
+        }
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 } // namespace rizu_linux::testing
