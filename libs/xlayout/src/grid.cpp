@@ -167,12 +167,18 @@ std::vector<float> distribute(const std::vector<Track>& t, int a, int b, float e
         }
     }
     if (extra > 1e-4f) {
+        // Growth limits go first to the tracks that had none (infinitely
+        // growable); limits that spanning-1 items set stay put when they can.
+        auto takes = [&](int i) {
+            return limits ? t[a + i].limit == infinity : t[a + i].min != TrackMin::Zero;
+        };
         int open = 0;
         for (int i = 0; i < n; ++i)
-            open += t[a + i].min != TrackMin::Zero || limits;
-        for (int i = 0; i < n; ++i)
-            if (open > 0 && (t[a + i].min != TrackMin::Zero || limits))
-                inc[i] += extra / static_cast<float>(open);
+            open += takes(i);
+        for (int i = 0; i < n; ++i) {
+            if (open == 0 ? limits : takes(i))
+                inc[i] += extra / static_cast<float>(open == 0 ? n : open);
+        }
     }
     return inc;
 }
@@ -641,6 +647,12 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
         Size<OptF> k = item_width(it, area);
         if (k.height)
             return std::max(clamp_opt(*k.height, it.min.height, it.max.height), pby) + my;
+        // An item that does not stretch fits its width to the area first.
+        if (!k.width)
+            k.width = measure_size(it.node, k, {area, std::nullopt},
+                                   {AvailableSpace::definite(area), AvailableSpace::max_content()},
+                                   SizingMode::InherentSize)
+                          .width;
         AvailableSpace a = kind == 1 ? AvailableSpace::min_content() : AvailableSpace::max_content();
         float h = measure_size(it.node, k, {area, std::nullopt}, {AvailableSpace::definite(area), a},
                                SizingMode::InherentSize)
