@@ -186,7 +186,8 @@ TEST_F(ConversationStore, ThreadSettingsRoundTrip)
 
     // Unknown effort texts, lower case included, read as none.
     ASSERT_TRUE(c->execute(R"(UPDATE "threads" SET "reasoning_effort" = 'one')"));
-    for (const auto& t : thread::read_conversation_threads(pool(), conversation_id).value())
+    auto reread = thread::read_conversation_threads(pool(), conversation_id).value();
+    for (const auto& t : reread)
         EXPECT_EQ(t.settings.reasoning_effort, std::nullopt);
 }
 
