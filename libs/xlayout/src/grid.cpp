@@ -429,12 +429,31 @@ LayoutOutput Engine::compute_grid(std::uint32_t node, const LayoutInput& in)
             if (!crosses_flex || n == 0)
                 continue;
             float want = contribution(it, 1);
-            float have = sum_span(tracks, a, b, gap);
-            if (want > have) {
-                float each = (want - have) / static_cast<float>(n);
+            float extra = want - sum_span(tracks, a, b, gap);
+            // Shared in proportion to the (equal) flex factors: the smallest
+            // tracks fill up first, towards one common size.
+            while (extra > 1e-4f) {
+                float lowest = infinity, next = infinity;
+                int at_lowest = 0;
+                for (int i = a; i < b; ++i) {
+                    if (!tracks[i].flexible || tracks[i].min == TrackMin::Zero)
+                        continue;
+                    float base = tracks[i].base;
+                    if (base < lowest) {
+                        next = lowest;
+                        lowest = base;
+                        at_lowest = 1;
+                    } else if (base == lowest) {
+                        ++at_lowest;
+                    } else {
+                        next = std::min(next, base);
+                    }
+                }
+                float step = std::min(extra / static_cast<float>(at_lowest), next - lowest);
                 for (int i = a; i < b; ++i)
-                    if (tracks[i].flexible && tracks[i].min != TrackMin::Zero)
-                        tracks[i].base += each;
+                    if (tracks[i].flexible && tracks[i].min != TrackMin::Zero && tracks[i].base == lowest)
+                        tracks[i].base += step;
+                extra -= step * static_cast<float>(at_lowest);
             }
         }
         for (Track& t : tracks)
