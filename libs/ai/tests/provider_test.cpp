@@ -144,3 +144,20 @@ TEST(Provider, IconsAndRegistryReads)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ProviderDeathTest, ReadingAProviderBeingUpdatedStops)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto app = rizu::App::create(std::make_shared<rizu_test::TestPlatform>());
+            auto provider = app->new_entity<Provider>([] { return make(ProviderKind::OpenAI); });
+            auto registry = app->new_entity<ProviderRegistry>([&] { return ProviderRegistry{{provider}}; });
+            app->update(provider, [&](Provider&, auto&) { (void)read_providers(registry, *app); });
+        },
+        "cannot read ai::provider::provider::Provider while it is already being updated");
+}
+
+} // namespace
