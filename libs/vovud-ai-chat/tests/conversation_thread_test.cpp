@@ -17,18 +17,6 @@ using xmodels::TransientThread;
 
 class ConversationStore : public testing::StoreTest {
 protected:
-    // The stored value of a column as SQL shows it: its storage class and text.
-    std::string raw(std::string_view table, std::string_view column, std::int64_t id)
-    {
-        auto c = connection();
-        auto stmt = c->prepare(fmt::format(R"(SELECT typeof("{1}") || ':' || coalesce("{1}", '') FROM "{0}" WHERE "id" = ?)",
-                                           table, column))
-                        .value();
-        EXPECT_TRUE(stmt.bind_all(id));
-        if (!stmt.step().value())
-            return "no row";
-        return stmt.text(0);
-    }
     std::int64_t count(std::string_view sql)
     {
         auto c = connection();

@@ -99,12 +99,9 @@ protected:
         m_conversation = xdb::conversation::create_conversation(*c, std::nullopt, false, false).value();
         m_thread = xdb::thread::create_thread(*c, m_conversation, {}).value();
     }
-    std::string raw(std::string_view column, std::int64_t id)
+    std::string raw(std::string_view column, std::int64_t id) const
     {
-        auto c = connection();
-        auto stmt = c->prepare(fmt::format(R"(SELECT typeof("{0}") || ':' || coalesce("{0}", '') FROM "messages" WHERE "id" = ?)", column)).value();
-        EXPECT_TRUE(stmt.bind_all(id));
-        return stmt.step().value() ? stmt.text(0) : "no row";
+        return StoreTest::raw("messages", column, id);
     }
     std::vector<xmodels::Message> read(std::vector<std::int64_t> threads)
     {

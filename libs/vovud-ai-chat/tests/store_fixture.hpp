@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
+
 #include "vovud-ai-chat/xdb/main_db.hpp"
 #include "xdb/connection.hpp"
 #include "xdb/pool.hpp"
@@ -53,6 +55,19 @@ protected:
         return std::move(*c);
     }
     const std::filesystem::path& data_dir() const { return m_dir.path(); }
+
+    // A stored value as SQL shows it, "class:text" ("null:" for NULL), or
+    // "no row".
+    std::string raw(std::string_view table, std::string_view column, std::int64_t id) const
+    {
+        auto c = connection();
+        auto stmt = c->prepare(fmt::format(R"(SELECT typeof("{1}") || ':' || coalesce("{1}", '') FROM "{0}" WHERE "id" = ?)",
+                                           table, column));
+        if (!stmt || !stmt->bind_all(id))
+            return "bad query";
+        auto row = stmt->step();
+        return row && *row ? stmt->text(0) : "no row";
+    }
 
     TempDir m_dir;
     std::optional<::xdb::Pool> m_pool;

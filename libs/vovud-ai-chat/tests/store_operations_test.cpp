@@ -60,15 +60,6 @@ protected:
         return false;
     }
 
-    std::string raw(std::string_view table, std::string_view column, std::int64_t id)
-    {
-        auto c = connection();
-        auto stmt = c->prepare(fmt::format(R"(SELECT typeof("{1}") || ':' || coalesce("{1}", '') FROM "{0}" WHERE "id" = ?)",
-                                           table, column))
-                        .value();
-        EXPECT_TRUE(stmt.bind_all(id));
-        return stmt.step().value() ? stmt.text(0) : "no row";
-    }
     bool eventually_raw(std::string_view table, std::string_view column, std::int64_t id, std::string_view expected)
     {
         return settle([&] { return raw(table, column, id) == expected; });
