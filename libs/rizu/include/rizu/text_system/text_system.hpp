@@ -14,7 +14,9 @@
 #include <optional>
 #include <shared_mutex>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
@@ -41,6 +43,9 @@ public:
     std::span<const Font> fallback_stack() const { return m_fallback_stack; }
 
     // fonts
+    // Font files of the application, searched before installed ones.
+    xstd::Result<void> add_fonts(std::vector<FontData> fonts) { return m_platform->add_fonts(std::move(fonts)); }
+    std::vector<std::string> all_font_names() { return m_platform->all_font_names(); }
     // Cached: the platform is asked once per distinct request.
     xstd::Result<FontId> font_id(const Font& font);
     // The font, else the first of the fallback stack that resolves; panics
