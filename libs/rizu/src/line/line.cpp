@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstdint>
 #include <numeric>
 
 #include "rizu/text_system/utf8.hpp"
@@ -78,7 +79,8 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
 
         const float right = g.x + g.advance - segment_x;
         const bool overflows = total_gt(right, wrap_width);
-        std::optional<std::size_t> break_at;
+        constexpr std::size_t no_break = SIZE_MAX;
+        std::size_t break_at = no_break;
         if (break_words) {
             if (overflows)
                 break_at = candidate.value_or(i);
@@ -100,10 +102,10 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
             if (end)
                 break_at = candidate.value_or(i + 1);
         }
-        if (break_at && *break_at > segment_start && *break_at < n) {
-            starts.push_back(*break_at);
-            segment_start = *break_at;
-            segment_x = units[*break_at].x;
+        if (break_at != no_break && break_at > segment_start && break_at < n) {
+            starts.push_back(break_at);
+            segment_start = break_at;
+            segment_x = units[break_at].x;
             candidate.reset();
         }
     }
