@@ -63,4 +63,26 @@ ProviderResponse reply_item(const std::vector<GenerationResponse>& records)
     return ProviderResponse{std::nullopt, Content::text(std::move(text))};
 }
 
+rizu::Task<std::optional<xstd::Result<ProviderResponse>>> GenerateReplyStream::next()
+{
+    using Item = std::optional<xstd::Result<ProviderResponse>>;
+    if (m_ended)
+        co_return Item();
+    auto n = co_await m_body.read(m_buffer);
+    if (!n) {
+        m_ended = true;
+        co_return Item(std::unexpected(std::move(n.error())));
+    }
+    if (*n == 0) {
+        m_ended = true;
+        // A last record without its line feed still belongs to the reply.
+        auto rest = m_reader.finish();
+        if (rest.empty())
+            co_return Item();
+        co_return Item(reply_item(rest));
+    }
+    auto records = m_reader.push(std::string_view(reinterpret_cast<const char*>(m_buffer.data()), *n));
+    co_return Item(reply_item(records));
+}
+
 } // namespace ai::ollama

@@ -11,6 +11,7 @@
 
 #include "ai/json.hpp"
 #include "ai/provider_response.hpp"
+#include "rizu/task.hpp"
 
 namespace ai::ollama {
 
@@ -51,6 +52,24 @@ private:
 // One reply item per chunk: no message id, and the chunk's "response" texts
 // concatenated as Text content.
 ProviderResponse reply_item(const std::vector<GenerationResponse>& records);
+
+// The reply items of a generate reply body, one per chunk that arrives.
+// Reading runs on whichever executor awaits next(); the stream must outlive
+// the awaited task.
+class GenerateReplyStream {
+public:
+    explicit GenerateReplyStream(http_client::HttpBody body) : m_body(std::move(body)) {}
+
+    // The next chunk's reply item; an error item when reading the body fails,
+    // after which the stream has ended; none at the end of the reply.
+    rizu::Task<std::optional<xstd::Result<ProviderResponse>>> next();
+
+private:
+    http_client::HttpBody m_body;
+    GenerationStreamReader m_reader;
+    std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(8192);
+    bool m_ended = false;
+};
 
 } // namespace ai::ollama
 
