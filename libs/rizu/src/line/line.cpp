@@ -62,7 +62,8 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
 
     std::size_t segment_start = 0;
     float segment_x = n ? units[0].x : 0;
-    std::optional<std::size_t> candidate;
+    constexpr std::size_t none = SIZE_MAX;
+    std::size_t candidate = none;
     bool after_space = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (line_clamp && starts.size() >= *line_clamp)
@@ -79,11 +80,10 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
 
         const float right = g.x + g.advance - segment_x;
         const bool overflows = total_gt(right, wrap_width);
-        constexpr std::size_t no_break = SIZE_MAX;
-        std::size_t break_at = no_break;
+        std::size_t break_at = none;
         if (break_words) {
             if (overflows)
-                break_at = candidate.value_or(i);
+                break_at = candidate != none ? candidate : i;
         } else {
             const Unit* next = i + 1 < n && !units[i + 1].placeholder ? &units[i + 1] : nullptr;
             bool end = false;
@@ -100,13 +100,13 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
             // Without a candidate the overflowing word stays whole and the
             // glyph after it starts the next segment.
             if (end)
-                break_at = candidate.value_or(i + 1);
+                break_at = candidate != none ? candidate : i + 1;
         }
-        if (break_at != no_break && break_at > segment_start && break_at < n) {
+        if (break_at != none && break_at > segment_start && break_at < n) {
             starts.push_back(break_at);
             segment_start = break_at;
             segment_x = units[break_at].x;
-            candidate.reset();
+            candidate = none;
         }
     }
     return starts;
