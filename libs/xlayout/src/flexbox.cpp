@@ -11,11 +11,11 @@ struct Axes {
     bool row;
 
     template <typename T>
-    T main(const Size<T>& s) const { return row ? s.width : s.height; }
+    [[gnu::always_inline]] T main(const Size<T>& s) const { return row ? s.width : s.height; }
     template <typename T>
-    T cross(const Size<T>& s) const { return row ? s.height : s.width; }
+    [[gnu::always_inline]] T cross(const Size<T>& s) const { return row ? s.height : s.width; }
     template <typename T>
-    Size<T> make(T main_v, T cross_v) const
+    [[gnu::always_inline]] Size<T> make(T main_v, T cross_v) const
     {
         return row ? Size<T>{main_v, cross_v} : Size<T>{cross_v, main_v};
     }
