@@ -30,8 +30,17 @@ std::optional<ShelfAllocator::Allocation> ShelfAllocator::allocate(std::int32_t 
     }
     // An item taller than the rest of the area still fits with its own height.
     std::int32_t shelf_height = std::min(bucket, m_height - m_next_y);
-    if (shelf_height < height)
+    if (shelf_height < height) {
+        // No room for a new shelf: any taller shelf with space left will do.
+        for (auto& shelf : m_shelves) {
+            if (shelf.height >= height && m_width - shelf.used >= width) {
+                Allocation a{m_next_id++, shelf.used, shelf.y};
+                shelf.used += width;
+                return a;
+            }
+        }
         return std::nullopt;
+    }
     m_shelves.push_back({m_next_y, shelf_height, width});
     Allocation a{m_next_id++, 0, m_next_y};
     m_next_y += shelf_height;
