@@ -22,8 +22,9 @@ void run(const std::vector<Case>& cases, Read read)
         auto r = read(c.json);
         if (c.expect.starts_with("!")) {
             ASSERT_FALSE(r.has_value()) << c.json;
-            if (c.expect.size() > 1)
+            if (c.expect.size() > 1) {
                 EXPECT_EQ(r.error().message(), c.expect.substr(1)) << c.json;
+            }
         } else {
             ASSERT_TRUE(r.has_value()) << c.json << ": " << r.error().message();
             EXPECT_TRUE(json::debug_string(*r).starts_with(c.expect)) << json::debug_string(*r);
