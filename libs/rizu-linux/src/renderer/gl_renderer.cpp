@@ -684,6 +684,8 @@ xstd::Result<std::unique_ptr<GlRenderer>> GlRenderer::create(std::unique_ptr<Ren
     return std::unique_ptr<GlRenderer>(new GlRenderer(std::move(impl)));
 }
 
+xstd::Result<void> GlRenderer::make_current() { return m_impl->surface->make_current(); }
+
 xstd::Result<void> GlRenderer::draw(const rizu::Scene& scene) { return m_impl->draw(scene); }
 
 xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)

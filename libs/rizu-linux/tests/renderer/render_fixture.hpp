@@ -17,17 +17,22 @@
 
 namespace rizu_linux::testing {
 
+inline std::unique_ptr<GlRenderer> headless_renderer()
+{
+    auto surface = HeadlessSurface::create();
+    if (!surface)
+        throw std::runtime_error(surface.error().to_string());
+    auto r = GlRenderer::create(std::move(*surface));
+    if (!r)
+        throw std::runtime_error(r.error().to_string());
+    return std::move(*r);
+}
+
+// Made current on every call: other tests bind contexts of their own.
 inline GlRenderer& shared_renderer()
 {
-    static std::unique_ptr<GlRenderer> renderer = [] {
-        auto surface = HeadlessSurface::create();
-        if (!surface)
-            throw std::runtime_error(surface.error().to_string());
-        auto r = GlRenderer::create(std::move(*surface));
-        if (!r)
-            throw std::runtime_error(r.error().to_string());
-        return std::move(*r);
-    }();
+    static std::unique_ptr<GlRenderer> renderer = headless_renderer();
+    EXPECT_TRUE(renderer->make_current());
     return *renderer;
 }
 

@@ -50,6 +50,8 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     // drawing
+    // Binds the renderer's context on this thread (atlas uploads need it too).
+    xstd::Result<void> make_current();
     xstd::Result<void> draw(const rizu::Scene& scene);
     // Sizes in device pixels; zero is taken as one.
     xstd::Result<void> resize(std::uint32_t width, std::uint32_t height);
