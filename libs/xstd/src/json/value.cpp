@@ -24,8 +24,11 @@ Value& Value::push_back(Value value)
 
 namespace {
 
-nlohmann::ordered_json to_ordered(const Value& v)
+// Takes strings by copy from a const tree and by move from a temporary one.
+template <typename V>
+nlohmann::ordered_json to_ordered(V&& v)
 {
+    constexpr bool movable = !std::is_const_v<std::remove_reference_t<V>>;
     using K = Value::Kind;
     switch (v.kind()) {
     case K::Null:
@@ -39,12 +42,19 @@ nlohmann::ordered_json to_ordered(const Value& v)
     case K::Float:
         return v.as_float();
     case K::String:
-        return v.as_string();
+        if constexpr (movable)
+            return std::move(v.as_string());
+        else
+            return v.as_string();
     case K::Array: {
         auto out = nlohmann::ordered_json::array();
         out.get_ref<nlohmann::ordered_json::array_t&>().reserve(v.as_array().size());
-        for (const auto& e : v.as_array())
-            out.push_back(to_ordered(e));
+        for (auto& e : v.as_array()) {
+            if constexpr (movable)
+                out.push_back(to_ordered(std::move(e)));
+            else
+                out.push_back(to_ordered(e));
+        }
         return out;
     }
     case K::Object: {
@@ -52,8 +62,12 @@ nlohmann::ordered_json to_ordered(const Value& v)
         auto& members = out.get_ref<nlohmann::ordered_json::object_t&>();
         // Appended directly: the writer never repeats a key, and the ordered
         // map's own insert would scan every earlier key.
-        for (const auto& [k, e] : v.as_object())
-            members.emplace_back(k, to_ordered(e));
+        for (auto& [k, e] : v.as_object()) {
+            if constexpr (movable)
+                members.emplace_back(std::move(k), to_ordered(std::move(e)));
+            else
+                members.emplace_back(k, to_ordered(e));
+        }
         return out;
     }
     }
@@ -62,11 +76,16 @@ nlohmann::ordered_json to_ordered(const Value& v)
 
 } // namespace
 
-std::string Value::dump() const
+// Invalid UTF-8 can only come from in-memory texts (a file name, a pasted
+// text); it is replaced rather than failing the whole body.
+std::string Value::dump() const&
 {
-    // Invalid UTF-8 can only come from in-memory texts (a file name, a pasted
-    // text); it is replaced rather than failing the whole body.
     return to_ordered(*this).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string Value::dump() &&
+{
+    return to_ordered(std::move(*this)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace xstd::json

@@ -1024,7 +1024,7 @@ Result<std::string> to_string(const T& value)
     auto v = Codec<T>::write(value);
     if (!v)
         return std::unexpected(std::move(v.error()));
-    return v->dump();
+    return std::move(*v).dump();
 }
 
 template <typename T>

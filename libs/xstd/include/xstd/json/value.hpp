@@ -68,8 +68,10 @@ public:
 
     bool operator==(const Value& other) const = default;
 
-    // The compact JSON text of the value.
-    std::string dump() const;
+    // The compact JSON text of the value; the rvalue form moves the texts out
+    // instead of copying them (a request body may hold megabytes of Base64).
+    std::string dump() const&;
+    std::string dump() &&;
 
 private:
     void set_int(std::int64_t i)
