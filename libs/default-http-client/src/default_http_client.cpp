@@ -137,7 +137,8 @@ struct UploadSpaceAwaiter {
 rizu::Task<void> pump_upload(std::shared_ptr<detail::CurlEngine> engine, std::shared_ptr<detail::Transfer> transfer,
                              std::unique_ptr<http_client::AsyncReader> reader)
 {
-    std::vector<std::uint8_t> buffer(64 * 1024);
+    // Each read of the body becomes one chunk on the wire.
+    std::vector<std::uint8_t> buffer(4096);
     for (;;) {
         co_await UploadSpaceAwaiter{*engine, *transfer};
         if (detail::CurlEngine::upload_over(*transfer)) {
