@@ -1,0 +1,178 @@
+#include <cstdlib>
+
+#include "renderer/png_image.hpp"
+#include "renderer/render_fixture.hpp"
+
+namespace rizu_linux::testing {
+namespace {
+
+rizu::Quad with_fill(rizu::Quad q, rizu::Fill fill)
+{
+    q.fill = fill;
+    return q;
+}
+
+// One of every kind of primitive, overlapping the way a real window does.
+void build_showcase(rizu::Scene& scene, GlAtlas& atlas)
+{
+    const rizu::Hsla ink = rizu::hsla(0.62f, 0.3f, 0.2f, 1);
+    rizu::Fill sky = rizu::Fill::solid(ink);
+    sky.fill_type = rizu::Fill::Radial;
+    sky.radial_gradient.stop_count = 2;
+    sky.radial_gradient.color_stops[0] = {0, rizu::hsla(0.58f, 0.6f, 0.85f, 1)};
+    sky.radial_gradient.color_stops[1] = {1, rizu::hsla(0.7f, 0.5f, 0.55f, 1)};
+    scene.insert_primitive(with_fill(quad(bounds(0, 0, 200, 140), ink), sky));
+
+    rizu::Shadow shadow;
+    shadow.element_bounds = bounds(14, 14, 90, 60);
+    shadow.element_corner_radii = corners(10);
+    shadow.bounds = bounds(16, 20, 90, 60);
+    shadow.corner_radii = corners(10);
+    shadow.blur_radius = 6;
+    shadow.content_mask = full_mask();
+    shadow.color = rizu::hsla(0, 0, 0, 0.5f);
+    scene.insert_primitive(shadow);
+
+    rizu::Quad card = quad(bounds(14, 14, 90, 60), rizu::hsla(0, 0, 0.98f, 1));
+    card.corner_radii = corners(10);
+    card.border_widths = edges(2);
+    card.border_color = rizu::hsla(0.6f, 0.8f, 0.5f, 1);
+    scene.insert_primitive(card);
+
+    rizu::Fill sunset;
+    sunset.fill_type = rizu::Fill::Linear;
+    sunset.linear_gradient.angle = 135;
+    sunset.linear_gradient.color_space = 1;
+    sunset.linear_gradient.stop_count = 3;
+    sunset.linear_gradient.color_stops[0] = {0, rizu::hsla(0.02f, 0.9f, 0.55f, 1)};
+    sunset.linear_gradient.color_stops[1] = {0.5f, rizu::hsla(0.12f, 0.9f, 0.6f, 1)};
+    sunset.linear_gradient.color_stops[2] = {1, rizu::hsla(0.8f, 0.6f, 0.5f, 1)};
+    rizu::Quad banner = with_fill(quad(bounds(24, 24, 70, 18), ink), sunset);
+    banner.corner_radii = corners(4);
+    scene.insert_primitive(banner);
+
+    rizu::Quad dashed = quad(bounds(120, 14, 66, 44), rizu::hsla(0, 0, 1, 0.3f));
+    dashed.border_style = 1;
+    dashed.border_widths = edges(2);
+    dashed.corner_radii = corners(8);
+    dashed.border_color = rizu::hsla(0.35f, 0.7f, 0.35f, 1);
+    scene.insert_primitive(dashed);
+
+    scene.insert_primitive(with_fill(quad(bounds(126, 66, 60, 24), ink), rizu::Fill::checkerboard(rizu::hsla(0, 0, 0.3f, 0.6f), 6)));
+
+    rizu::Shadow inset;
+    inset.inset = 1;
+    inset.element_bounds = bounds(126, 96, 60, 30);
+    inset.element_corner_radii = corners(6);
+    inset.bounds = bounds(129, 99, 54, 24);
+    inset.corner_radii = corners(6);
+    inset.blur_radius = 4;
+    inset.content_mask = full_mask();
+    inset.color = rizu::hsla(0.6f, 0.5f, 0.2f, 0.7f);
+    scene.insert_primitive(inset);
+
+    // A translucent triangle fan over the card's corner.
+    rizu::ScenePath<rizu::ScaledPixels> path;
+    auto v = [](float x, float y) {
+        rizu::PathVertex<rizu::ScaledPixels> p;
+        p.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
+        p.st_position = {0, 1};
+        return p;
+    };
+    path.vertices = {v(80, 60), v(118, 70), v(96, 104), v(80, 60), v(96, 104), v(60, 96)};
+    path.bounds = bounds(60, 60, 58, 44);
+    path.fill = rizu::Fill::solid(rizu::hsla(0.95f, 0.8f, 0.5f, 0.6f));
+    path.content_mask = full_mask();
+    scene.insert_primitive(path);
+
+    // A glyph-like blob and a small colour image.
+    std::vector<std::uint8_t> blob(12 * 12);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            float d = std::hypot(x - 5.5f, y - 5.5f);
+            blob[y * 12 + x] = static_cast<std::uint8_t>(std::clamp((6 - d) * 80, 0.0f, 255.0f));
+        }
+    rizu::RenderGlyphParams glyph;
+    glyph.glyph_id = 42;
+    auto tile = atlas.get_or_insert_with(glyph, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+        return AtlasPixels{{rizu::DevicePixels(12), rizu::DevicePixels(12)}, blob};
+    });
+    for (int i = 0; i < 5; ++i) {
+        rizu::MonochromeSprite s;
+        s.bounds = bounds(26 + i * 14.0f, 50, 12, 12);
+        s.content_mask = full_mask();
+        s.color = rizu::hsla(0.6f + i * 0.05f, 0.6f, 0.35f, 1);
+        s.tile = **tile;
+        scene.insert_primitive(s);
+    }
+    std::vector<std::uint8_t> bgra;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            bgra.insert(bgra.end(), {static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 16), 200, 255});
+    auto image = atlas.get_or_insert_with(RenderImageParams{9, 0}, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+        return AtlasPixels{{rizu::DevicePixels(16), rizu::DevicePixels(16)}, bgra};
+    });
+    rizu::PolychromeSprite picture;
+    picture.bounds = bounds(20, 100, 16, 16);
+    picture.content_mask = full_mask();
+    picture.corner_radii = corners(4);
+    picture.tile = **image;
+    picture.opacity = 1;
+    scene.insert_primitive(picture);
+
+    rizu::Underline underline;
+    underline.bounds = bounds(44, 106, 50, 5);
+    underline.content_mask = full_mask();
+    underline.color = rizu::hsla(0, 0.8f, 0.45f, 1);
+    underline.thickness = 1.2f;
+    underline.wavy = 1;
+    scene.insert_primitive(underline);
+
+    rizu::Glass glass;
+    glass.glass_type = 1;
+    glass.bounds = bounds(70, 30, 70, 50);
+    glass.content_mask = full_mask();
+    glass.corner_radii = corners(12);
+    glass.clip_bounds = bounds(-10000, -10000, 0, 0);
+    glass.tint_color = rizu::hsla(0.55f, 0.5f, 0.8f, 1);
+    glass.tint_opacity = 0.3f;
+    glass.saturation = 1.3f;
+    glass.brightness = 1.05f;
+    glass.background_zoom = 1;
+    scene.insert_primitive(glass);
+}
+
+TEST(ShowcaseScene, MatchesItsGoldenImage)
+{
+    auto renderer = headless_renderer();
+    rizu::Scene scene;
+    build_showcase(scene, *renderer->sprite_atlas());
+    scene.finish();
+    ASSERT_TRUE(renderer->resize(200, 140));
+    ASSERT_TRUE(renderer->draw(scene));
+    Image image{200, 140, renderer->read_pixels()};
+
+    const std::string golden = std::string(VOVUD_TEST_FIXTURES) + "/renderer_showcase.png";
+    if (const char* update = std::getenv("VOVUD_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        ASSERT_TRUE(write_png(golden, image));
+        GTEST_SKIP() << "golden image rewritten: " << golden;
+    }
+    auto expected = read_png(golden);
+    ASSERT_TRUE(expected) << "no golden image at " << golden << " (VOVUD_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(expected->width, image.width);
+    ASSERT_EQ(expected->height, image.height);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(image.rgba[i + c]) - int(expected->rgba[i + c])) > 2) {
+                ++off;
+                break;
+            }
+    // At most 0.1 % of the pixels may differ by more than 2/255.
+    EXPECT_LE(off, image.rgba.size() / 4 / 1000) << off << " pixels differ";
+    if (HasFailure())
+        write_png(::testing::TempDir() + "renderer_showcase.actual.png", image);
+}
+
+} // namespace
+} // namespace rizu_linux::testing
