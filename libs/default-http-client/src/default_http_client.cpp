@@ -137,7 +137,7 @@ struct UploadSpaceAwaiter {
 rizu::Task<void> pump_upload(std::shared_ptr<detail::CurlEngine> engine, std::shared_ptr<detail::Transfer> transfer,
                              std::unique_ptr<http_client::AsyncReader> reader)
 {
-    // Each read of the body becomes one chunk on the wire.
+    // The body is read 4096 bytes at a time.
     std::vector<std::uint8_t> buffer(4096);
     for (;;) {
         co_await UploadSpaceAwaiter{*engine, *transfer};
