@@ -1,0 +1,55 @@
+#pragma once
+
+// Paces frames. A thread named "VSyncProvider" wakes once per display refresh
+// and asks for a frame; renderers never wait for vertical blank themselves.
+// The same thread handles recovery: when a window reports a lost GL context
+// or a failed resize (`invalidate_devices`, from any thread), it waits 350 ms,
+// asks the windows to rebuild their renderers, and 200 ms later asks for a
+// forced frame. GL contexts belong to the main thread, so the callbacks only
+// signal it (for instance by pushing an event); they run on the pacing thread.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace rizu_linux {
+
+// One refresh period for a display rate in Hz; unknown or absurd rates give
+// 16,666,000 ns.
+std::chrono::nanoseconds refresh_interval(int refresh_hz);
+
+class VSyncProvider {
+public:
+    struct Callbacks {
+        std::function<void()> request_frame;
+        std::function<void()> devices_lost;
+        std::function<void()> forced_frame;
+    };
+
+    VSyncProvider(std::chrono::nanoseconds interval, Callbacks callbacks);
+    // Stops the thread and waits for it.
+    ~VSyncProvider();
+    VSyncProvider(const VSyncProvider&) = delete;
+    VSyncProvider& operator=(const VSyncProvider&) = delete;
+
+    void invalidate_devices() { m_devices_invalidated.store(true); }
+
+private:
+    void run();
+    // False when stopping.
+    bool sleep_for(std::chrono::nanoseconds d);
+    bool sleep_until(std::chrono::steady_clock::time_point t);
+
+    std::chrono::nanoseconds m_interval;
+    Callbacks m_callbacks;
+    std::atomic<bool> m_devices_invalidated{false};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+} // namespace rizu_linux

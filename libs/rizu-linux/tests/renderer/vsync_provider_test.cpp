@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rizu-linux/renderer/vsync_provider.hpp"
+
+namespace rizu_linux {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(VSyncProvider, RefreshIntervalFallsBackForUnknownRates)
+{
+    EXPECT_EQ(refresh_interval(60), 16'666'666ns);
+    EXPECT_EQ(refresh_interval(0), 16'666'000ns);
+    EXPECT_EQ(refresh_interval(-5), 16'666'000ns);
+    EXPECT_EQ(refresh_interval(5000), 16'666'000ns);
+}
+
+struct Events {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> log;
+
+    void push(std::string e)
+    {
+        std::lock_guard lock(mutex);
+        log.push_back(std::move(e));
+        changed.notify_all();
+    }
+    template <typename P>
+    bool wait(P predicate)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return predicate(log); });
+    }
+};
+
+TEST(VSyncProvider, TicksRequestFramesAndInvalidationRebuildsThenForcesAFrame)
+{
+    Events events;
+    VSyncProvider provider(2ms, {[&] { events.push("frame"); }, [&] { events.push("lost"); },
+                                 [&] { events.push("forced"); }});
+    EXPECT_TRUE(events.wait([](const auto& log) { return log.size() >= 3; }));
+    provider.invalidate_devices();
+    EXPECT_TRUE(events.wait([](const auto& log) { return !log.empty() && log.back() == "forced"; }));
+    std::lock_guard lock(events.mutex);
+    auto lost = std::find(events.log.begin(), events.log.end(), "lost");
+    ASSERT_NE(lost, events.log.end());
+    EXPECT_EQ(*(lost + 1), "forced");
+}
+
+} // namespace
+} // namespace rizu_linux
