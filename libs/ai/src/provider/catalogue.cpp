@@ -399,7 +399,7 @@ constexpr std::array<CatalogueProvider, 11> providers = {{
      "https://api.anthropic.com"},
     {K::GoogleAI, "google-ai", "GoogleAI", "Enter your GoogleAI API key to use Gemini models.",
      "https://generativelanguage.googleapis.com"},
-    {K::PublicAICo, "public-ai-co", "PubicAI.co/SwissAI", "Enter your PublicAI.co (SwissAI) API key to use its models.",
+    {K::PublicAICo, "public-ai-co", "PublicAI.co/SwissAI", "Enter your PublicAI.co (SwissAI) API key to use its models.",
      "https://api.publicai.co"},
     {K::XAI, "x-ai", "xAI", "Enter your xAI API key to use its models", "https://api.x.ai"},
     {K::Vercel, "vercel", "Vercel", "Enter your Vercel API key to use its models.", "https://api.v0.dev"},

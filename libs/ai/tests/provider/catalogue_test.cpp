@@ -233,7 +233,7 @@ TEST(Catalogue, ProvidersInRegistryOrderWithoutGithubCopilot)
         {ProviderKind::Stability, "stability", "Stability", 3},
         {ProviderKind::Anthropic, "anthropic", "Anthropic", 10},
         {ProviderKind::GoogleAI, "google-ai", "GoogleAI", 10},
-        {ProviderKind::PublicAICo, "public-ai-co", "PubicAI.co/SwissAI", 0},
+        {ProviderKind::PublicAICo, "public-ai-co", "PublicAI.co/SwissAI", 0},
         {ProviderKind::XAI, "x-ai", "xAI", 12},
         {ProviderKind::Vercel, "vercel", "Vercel", 2},
         {ProviderKind::OpenRouter, "open-router", "OpenRouter", 0},

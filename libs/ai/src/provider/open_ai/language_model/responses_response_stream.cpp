@@ -1,0 +1,91 @@
+#include <fmt/format.h>
+
+#include "ai/provider/reply_decoders.hpp"
+#include "ai/responses/response_stream.hpp"
+#include "xlog/log.hpp"
+#include "xstd/json/parse.hpp"
+
+namespace ai::provider {
+
+namespace {
+
+constexpr std::string_view target = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
+
+namespace r = ai::responses;
+
+xresponse::ReplyResult text_item(SharedString text)
+{
+    return ProviderResponse{std::nullopt, Content(std::move(text))};
+}
+
+// The reason a failed response gives under "response"."error"."message"; the
+// response record does not hold it, so it is taken from the event's JSON.
+std::optional<std::string> failure_message(std::string_view payload)
+{
+    auto json = xstd::json::parse(payload);
+    if (!json)
+        return std::nullopt;
+    const auto* response = json->find("response");
+    const auto* error = response ? response->find("error") : nullptr;
+    const auto* message = error ? error->find("message") : nullptr;
+    if (!message || !message->is_string() || message->as_string().empty())
+        return std::nullopt;
+    return message->as_string();
+}
+
+class ResponsesDecoder final : public xresponse::DataLineDecoder {
+    xstd::Result<std::optional<xresponse::ReplyResult>> read_payload(std::string_view payload) override
+    {
+        auto event = XSTD_TRY(r::ResponseStream::deserialize(payload));
+        if (auto* error = std::get_if<r::Error>(&event))
+            return xresponse::ReplyResult(xstd::err(std::string(error->message.view())));
+        XLOG_DEBUG(target, "response_stream={}", event.debug_string());
+
+        if (auto* created = std::get_if<r::ResponseCreated>(&event)) {
+            XLOG_DEBUG(target, "response.id={}", created->response.id.view());
+            return xresponse::ReplyResult(ProviderResponse{created->response.id, std::nullopt});
+        }
+        if (auto* done = std::get_if<r::ResponseOutputItemDone>(&event)) {
+            auto* call = std::get_if<r::ImageGenerationCall>(&done->item);
+            if (!call || !call->result)
+                return std::nullopt;
+            std::vector<Part> parts;
+            parts.emplace_back(Base64File{*call->result});
+            return xresponse::ReplyResult(ProviderResponse{std::nullopt, Content(std::move(parts))});
+        }
+        if (auto* added = std::get_if<r::ResponseContentPartAdded>(&event)) {
+            auto* text = std::get_if<r::OutputText>(&added->part);
+            if (!text)
+                return std::nullopt;
+            XLOG_DEBUG(target, "item_id={}, text={}", added->item_id.view(), text->text.view());
+            return text_item(text->text);
+        }
+        if (auto* delta = std::get_if<r::ResponseOutputTextDelta>(&event)) {
+            XLOG_DEBUG(target, "item_id={}, delta={}", delta->item_id.view(), delta->delta.view());
+            return text_item(delta->delta);
+        }
+        // A response that ends unfinished is not a success, whatever text
+        // came before.
+        if (std::holds_alternative<r::ResponseFailed>(event)) {
+            auto reason = failure_message(payload);
+            return xresponse::ReplyResult(
+                xstd::err(reason ? *reason : std::string("The response failed without a reason")));
+        }
+        if (auto* incomplete = std::get_if<r::ResponseIncomplete>(&event)) {
+            const auto& details = incomplete->response.incomplete_details;
+            if (details)
+                return xresponse::ReplyResult(xstd::errf("The response is incomplete: {}", details->reason.view()));
+            return xresponse::ReplyResult(xstd::err("The response is incomplete"));
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<xresponse::ReplyDecoder> responses_decoder()
+{
+    return std::make_unique<ResponsesDecoder>();
+}
+
+} // namespace ai::provider
