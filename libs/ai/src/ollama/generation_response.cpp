@@ -6,6 +6,8 @@ namespace ai::ollama {
 
 namespace {
 
+constexpr std::size_t max_line_bytes = 64u << 20;
+
 bool is_blank(std::string_view line)
 {
     return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -18,6 +20,12 @@ std::vector<GenerationResponse> GenerationStreamReader::push(std::string_view ch
     auto last_newline = chunk.rfind('\n');
     if (last_newline == std::string_view::npos) {
         m_pending.append(chunk);
+        if (m_pending.size() > max_line_bytes) {
+            // No record is this long; a server that never ends its line must
+            // not grow the buffer without bound.
+            XLOG_WARN("ai::ollama", "dropped an unterminated generate line of {} bytes", m_pending.size());
+            m_pending.clear();
+        }
         return {};
     }
     std::string complete = std::move(m_pending);
