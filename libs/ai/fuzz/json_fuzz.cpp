@@ -9,6 +9,7 @@
 #include "ai/chat_completions/stream.hpp"
 #include "ai/google_ai/response.hpp"
 #include "ai/open_router/stream.hpp"
+#include "ai/responses/response_stream.hpp"
 
 namespace json = xstd::json;
 
@@ -38,6 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)json::debug_string(*chunk);
     if (auto chunk = ai::open_router::stream::ResponseStream::deserialize(text))
         (void)json::debug_string(*chunk);
+    if (auto event = ai::responses::ResponseStream::deserialize(text))
+        (void)json::debug_string(*event);
+
+    if (auto content = json::from_str<ai::Content>(text)) {
+        auto written = json::to_string(*content);
+        require(written.has_value());
+        auto back = json::from_str<ai::Content>(*written);
+        require(back.has_value() && json::debug_string(*back) == json::debug_string(*content));
+    }
 
     if (auto content = json::from_str<ai::google_ai::Content>(text)) {
         auto written = json::to_string(*content);
