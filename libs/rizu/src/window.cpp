@@ -1,13 +1,67 @@
 #include <rizu/window.hpp>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include <fmt/chrono.h>
+#include <xlog/log.hpp>
+
 #include <rizu/app.hpp>
+#include <rizu/text_system/text_system.hpp>
+#include <rizu/tooltip.hpp>
 
 namespace rizu {
 
+namespace {
+
+constexpr const char* tooltip_target = "rizu::window::window::tooltip";
+constexpr const char* animation_target = "rizu::window::window::animation";
+
+// Draws into nothing, for platform windows without a surface.
+class NullSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+};
+
+Size<AvailableSpace> definite(Size<Pixels> size)
+{
+    return {AvailableSpace::definite(size.width), AvailableSpace::definite(size.height)};
+}
+
+Size<AvailableSpace> min_content()
+{
+    return {AvailableSpace::min_content(), AvailableSpace::min_content()};
+}
+
+// The debug notation of a duration: the largest unit that keeps a whole part.
+std::string debug_duration(std::chrono::nanoseconds d)
+{
+    double ns = static_cast<double>(d.count());
+    if (ns >= 1e9)
+        return fmt::format("{}s", ns / 1e9);
+    if (ns >= 1e6)
+        return fmt::format("{}ms", ns / 1e6);
+    if (ns >= 1e3)
+        return fmt::format("{}µs", ns / 1e3);
+    return fmt::format("{}ns", d.count());
+}
+
+} // namespace
+
 Window::Window(WindowHandle handle, std::unique_ptr<PlatformWindow> platform_window)
     : m_handle(handle), m_platform_window(std::move(platform_window)),
-      m_appearance(m_platform_window->appearance())
+      m_layout_engine(std::make_unique<LayoutEngine>()), m_appearance(m_platform_window->appearance())
 {
+    m_surface = dynamic_cast<WindowSurface*>(m_platform_window.get());
+    if (!m_surface) {
+        m_own_surface = std::make_unique<NullSurface>();
+        m_surface = m_own_surface.get();
+    }
+    m_scale_factor = m_platform_window->scale_factor();
+    m_viewport_size = m_platform_window->content_size();
+    m_input_rate = std::make_shared<InputRateTracker>(std::chrono::steady_clock::now());
 }
 
 Window::~Window() = default;
@@ -15,6 +69,19 @@ Window::~Window() = default;
 WeakWindow Window::to_async(App& app) const
 {
     return WeakWindow(m_handle, app.to_async());
+}
+
+void Window::set_surface(std::unique_ptr<WindowSurface> surface)
+{
+    m_own_surface = std::move(surface);
+    m_surface = m_own_surface.get();
+    m_callbacks_installed = false;
+}
+
+void Window::set_root_view(AnyView view)
+{
+    m_root = view.entity();
+    m_root_view = std::move(view);
 }
 
 void Window::refresh()
@@ -25,27 +92,576 @@ void Window::refresh()
     m_invalidator->set_dirty(true);
 }
 
+// --- frame requests ---
+
+void Window::install_callbacks(App& app)
+{
+    m_callbacks_installed = true;
+    WeakWindow weak = to_async(app);
+    m_input_rate = std::make_shared<InputRateTracker>(app.background_executor().now());
+    m_surface->on_request_frame([weak](RequestFrameOptions options) {
+        auto result = weak.update([&](Window& window, App& app) { window.request_frame(options, app); });
+        if (!result)
+            XLOG_ERROR("rizu::window::window", "{}", result.error().to_string());
+    });
+}
+
+void Window::request_frame(RequestFrameOptions options, App& app)
+{
+    Instant now = app.background_executor().now();
+    if (m_surface->frame_throttle_level() >= 2) {
+        // Throttled surfaces draw at most once per 16.667 ms.
+        static thread_local std::optional<Instant> last_frame_time;
+        auto previous = std::exchange(last_frame_time, now);
+        if (previous && now - *previous < std::chrono::nanoseconds(16'667'000))
+            return;
+    }
+
+    auto callbacks = std::exchange(*m_frame_callbacks, {});
+    for (auto& callback : callbacks)
+        callback(*this, app);
+    callbacks.clear();
+
+    bool present_wanted = options.require_presentation || *m_needs_present ||
+                          (*m_active && m_input_rate->is_high_rate(now));
+    if (m_invalidator->is_dirty() || options.force_render) {
+        if (frame_profiling_enabled()) {
+            auto start = std::chrono::steady_clock::now();
+            draw(app);
+            present();
+            auto elapsed = std::chrono::steady_clock::now() - start;
+            std::fprintf(stderr, "frame duration: %s\n", debug_duration(elapsed).c_str());
+        } else {
+            draw(app);
+            present();
+        }
+    } else if (present_wanted) {
+        present();
+    }
+    m_surface->completed_frame();
+}
+
+void Window::present()
+{
+    m_surface->draw(m_rendered->scene);
+    *m_needs_present = false;
+}
+
+void Window::on_next_frame(FrameCallback callback)
+{
+    m_frame_callbacks->push_back(std::move(callback));
+}
+
+void Window::request_animation_frame()
+{
+    if (m_rendered_views.empty())
+        xstd::panic("request_animation_frame outside drawing");
+    EntityId view = m_rendered_views.back();
+    XLOG_DEBUG(animation_target, "entity_id={}", view.as_u64());
+    on_next_frame([view](Window&, App& app) { app.notify(view); });
+}
+
+// --- activation and bounds ---
+
+void Window::set_active(bool active, App& app)
+{
+    *m_active = active;
+    m_activation_observers.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
+    bounds_changed(app);
+    refresh();
+}
+
+void Window::bounds_changed(App& app)
+{
+    m_scale_factor = m_platform_window->scale_factor();
+    m_viewport_size = m_platform_window->content_size();
+    refresh();
+    m_bounds_observers.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
+}
+
+Subscription Window::observe_activation(std::move_only_function<bool(Window&, App&)> callback)
+{
+    auto [subscription, activate] = m_activation_observers.insert(NoKey{}, std::move(callback));
+    activate();
+    return std::move(subscription);
+}
+
+Subscription Window::observe_bounds(std::move_only_function<bool(Window&, App&)> callback)
+{
+    auto [subscription, activate] = m_bounds_observers.insert(NoKey{}, std::move(callback));
+    activate();
+    return std::move(subscription);
+}
+
+void Window::set_mouse_position(Point<Pixels> position)
+{
+    m_mouse_position = position;
+    m_mouse_hit_test = hit_test(m_rendered->hitboxes, position);
+}
+
+// --- the frame cycle ---
+
+void Window::mark_view_dirty(EntityId view)
+{
+    for (EntityId id : m_rendered->dispatch_tree.view_path(view)) {
+        if (!m_dirty_views.insert(id).second)
+            break;
+    }
+}
+
+void Window::begin_frame_contexts(App& app)
+{
+    if (!m_callbacks_installed)
+        install_callbacks(app);
+    if (!m_text_system && app.text_system())
+        m_text_system = std::make_unique<WindowTextSystem>(app.text_system());
+    m_paint.emplace(m_next->scene, m_viewport_size, m_scale_factor, m_rem_size);
+}
+
 void Window::draw(App& app)
 {
-    // Views notified since the last frame are re-rendered by the frame cycle;
-    // this frame reads the whole root.
-    m_invalidator->take_dirty_views();
+    begin_frame_contexts(app);
+
+    EntityIdSet notified = m_invalidator->take_dirty_views();
+    for (EntityId view : notified)
+        mark_view_dirty(view);
+    m_invalidator->put_back_dirty_views(std::move(notified));
+
     app.entities().clear_accessed();
+    m_reused_entities.clear();
     m_invalidator->set_dirty(false);
+    m_requested_autoscroll.reset();
 
-    m_invalidator->set_phase(DrawPhase::Prepaint);
-    if (m_root)
-        app.entities().read_any(m_root->entity_id(), m_root->entity_type());
-    if (m_render)
-        m_render(*this, app);
-    m_invalidator->set_phase(DrawPhase::Paint);
+    if (auto handler = m_surface->take_input_handler())
+        m_rendered->input_handlers.push_back(std::move(handler));
+
+    draw_roots(app);
+
+    m_dirty_views.clear();
+    m_next->window_active = *m_active;
+
+    if (!m_next->input_handlers.empty()) {
+        auto handler = std::move(m_next->input_handlers.back());
+        m_next->input_handlers.pop_back();
+        if (!handler)
+            xstd::panic("input handler entry is empty");
+        m_surface->set_input_handler(std::move(handler));
+    }
+
+    if (!m_layout_engine)
+        xstd::panic("layout engine must be present");
+    m_layout_engine->clear();
+    if (m_text_system)
+        m_text_system->line_box_cache().finish_frame();
+
+    finish_frame();
+
     m_invalidator->set_phase(DrawPhase::Focus);
+    auto previous_path = m_rendered->focus_path();
+    bool previous_active = m_rendered->window_active;
+    std::swap(m_rendered, m_next);
+    m_next->clear();
+    m_paint.reset();
+    notify_focus_changes(previous_path, previous_active, app);
 
-    app.register_window_entities(m_handle.id, m_invalidator, app.entities().take_accessed());
-    m_invalidator->set_phase(DrawPhase::None);
+    EntityIdSet accessed = app.entities().take_accessed();
+    accessed.insert(m_reused_entities.begin(), m_reused_entities.end());
+    m_reused_entities.clear();
+    app.register_window_entities(m_handle.id, m_invalidator, std::move(accessed));
+
+    reset_cursor();
     m_refreshing = false;
+    m_invalidator->set_phase(DrawPhase::None);
+    *m_needs_present = true;
     ++m_frame_count;
+    // Nothing of this frame's elements may be touched after the draw.
+    clear_element_arena();
 }
+
+void Window::draw_roots(App& app)
+{
+    m_invalidator->set_phase(DrawPhase::Prepaint);
+    m_tooltip_bounds.reset();
+
+    if (!m_root_view) {
+        // A root entity without a view draws nothing but is still read.
+        if (!m_root)
+            xstd::panic("root view should not be empty");
+        app.entities().read_any(m_root->entity_id(), m_root->entity_type());
+        if (m_render)
+            m_render(*this, app);
+        m_invalidator->set_phase(DrawPhase::Paint);
+        return;
+    }
+
+    AnyElement root = m_root_view->into_element();
+    root.prepaint_as_root({}, definite(m_viewport_size), *this, app);
+
+    absl::InlinedVector<std::size_t, 8> order(m_next->deferred_draws.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return m_next->deferred_draws[a].priority < m_next->deferred_draws[b].priority;
+    });
+    prepaint_deferred_draws(order, app);
+
+    std::optional<AnyElement> overlay;
+    if (m_prompt) {
+        AnyView prompt = *m_prompt;
+        AnyElement element = prompt.into_element();
+        element.prepaint_as_root({}, definite(m_viewport_size), *this, app);
+        overlay = element;
+    } else if (m_active_drag) {
+        ActiveDrag drag = *m_active_drag;
+        AnyElement element = drag.view.into_element();
+        element.layout_as_root(min_content(), *this, app);
+        element.prepaint_at(m_mouse_position - drag.cursor_offset, *this, app);
+        overlay = element;
+    } else {
+        overlay = prepaint_tooltip(app);
+    }
+
+    m_mouse_hit_test = hit_test(m_next->hitboxes, m_mouse_position);
+
+    m_invalidator->set_phase(DrawPhase::Paint);
+    root.paint(*this, app);
+    paint_deferred_draws(order, app);
+    if (overlay)
+        overlay->paint(*this, app);
+}
+
+void Window::prepaint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app)
+{
+    if (!m_element_ids.empty())
+        xstd::panic("assertion failed: element id stack is empty");
+    auto draws = std::exchange(m_next->deferred_draws, {});
+    for (std::size_t index : order) {
+        DeferredDraw& draw = draws[index];
+        m_element_ids = draw.element_id_stack;
+        m_paint->set_text_style_stack(draw.text_style_stack);
+        m_next->dispatch_tree.set_active_node(draw.parent_node);
+        PrepaintIndex start = prepaint_index();
+        if (draw.element) {
+            push_rendered_view(draw.current_view);
+            m_paint->push_rem_size(draw.rem_size);
+            m_paint->with_content_mask(draw.content_mask, [&] {
+                with_absolute_element_offset(draw.absolute_offset, [&] { draw.element->prepaint(*this, app); });
+            });
+            m_paint->pop_rem_size();
+            pop_rendered_view();
+        } else {
+            reuse_prepaint(draw.prepaint_range);
+        }
+        draw.prepaint_range = {start, prepaint_index()};
+    }
+    if (!m_next->deferred_draws.empty())
+        xstd::panic("cannot call defer_draw during deferred drawing");
+    m_next->deferred_draws = std::move(draws);
+    m_element_ids.clear();
+    m_paint->set_text_style_stack({});
+}
+
+void Window::paint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app)
+{
+    if (!m_element_ids.empty())
+        xstd::panic("assertion failed: element id stack is empty");
+    auto draws = std::exchange(m_next->deferred_draws, {});
+    for (std::size_t index : order) {
+        DeferredDraw& draw = draws[index];
+        m_element_ids = draw.element_id_stack;
+        m_next->dispatch_tree.set_active_node(draw.parent_node);
+        PaintIndex start = paint_index();
+        if (draw.element) {
+            push_rendered_view(draw.current_view);
+            m_paint->push_rem_size(draw.rem_size);
+            m_paint->with_content_mask(draw.content_mask, [&] { draw.element->paint(*this, app); });
+            m_paint->pop_rem_size();
+            pop_rendered_view();
+        } else {
+            reuse_paint(draw.paint_range);
+        }
+        draw.paint_range = {start, paint_index()};
+    }
+    m_next->deferred_draws = std::move(draws);
+    m_element_ids.clear();
+}
+
+std::optional<AnyElement> Window::prepaint_tooltip(App& app)
+{
+    auto& requests = m_next->tooltip_requests;
+    for (std::size_t i = requests.size(); i-- > 0;) {
+        if (!requests[i]) {
+            XLOG_ERROR(tooltip_target, "Unexpectedly absent TooltipRequest");
+            continue;
+        }
+        TooltipRequest request = *requests[i];
+        AnyElement element = request.tooltip.view.into_element();
+        Size<Pixels> size = element.layout_as_root(min_content(), *this, app);
+        Bounds<Pixels> bounds = place_tooltip(request.tooltip.mouse_position, size, m_viewport_size);
+        if (request.tooltip.check && !(*request.tooltip.check)(bounds, *this, app))
+            continue;
+        element.prepaint_at(bounds.origin, *this, app);
+        m_tooltip_bounds = TooltipBounds{request.id, bounds};
+        return element;
+    }
+    return std::nullopt;
+}
+
+void Window::finish_frame()
+{
+    // Element states used through reused output come over from the rendered frame.
+    for (const ElementStateKey& key : m_next->accessed_element_states) {
+        auto node = m_rendered->element_states.extract(key);
+        if (!node.empty())
+            m_next->element_states.insert_or_assign(std::move(node.key()), std::move(node.mapped()));
+    }
+    m_next->scene.finish();
+}
+
+void Window::notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
+                                  App& app)
+{
+    auto current_path = m_rendered->focus_path();
+    bool current_active = m_rendered->window_active;
+    if (previous_path == current_path && previous_active == current_active)
+        return;
+    if (!previous_path.empty() && current_path.empty())
+        m_focus_lost_listeners.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
+    WindowFocusEvent event;
+    if (previous_active)
+        event.previous_focus_path = previous_path;
+    if (current_active)
+        event.current_focus_path = current_path;
+    m_focus_listeners.retain(NoKey{}, [&](auto& callback) { return callback(event, *this, app); });
+}
+
+void Window::reset_cursor()
+{
+    if (!*m_hovered)
+        return;
+    std::optional<CursorStyle> chosen;
+    const auto& requests = m_rendered->cursor_styles;
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        if (!it->hitbox) {
+            chosen = it->style;
+            break;
+        }
+        if (!chosen && it->hitbox->is_hovered(*this))
+            chosen = it->style;
+    }
+    m_surface->set_cursor_style(chosen.value_or(CursorStyle::Arrow));
+}
+
+// --- services for elements ---
+
+LayoutId Window::request_layout(const Style& style, std::span<const LayoutId> children)
+{
+    return m_layout_engine->request_layout(style, m_paint->rem_size(), m_scale_factor, children);
+}
+
+LayoutId Window::request_measured_layout(const Style& style, MeasureCallback measure)
+{
+    return m_layout_engine->request_measured_layout(style, m_paint->rem_size(), m_scale_factor,
+                                                    std::move(measure));
+}
+
+void Window::compute_layout(LayoutId id, Size<AvailableSpace> available, App& app)
+{
+    m_layout_engine->compute_layout(id, available, m_scale_factor, *this, app);
+}
+
+Bounds<Pixels> Window::layout_bounds(LayoutId id)
+{
+    Bounds<Pixels> bounds = m_layout_engine->layout_bounds(id, m_scale_factor);
+    bounds.origin = bounds.origin + element_offset();
+    return bounds;
+}
+
+WindowTextSystem& Window::text_system()
+{
+    if (!m_text_system)
+        xstd::panic("the window has no text system");
+    return *m_text_system;
+}
+
+Hitbox Window::insert_hitbox(Bounds<Pixels> bounds, HitboxBehavior behavior)
+{
+    Hitbox hitbox{HitboxId{++m_next_hitbox}, bounds, m_paint->transformation(), m_paint->content_mask(), behavior};
+    m_next->hitboxes.push_back(hitbox);
+    return hitbox;
+}
+
+void Window::set_cursor_style(CursorStyle style, std::optional<HitboxId> hitbox)
+{
+    m_next->cursor_styles.push_back({hitbox, style});
+}
+
+void Window::on_mouse_event(MouseListener listener)
+{
+    m_next->mouse_listeners.emplace_back(std::move(listener));
+}
+
+void Window::handle_input(std::unique_ptr<PlatformInputHandler> handler)
+{
+    m_next->input_handlers.push_back(std::move(handler));
+}
+
+void Window::defer_draw(AnyElement element, Point<Pixels> absolute_offset, std::uint32_t priority)
+{
+    DeferredDraw draw;
+    draw.current_view = current_view().value_or(EntityId{});
+    draw.priority = priority;
+    draw.parent_node = m_next->dispatch_tree.active_node().value_or(0);
+    draw.element_id_stack = m_element_ids;
+    draw.text_style_stack = m_paint->text_style_stack();
+    if (!m_paint->content_mask_stack().empty())
+        draw.content_mask = m_paint->content_mask();
+    draw.rem_size = m_paint->rem_size();
+    draw.absolute_offset = absolute_offset;
+    draw.element = std::move(element);
+    m_next->deferred_draws.push_back(std::move(draw));
+}
+
+TooltipId Window::set_tooltip(ShownTooltip tooltip)
+{
+    TooltipId id = ++m_next_tooltip;
+    m_next->tooltip_requests.push_back(TooltipRequest{id, std::move(tooltip)});
+    return id;
+}
+
+// --- output reuse ---
+
+PrepaintIndex Window::prepaint_index()
+{
+    return PrepaintIndex{m_next->hitboxes.size(),
+                         m_next->tooltip_requests.size(),
+                         m_next->deferred_draws.size(),
+                         m_next->dispatch_tree.len(),
+                         m_next->accessed_element_states.size(),
+                         m_text_system ? m_text_system->line_box_cache().line_index() : 0};
+}
+
+PaintIndex Window::paint_index()
+{
+    return PaintIndex{m_next->scene.len(),
+                      m_next->mouse_listeners.size(),
+                      m_next->input_handlers.size(),
+                      m_next->cursor_styles.size(),
+                      m_next->accessed_element_states.size(),
+                      m_next->tab_stops.operation_count(),
+                      m_text_system ? m_text_system->line_box_cache().line_index() : 0};
+}
+
+namespace {
+void check_range(std::size_t start, std::size_t end, std::size_t len)
+{
+    if (start > end || end > len)
+        xstd::panic(fmt::format("range end index {} out of range for slice of length {}", end, len));
+}
+} // namespace
+
+void Window::reuse_prepaint(IndexRange<PrepaintIndex> range)
+{
+    Frame& from = *m_rendered;
+    Frame& to = *m_next;
+    const PrepaintIndex& s = range.start;
+    const PrepaintIndex& e = range.end;
+
+    check_range(s.hitboxes, e.hitboxes, from.hitboxes.size());
+    to.hitboxes.insert(to.hitboxes.end(), from.hitboxes.begin() + static_cast<std::ptrdiff_t>(s.hitboxes),
+                       from.hitboxes.begin() + static_cast<std::ptrdiff_t>(e.hitboxes));
+
+    check_range(s.tooltips, e.tooltips, from.tooltip_requests.size());
+    for (std::size_t i = s.tooltips; i < e.tooltips; ++i)
+        to.tooltip_requests.push_back(std::exchange(from.tooltip_requests[i], std::nullopt));
+
+    check_range(s.accessed_element_states, e.accessed_element_states, from.accessed_element_states.size());
+    for (std::size_t i = s.accessed_element_states; i < e.accessed_element_states; ++i)
+        to.accessed_element_states.push_back(from.accessed_element_states[i]);
+
+    if (m_text_system)
+        m_text_system->line_box_cache().reuse_range(s.line_layout, e.line_layout);
+
+    std::size_t node_base = to.dispatch_tree.len();
+    if (to.dispatch_tree.reuse_nodes(from.dispatch_tree, s.dispatch_nodes, e.dispatch_nodes, m_focused))
+        to.focus = m_focused;
+
+    check_range(s.deferred_draws, e.deferred_draws, from.deferred_draws.size());
+    for (std::size_t i = s.deferred_draws; i < e.deferred_draws; ++i) {
+        const DeferredDraw& old = from.deferred_draws[i];
+        DeferredDraw draw;
+        draw.current_view = old.current_view;
+        draw.priority = old.priority;
+        draw.parent_node = old.parent_node - s.dispatch_nodes + node_base;
+        draw.element_id_stack = old.element_id_stack;
+        draw.text_style_stack = old.text_style_stack;
+        draw.content_mask = old.content_mask;
+        draw.rem_size = old.rem_size;
+        draw.absolute_offset = old.absolute_offset;
+        draw.prepaint_range = old.prepaint_range;
+        draw.paint_range = old.paint_range;
+        to.deferred_draws.push_back(std::move(draw));
+    }
+}
+
+void Window::reuse_paint(IndexRange<PaintIndex> range)
+{
+    Frame& from = *m_rendered;
+    Frame& to = *m_next;
+    const PaintIndex& s = range.start;
+    const PaintIndex& e = range.end;
+
+    check_range(s.cursor_styles, e.cursor_styles, from.cursor_styles.size());
+    to.cursor_styles.insert(to.cursor_styles.end(),
+                            from.cursor_styles.begin() + static_cast<std::ptrdiff_t>(s.cursor_styles),
+                            from.cursor_styles.begin() + static_cast<std::ptrdiff_t>(e.cursor_styles));
+
+    check_range(s.input_handlers, e.input_handlers, from.input_handlers.size());
+    for (std::size_t i = s.input_handlers; i < e.input_handlers; ++i)
+        to.input_handlers.push_back(std::move(from.input_handlers[i]));
+
+    check_range(s.mouse_listeners, e.mouse_listeners, from.mouse_listeners.size());
+    for (std::size_t i = s.mouse_listeners; i < e.mouse_listeners; ++i)
+        to.mouse_listeners.push_back(std::exchange(from.mouse_listeners[i], std::nullopt));
+
+    check_range(s.accessed_element_states, e.accessed_element_states, from.accessed_element_states.size());
+    for (std::size_t i = s.accessed_element_states; i < e.accessed_element_states; ++i)
+        to.accessed_element_states.push_back(from.accessed_element_states[i]);
+
+    const auto& ops = from.tab_stops.operations();
+    check_range(s.tab_stops, e.tab_stops, ops.size());
+    for (std::size_t i = s.tab_stops; i < e.tab_stops; ++i)
+        to.tab_stops.replay(ops[i]);
+
+    if (m_text_system)
+        m_text_system->line_box_cache().reuse_range(s.line_layout, e.line_layout);
+
+    check_range(s.scene, e.scene, from.scene.len());
+    to.scene.replay(s.scene, e.scene, from.scene);
+}
+
+// --- element state ---
+
+std::unique_ptr<ElementStateBox> Window::take_element_state(const ElementStateKey& key)
+{
+    if (auto node = m_next->element_states.extract(key); !node.empty())
+        return std::move(node.mapped());
+    if (auto node = m_rendered->element_states.extract(key); !node.empty())
+        return std::move(node.mapped());
+    return nullptr;
+}
+
+void Window::put_element_state(ElementStateKey key, std::unique_ptr<ElementStateBox> box)
+{
+    m_next->element_states.insert_or_assign(std::move(key), std::move(box));
+}
+
+void Window::invalid_state_type(const char* type_name)
+{
+    xstd::panic(fmt::format("invalid element state type for id, requested \"{}\"", type_name));
+}
+
+// --- focus ---
 
 void Window::focus(FocusId id)
 {
@@ -62,6 +678,23 @@ void Window::blur()
     m_focused.reset();
     refresh();
 }
+
+Subscription Window::on_focus_change(
+    std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)> callback)
+{
+    auto [subscription, activate] = m_focus_listeners.insert(NoKey{}, std::move(callback));
+    activate();
+    return std::move(subscription);
+}
+
+Subscription Window::on_focus_lost(std::move_only_function<bool(Window&, App&)> callback)
+{
+    auto [subscription, activate] = m_focus_lost_listeners.insert(NoKey{}, std::move(callback));
+    activate();
+    return std::move(subscription);
+}
+
+// --- appearance and pending input ---
 
 Subscription Window::observe_appearance(std::move_only_function<bool(Window&, App&)> callback)
 {

@@ -86,6 +86,10 @@ public:
     void pop_transformation() { m_transformations.pop_back(); }
     void push_text_style(TextStyleRefinement refinement) { m_text_styles.push_back(std::move(refinement)); }
     void pop_text_style() { m_text_styles.pop_back(); }
+    // The text-style refinements, outermost first (deferred draws keep a copy).
+    const std::vector<TextStyleRefinement>& text_style_stack() const { return m_text_styles; }
+    void set_text_style_stack(std::vector<TextStyleRefinement> stack) { m_text_styles = std::move(stack); }
+    const std::vector<ContentMask<Pixels>>& content_mask_stack() const { return m_masks; }
 
     // Runs `step` with `mask` intersected into the current mask; without a
     // mask runs it directly.

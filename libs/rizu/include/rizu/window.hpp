@@ -5,18 +5,30 @@
 #include <memory>
 #include <optional>
 
+#include <absl/container/inlined_vector.h>
+#include <fmt/format.h>
+#include <xstd/panic.hpp>
+#include <xstd/type_name.hpp>
+
+#include <rizu/element.hpp>
 #include <rizu/entity_map.hpp>
 #include <rizu/focus.hpp>
+#include <rizu/frame.hpp>
+#include <rizu/frame_timing.hpp>
+#include <rizu/layout_engine.hpp>
+#include <rizu/paint_context.hpp>
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
 #include <rizu/unique_function.hpp>
 #include <rizu/window_handle.hpp>
+#include <rizu/window_surface.hpp>
 
 namespace rizu {
 
 class App;
 class Action;
 class WeakWindow;
+class WindowTextSystem;
 
 enum class DrawPhase : std::uint8_t { None = 0, Prepaint = 1, Paint = 2, Focus = 3 };
 
@@ -30,6 +42,11 @@ public:
     DrawPhase phase() const { return m_phase; }
     void set_phase(DrawPhase phase) { m_phase = phase; }
     EntityIdSet take_dirty_views() { return std::exchange(m_dirty_views, {}); }
+    void put_back_dirty_views(EntityIdSet views)
+    {
+        views.clear();
+        m_dirty_views = std::move(views);
+    }
     void add_dirty_view(EntityId id) { m_dirty_views.insert(id); }
 
 private:
@@ -38,10 +55,24 @@ private:
     EntityIdSet m_dirty_views;
 };
 
-// One top-level window: its platform window, root view, invalidator, focus
-// and appearance. Owned by the App's window table; main thread only.
+struct WindowFocusEvent {
+    absl::InlinedVector<FocusId, 8> previous_focus_path;
+    absl::InlinedVector<FocusId, 8> current_focus_path;
+};
+
+// A dragged view and where the pointer holds it.
+struct ActiveDrag {
+    AnyView view;
+    Point<Pixels> cursor_offset;
+};
+
+// One top-level window: its platform window, root view, the two frame
+// records and the draw-time stacks. Owned by the App's window table; main
+// thread only.
 class Window {
 public:
+    using FrameCallback = UniqueFunction<void(Window&, App&)>;
+
     Window(WindowHandle handle, std::unique_ptr<PlatformWindow> platform_window);
     ~Window();
 
@@ -49,6 +80,9 @@ public:
     WindowHandle handle() const { return m_handle; }
     PlatformWindow& platform_window() { return *m_platform_window; }
     WeakWindow to_async(App& app) const;
+    // Replaces the surface the window draws into (the platform window's own
+    // when it offers one).
+    void set_surface(std::unique_ptr<WindowSurface> surface);
 
     // lifecycle
     // Marks the window to be closed at the end of the current update.
@@ -57,18 +91,54 @@ public:
     // Marks the window dirty unless it is drawing.
     void refresh();
     bool is_refreshing() const { return m_refreshing; }
-    // Draws one frame: the entities read while drawing become the ones whose
-    // notifications dirty this window.
+    void set_refreshing(bool refreshing) { m_refreshing = refreshing; }
+    // Draws one frame, then empties the element arena; the entities read while
+    // drawing become the ones whose notifications dirty this window.
     void draw(App& app);
+    // Hands the rendered frame's scene to the surface.
+    void present();
+    // What the surface's frame request does (installed at the first draw).
+    void request_frame(RequestFrameOptions options, App& app);
     std::uint64_t frame_count() const { return m_frame_count; }
     const std::shared_ptr<WindowInvalidator>& invalidator() const { return m_invalidator; }
+    bool needs_present() const { return *m_needs_present; }
 
     // root view
     void set_root(AnyEntity root) { m_root = std::move(root); }
-    // Called while drawing, after the root view is read; stands in for the
-    // frame cycle's rendering of the element tree.
+    void set_root_view(AnyView view);
+    // Called while drawing, after the root view is read, for a root entity
+    // without a view.
     void on_draw(UniqueFunction<void(Window&, App&)> render) { m_render = std::move(render); }
     const std::optional<AnyEntity>& root() const { return m_root; }
+    void set_prompt(std::optional<AnyView> prompt) { m_prompt = std::move(prompt); }
+    void set_active_drag(std::optional<ActiveDrag> drag) { m_active_drag = std::move(drag); }
+    const std::optional<ActiveDrag>& active_drag() const { return m_active_drag; }
+
+    // geometry and pointer
+    Size<Pixels> viewport_size() const { return m_viewport_size; }
+    void set_viewport_size(Size<Pixels> size) { m_viewport_size = size; }
+    float scale_factor() const { return m_scale_factor; }
+    void set_scale_factor(float scale) { m_scale_factor = scale; }
+    Pixels rem_size() const { return m_rem_size; }
+    Point<Pixels> mouse_position() const { return m_mouse_position; }
+    // Moves the pointer and hit-tests the rendered frame there.
+    void set_mouse_position(Point<Pixels> position);
+    const HitTest& mouse_hit_test() const { return m_mouse_hit_test; }
+    std::optional<TooltipBounds> tooltip_bounds() const { return m_tooltip_bounds; }
+    bool is_active() const { return *m_active; }
+    // Runs the activation observers and refreshes.
+    void set_active(bool active, App& app);
+    bool is_hovered() const { return *m_hovered; }
+    void set_hovered(bool hovered) { *m_hovered = hovered; }
+    Subscription observe_activation(std::move_only_function<bool(Window&, App&)> callback);
+    Subscription observe_bounds(std::move_only_function<bool(Window&, App&)> callback);
+    // Reads scale and content size from the platform window and refreshes.
+    void bounds_changed(App& app);
+    InputRateTracker& input_rate_tracker() { return *m_input_rate; }
+    // Runs `callback` at the next frame request.
+    void on_next_frame(FrameCallback callback);
+    // Notifies the view being drawn at the next frame request.
+    void request_animation_frame();
 
     // focus
     bool accepts_focus() const { return m_accepts_focus; }
@@ -76,6 +146,8 @@ public:
     std::optional<FocusId> focused() const { return m_focused; }
     void focus(FocusId id);
     void blur();
+    Subscription on_focus_change(std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)> callback);
+    Subscription on_focus_lost(std::move_only_function<bool(Window&, App&)> callback);
 
     // appearance
     WindowAppearance appearance() const { return m_appearance; }
@@ -95,21 +167,190 @@ public:
     bool is_action_available(TypeId action_type) const;
     void dispatch_action(const Action& action, App& app);
 
+    // --- drawing, for elements ---
+    DrawPhase draw_phase() const { return m_invalidator->phase(); }
+    LayoutEngine& layout_engine() { return *m_layout_engine; }
+    LayoutId request_layout(const Style& style, std::span<const LayoutId> children);
+    LayoutId request_measured_layout(const Style& style, MeasureCallback measure);
+    void compute_layout(LayoutId id, Size<AvailableSpace> available, App& app);
+    // The node's bounds offset by the current element offset.
+    Bounds<Pixels> layout_bounds(LayoutId id);
+    PaintContext& paint_context() { return *m_paint; }
+    // The window's text system; panics on a platform without text.
+    WindowTextSystem& text_system();
+    Point<Pixels> element_offset() const
+    {
+        return m_element_offsets.empty() ? Point<Pixels>{} : m_element_offsets.back();
+    }
+    template <typename F>
+    decltype(auto) with_absolute_element_offset(Point<Pixels> offset, F&& f)
+    {
+        m_element_offsets.push_back(offset);
+        struct Pop {
+            std::vector<Point<Pixels>>& s;
+            ~Pop() { s.pop_back(); }
+        } pop{m_element_offsets};
+        return f();
+    }
+    template <typename F>
+    decltype(auto) with_element_id(ElementId id, F&& f)
+    {
+        m_element_ids.push_back(std::move(id));
+        struct Pop {
+            std::vector<ElementId>& s;
+            ~Pop() { s.pop_back(); }
+        } pop{m_element_ids};
+        return f();
+    }
+    GlobalElementId global_element_id() const { return GlobalElementId(m_element_ids); }
+    // The innermost view being drawn.
+    std::optional<EntityId> current_view() const
+    {
+        return m_rendered_views.empty() ? std::nullopt : std::optional(m_rendered_views.back());
+    }
+    void push_rendered_view(EntityId view) { m_rendered_views.push_back(view); }
+    void pop_rendered_view() { m_rendered_views.pop_back(); }
+    const EntityIdSet& dirty_views() const { return m_dirty_views; }
+    // Adds the view and its ancestor views to the views drawn afresh.
+    void mark_view_dirty(EntityId view);
+    DispatchTree& next_dispatch_tree() { return m_next->dispatch_tree; }
+    const Frame& rendered_frame() const { return *m_rendered; }
+    const Frame& next_frame() const { return *m_next; }
+
+    Hitbox insert_hitbox(Bounds<Pixels> bounds, HitboxBehavior behavior);
+    void set_cursor_style(CursorStyle style, std::optional<HitboxId> hitbox);
+    void on_mouse_event(MouseListener listener);
+    void handle_input(std::unique_ptr<PlatformInputHandler> handler);
+    TabStopMap& tab_stops() { return m_next->tab_stops; }
+    // Prepaints and paints `element` above the root tree at `absolute_offset`.
+    void defer_draw(AnyElement element, Point<Pixels> absolute_offset, std::uint32_t priority);
+    TooltipId set_tooltip(ShownTooltip tooltip);
+
+    // Output reuse: counters of the next frame, and repetition of a range of
+    // the rendered frame into it.
+    PrepaintIndex prepaint_index();
+    PaintIndex paint_index();
+    void reuse_prepaint(IndexRange<PrepaintIndex> range);
+    void reuse_paint(IndexRange<PaintIndex> range);
+    // Entities read by output reused in this frame; they keep dirtying it.
+    void add_accessed_entities(const EntityIdSet& ids) { m_reused_entities.insert(ids.begin(), ids.end()); }
+
+    // State that lives while its element is drawn in every frame. `f(previous
+    // or none, window)` returns {result, new value}.
+    template <typename S, typename F>
+    auto with_element_state(const GlobalElementId& id, F&& f);
+    template <typename S, typename F>
+    auto with_optional_element_state(const std::optional<GlobalElementId>& id, F&& f);
+
 private:
+    struct DrawTimeStacks;
+    void draw_roots(App& app);
+    void prepaint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app);
+    void paint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app);
+    std::optional<AnyElement> prepaint_tooltip(App& app);
+    void finish_frame();
+    void notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
+                              App& app);
+    void reset_cursor();
+    void begin_frame_contexts(App& app);
+    void install_callbacks(App& app);
+    std::unique_ptr<ElementStateBox> take_element_state(const ElementStateKey& key);
+    void put_element_state(ElementStateKey key, std::unique_ptr<ElementStateBox> box);
+    [[noreturn]] static void invalid_state_type(const char* type_name);
+
     WindowHandle m_handle;
     std::unique_ptr<PlatformWindow> m_platform_window;
+    std::unique_ptr<WindowSurface> m_own_surface;
+    WindowSurface* m_surface = nullptr;
+    bool m_callbacks_installed = false;
     std::shared_ptr<WindowInvalidator> m_invalidator = std::make_shared<WindowInvalidator>();
     std::optional<AnyEntity> m_root;
+    std::optional<AnyView> m_root_view;
+    std::optional<AnyView> m_prompt;
+    std::optional<ActiveDrag> m_active_drag;
     UniqueFunction<void(Window&, App&)> m_render;
+
+    std::unique_ptr<Frame> m_rendered = std::make_unique<Frame>();
+    std::unique_ptr<Frame> m_next = std::make_unique<Frame>();
+    EntityIdSet m_dirty_views;
+    EntityIdSet m_reused_entities;
+    std::unique_ptr<LayoutEngine> m_layout_engine;
+    std::unique_ptr<WindowTextSystem> m_text_system;
+    std::optional<PaintContext> m_paint;
+    std::vector<ElementId> m_element_ids;
+    std::vector<Point<Pixels>> m_element_offsets;
+    std::vector<EntityId> m_rendered_views;
+    std::uint64_t m_next_hitbox = 0;
+    TooltipId m_next_tooltip = 0;
+
+    Size<Pixels> m_viewport_size;
+    float m_scale_factor = 1;
+    Pixels m_rem_size{16};
+    Point<Pixels> m_mouse_position;
+    HitTest m_mouse_hit_test;
+    std::optional<TooltipBounds> m_tooltip_bounds;
+    std::optional<Bounds<Pixels>> m_requested_autoscroll;
+
+    std::shared_ptr<bool> m_active = std::make_shared<bool>(false);
+    std::shared_ptr<bool> m_hovered = std::make_shared<bool>(false);
+    std::shared_ptr<bool> m_needs_present = std::make_shared<bool>(false);
+    std::shared_ptr<std::vector<FrameCallback>> m_frame_callbacks = std::make_shared<std::vector<FrameCallback>>();
+    std::shared_ptr<InputRateTracker> m_input_rate;
+
     bool m_removed = false;
     bool m_refreshing = false;
     bool m_accepts_focus = true;
     std::optional<FocusId> m_focused;
     WindowAppearance m_appearance = WindowAppearance::Light;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_appearance_observers;
+    SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_activation_observers;
+    SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_bounds_observers;
+    SubscriberSet<NoKey, std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)>> m_focus_listeners;
+    SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_focus_lost_listeners;
     bool m_has_pending_input = false;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_pending_input_observers;
     std::uint64_t m_frame_count = 0;
 };
+
+template <typename S, typename F>
+auto Window::with_element_state(const GlobalElementId& id, F&& f)
+{
+    ElementStateKey key{id, type_id_of<S>()};
+    m_next->accessed_element_states.push_back(key);
+    std::unique_ptr<ElementStateBox> box = take_element_state(key);
+    std::optional<S> previous;
+    if (box) {
+        if (box->type() != type_id_of<S>())
+            invalid_state_type(xstd::type_name<S>().data());
+        auto& typed = static_cast<TypedElementStateBox<S>&>(*box);
+        if (!typed.value)
+            xstd::panic("reentrant call to with_element_state for the same state type and element id");
+        previous = std::move(typed.value);
+        typed.value.reset();
+    } else {
+        box = std::make_unique<TypedElementStateBox<S>>();
+    }
+    // The key is out of both maps while f runs, so a nested call starts from nothing.
+    auto [result, next] = f(std::move(previous), *this);
+    static_cast<TypedElementStateBox<S>&>(*box).value.emplace(std::move(next));
+    put_element_state(std::move(key), std::move(box));
+    return result;
+}
+
+template <typename S, typename F>
+auto Window::with_optional_element_state(const std::optional<GlobalElementId>& id, F&& f)
+{
+    if (!id) {
+        auto [result, dropped] = f(std::optional<std::optional<S>>(), *this);
+        (void)dropped;
+        return result;
+    }
+    return with_element_state<S>(*id, [&](std::optional<S> previous, Window& window) {
+        auto [result, next] = f(std::optional<std::optional<S>>(std::move(previous)), window);
+        if (!next)
+            xstd::panic("element_state should be present when element_id is provided");
+        return std::pair(std::move(result), std::move(*next));
+    });
+}
 
 } // namespace rizu

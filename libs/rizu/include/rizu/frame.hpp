@@ -1,0 +1,286 @@
+#pragma once
+
+// What one frame records for input handling and rendering until the next
+// frame: the scene, hitboxes, listeners, the dispatch tree, cursor requests,
+// tab stops, deferred draws and tooltip requests. The window keeps two.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <absl/container/inlined_vector.h>
+
+#include <rizu/action.hpp>
+#include <rizu/content_mask.hpp>
+#include <rizu/element.hpp>
+#include <rizu/entity_map.hpp>
+#include <rizu/focus.hpp>
+#include <rizu/geometry.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/style.hpp>
+#include <rizu/text_style.hpp>
+#include <rizu/type_id.hpp>
+#include <rizu/unique_function.hpp>
+
+namespace rizu {
+
+class App;
+class Window;
+
+// --- hitboxes and the hit test ---
+
+struct HitboxId {
+    std::uint64_t value = 0;
+    bool operator==(const HitboxId&) const = default;
+    // Among the first hover-count ids of the window's mouse hit test.
+    bool is_hovered(const Window& window) const;
+    bool should_handle_scroll_x(const Window& window) const;
+    bool should_handle_scroll_y(const Window& window) const;
+};
+
+enum class HitboxBehavior : std::uint8_t {
+    Normal = 0,
+    BlockMouse = 1,
+    BlockMouseExceptScroll = 2,
+    BlockScroll = 3,
+    BlockScrollX = 4,
+    BlockScrollY = 5,
+};
+
+struct Hitbox {
+    HitboxId id;
+    Bounds<Pixels> bounds;
+    TransformationMatrix transform;
+    ContentMask<Pixels> content_mask;
+    HitboxBehavior behavior = HitboxBehavior::Normal;
+};
+
+struct HitTest {
+    absl::InlinedVector<HitboxId, 8> ids;
+    std::size_t hover_count = 0;
+    std::size_t scroll_x_count = 0;
+    std::size_t scroll_y_count = 0;
+
+    bool is_hovered(HitboxId id) const { return within(id, hover_count); }
+    bool scrolls_x(HitboxId id) const { return within(id, scroll_x_count); }
+    bool scrolls_y(HitboxId id) const { return within(id, scroll_y_count); }
+
+private:
+    bool within(HitboxId id, std::size_t count) const;
+};
+
+// The hitboxes under `position`, topmost first, with how far hover and
+// scrolling reach down the stack.
+HitTest hit_test(const std::vector<Hitbox>& hitboxes, Point<Pixels> position);
+
+// --- dispatch tree ---
+
+using DispatchNodeId = std::size_t;
+
+struct DispatchNode {
+    std::optional<DispatchNodeId> parent;
+    std::optional<FocusId> focus_id;
+    std::optional<EntityId> view_id;
+    std::optional<std::string> key_context;
+};
+
+// The tree of the frame's elements as input dispatch sees it. Element-level
+// listeners join it with the element protocol.
+class DispatchTree {
+public:
+    DispatchNodeId push_node();
+    void pop_node();
+    void set_active_node(DispatchNodeId id);
+    std::optional<DispatchNodeId> active_node() const
+    {
+        return m_stack.empty() ? std::nullopt : std::optional(m_stack.back());
+    }
+    void set_focus_id(FocusId id);
+    void set_view_id(EntityId id);
+    void set_key_context(std::string context);
+
+    std::size_t len() const { return m_nodes.size(); }
+    const DispatchNode& node(DispatchNodeId id) const { return m_nodes[id]; }
+    std::optional<DispatchNodeId> view_node(EntityId view) const;
+    std::optional<DispatchNodeId> focusable_node(FocusId focus) const;
+    // The view ids from `view` up to the root, nearest first.
+    std::vector<EntityId> view_path(EntityId view) const;
+    // The focus ids from the root down to `focus`.
+    absl::InlinedVector<FocusId, 8> focus_path(FocusId focus) const;
+    // Rebuilds the nodes [start, end) of `source` under the active node,
+    // keeping their nesting; returns whether `focus` was among them.
+    bool reuse_nodes(const DispatchTree& source, std::size_t start, std::size_t end,
+                     std::optional<FocusId> focus);
+    void clear();
+
+private:
+    std::vector<DispatchNode> m_nodes;
+    std::vector<DispatchNodeId> m_stack;
+    absl::flat_hash_map<EntityId, DispatchNodeId, EntityIdHash> m_view_nodes;
+    absl::flat_hash_map<std::uint64_t, DispatchNodeId> m_focusable_nodes;
+};
+
+// --- tab stops ---
+
+struct TabStopOperation {
+    enum class Kind : std::uint8_t { Insert, BeginGroup, EndGroup };
+    Kind kind = Kind::Insert;
+    FocusId focus;
+    std::int64_t index = 0;
+};
+
+// The recorded tab-stop operations of a frame and the order built from them.
+class TabStopMap {
+public:
+    void insert(FocusId focus, std::int64_t tab_index = 0);
+    void begin_group(std::int64_t index);
+    void end_group();
+    void replay(const TabStopOperation& op);
+    std::size_t operation_count() const { return m_operations.size(); }
+    const std::vector<TabStopOperation>& operations() const { return m_operations; }
+    // Focus ids in tab order: by index within each group, then request order.
+    std::vector<FocusId> order() const;
+    void clear() { m_operations.clear(); }
+
+private:
+    std::vector<TabStopOperation> m_operations;
+};
+
+// --- listeners, handlers and requests ---
+
+// A mouse event with its type erased.
+struct AnyMouseEvent {
+    TypeId type;
+    const void* event = nullptr;
+};
+using MouseListener = UniqueFunction<void(const AnyMouseEvent&, DispatchPhase, Window&, App&)>;
+
+// A text input's handler of platform input (IME composition and text).
+class PlatformInputHandler {
+public:
+    virtual ~PlatformInputHandler() = default;
+};
+
+struct CursorStyleRequest {
+    std::optional<HitboxId> hitbox;
+    CursorStyle style = CursorStyle::Arrow;
+};
+
+using TooltipId = std::uint64_t;
+
+// What a tooltip request carries: the view, the mouse position when it was
+// built, and the check whether it is still wanted.
+struct ShownTooltip {
+    AnyView view;
+    Point<Pixels> mouse_position;
+    std::shared_ptr<std::move_only_function<bool(const Bounds<Pixels>&, Window&, App&)>> check;
+};
+
+struct TooltipRequest {
+    TooltipId id = 0;
+    ShownTooltip tooltip;
+};
+
+struct TooltipBounds {
+    TooltipId id = 0;
+    Bounds<Pixels> bounds;
+};
+
+// --- output ranges ---
+
+struct PrepaintIndex {
+    std::size_t hitboxes = 0;
+    std::size_t tooltips = 0;
+    std::size_t deferred_draws = 0;
+    std::size_t dispatch_nodes = 0;
+    std::size_t accessed_element_states = 0;
+    std::size_t line_layout = 0;
+    bool operator==(const PrepaintIndex&) const = default;
+};
+
+struct PaintIndex {
+    std::size_t scene = 0;
+    std::size_t mouse_listeners = 0;
+    std::size_t input_handlers = 0;
+    std::size_t cursor_styles = 0;
+    std::size_t accessed_element_states = 0;
+    std::size_t tab_stops = 0;
+    std::size_t line_layout = 0;
+    bool operator==(const PaintIndex&) const = default;
+};
+
+template <typename I>
+struct IndexRange {
+    I start;
+    I end;
+};
+
+struct DeferredDraw {
+    EntityId current_view;
+    std::uint32_t priority = 0;
+    DispatchNodeId parent_node = 0;
+    std::vector<ElementId> element_id_stack;
+    std::vector<TextStyleRefinement> text_style_stack;
+    std::optional<ContentMask<Pixels>> content_mask;
+    Pixels rem_size;
+    Point<Pixels> absolute_offset;
+    // Absent when the request was carried over from the previous frame.
+    std::optional<AnyElement> element;
+    IndexRange<PrepaintIndex> prepaint_range;
+    IndexRange<PaintIndex> paint_range;
+};
+
+// --- element state ---
+
+struct ElementStateKey {
+    GlobalElementId id;
+    TypeId type;
+    bool operator==(const ElementStateKey&) const = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const ElementStateKey& key)
+    {
+        return H::combine(std::move(h), key.id, key.type.name_hash, key.type.tag);
+    }
+};
+
+class ElementStateBox {
+public:
+    virtual ~ElementStateBox() = default;
+    virtual TypeId type() const = 0;
+};
+
+template <typename S>
+class TypedElementStateBox final : public ElementStateBox {
+public:
+    TypeId type() const override { return type_id_of<S>(); }
+    std::optional<S> value;
+};
+
+// --- the frame ---
+
+struct Frame {
+    Scene scene;
+    absl::flat_hash_map<ElementStateKey, std::unique_ptr<ElementStateBox>> element_states;
+    std::vector<ElementStateKey> accessed_element_states;
+    std::vector<std::optional<MouseListener>> mouse_listeners;
+    DispatchTree dispatch_tree;
+    std::vector<Hitbox> hitboxes;
+    std::vector<DeferredDraw> deferred_draws;
+    std::vector<std::unique_ptr<PlatformInputHandler>> input_handlers;
+    std::vector<std::optional<TooltipRequest>> tooltip_requests;
+    std::vector<CursorStyleRequest> cursor_styles;
+    TabStopMap tab_stops;
+    std::optional<FocusId> focus;
+    bool window_active = false;
+
+    // The focus ids from the root to the focused element; empty without focus.
+    absl::InlinedVector<FocusId, 8> focus_path() const;
+    // Empties every list, keeping the storage.
+    void clear();
+};
+
+} // namespace rizu

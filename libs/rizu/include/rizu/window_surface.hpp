@@ -1,0 +1,39 @@
+#pragma once
+
+// What the frame cycle needs of a platform window beyond its geometry: frame
+// requests, drawing a scene, the frame-complete call, the text input handler
+// and the cursor. A platform window offers it by also deriving from
+// WindowSurface; windows without one draw into nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include <rizu/style.hpp>
+
+namespace rizu {
+
+class PlatformInputHandler;
+class Scene;
+
+struct RequestFrameOptions {
+    bool require_presentation = false;
+    bool force_render = false;
+};
+
+class WindowSurface {
+public:
+    virtual ~WindowSurface() = default;
+
+    virtual void on_request_frame(std::move_only_function<void(RequestFrameOptions)> callback) = 0;
+    // Renders and presents the scene.
+    virtual void draw(const Scene& scene) = 0;
+    virtual void completed_frame() {}
+    virtual std::unique_ptr<PlatformInputHandler> take_input_handler() { return nullptr; }
+    virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) { (void)handler; }
+    virtual void set_cursor_style(CursorStyle style) { (void)style; }
+    // 2 and above limit drawing to 60 frames a second. Linux reports 0.
+    virtual std::uint32_t frame_throttle_level() const { return 0; }
+};
+
+} // namespace rizu
