@@ -14,9 +14,9 @@ struct Detector {
     std::mutex mutex;
     magic_t cookie = nullptr;
 
-    Detector()
+    explicit Detector(int verdict)
     {
-        cookie = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_ELF);
+        cookie = magic_open(verdict | MAGIC_NO_CHECK_COMPRESS | MAGIC_NO_CHECK_ELF);
         if (cookie && magic_load(cookie, nullptr) != 0) {
             magic_close(cookie);
             cookie = nullptr;
@@ -33,10 +33,23 @@ struct Detector {
 
 std::string detect_mime(std::span<const std::uint8_t> bytes)
 {
-    static Detector detector;
+    static Detector detector(MAGIC_MIME_TYPE);
     std::lock_guard lock(detector.mutex);
     const char* verdict = detector.cookie ? magic_buffer(detector.cookie, bytes.data(), bytes.size()) : nullptr;
     return verdict ? verdict : "application/octet-stream";
+}
+
+std::string detect_extension(std::span<const std::uint8_t> bytes)
+{
+    static Detector detector(MAGIC_EXTENSION);
+    std::lock_guard lock(detector.mutex);
+    const char* verdict = detector.cookie ? magic_buffer(detector.cookie, bytes.data(), bytes.size()) : nullptr;
+    // "jpeg/jpg/jpe/jfif": the first is the usual one; "???" when unknown.
+    std::string_view list = verdict ? verdict : "???";
+    std::string_view first = list.substr(0, list.find('/'));
+    if (first.empty() || first == "???")
+        return "bin";
+    return std::string(first);
 }
 
 } // namespace xfile::detail

@@ -10,4 +10,8 @@ namespace xfile::detail {
 // when it cannot classify the bytes.
 std::string detect_mime(std::span<const std::uint8_t> bytes);
 
+// The content's usual file extension as the detector knows it; "bin" when it
+// knows none.
+std::string detect_extension(std::span<const std::uint8_t> bytes);
+
 } // namespace xfile::detail
