@@ -48,6 +48,9 @@ std::shared_ptr<App> App::create(std::shared_ptr<Platform> platform)
     std::shared_ptr<App> app(new App(std::move(platform)));
     app->set_global(SystemWindowTabController{});
     app->m_keyboard_layout = app->m_platform->keyboard_layout();
+    if (auto text = app->m_platform->text_system())
+        app->m_text_system =
+            std::make_shared<TextSystem>(std::move(text), TextSystem::default_fallback_stack());
     app->register_platform_callbacks();
     return app;
 }
@@ -544,6 +547,47 @@ xstd::Result<WindowHandle> App::open_window(WindowRequest request)
         m_windows.resize(handle.id.index + 1);
     m_windows[handle.id.index] = std::move(window);
     return handle;
+}
+
+namespace {
+
+OwnedMenuItem own_menu_item(const MenuItem& item)
+{
+    OwnedMenuItem owned;
+    owned.name = item.name;
+    owned.action = item.action;
+    owned.system_kind = item.system_kind;
+    switch (item.kind) {
+    case MenuItem::Kind::Separator:
+        owned.kind = OwnedMenuItem::Kind::Separator;
+        break;
+    case MenuItem::Kind::Submenu:
+        owned.kind = OwnedMenuItem::Kind::Submenu;
+        for (const auto& child : item.items)
+            owned.items.push_back(own_menu_item(child));
+        break;
+    case MenuItem::Kind::Action:
+        owned.kind = OwnedMenuItem::Kind::Action;
+        break;
+    case MenuItem::Kind::SystemMenu:
+        owned.kind = OwnedMenuItem::Kind::SystemMenu;
+        break;
+    }
+    return owned;
+}
+
+} // namespace
+
+void App::set_menus(const std::vector<Menu>& menus)
+{
+    std::vector<OwnedMenu> owned;
+    for (const auto& menu : menus) {
+        OwnedMenu copy{menu.name, {}};
+        for (const auto& item : menu.items)
+            copy.items.push_back(own_menu_item(item));
+        owned.push_back(std::move(copy));
+    }
+    m_platform->set_menus(std::move(owned));
 }
 
 // --- platform notifications ---

@@ -87,6 +87,7 @@ public:
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
     std::optional<rizu::WindowHandle> active_window() override { return active; }
     std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
+    void set_menus(std::vector<rizu::OwnedMenu> given) override { menus = std::move(given); }
     void on_app_menu_action(std::move_only_function<void(const rizu::Action&)> callback) override;
     void on_will_open_app_menu(std::move_only_function<void()> callback) override;
     void on_validate_app_menu_command(
@@ -118,6 +119,7 @@ public:
 
     std::optional<rizu::WindowHandle> active;
     int quit_requests = 0;
+    std::vector<rizu::OwnedMenu> menus;
     int launches = 0;
 
 private:

@@ -26,6 +26,7 @@
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
 #include <rizu/task.hpp>
+#include <rizu/text_system/text_system.hpp>
 #include <rizu/window.hpp>
 
 namespace rizu {
@@ -64,6 +65,53 @@ public:
 
 private:
     Entity<T> m_entity;
+};
+
+// The guard form of an update: the value is out on lease while the guard
+// lives; dropping it notifies the entity's observers, then ends the lease.
+template <typename T>
+class [[nodiscard]] EntityBorrow {
+public:
+    EntityBorrow(App& app, Entity<T> entity);
+    EntityBorrow(const EntityBorrow&) = delete;
+    EntityBorrow& operator=(const EntityBorrow&) = delete;
+    ~EntityBorrow();
+
+    T& operator*() { return *static_cast<T*>(m_lease.value().get()); }
+    T* operator->() { return &**this; }
+
+private:
+    App& m_app;
+    Entity<T> m_entity;
+    EntityLease m_lease;
+};
+
+// An application menu and its items, before they are handed to the platform.
+struct MenuItem {
+    enum class Kind : std::uint8_t { Separator, Submenu, Action, SystemMenu };
+    Kind kind = Kind::Separator;
+    std::string name;
+    std::vector<MenuItem> items;
+    std::shared_ptr<const Action> action;
+    SystemMenuKind system_kind = SystemMenuKind::Services;
+
+    static MenuItem separator() { return {}; }
+    static MenuItem submenu(std::string name, std::vector<MenuItem> items)
+    {
+        return {Kind::Submenu, std::move(name), std::move(items), nullptr, {}};
+    }
+    static MenuItem action_item(std::string label, std::shared_ptr<const Action> action)
+    {
+        return {Kind::Action, std::move(label), {}, std::move(action), {}};
+    }
+    static MenuItem system_menu(std::string name, SystemMenuKind kind)
+    {
+        return {Kind::SystemMenu, std::move(name), {}, nullptr, kind};
+    }
+};
+struct Menu {
+    std::string name;
+    std::vector<MenuItem> items;
 };
 
 // A window-open request queued during an update.
@@ -147,6 +195,9 @@ public:
     Subscription observe_release(const Entity<T>& entity, F&& f);
     Subscription observe_new_entities(
         TypeId type, std::move_only_function<void(const AnyEntity&, Window*, App&)> callback);
+    // `f(entity, window or null, app)` for every new entity of type T.
+    template <typename T, typename F>
+    Subscription observe_new(F&& f);
     Subscription observe_global(TypeId type, std::move_only_function<bool(App&)> callback);
     Subscription on_window_closed(std::move_only_function<void(Window&, App&)> callback);
     Subscription on_keyboard_layout_change(std::move_only_function<bool(App&)> callback);
@@ -222,7 +273,12 @@ public:
     template <typename F>
     auto spawn(F&& f, std::source_location at = std::source_location::current());
 
+    // Hands owned copies of the menus, in order, to the platform.
+    void set_menus(const std::vector<Menu>& menus);
+
     Platform& platform() { return *m_platform; }
+    // None on a platform without text.
+    const std::shared_ptr<TextSystem>& text_system() const { return m_text_system; }
     const std::shared_ptr<FocusTable>& focus_table() const { return m_focus_table; }
 
     // Window drawing registers the entities it read, so that notifying one of
@@ -294,6 +350,7 @@ private:
     absl::flat_hash_map<WindowId, EntityIdSet, WindowIdHash> m_tracked_entities;
     std::unique_ptr<PlatformKeyboardLayout> m_keyboard_layout;
     std::shared_ptr<FocusTable> m_focus_table = std::make_shared<FocusTable>();
+    std::shared_ptr<TextSystem> m_text_system;
 
     // Last, so that entity values are released before everything above.
     EntityMap m_entities;
@@ -449,6 +506,35 @@ template <typename F>
 decltype(auto) Entity<T>::update(App& app, F&& f) const
 {
     return app.update(*this, std::forward<F>(f));
+}
+
+template <typename T>
+EntityBorrow<T>::EntityBorrow(App& app, Entity<T> entity)
+    : m_app(app), m_entity(std::move(entity)), m_lease([&] {
+          if (!m_app.entities().contains(m_entity.entity_id()))
+              xstd::panic(fmt::format("cannot update {} while it is already being updated",
+                                      xstd::type_name<T>()));
+          return m_app.entities().lease(m_entity.entity_id(), type_id_of<T>());
+      }())
+{
+}
+
+template <typename T>
+EntityBorrow<T>::~EntityBorrow()
+{
+    m_app.notify(m_entity.entity_id());
+    m_app.entities().end_lease(m_lease);
+}
+
+template <typename T, typename F>
+Subscription App::observe_new(F&& f)
+{
+    return observe_new_entities(type_id_of<T>(), [f = std::forward<F>(f)](const AnyEntity& entity,
+                                                                           Window* window,
+                                                                           App& app) mutable {
+        if (auto typed = entity.downcast<T>())
+            f(*typed, window, app);
+    });
 }
 
 template <typename E>

@@ -17,7 +17,7 @@ class App;
 
 // A value in the event arena, with the arena's validity flag at the time it
 // was put there.
-struct ArenaBox {
+struct EventBox {
     AnyValue* value = nullptr;
     std::shared_ptr<const bool> valid;
 
@@ -28,7 +28,7 @@ struct ArenaBox {
 // invalidates every box handed out before.
 class EventArena {
 public:
-    ArenaBox alloc(std::unique_ptr<AnyValue> value)
+    EventBox alloc(std::unique_ptr<AnyValue> value)
     {
         m_values.push_back(std::move(value));
         return {m_values.back().get(), m_valid};
@@ -54,7 +54,7 @@ struct Effect {
     struct EmitEvent {
         EntityId emitter;
         TypeId event_type;
-        ArenaBox event;
+        EventBox event;
     };
     struct NewEntity {
         TypeId entity_type;

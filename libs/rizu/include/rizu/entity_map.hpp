@@ -26,6 +26,8 @@ namespace rizu {
 class App;
 template <typename T>
 class Context;
+template <typename T>
+class Entity;
 
 // The generational key of an entity: a slot index and the version under which
 // the slot was taken. An id with an old version matches nothing.
@@ -139,6 +141,9 @@ public:
     EntityId entity_id() const { return m_id; }
     TypeId entity_type() const { return m_type; }
     AnyWeakEntity downgrade() const;
+    // The typed handle when the entity's value is a T.
+    template <typename T>
+    std::optional<Entity<T>> downcast() const;
 
     bool operator==(const AnyEntity& other) const { return m_id == other.m_id; }
 
@@ -216,6 +221,14 @@ public:
 private:
     AnyWeakEntity m_any;
 };
+
+template <typename T>
+std::optional<Entity<T>> AnyEntity::downcast() const
+{
+    if (m_type != type_id_of<T>())
+        return std::nullopt;
+    return Entity<T>(*this);
+}
 
 template <typename T>
 WeakEntity<T> Entity<T>::downgrade() const
@@ -299,6 +312,16 @@ private:
 };
 
 } // namespace rizu
+
+// The debug form of a handle: "AnyEntity { entity_id: … }".
+template <>
+struct fmt::formatter<rizu::AnyEntity> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(const rizu::AnyEntity& entity, Ctx& ctx) const
+    {
+        return fmt::format_to(ctx.out(), "AnyEntity {{ entity_id: {} }}", entity.entity_id().as_u64());
+    }
+};
 
 template <>
 struct fmt::formatter<rizu::EntityId> : fmt::formatter<std::uint64_t> {

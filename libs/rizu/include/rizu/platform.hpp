@@ -17,6 +17,24 @@
 namespace rizu {
 
 class Action;
+class PlatformTextSystem;
+
+// A menu as the platform receives it: owned copies of the application's menus.
+struct OwnedMenuItem;
+struct OwnedMenu {
+    std::string name;
+    std::vector<OwnedMenuItem> items;
+};
+enum class SystemMenuKind : std::uint8_t { Services };
+struct OwnedMenuItem {
+    enum class Kind : std::uint8_t { Separator, Submenu, Action, SystemMenu };
+    Kind kind = Kind::Separator;
+    std::string name;
+    // Submenu items.
+    std::vector<OwnedMenuItem> items;
+    std::shared_ptr<const Action> action;
+    SystemMenuKind system_kind = SystemMenuKind::Services;
+};
 
 enum class WindowAppearance : std::uint8_t { Light, VibrantLight, Dark, VibrantDark };
 
@@ -90,6 +108,9 @@ public:
     virtual std::optional<WindowHandle> active_window() = 0;
 
     virtual std::unique_ptr<PlatformKeyboardLayout> keyboard_layout() = 0;
+    // None on platforms without text (the application then has no text system).
+    virtual std::shared_ptr<PlatformTextSystem> text_system() { return nullptr; }
+    virtual void set_menus(std::vector<OwnedMenu> menus) { (void)menus; }
 
     // callbacks
     virtual void on_app_menu_action(std::move_only_function<void(const Action&)> callback) = 0;
