@@ -214,6 +214,14 @@ public:
     // Adds the view and its ancestor views to the views drawn afresh.
     void mark_view_dirty(EntityId view);
     DispatchTree& next_dispatch_tree() { return m_next->dispatch_tree; }
+    // Gives the active dispatch node a focus id; the frame is focused there
+    // when it is the window's focus.
+    void set_focus_id(FocusId id)
+    {
+        m_next->dispatch_tree.set_focus_id(id);
+        if (m_focused == id)
+            m_next->focus = id;
+    }
     const Frame& rendered_frame() const { return *m_rendered; }
     const Frame& next_frame() const { return *m_next; }
 

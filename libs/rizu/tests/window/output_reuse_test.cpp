@@ -1,0 +1,198 @@
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <xlog/capture.hpp>
+
+#include "window_fixture.hpp"
+
+using namespace rizu_test;
+
+namespace {
+
+struct Cell {
+    int index = 0;
+    int width = 10;
+    int* renders = nullptr;
+    AnyElement render(Window&, Context<Cell>&)
+    {
+        ++*renders;
+        float w = static_cast<float>(width);
+        float x = static_cast<float>(index * 20);
+        return AnyElement::from(HookElement(
+            sized(w, 10),
+            [](Bounds<Pixels> bounds, Window& window, App&) {
+                window.insert_hitbox(bounds, HitboxBehavior::Normal);
+            },
+            [x](Bounds<Pixels> bounds, Window& window, App&) {
+                window.set_cursor_style(CursorStyle::PointingHand, std::nullopt);
+                window.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{x / 400, 0.5f, 0.5f, 1})));
+            }));
+    }
+};
+
+bool same_quads(const std::vector<Quad>& a, const std::vector<Quad>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Quad)) == 0;
+}
+
+} // namespace
+
+TEST(OutputReuseTest, CachedViewsRepeatTheirOutputAndMatchAForcedRefresh)
+{
+    int renders = 0;
+    std::vector<Entity<Cell>> cells;
+    WindowFixture f([&](Window&, App&) {
+        std::vector<AnyElement> children;
+        for (auto& cell : cells)
+            children.push_back(AnyView::from(cell).cached(sized(20, 10)).into_element());
+        Style row;
+        row.display = Display::Flex;
+        return AnyElement::from(StackElement(std::move(children), row));
+    });
+    f.app->update([&](App& app) {
+        for (int i = 0; i < 8; ++i)
+            cells.push_back(app.new_entity<Cell>([&] { return Cell{i, 10, &renders}; }));
+        app.window(f.handle.id)->refresh();
+    });
+    ASSERT_EQ(renders, 8);
+    ASSERT_EQ(f.window().rendered_frame().scene.quads().size(), 8u);
+
+    renders = 0;
+    f.app->update([&](App& app) {
+        app.update(cells[3], [](Cell& cell, Context<Cell>& cx) {
+            cell.width = 15;
+            cx.notify();
+        });
+    });
+    EXPECT_EQ(renders, 1) << "only the notified view renders again";
+    auto reused = f.window().rendered_frame().scene.quads();
+    EXPECT_EQ(f.window().rendered_frame().hitboxes.size(), 8u);
+    EXPECT_EQ(f.window().rendered_frame().cursor_styles.size(), 8u);
+
+    renders = 0;
+    f.with_window([](Window& w, App&) { w.refresh(); });
+    EXPECT_EQ(renders, 8);
+    EXPECT_TRUE(same_quads(reused, f.window().rendered_frame().scene.quads()));
+
+    // A reused view keeps dirtying the window through what it read.
+    bool dirty = false;
+    f.app->update([&](App& app) {
+        app.notify(cells[5].entity_id());
+        dirty = app.window(f.handle.id)->invalidator()->is_dirty();
+    });
+    EXPECT_TRUE(dirty);
+}
+
+TEST(HitTestTest, BehavioursCutTheStackBelowThem)
+{
+    auto box = [](std::uint64_t id, HitboxBehavior behavior) {
+        return Hitbox{HitboxId{id}, rect(0, 0, 10, 10), {}, ContentMask<Pixels>::covering(rect(0, 0, 100, 100)),
+                      behavior};
+    };
+    Point<Pixels> inside{Pixels(5), Pixels(5)};
+    auto ids = [](const HitTest& t) {
+        std::vector<std::uint64_t> out;
+        for (auto id : t.ids)
+            out.push_back(id.value);
+        return out;
+    };
+
+    // Bottom A, middle B blocking hover, top C.
+    auto t = hit_test({box(1, HitboxBehavior::Normal), box(2, HitboxBehavior::BlockMouseExceptScroll),
+                       box(3, HitboxBehavior::Normal)},
+                      inside);
+    EXPECT_EQ(ids(t), (std::vector<std::uint64_t>{3, 2, 1}));
+    EXPECT_EQ(t.hover_count, 2u);
+    EXPECT_EQ(t.scroll_x_count, 3u);
+    EXPECT_FALSE(t.is_hovered(HitboxId{1}));
+    EXPECT_TRUE(t.is_hovered(HitboxId{2}));
+
+    t = hit_test({box(1, HitboxBehavior::Normal), box(2, HitboxBehavior::BlockMouse), box(3, HitboxBehavior::Normal)},
+                 inside);
+    EXPECT_EQ(ids(t), (std::vector<std::uint64_t>{3, 2}));
+
+    t = hit_test({box(1, HitboxBehavior::Normal), box(2, HitboxBehavior::BlockScrollY)}, inside);
+    EXPECT_EQ(t.scroll_x_count, 2u);
+    EXPECT_EQ(t.scroll_y_count, 1u);
+    t = hit_test({box(1, HitboxBehavior::Normal), box(2, HitboxBehavior::BlockScroll)}, inside);
+    EXPECT_EQ(t.scroll_x_count, 1u);
+    EXPECT_EQ(t.scroll_y_count, 1u);
+
+    // Left and top edges are inside, right and bottom edges outside.
+    EXPECT_EQ(hit_test({box(1, HitboxBehavior::Normal)}, {Pixels(0), Pixels(0)}).ids.size(), 1u);
+    EXPECT_EQ(hit_test({box(1, HitboxBehavior::Normal)}, {Pixels(10), Pixels(5)}).ids.size(), 0u);
+    EXPECT_EQ(hit_test({box(1, HitboxBehavior::Normal)}, {Pixels(5), Pixels(10)}).ids.size(), 0u);
+
+    // The content mask clips the test area.
+    auto clipped = box(1, HitboxBehavior::Normal);
+    clipped.content_mask = ContentMask<Pixels>::covering(rect(0, 0, 4, 4));
+    EXPECT_EQ(hit_test({clipped}, inside).ids.size(), 0u);
+
+    // A zero matrix is ignored; the translation still applies; a scale is inverted.
+    auto moved = box(1, HitboxBehavior::Normal);
+    moved.transform.rotation_scale = {{{0, 0}, {0, 0}}};
+    moved.transform.translation = {20, 0};
+    EXPECT_EQ(hit_test({moved}, {Pixels(25), Pixels(5)}).ids.size(), 1u);
+    auto scaled = box(1, HitboxBehavior::Normal);
+    scaled.transform.rotation_scale = {{{2, 0}, {0, 2}}};
+    EXPECT_EQ(hit_test({scaled}, {Pixels(15), Pixels(15)}).ids.size(), 1u);
+    EXPECT_EQ(hit_test({scaled}, {Pixels(25), Pixels(5)}).ids.size(), 0u);
+}
+
+TEST(OutputReuseTest, ReusingARangeTwiceCopiesTwiceAndMovesOnce)
+{
+    auto visible = std::make_shared<bool>(true);
+    bool reuse = false;
+    IndexRange<PrepaintIndex> prepaint_range{};
+    IndexRange<PaintIndex> paint_range{};
+    WindowFixture f([&](Window&, App&) {
+        return AnyElement::from(HookElement(
+            sized(10, 10),
+            [&](Bounds<Pixels> bounds, Window& w, App& app) {
+                if (reuse) {
+                    w.reuse_prepaint(prepaint_range);
+                    w.reuse_prepaint(prepaint_range);
+                    return;
+                }
+                prepaint_range.start = w.prepaint_index();
+                w.insert_hitbox(bounds, HitboxBehavior::Normal);
+                struct Tip {
+                    AnyElement render(Window&, Context<Tip>&)
+                    {
+                        return AnyElement::from(EmptyElement(sized(5, 5)));
+                    }
+                };
+                auto tip = app.new_entity<Tip>([] { return Tip{}; });
+                auto check = std::make_shared<std::move_only_function<bool(const Bounds<Pixels>&, Window&, App&)>>(
+                    [visible](const Bounds<Pixels>&, Window&, App&) { return *visible; });
+                w.set_tooltip(ShownTooltip{AnyView::from(tip), {}, check});
+                prepaint_range.end = w.prepaint_index();
+            },
+            [&](Bounds<Pixels> bounds, Window& w, App&) {
+                if (reuse) {
+                    w.reuse_paint(paint_range);
+                    w.reuse_paint(paint_range);
+                    return;
+                }
+                paint_range.start = w.paint_index();
+                w.on_mouse_event([](const AnyMouseEvent&, DispatchPhase, Window&, App&) {});
+                w.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{0, 0, 0, 1})));
+                paint_range.end = w.paint_index();
+            }));
+    });
+    reuse = true;
+    xlog::LogCapture capture;
+    f.draw();
+    const Frame& frame = f.window().rendered_frame();
+    EXPECT_EQ(frame.hitboxes.size(), 2u);
+    EXPECT_EQ(frame.scene.quads().size(), 2u);
+    ASSERT_EQ(frame.mouse_listeners.size(), 2u);
+    EXPECT_TRUE(frame.mouse_listeners[0].has_value());
+    EXPECT_FALSE(frame.mouse_listeners[1].has_value());
+    ASSERT_EQ(frame.tooltip_requests.size(), 2u);
+    EXPECT_TRUE(frame.tooltip_requests[0].has_value());
+    EXPECT_FALSE(frame.tooltip_requests[1].has_value());
+    // The empty slot is walked first and logged; the moved request is shown.
+    EXPECT_EQ(capture.records(xlog::Level::Error, "rizu::window::window::tooltip").size(), 1u);
+    EXPECT_TRUE(f.window().tooltip_bounds());
+}

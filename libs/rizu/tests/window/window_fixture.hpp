@@ -1,0 +1,209 @@
+#pragma once
+
+// A window on the headless TestPlatform whose surface records every scene it
+// is handed, with a root view built from a test closure.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <rizu-test/test_platform.hpp>
+#include <rizu/app.hpp>
+#include <rizu/element.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+namespace rizu_test {
+
+using namespace rizu;
+
+class RecordingSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)> callback) override
+    {
+        m_request = std::move(callback);
+    }
+    void draw(const Scene& scene) override { presented.push_back(scene.quads()); }
+    void completed_frame() override { ++completed; }
+    void set_cursor_style(CursorStyle style) override { cursor = style; }
+    std::uint32_t frame_throttle_level() const override { return throttle; }
+
+    void request(RequestFrameOptions options = {})
+    {
+        if (m_request)
+            m_request(options);
+    }
+
+    std::vector<std::vector<Quad>> presented;
+    int completed = 0;
+    std::optional<CursorStyle> cursor;
+    std::uint32_t throttle = 0;
+
+private:
+    std::move_only_function<void(RequestFrameOptions)> m_request;
+};
+
+struct TestRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<TestRoot>& cx) { return build(window, cx.app); }
+};
+
+inline Bounds<Pixels> rect(float x, float y, float w, float h)
+{
+    return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
+}
+
+inline Style sized(float w, float h)
+{
+    Style style;
+    style.size = {Length(Pixels(w)), Length(Pixels(h))};
+    return style;
+}
+
+// A quad of a fixed size; it logs its phases and can insert a hitbox.
+class QuadElement final : public Element {
+public:
+    QuadElement(std::string name, Style style, std::vector<std::string>* log = nullptr)
+        : m_name(std::move(name)), m_style(std::move(style)), m_log(log)
+    {
+    }
+    LayoutId request_layout(Window& window, App&) override { return window.request_layout(m_style, {}); }
+    void prepaint(Bounds<Pixels> bounds, Window& window, App&) override
+    {
+        if (m_log)
+            m_log->push_back("prepaint " + m_name);
+        window.insert_hitbox(bounds, HitboxBehavior::Normal);
+    }
+    void paint(Bounds<Pixels> bounds, Window& window, App&) override
+    {
+        if (m_log)
+            m_log->push_back("paint " + m_name);
+        window.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{0.5f, 0.5f, 0.5f, 1})));
+    }
+
+private:
+    std::string m_name;
+    Style m_style;
+    std::vector<std::string>* m_log;
+};
+
+// Children laid out by the style; each child prepaints and paints in order.
+class StackElement final : public Element {
+public:
+    explicit StackElement(std::vector<AnyElement> children, Style style = {})
+        : m_children(std::move(children)), m_style(std::move(style))
+    {
+    }
+    LayoutId request_layout(Window& window, App& app) override
+    {
+        std::vector<LayoutId> ids;
+        for (auto& child : m_children)
+            ids.push_back(child.request_layout(window, app));
+        return window.request_layout(m_style, ids);
+    }
+    void prepaint(Bounds<Pixels>, Window& window, App& app) override
+    {
+        for (auto& child : m_children)
+            child.prepaint(window, app);
+    }
+    void paint(Bounds<Pixels>, Window& window, App& app) override
+    {
+        for (auto& child : m_children)
+            child.paint(window, app);
+    }
+
+private:
+    std::vector<AnyElement> m_children;
+    Style m_style;
+};
+
+// Defers its child, moved by the given offset, to the given priority.
+class DeferElement final : public Element {
+public:
+    DeferElement(AnyElement child, Point<Pixels> offset, std::uint32_t priority)
+        : m_child(std::move(child)), m_offset(offset), m_priority(priority)
+    {
+    }
+    LayoutId request_layout(Window& window, App& app) override
+    {
+        // The child keeps its place in the layout and draws later.
+        return m_child.request_layout(window, app);
+    }
+    void prepaint(Bounds<Pixels>, Window& window, App&) override
+    {
+        window.defer_draw(m_child, m_offset, m_priority);
+    }
+    void paint(Bounds<Pixels>, Window&, App&) override {}
+
+private:
+    AnyElement m_child;
+    Point<Pixels> m_offset;
+    std::uint32_t m_priority;
+};
+
+// An element that runs a closure in each phase.
+class HookElement final : public Element {
+public:
+    using Hook = std::function<void(Bounds<Pixels>, Window&, App&)>;
+    HookElement(Style style, Hook prepaint, Hook paint = {})
+        : m_style(std::move(style)), m_prepaint(std::move(prepaint)), m_paint(std::move(paint))
+    {
+    }
+    LayoutId request_layout(Window& window, App&) override { return window.request_layout(m_style, {}); }
+    void prepaint(Bounds<Pixels> bounds, Window& window, App& app) override
+    {
+        if (m_prepaint)
+            m_prepaint(bounds, window, app);
+    }
+    void paint(Bounds<Pixels> bounds, Window& window, App& app) override
+    {
+        if (m_paint)
+            m_paint(bounds, window, app);
+    }
+
+private:
+    Style m_style;
+    Hook m_prepaint;
+    Hook m_paint;
+};
+
+struct WindowFixture {
+    std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();
+    std::shared_ptr<App> app = App::create(platform);
+    TestDispatcher& dispatcher = *platform->test_dispatcher();
+    RecordingSurface* surface = nullptr;
+    WindowHandle handle;
+    std::optional<Entity<TestRoot>> root;
+
+    explicit WindowFixture(std::function<AnyElement(Window&, App&)> build, float width = 800, float height = 600)
+    {
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed(rect(0, 0, width, height));
+        auto opened = app->open_window<TestRoot>(options, [&](Window& window, App& cx) {
+            auto entity = cx.new_entity<TestRoot>([&] { return TestRoot{build}; });
+            window.set_root_view(AnyView::from(entity));
+            root = entity;
+            return entity;
+        });
+        handle = *opened;
+        auto owned = std::make_unique<RecordingSurface>();
+        surface = owned.get();
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(owned)); });
+    }
+
+    template <typename F>
+    auto with_window(F&& f)
+    {
+        return app->update([&](App& cx) { return f(*cx.window(handle.id), cx); });
+    }
+    Window& window() { return *app->window(handle.id); }
+    // Draws one frame in an update.
+    void draw()
+    {
+        with_window([](Window& w, App& cx) { w.draw(cx); });
+    }
+};
+
+} // namespace rizu_test
