@@ -498,6 +498,8 @@ struct GlRenderer::Impl {
     {
         const auto& paths = scene.paths();
         glBindFramebuffer(GL_FRAMEBUFFER, targets.msaa_fbo);
+        // A subpixel batch before may have left alpha writes off.
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT);
 

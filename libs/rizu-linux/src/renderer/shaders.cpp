@@ -183,15 +183,40 @@ vec4 fill_color(int f, vec2 p, vec4 b) {
 }
 )GLSL";
 
-std::string vertex(int stride, const char* body)
+// Per-instance values go to the fragment stage as flat varyings: fetching
+// them from the record for every pixel is what costs on a software rasteriser.
+constexpr const char* kMaskOut = R"GLSL(
+flat out vec4 v_mask_sdf;
+flat out vec4 v_mask_radii;
+flat out float v_mask_se;
+void pass_mask(int k) {
+    v_mask_sdf = vec4_at(k + 4);
+    v_mask_radii = vec4_at(k + 8);
+    v_mask_se = f32_at(k + 12);
+}
+)GLSL";
+
+constexpr const char* kMaskIn = R"GLSL(
+flat in vec4 v_mask_sdf;
+flat in vec4 v_mask_radii;
+flat in float v_mask_se;
+float passed_mask_coverage(vec2 pos) {
+    if (all(lessThanEqual(v_mask_radii, vec4(0.0))))
+        return 1.0;
+    return coverage(rounded_rect_distance(pos, v_mask_sdf, v_mask_radii, v_mask_se));
+}
+)GLSL";
+
+std::string vertex(int stride, const char* body, bool with_mask = false)
 {
-    return fmt::format("{}\n#define STRIDE {}\n{}{}{}", "#version 330 core", stride, kCommon, kVertexCommon, body);
+    return fmt::format("{}\n#define STRIDE {}\n{}{}{}{}", "#version 330 core", stride, kCommon, kVertexCommon,
+                       with_mask ? kMaskOut : "", body);
 }
 
-std::string fragment(int stride, const char* body, bool with_fill = false)
+std::string fragment(int stride, const char* body, bool with_fill = false, bool with_mask = false)
 {
-    return fmt::format("{}\n#define STRIDE {}\n{}{}{}", "#version 330 core", stride, kCommon,
-                       with_fill ? kFill : "", body);
+    return fmt::format("{}\n#define STRIDE {}\n{}{}{}{}", "#version 330 core", stride, kCommon,
+                       with_fill ? kFill : "", with_mask ? kMaskIn : "", body);
 }
 
 } // namespace
@@ -201,6 +226,12 @@ ProgramSource quad()
     return {vertex(140, R"GLSL(
 flat out int v_instance;
 out vec2 v_local;
+flat out vec4 v_bounds;
+flat out vec4 v_radii;
+flat out vec4 v_widths;
+flat out vec4 v_fill_color;
+flat out vec4 v_border_color;
+flat out vec4 v_misc;
 void main() {
     v_instance = u_first + gl_InstanceID;
     select_record(v_instance);
@@ -210,11 +241,27 @@ void main() {
     gl_Position = to_clip(pos);
     clip_to(pos, vec4_at(6));
     v_local = local;
+    v_bounds = b;
+    v_radii = vec4_at(124);
+    v_widths = vec4_at(128);
+    v_fill_color = hsla_to_rgba(vec4_at(20));
+    v_border_color = hsla_to_rgba(vec4_at(120));
+    uint fill_type = word_at(19);
+    // x: a fill type that needs the record (others are solid), y: dashed, z: superellipse.
+    v_misc = vec4(float(fill_type >= 1u && fill_type <= 4u ? fill_type : 0u), word_at(1) == 1u ? 1.0 : 0.0,
+                  f32_at(132), 0.0);
+    pass_mask(6);
 }
-)GLSL"),
+)GLSL", true),
             fragment(140, R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
+flat in vec4 v_bounds;
+flat in vec4 v_radii;
+flat in vec4 v_widths;
+flat in vec4 v_fill_color;
+flat in vec4 v_border_color;
+flat in vec4 v_misc;
 out vec4 o_color;
 
 // x in dash units, k the pitch in units, unit the unit's length in pixels.
@@ -280,12 +327,12 @@ float dash_coverage(vec2 p, vec4 b, vec2 q0, vec4 radii, vec4 widths) {
 void main() {
     select_record(v_instance);
     vec2 p = v_local;
-    float m = mask_coverage(6, p);
+    float m = passed_mask_coverage(p);
     if (m < 0.001) { o_color = vec4(0.0); return; }
-    vec4 b = vec4_at(2);
-    vec4 F = fill_color(19, p, b);
-    vec4 radii = vec4_at(124);
-    vec4 widths = vec4_at(128);
+    vec4 b = v_bounds;
+    vec4 F = v_misc.x == 0.0 ? v_fill_color : fill_color(19, p, b);
+    vec4 radii = v_radii;
+    vec4 widths = v_widths;
     if (all(equal(radii, vec4(0.0))) && all(equal(widths, vec4(0.0)))) {
         o_color = vec4(F.rgb, F.a * m);
         return;
@@ -303,7 +350,7 @@ void main() {
         o_color = vec4(F.rgb, F.a * m);
         return;
     }
-    float D = rounded_rect_distance(p, b, radii, f32_at(132));
+    float D = rounded_rect_distance(p, b, radii, v_misc.z);
     float I;
     if (!corner) I = -max(q0.x + bx, q0.y + by);
     else if (q0.x + bx > 0.0 || q0.y + by > 0.0) I = -1.0;
@@ -313,9 +360,9 @@ void main() {
         I = -0.5 * (rx + ry) * (length(vec2((q0.x + r) / rx, (q0.y + r) / ry)) - 1.0);
     }
     if (max(D, I) < 0.5) {
-        vec4 border = hsla_to_rgba(vec4_at(120));
+        vec4 border = v_border_color;
         float beta = border.a;
-        if (word_at(1) == 1u) beta *= dash_coverage(p, b, q0, radii, widths);
+        if (v_misc.y == 1.0) beta *= dash_coverage(p, b, q0, radii, widths);
         float alpha = F.a * (1.0 - beta) + beta;
         // Both transparent: nothing to composite (and no division by zero).
         vec4 composite = alpha > 0.0 ? vec4((border.rgb * beta + F.rgb * F.a * (1.0 - beta)) / alpha, alpha)
@@ -325,7 +372,7 @@ void main() {
     o_color = vec4(F.rgb, F.a * coverage(D) * m);
 }
 )GLSL",
-                     true)};
+                     true, true)};
 }
 
 ProgramSource shadow()
@@ -333,6 +380,12 @@ ProgramSource shadow()
     return {vertex(45, R"GLSL(
 flat out int v_instance;
 out vec2 v_local;
+flat out vec4 v_element_bounds;
+flat out vec4 v_element_radii;
+flat out vec4 v_bounds;
+flat out vec4 v_radii;
+flat out vec4 v_color;
+flat out vec4 v_misc;
 void main() {
     v_instance = u_first + gl_InstanceID;
     select_record(v_instance);
@@ -343,11 +396,24 @@ void main() {
     gl_Position = to_clip(pos);
     clip_to(pos, vec4_at(20));
     v_local = local;
+    v_element_bounds = vec4_at(4);
+    v_element_radii = vec4_at(8);
+    v_bounds = vec4_at(12);
+    v_radii = vec4_at(16);
+    v_color = hsla_to_rgba(vec4_at(33));
+    v_misc = vec4(word_at(1) != 0u ? 1.0 : 0.0, sigma, f32_at(37), 0.0);
+    pass_mask(20);
 }
-)GLSL"),
+)GLSL", true),
             fragment(45, R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
+flat in vec4 v_element_bounds;
+flat in vec4 v_element_radii;
+flat in vec4 v_bounds;
+flat in vec4 v_radii;
+flat in vec4 v_color;
+flat in vec4 v_misc;
 out vec4 o_color;
 
 float erf_approx(float x) {
@@ -381,13 +447,13 @@ float blurred_box(vec2 p, vec2 half_size, float r, float sigma, bool inset) {
 void main() {
     select_record(v_instance);
     vec2 p = v_local;
-    if (mask_coverage(20, p) < 0.001) { o_color = vec4(0.0); return; }
-    bool inset = word_at(1) != 0u;
-    float sigma = f32_at(2);
-    float se = f32_at(37);
-    vec4 b = vec4_at(12);
-    vec4 radii = vec4_at(16);
-    float De = rounded_rect_distance(p, vec4_at(4), vec4_at(8), se);
+    if (passed_mask_coverage(p) < 0.001) { o_color = vec4(0.0); return; }
+    bool inset = v_misc.x != 0.0;
+    float sigma = v_misc.y;
+    float se = v_misc.z;
+    vec4 b = v_bounds;
+    vec4 radii = v_radii;
+    float De = rounded_rect_distance(p, v_element_bounds, v_element_radii, se);
     float Ds = rounded_rect_distance(p, b, radii, se);
     float alpha;
     if (!inset) {
@@ -405,10 +471,10 @@ void main() {
             alpha = min(smooth01((1.0 - De) / 2.0), 1.0 - sum);
         }
     }
-    vec4 color = hsla_to_rgba(vec4_at(33));
+    vec4 color = v_color;
     o_color = vec4(color.rgb, color.a * alpha);
 }
-)GLSL")};
+)GLSL", false, true)};
 }
 
 ProgramSource glass()
@@ -658,9 +724,12 @@ uniform vec2 u_atlas_size;
 flat out int v_instance;
 out vec2 v_local;
 out vec2 v_uv;
+flat out vec4 v_color;
 void main() {
     v_instance = u_first + gl_InstanceID;
     select_record(v_instance);
+    v_color = hsla_to_rgba(vec4_at(19));
+    pass_mask(6);
     vec4 b = vec4_at(2);
     vec2 unit = unit_corner();
     vec2 local = b.xy + unit * b.zw;
@@ -678,17 +747,17 @@ void main() {
 
 ProgramSource monochrome_sprite()
 {
-    return {vertex(37, kTintedSpriteVertex), fragment(37, R"GLSL(
+    return {vertex(37, kTintedSpriteVertex, true), fragment(37, R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
 in vec2 v_uv;
+flat in vec4 v_color;
 out vec4 o_color;
 uniform sampler2D u_texture;
 void main() {
-    select_record(v_instance);
-    float m = mask_coverage(6, v_local);
+    float m = passed_mask_coverage(v_local);
     if (m < 0.001) { o_color = vec4(0.0); return; }
-    vec4 color = hsla_to_rgba(vec4_at(19));
+    vec4 color = v_color;
     float a = texture(u_texture, v_uv).r;
     float y = 0.30 * color.r + 0.59 * color.g + 0.11 * color.b;
     float k = clamp((0.75 - y) * 4.0, 0.0, 1.0) * grayscale_enhanced_contrast;
@@ -697,21 +766,21 @@ void main() {
     float alpha = a1 + a1 * (1.0 - a1) * g;
     o_color = vec4(color.rgb, alpha * color.a * m);
 }
-)GLSL")};
+)GLSL", false, true)};
 }
 
 ProgramSource subpixel_sprite()
 {
-    return {vertex(37, kTintedSpriteVertex), fragment(37, R"GLSL(
+    return {vertex(37, kTintedSpriteVertex, true), fragment(37, R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
 in vec2 v_uv;
+flat in vec4 v_color;
 layout(location = 0, index = 0) out vec4 o_color;
 layout(location = 0, index = 1) out vec4 o_blend;
 uniform sampler2D u_texture;
 void main() {
-    select_record(v_instance);
-    vec4 color = hsla_to_rgba(vec4_at(19));
+    vec4 color = v_color;
     vec3 c = texture(u_texture, v_uv).rgb;
     float y = 0.30 * color.r + 0.59 * color.g + 0.11 * color.b;
     float k = clamp((0.75 - y) * 4.0, 0.0, 1.0) * subpixel_enhanced_contrast;
@@ -731,10 +800,18 @@ uniform vec2 u_atlas_size;
 flat out int v_instance;
 out vec2 v_local;
 out vec2 v_uv;
+flat out vec4 v_bounds;
+flat out vec4 v_radii;
+flat out vec4 v_misc;
 void main() {
     v_instance = u_first + gl_InstanceID;
     select_record(v_instance);
     vec4 b = vec4_at(4);
+    v_bounds = b;
+    v_radii = vec4_at(21);
+    // x: grayscale, y: opacity, z: superellipse.
+    v_misc = vec4((word_at(2) & 0xFFu) != 0u ? 1.0 : 0.0, f32_at(3), f32_at(33), 0.0);
+    pass_mask(8);
     vec2 unit = unit_corner();
     vec2 local = b.xy + unit * b.zw;
     vec2 pos = transform_point(local, 34);
@@ -745,23 +822,25 @@ void main() {
     v_local = local;
     v_uv = (origin + unit * size) / u_atlas_size;
 }
-)GLSL"),
+)GLSL", true),
             fragment(41, R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
 in vec2 v_uv;
+flat in vec4 v_bounds;
+flat in vec4 v_radii;
+flat in vec4 v_misc;
 out vec4 o_color;
 uniform sampler2D u_texture;
 void main() {
-    select_record(v_instance);
-    float m = mask_coverage(8, v_local);
+    float m = passed_mask_coverage(v_local);
     if (m < 0.001) { o_color = vec4(0.0); return; }
     vec4 texel = texture(u_texture, v_uv);
-    vec3 rgb = (word_at(2) & 0xFFu) != 0u ? vec3(dot(texel.rgb, vec3(0.2126, 0.7152, 0.0722))) : texel.rgb;
-    float d = rounded_rect_distance(v_local, vec4_at(4), vec4_at(21), f32_at(33));
-    o_color = vec4(rgb, m * coverage(d) * f32_at(3) * texel.a);
+    vec3 rgb = v_misc.x != 0.0 ? vec3(dot(texel.rgb, vec3(0.2126, 0.7152, 0.0722))) : texel.rgb;
+    float d = rounded_rect_distance(v_local, v_bounds, v_radii, v_misc.z);
+    o_color = vec4(rgb, m * coverage(d) * v_misc.y * texel.a);
 }
-)GLSL")};
+)GLSL", false, true)};
 }
 
 ProgramSource blur()

@@ -1,0 +1,103 @@
+// Frame time of the GL renderer on the machine's GL (llvmpipe headless): a
+// window of 1280 × 800 with 10,000 quads, 20,000 glyph sprites and 100
+// blurred shadows. One repetition is one frame, drawn and finished.
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+#include "rizu-linux/renderer/gl_renderer.hpp"
+#include "rizu-linux/renderer/headless_surface.hpp"
+
+namespace {
+
+using namespace rizu_linux;
+
+rizu::ScaledBounds rect(float x, float y, float w, float h)
+{
+    return {{rizu::ScaledPixels(x), rizu::ScaledPixels(y)}, {rizu::ScaledPixels(w), rizu::ScaledPixels(h)}};
+}
+
+enum Kinds { Shadows = 1, Quads = 2, Sprites = 4, All = 7 };
+
+struct Fixture {
+    std::unique_ptr<GlRenderer> renderer;
+    rizu::Scene scene;
+
+    explicit Fixture(int kinds)
+    {
+        auto surface = HeadlessSurface::create();
+        auto r = GlRenderer::create(std::move(*surface));
+        renderer = std::move(*r);
+        (void)renderer->resize(1280, 800);
+        const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
+
+        for (int i = 0; i < ((kinds & Shadows) ? 100 : 0); ++i) {
+            rizu::Shadow s;
+            s.element_bounds = rect(20 + (i % 10) * 124.0f, 20 + (i / 10) * 76.0f, 100, 56);
+            s.bounds = rect(22 + (i % 10) * 124.0f, 24 + (i / 10) * 76.0f, 100, 56);
+            s.element_corner_radii = s.corner_radii = {rizu::ScaledPixels(6), rizu::ScaledPixels(6),
+                                                       rizu::ScaledPixels(6), rizu::ScaledPixels(6)};
+            s.blur_radius = 6;
+            s.content_mask = mask;
+            s.color = rizu::hsla(0, 0, 0, 0.3f);
+            scene.insert_primitive(s);
+        }
+        for (int i = 0; i < ((kinds & Quads) ? 10000 : 0); ++i) {
+            rizu::Quad q;
+            q.bounds = rect((i % 100) * 12.8f, (i / 100) * 8.0f, 12, 7);
+            q.content_mask = mask;
+            q.fill = rizu::Fill::solid(rizu::hsla((i % 360) / 360.0f, 0.5f, 0.6f, 1));
+            if (i % 4 == 0)
+                q.corner_radii = {rizu::ScaledPixels(3), rizu::ScaledPixels(3), rizu::ScaledPixels(3),
+                                  rizu::ScaledPixels(3)};
+            scene.insert_primitive(q);
+        }
+        std::vector<rizu::AtlasTile> glyphs;
+        for (std::uint32_t g = 0; g < 64; ++g) {
+            rizu::RenderGlyphParams key;
+            key.glyph_id = g;
+            auto tile = renderer->sprite_atlas()->get_or_insert_with(key, [] {
+                return xstd::Result<std::optional<AtlasPixels>>(
+                    AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::vector<std::uint8_t>(70, 180)});
+            });
+            glyphs.push_back(**tile);
+        }
+        for (int i = 0; i < ((kinds & Sprites) ? 20000 : 0); ++i) {
+            rizu::MonochromeSprite s;
+            s.bounds = rect((i % 160) * 8.0f, (i / 160) * 6.4f, 7, 10);
+            s.content_mask = mask;
+            s.color = rizu::hsla(0, 0, 0.1f, 1);
+            s.tile = glyphs[static_cast<std::size_t>(i) % glyphs.size()];
+            scene.insert_primitive(s);
+        }
+        scene.finish();
+    }
+};
+
+void BM_Frame1280x800(benchmark::State& state)
+{
+    static std::map<int, std::unique_ptr<Fixture>> fixtures;
+    auto& slot = fixtures[static_cast<int>(state.range(0))];
+    if (!slot)
+        slot = std::make_unique<Fixture>(static_cast<int>(state.range(0)));
+    Fixture& fixture = *slot;
+    (void)fixture.renderer->make_current();
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        auto drawn = fixture.renderer->draw(fixture.scene);
+        glFinish();
+        auto end = std::chrono::steady_clock::now();
+        if (!drawn)
+            state.SkipWithError(drawn.error().to_string().c_str());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["batches"] = static_cast<double>(fixture.scene.batches().size());
+}
+// The whole scene, then each kind alone: 7, 1 (shadows), 2 (quads), 4 (sprites).
+BENCHMARK(BM_Frame1280x800)->Arg(All)->Arg(Shadows)->Arg(Quads)->Arg(Sprites)->UseManualTime()->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+} // namespace
