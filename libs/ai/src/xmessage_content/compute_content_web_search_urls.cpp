@@ -1,0 +1,183 @@
+#include "ai/xmessage_content/compute_content_web_search_urls.hpp"
+
+#include <gumbo.h>
+
+#include <fmt/format.h>
+
+#include "ai/xresponse/reply_stream.hpp"
+#include "rizu/app.hpp"
+#include "xlog/log.hpp"
+
+namespace ai::xmessage_content {
+
+namespace {
+
+constexpr std::string_view target = "ai::xmessage_content::compute_content_web_search_urls";
+constexpr std::size_t max_urls = 3;
+
+bool is_unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\v\f\r";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
+bool has_class(const GumboElement& element, std::string_view name)
+{
+    const GumboAttribute* attr = gumbo_get_attribute(&element.attributes, "class");
+    if (!attr)
+        return false;
+    std::string_view classes = attr->value;
+    constexpr std::string_view space = " \t\n\f\r";
+    std::size_t pos = 0;
+    while (pos < classes.size()) {
+        auto start = classes.find_first_not_of(space, pos);
+        if (start == std::string_view::npos)
+            break;
+        auto end = classes.find_first_of(space, start);
+        if (end == std::string_view::npos)
+            end = classes.size();
+        if (classes.substr(start, end - start) == name)
+            return true;
+        pos = end;
+    }
+    return false;
+}
+
+// The href values of the matching elements, in document order.
+void collect_hrefs(const GumboNode* node, std::vector<std::optional<std::string>>& out)
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return;
+    const GumboElement& element = node->v.element;
+    if (has_class(element, "result__a")) {
+        const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+        out.push_back(href ? std::optional<std::string>(href->value) : std::nullopt);
+    }
+    for (unsigned i = 0; i < element.children.length; ++i)
+        collect_hrefs(static_cast<const GumboNode*>(element.children.data[i]), out);
+}
+
+// The direct address of one result link; none for a link to skip.
+std::optional<std::string> result_address(std::string_view href, const SearchEngine& engine)
+{
+    std::string address(trim(href));
+    std::string prefix = fmt::format("//{}/l/?uddg=", engine.domain);
+    if (address.starts_with(prefix)) {
+        // The engine's own parameters follow the encoded target after the
+        // first raw "&"; the target's own "&"s are encoded and survive.
+        std::string_view encoded = std::string_view(address).substr(prefix.size());
+        encoded = encoded.substr(0, encoded.find('&'));
+        std::string decoded = percent_decode(encoded);
+        if (xresponse::is_utf8(decoded))
+            address = std::move(decoded);
+    }
+    if (address.starts_with("//"))
+        address = "https:" + address;
+    else if (address.starts_with("/"))
+        address = fmt::format("https://{}{}", engine.domain, address);
+    if (!address.starts_with("http://") && !address.starts_with("https://") && address.starts_with("www."))
+        address = "https://" + address;
+    // Only web pages are fetched afterwards: no other scheme, no relative text.
+    if (!address.starts_with("http://") && !address.starts_with("https://"))
+        return std::nullopt;
+    if (address.find(engine.domain) != std::string::npos)
+        return std::nullopt;
+    return address;
+}
+
+} // namespace
+
+std::string percent_encode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (is_unreserved(b))
+            out += c;
+        else
+            out += fmt::format("%{:02X}", b);
+    }
+    return out;
+}
+
+std::string percent_decode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
+    std::shared_ptr<http_client::HttpClient> client, rizu::SharedString text, SearchEngine engine)
+{
+    std::vector<rizu::SharedString> urls;
+    std::string link = fmt::format("{}?q={}", engine.results_address, percent_encode(text.view()));
+    XLOG_DEBUG(target, "web search, link={}", link);
+    if (!client)
+        co_return urls;
+    auto response = co_await client->get(link, http_client::HttpBody(), true);
+    if (!response) {
+        rizu::log_error_at(response.error(), std::source_location::current());
+        co_return urls;
+    }
+    // Whatever arrived before a broken read still counts.
+    std::string page;
+    std::vector<std::uint8_t> buffer(8192);
+    for (;;) {
+        auto n = co_await response->body.read(std::span(buffer));
+        if (!n || *n == 0)
+            break;
+        page.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
+    if (!xresponse::is_utf8(page))
+        page.clear();
+
+    std::vector<std::optional<std::string>> hrefs;
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, page.data(), page.size());
+    collect_hrefs(output->root, hrefs);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+
+    for (const auto& href : hrefs) {
+        if (!href)
+            continue;
+        auto address = result_address(*href, engine);
+        if (!address)
+            continue;
+        XLOG_DEBUG(target, "web search, url={}", *address);
+        urls.emplace_back(std::move(*address));
+        if (urls.size() == max_urls)
+            break;
+    }
+    co_return urls;
+}
+
+} // namespace ai::xmessage_content
