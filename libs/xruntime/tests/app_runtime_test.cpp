@@ -56,6 +56,21 @@ TEST(AppRuntime, InitInstallsTheGlobalAndContinuationsRunOnTheMainThread)
     EXPECT_TRUE(*on_main);
 }
 
+TEST(AppRuntime, AsyncHandleFailsSoftlyOnceTheAppIsGone)
+{
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    auto app = rizu::App::create(platform);
+    xruntime::init(*app);
+    auto async = app->to_async();
+    auto live = xruntime::spawn_runtime(async, forty_two());
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(drive(*platform->test_dispatcher(), [&] { return live->is_complete(); }));
+    app.reset();
+    auto gone = xruntime::spawn_runtime(async, forty_two());
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error().message(), "app was released");
+}
+
 TEST(AppRuntimeDeathTest, SpawningBeforeInitStopsTheProcess)
 {
     EXPECT_DEATH(

@@ -49,6 +49,18 @@ rizu::Task<T> spawn_runtime(rizu::App& cx, rizu::Task<T> future,
     return spawn_runtime(cx.background_executor(), detail::runtime_of(cx), std::move(future), at);
 }
 
+// The same from asynchronous code: fails with "app was released" when the
+// application is gone. Main thread only.
+template <typename T>
+xstd::Result<rizu::Task<T>> spawn_runtime(const rizu::AsyncApp& cx, rizu::Task<T> future,
+                                          std::source_location at = std::source_location::current())
+{
+    auto app = rizu::ok_or_app_released(cx.upgrade());
+    if (!app)
+        return std::unexpected(std::move(app).error());
+    return spawn_runtime(**app, std::move(future), at);
+}
+
 // As spawn_runtime, then calls `continuation(output, async_app)` (or
 // `continuation(async_app)` for no output) on the main thread. The continuation
 // decides what a released application means for it.
