@@ -105,6 +105,17 @@ xstd::Result<void> check_gl(std::string_view what)
     return xstd::errf("{} failed with GL error 0x{:x}", what, e);
 }
 
+// The info log of a shader or program.
+template <typename Get>
+std::string info_log(GLuint object, Get get)
+{
+    std::string log(4096, '\0');
+    GLsizei len = 0;
+    get(object, static_cast<GLsizei>(log.size()), &len, log.data());
+    log.resize(static_cast<std::size_t>(len));
+    return log;
+}
+
 xstd::Result<GLuint> compile(GLenum stage, const std::string& source, std::string_view label)
 {
     GLuint shader = glCreateShader(stage);
@@ -114,10 +125,7 @@ xstd::Result<GLuint> compile(GLenum stage, const std::string& source, std::strin
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        std::string log(4096, '\0');
-        GLsizei len = 0;
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &len, log.data());
-        log.resize(static_cast<std::size_t>(len));
+        std::string log = info_log(shader, glGetShaderInfoLog);
         glDeleteShader(shader);
         return xstd::errf("compiling the {} shader of {}: {}", stage == GL_VERTEX_SHADER ? "vertex" : "fragment",
                           label, log);
@@ -142,10 +150,7 @@ xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::str
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        std::string log(4096, '\0');
-        GLsizei len = 0;
-        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), &len, log.data());
-        log.resize(static_cast<std::size_t>(len));
+        std::string log = info_log(program, glGetProgramInfoLog);
         glDeleteProgram(program);
         return xstd::errf("linking {}: {}", label, log);
     }

@@ -94,6 +94,22 @@ void clip_to(vec2 p, vec4 b) {
     gl_ClipDistance[2] = p.y - b.y;
     gl_ClipDistance[3] = b.y + b.w - p.y;
 }
+// Places this corner of an instance over `b`, transformed by the matrix at
+// word `t` and clipped to the content mask at word `m`; returns the local position.
+vec2 place_corner(vec4 b, int t, int m) {
+    vec2 local = b.xy + unit_corner() * b.zw;
+    vec2 pos = transform_point(local, t);
+    gl_Position = to_clip(pos);
+    clip_to(pos, vec4_at(m));
+    return local;
+}
+uniform vec2 u_atlas_size;
+// This corner's texture coordinates in the atlas tile at word k.
+vec2 tile_uv(int k) {
+    vec2 origin = vec2(float(int(word_at(k + 4))), float(int(word_at(k + 5))));
+    vec2 size = vec2(float(int(word_at(k + 6))), float(int(word_at(k + 7))));
+    return (origin + unit_corner() * size) / u_atlas_size;
+}
 )GLSL";
 
 // Fill evaluation of quads and paths; `f` is the fill's first word.
@@ -236,11 +252,7 @@ void main() {
     v_instance = u_first + gl_InstanceID;
     select_record(v_instance);
     vec4 b = vec4_at(2);
-    vec2 local = b.xy + unit_corner() * b.zw;
-    vec2 pos = transform_point(local, 134);
-    gl_Position = to_clip(pos);
-    clip_to(pos, vec4_at(6));
-    v_local = local;
+    v_local = place_corner(b, 134, 6);
     v_bounds = b;
     v_radii = vec4_at(124);
     v_widths = vec4_at(128);
@@ -391,11 +403,7 @@ void main() {
     select_record(v_instance);
     float sigma = f32_at(2);
     vec4 b = word_at(1) != 0u ? vec4_at(4) : vec4_at(12) + vec4(-3.0 * sigma, -3.0 * sigma, 6.0 * sigma, 6.0 * sigma);
-    vec2 local = b.xy + unit_corner() * b.zw;
-    vec2 pos = transform_point(local, 39);
-    gl_Position = to_clip(pos);
-    clip_to(pos, vec4_at(20));
-    v_local = local;
+    v_local = place_corner(b, 39, 20);
     v_element_bounds = vec4_at(4);
     v_element_radii = vec4_at(8);
     v_bounds = vec4_at(12);
@@ -720,7 +728,6 @@ void main() { o_color = texture(u_texture, v_screen); }
 namespace {
 
 constexpr const char* kTintedSpriteVertex = R"GLSL(
-uniform vec2 u_atlas_size;
 flat out int v_instance;
 out vec2 v_local;
 out vec2 v_uv;
@@ -730,16 +737,8 @@ void main() {
     select_record(v_instance);
     v_color = hsla_to_rgba(vec4_at(19));
     pass_mask(6);
-    vec4 b = vec4_at(2);
-    vec2 unit = unit_corner();
-    vec2 local = b.xy + unit * b.zw;
-    vec2 pos = transform_point(local, 31);
-    gl_Position = to_clip(pos);
-    clip_to(pos, vec4_at(6));
-    vec2 origin = vec2(float(int(word_at(27))), float(int(word_at(28))));
-    vec2 size = vec2(float(int(word_at(29))), float(int(word_at(30))));
-    v_local = local;
-    v_uv = (origin + unit * size) / u_atlas_size;
+    v_local = place_corner(vec4_at(2), 31, 6);
+    v_uv = tile_uv(23);
 }
 )GLSL";
 
@@ -796,7 +795,6 @@ void main() {
 ProgramSource polychrome_sprite()
 {
     return {vertex(41, R"GLSL(
-uniform vec2 u_atlas_size;
 flat out int v_instance;
 out vec2 v_local;
 out vec2 v_uv;
@@ -812,15 +810,8 @@ void main() {
     // x: grayscale, y: opacity, z: superellipse.
     v_misc = vec4((word_at(2) & 0xFFu) != 0u ? 1.0 : 0.0, f32_at(3), f32_at(33), 0.0);
     pass_mask(8);
-    vec2 unit = unit_corner();
-    vec2 local = b.xy + unit * b.zw;
-    vec2 pos = transform_point(local, 34);
-    gl_Position = to_clip(pos);
-    clip_to(pos, vec4_at(8));
-    vec2 origin = vec2(float(int(word_at(29))), float(int(word_at(30))));
-    vec2 size = vec2(float(int(word_at(31))), float(int(word_at(32))));
-    v_local = local;
-    v_uv = (origin + unit * size) / u_atlas_size;
+    v_local = place_corner(b, 34, 8);
+    v_uv = tile_uv(25);
 }
 )GLSL", true),
             fragment(41, R"GLSL(
