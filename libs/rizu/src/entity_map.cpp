@@ -96,6 +96,7 @@ void EntityCountTable::decrement(EntityId id)
     // refuses zero), so appending after the read lock is released is safe.
     std::unique_lock lock(m_lock);
     m_dropped.push_back(id);
+    m_has_dropped.store(true, std::memory_order_release);
 }
 
 bool EntityCountTable::try_increment(EntityId id)
@@ -123,7 +124,10 @@ std::optional<std::uint64_t> EntityCountTable::count(EntityId id) const
 
 std::vector<EntityId> EntityCountTable::take_dropped()
 {
+    if (!m_has_dropped.load(std::memory_order_acquire))
+        return {};
     std::unique_lock lock(m_lock);
+    m_has_dropped.store(false, std::memory_order_relaxed);
     auto dropped = std::exchange(m_dropped, {});
     for (EntityId id : dropped) {
         Slot* slot = find(id);

@@ -61,11 +61,15 @@ void FocusTable::decrement(FocusId id)
     }
     std::unique_lock lock(m_lock);
     m_released.push_back(id);
+    m_has_released.store(true, std::memory_order_release);
 }
 
 std::vector<FocusId> FocusTable::take_released()
 {
+    if (!m_has_released.load(std::memory_order_acquire))
+        return {};
     std::unique_lock lock(m_lock);
+    m_has_released.store(false, std::memory_order_relaxed);
     auto released = std::exchange(m_released, {});
     for (FocusId id : released) {
         if (auto* slot = find(id)) {

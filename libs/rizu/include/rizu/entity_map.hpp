@@ -116,6 +116,8 @@ private:
     std::deque<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
     std::vector<EntityId> m_dropped;
+    // Lets the flush, which asks after every effect, skip the write lock.
+    std::atomic<bool> m_has_dropped{false};
     std::atomic<std::uint64_t> m_next_handle_id{0};
     bool m_record_leaks = false;
     mutable std::mutex m_leak_mutex;

@@ -44,6 +44,7 @@ private:
     std::deque<Slot> m_slots;
     std::vector<std::uint32_t> m_free;
     std::vector<FocusId> m_released;
+    std::atomic<bool> m_has_released{false};
 };
 
 // A counted handle of a focusable element.
