@@ -1,0 +1,92 @@
+#pragma once
+
+// The Linux platform on SDL2: created once on the main thread, it owns the
+// dispatcher and the windows' shared state, and its `run` is the process's
+// event loop. Main-thread tasks run in turns of at most 10 ms, woken by an
+// SDL user event; between two turns every input event that arrived meanwhile
+// is handled first. Callbacks run on the main thread.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <rizu/action.hpp>
+#include <rizu/platform.hpp>
+
+#include "rizu-linux/dispatcher/linux_dispatcher.hpp"
+#include "rizu-linux/display/linux_display.hpp"
+#include "rizu-linux/window/callback_slot.hpp"
+
+union SDL_Event;
+
+namespace rizu_linux {
+
+struct PlatformShared;
+class LinuxWindow;
+
+class LinuxKeyboardLayout final : public rizu::PlatformKeyboardLayout {
+public:
+    LinuxKeyboardLayout(std::string id, std::string name) : m_id(std::move(id)), m_name(std::move(name)) {}
+    std::string id() const override { return m_id; }
+    std::string name() const override { return m_name; }
+
+private:
+    std::string m_id;
+    std::string m_name;
+};
+
+class LinuxPlatform final : public rizu::Platform {
+public:
+    // Initialises SDL's video and events on the calling (main) thread.
+    static xstd::Result<std::unique_ptr<LinuxPlatform>> create();
+    ~LinuxPlatform() override;
+
+    std::shared_ptr<rizu::PlatformDispatcher> dispatcher() override;
+    void run(std::move_only_function<void()> on_launch) override;
+    void quit() override;
+
+    xstd::Result<std::unique_ptr<rizu::PlatformWindow>> open_window(rizu::WindowHandle handle,
+                                                                    const rizu::WindowOptions& options) override;
+    // The same window with its Linux operations.
+    xstd::Result<std::unique_ptr<LinuxWindow>> open_linux_window(rizu::WindowHandle handle,
+                                                                 const rizu::WindowOptions& options);
+    std::vector<std::shared_ptr<rizu::PlatformDisplay>> displays() override;
+    std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
+    std::optional<rizu::WindowHandle> active_window() override;
+    std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
+
+    void on_app_menu_action(std::move_only_function<void(const rizu::Action&)> callback) override;
+    void on_will_open_app_menu(std::move_only_function<void()> callback) override;
+    void on_validate_app_menu_command(std::move_only_function<bool(const rizu::Action&)> callback) override;
+    void on_keyboard_layout_change(std::move_only_function<void()> callback) override;
+    void on_quit(std::move_only_function<void()> callback) override;
+    void on_reopen(std::move_only_function<void()> callback) override;
+
+    // Fixed answers of features Linux does not have.
+    int frame_pressure_level() const { return 0; }
+    float scale_factor() const;
+
+    // The loop's parts, for tests that drive it step by step.
+    void handle_event(const SDL_Event& event);
+    // Waits up to `timeout_ms` for events and handles all that are queued.
+    void pump_events(int timeout_ms);
+
+private:
+    explicit LinuxPlatform(std::shared_ptr<PlatformShared> shared);
+    void run_task_turn();
+
+    std::shared_ptr<PlatformShared> m_shared;
+    bool m_running = false;
+    CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
+    CallbackSlot<void()> m_will_open_app_menu;
+    CallbackSlot<bool(const rizu::Action&)> m_validate_app_menu_command;
+    CallbackSlot<void()> m_keyboard_layout_change;
+    CallbackSlot<void()> m_quit;
+    CallbackSlot<void()> m_reopen;
+};
+
+// The X server's keyboard layout from the root window's XKB rule names
+// ("us", "de" ...); "unknown" when it cannot be read.
+LinuxKeyboardLayout read_keyboard_layout();
+
+} // namespace rizu_linux

@@ -1,0 +1,217 @@
+#include "rizu-linux/platform/linux_platform.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include <rizu/action.hpp>
+#include <xlog/log.hpp>
+
+#include "platform/platform_shared.hpp"
+#include "platform/x11_queries.hpp"
+#include "rizu-linux/window/linux_window.hpp"
+#include "window/window_state.hpp"
+
+namespace rizu_linux {
+
+namespace {
+
+constexpr auto log_target = "rizu_linux::platform";
+
+std::uint32_t window_id_of(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_WINDOWEVENT: return event.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return event.key.windowID;
+    case SDL_TEXTINPUT: return event.text.windowID;
+    case SDL_TEXTEDITING: return event.edit.windowID;
+    case SDL_TEXTEDITING_EXT: return event.editExt.windowID;
+    case SDL_MOUSEMOTION: return event.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return event.button.windowID;
+    case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
+{
+    // The application decides when to quit, not the last window closing.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
+    const Uint32 wake = SDL_RegisterEvents(1);
+    if (wake == static_cast<Uint32>(-1)) {
+        SDL_Quit();
+        return xstd::err("no SDL user events left");
+    }
+    if (const char* flag = std::getenv("DOZIDU_DISABLE_DIRECT_COMPOSITION");
+        flag && (std::strcmp(flag, "true") == 0 || std::strcmp(flag, "1") == 0))
+        XLOG_INFO(log_target, "DOZIDU_DISABLE_DIRECT_COMPOSITION has no effect on Linux");
+
+    auto shared = std::make_shared<PlatformShared>();
+    shared->wake_event = wake;
+    shared->scale_factor = x11_scale_factor();
+    shared->dispatcher = std::make_shared<LinuxDispatcher>([wake] {
+        SDL_Event event{};
+        event.type = wake;
+        if (SDL_PushEvent(&event) < 0)
+            XLOG_ERROR(log_target, "waking the main loop: {}", SDL_GetError());
+    });
+    SDL_StartTextInput();
+    return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(shared)));
+}
+
+LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(std::move(shared)) {}
+
+LinuxPlatform::~LinuxPlatform()
+{
+    m_shared->windows.clear();
+    SDL_Quit();
+}
+
+std::shared_ptr<rizu::PlatformDispatcher> LinuxPlatform::dispatcher() { return m_shared->dispatcher; }
+float LinuxPlatform::scale_factor() const { return m_shared->scale_factor; }
+
+void LinuxPlatform::run(std::move_only_function<void()> on_launch)
+{
+    m_running = true;
+    on_launch();
+    while (m_running) {
+        SDL_Event event;
+        if (SDL_WaitEvent(&event) == 0) {
+            XLOG_ERROR(log_target, "SDL_WaitEvent: {}", SDL_GetError());
+            continue;
+        }
+        handle_event(event);
+        while (m_running && SDL_PollEvent(&event))
+            handle_event(event);
+    }
+    m_quit.call();
+}
+
+void LinuxPlatform::quit()
+{
+    m_shared->spawn([this] { m_running = false; });
+}
+
+void LinuxPlatform::pump_events(int timeout_ms)
+{
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout_ms) == 0)
+        return;
+    handle_event(event);
+    while (SDL_PollEvent(&event))
+        handle_event(event);
+}
+
+void LinuxPlatform::run_task_turn()
+{
+    if (!m_shared->dispatcher->run_task_turn())
+        return;
+    // Input that arrived during the turn is queued ahead of the next turn.
+    SDL_PumpEvents();
+    m_shared->dispatcher->wake_again();
+}
+
+void LinuxPlatform::handle_event(const SDL_Event& event)
+{
+    if (event.type == m_shared->wake_event) {
+        run_task_turn();
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT:
+        // The window manager's quit request; each window's close decides.
+        return;
+    case SDL_KEYMAPCHANGED:
+        m_keyboard_layout_change.call();
+        return;
+    default:
+        break;
+    }
+    if (auto window = m_shared->window(window_id_of(event))) {
+        window->handle_event(event);
+    } else if (event.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(event.editExt.text);
+    }
+}
+
+xstd::Result<std::unique_ptr<LinuxWindow>> LinuxPlatform::open_linux_window(rizu::WindowHandle handle,
+                                                                            const rizu::WindowOptions& options)
+{
+    return LinuxWindow::open(m_shared, handle, options);
+}
+
+xstd::Result<std::unique_ptr<rizu::PlatformWindow>> LinuxPlatform::open_window(rizu::WindowHandle handle,
+                                                                               const rizu::WindowOptions& options)
+{
+    auto window = XSTD_TRY(open_linux_window(handle, options));
+    return std::unique_ptr<rizu::PlatformWindow>(std::move(window));
+}
+
+std::vector<std::shared_ptr<rizu::PlatformDisplay>> LinuxPlatform::displays()
+{
+    auto found = enumerate_displays(m_shared->scale_factor);
+    return {found.begin(), found.end()};
+}
+
+std::shared_ptr<rizu::PlatformDisplay> LinuxPlatform::primary_display()
+{
+    auto display = LinuxDisplay::from_sdl(0, m_shared->scale_factor);
+    if (!display) {
+        XLOG_ERROR(log_target, "can not find the primary monitor: {}", display.error().to_string());
+        return nullptr;
+    }
+    return std::make_shared<LinuxDisplay>(std::move(*display));
+}
+
+std::optional<rizu::WindowHandle> LinuxPlatform::active_window()
+{
+    SDL_Window* focused = SDL_GetKeyboardFocus();
+    if (!focused)
+        return std::nullopt;
+    if (auto window = m_shared->window(SDL_GetWindowID(focused)))
+        return window->handle;
+    return std::nullopt;
+}
+
+std::unique_ptr<rizu::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout()
+{
+    return std::make_unique<LinuxKeyboardLayout>(read_keyboard_layout());
+}
+
+LinuxKeyboardLayout read_keyboard_layout()
+{
+    auto layout = x11_keyboard_layout();
+    if (!layout) {
+        XLOG_ERROR(log_target, "keyboard layout unknown: {}", layout.error().to_string());
+        return {"unknown", "unknown"};
+    }
+    return {*layout, *layout};
+}
+
+void LinuxPlatform::on_app_menu_action(std::move_only_function<void(const rizu::Action&)> cb)
+{
+    m_app_menu_action.set(std::move(cb));
+}
+void LinuxPlatform::on_will_open_app_menu(std::move_only_function<void()> cb) { m_will_open_app_menu.set(std::move(cb)); }
+void LinuxPlatform::on_validate_app_menu_command(std::move_only_function<bool(const rizu::Action&)> cb)
+{
+    m_validate_app_menu_command.set(std::move(cb));
+}
+void LinuxPlatform::on_keyboard_layout_change(std::move_only_function<void()> cb)
+{
+    m_keyboard_layout_change.set(std::move(cb));
+}
+void LinuxPlatform::on_quit(std::move_only_function<void()> cb) { m_quit.set(std::move(cb)); }
+void LinuxPlatform::on_reopen(std::move_only_function<void()> cb) { m_reopen.set(std::move(cb)); }
+
+} // namespace rizu_linux

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the platform shares with its windows: the dispatcher, the SDL event
+// types of its own messages, the scale of the X screens, and the table from
+// SDL window id to window state. Main thread only, except the dispatcher.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include <SDL.h>
+
+#include "rizu-linux/dispatcher/linux_dispatcher.hpp"
+
+namespace rizu_linux {
+
+struct WindowState;
+
+struct PlatformShared {
+    std::shared_ptr<LinuxDispatcher> dispatcher;
+    // SDL user event types: a task turn is due; a window asks the loop to re-read the layout.
+    std::uint32_t wake_event = 0;
+    float scale_factor = 1.0f;
+    std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
+
+    std::shared_ptr<WindowState> window(std::uint32_t sdl_id) const
+    {
+        auto it = windows.find(sdl_id);
+        return it == windows.end() ? nullptr : it->second.lock();
+    }
+    // Runs `fn` on the main thread after the current event.
+    void spawn(std::move_only_function<void()> fn) const
+    {
+        dispatcher->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(fn)), rizu::Priority::High);
+    }
+};
+
+} // namespace rizu_linux

@@ -1,0 +1,413 @@
+#include "rizu-linux/window/linux_window.hpp"
+
+#include <cmath>
+
+#include <xlog/log.hpp>
+
+#include "input/keyboard.hpp"
+#include "window/window_state.hpp"
+
+namespace rizu_linux {
+
+namespace {
+
+constexpr auto log_target = "rizu_linux::window";
+
+// Where the renderer presents: the window's own GL context.
+class SdlGlSurface final : public RenderSurface {
+public:
+    SdlGlSurface(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
+
+    xstd::Result<void> make_current() override
+    {
+        if (SDL_GL_MakeCurrent(m_window, m_context) != 0)
+            return xstd::errf("SDL_GL_MakeCurrent: {}", SDL_GetError());
+        return {};
+    }
+    xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override
+    {
+        blit_to_default_framebuffer(framebuffer, width, height);
+        SDL_GL_SwapWindow(m_window);
+        return {};
+    }
+
+private:
+    SDL_Window* m_window;
+    SDL_GLContext m_context;
+};
+
+int saturate(float v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= 2147483647.0f)
+        return 2147483647;
+    if (v <= -2147483648.0f)
+        return -2147483647 - 1;
+    return static_cast<int>(std::lround(v));
+}
+
+SDL_HitTestResult SDLCALL hit_test_thunk(SDL_Window*, const SDL_Point* area, void* data)
+{
+    return static_cast<WindowState*>(data)->hit_test(*area);
+}
+
+std::shared_ptr<LinuxDisplay> target_display(const std::vector<std::shared_ptr<LinuxDisplay>>& displays,
+                                             std::optional<std::uint32_t> id)
+{
+    for (const auto& d : displays) {
+        if (!id || d->id() == *id)
+            return d;
+    }
+    return displays.empty() ? nullptr : displays.front();
+}
+
+} // namespace
+
+WindowState::~WindowState() { destroy_native(); }
+
+xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<PlatformShared> platform,
+                                                            rizu::WindowHandle handle,
+                                                            const rizu::WindowOptions& options)
+{
+    auto displays = enumerate_displays(platform->scale_factor);
+    auto display = target_display(displays, options.display_id);
+    if (!display)
+        return xstd::err("no display to open a window on");
+
+    auto state = std::make_shared<WindowState>();
+    state->platform = platform;
+    state->handle = handle;
+    state->display = display;
+    state->scale_factor = display->scale_factor();
+    state->hide_title_bar = !options.titlebar || options.titlebar->appears_transparent;
+    state->is_movable = options.is_movable;
+    state->is_resizable = options.is_resizable;
+    state->min_size = options.min_window_size;
+    state->background = options.window_background;
+
+    // Bounds whose centre lies off the target display go to its default place.
+    auto requested = options.window_bounds ? options.window_bounds->bounds : display->default_bounds();
+    const rizu::Point<rizu::Pixels> centre{requested.origin.x + requested.size.width * 0.5f,
+                                           requested.origin.y + requested.size.height * 0.5f};
+    if (!display->bounds().contains(centre))
+        requested = display->default_bounds();
+    const float scale = state->scale_factor;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (options.is_resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    if (state->hide_title_bar)
+        flags |= SDL_WINDOW_BORDERLESS;
+    if (options.window_kind == rizu::WindowKind::PopUp)
+        flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+    const std::string title = options.titlebar && options.titlebar->title ? *options.titlebar->title : "";
+    state->sdl = SDL_CreateWindow(title.c_str(), saturate(requested.origin.x.value * scale),
+                                  saturate(requested.origin.y.value * scale),
+                                  std::max(1, saturate(requested.size.width.value * scale)),
+                                  std::max(1, saturate(requested.size.height.value * scale)), flags);
+    if (!state->sdl)
+        return xstd::errf("SDL_CreateWindow: {}", SDL_GetError());
+    state->sdl_id = SDL_GetWindowID(state->sdl);
+    state->logical_bounds = requested;
+    state->normal_bounds = requested;
+    state->restore_bounds = requested;
+
+    state->gl = SDL_GL_CreateContext(state->sdl);
+    if (!state->gl)
+        return xstd::err(xstd::Error(fmt::format("SDL_GL_CreateContext: {}", SDL_GetError()))
+                             .context("Creating OpenGL renderer"));
+    // The pacer paces frames; presenting never waits for vertical blank.
+    SDL_GL_SetSwapInterval(0);
+    auto renderer = GlRenderer::create(std::make_unique<SdlGlSurface>(state->sdl, state->gl));
+    if (!renderer)
+        return std::unexpected(std::move(renderer.error()).context("Creating OpenGL renderer"));
+    state->renderer = std::move(*renderer);
+    state->renderer->set_background_appearance(state->background);
+
+    if (options.min_window_size) {
+        SDL_SetWindowMinimumSize(state->sdl, std::max(1, saturate(options.min_window_size->width.value * scale)),
+                                 std::max(1, saturate(options.min_window_size->height.value * scale)));
+    }
+    if (SDL_SetWindowHitTest(state->sdl, hit_test_thunk, state.get()) != 0)
+        XLOG_ERROR(log_target, "hit testing unavailable: {}", SDL_GetError());
+
+    platform->windows[state->sdl_id] = state;
+    state->resize_to_drawable(true);
+
+    const auto kind = options.window_bounds ? options.window_bounds->kind : rizu::WindowBounds::Kind::Windowed;
+    if (options.is_visible) {
+        SDL_ShowWindow(state->sdl);
+        if (kind == rizu::WindowBounds::Kind::Maximized)
+            SDL_MaximizeWindow(state->sdl);
+        else if (kind == rizu::WindowBounds::Kind::Fullscreen)
+            state->apply_fullscreen_toggle();
+        if (options.is_focused)
+            SDL_RaiseWindow(state->sdl);
+    } else {
+        state->initial_show = kind == rizu::WindowBounds::Kind::Maximized    ? InitialShow::Maximize
+                              : kind == rizu::WindowBounds::Kind::Fullscreen ? InitialShow::Fullscreen
+                                                                            : InitialShow::Placement;
+    }
+    return std::unique_ptr<LinuxWindow>(new LinuxWindow(std::move(state)));
+}
+
+LinuxWindow::LinuxWindow(std::shared_ptr<WindowState> state) : m_state(std::move(state)) {}
+
+LinuxWindow::~LinuxWindow()
+{
+    // Destroyed from a task, never inside the framework's update that dropped us.
+    m_state->platform->spawn([state = std::move(m_state)] { state->destroy_native(); });
+}
+
+void WindowState::destroy_native()
+{
+    if (destroyed || !sdl)
+        return;
+    destroyed = true;
+    // Called once, as the window goes.
+    if (auto close = close_cb.take())
+        close();
+    platform->windows.erase(sdl_id);
+    if (renderer) {
+        SDL_GL_MakeCurrent(sdl, gl);
+        renderer.reset();
+    }
+    if (gl)
+        SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(sdl);
+    gl = nullptr;
+    sdl = nullptr;
+}
+
+rizu::Bounds<rizu::Pixels> LinuxWindow::bounds() const { return m_state->logical_bounds; }
+
+rizu::WindowBounds LinuxWindow::window_bounds() const
+{
+    if (m_state->fullscreen)
+        return rizu::WindowBounds::fullscreen(m_state->restore_bounds);
+    if (is_maximized())
+        return rizu::WindowBounds::maximized(m_state->normal_bounds);
+    return rizu::WindowBounds::windowed(m_state->logical_bounds);
+}
+
+rizu::Size<rizu::Pixels> LinuxWindow::content_size() const { return m_state->logical_bounds.size; }
+float LinuxWindow::scale_factor() const { return m_state->scale_factor; }
+rizu::WindowAppearance LinuxWindow::appearance() const { return m_state->appearance; }
+std::shared_ptr<rizu::PlatformDisplay> LinuxWindow::display() const
+{
+    return std::make_shared<LinuxDisplay>(*m_state->display);
+}
+
+bool LinuxWindow::is_maximized() const
+{
+    return !m_state->fullscreen && m_state->sdl && (SDL_GetWindowFlags(m_state->sdl) & SDL_WINDOW_MAXIMIZED);
+}
+bool LinuxWindow::is_fullscreen() const { return m_state->fullscreen; }
+bool LinuxWindow::is_active() const { return m_state->sdl && SDL_GetKeyboardFocus() == m_state->sdl; }
+bool LinuxWindow::is_hovered() const { return m_state->hovered; }
+bool LinuxWindow::is_visible() const
+{
+    return m_state->sdl && (SDL_GetWindowFlags(m_state->sdl) & SDL_WINDOW_SHOWN);
+}
+std::uint32_t LinuxWindow::sdl_window_id() const { return m_state->sdl_id; }
+
+rizu::Point<rizu::Pixels> LinuxWindow::mouse_position() const
+{
+    int x = 0, y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    int wx = 0, wy = 0;
+    if (m_state->sdl)
+        SDL_GetWindowPosition(m_state->sdl, &wx, &wy);
+    return m_state->logical(static_cast<float>(x - wx), static_cast<float>(y - wy));
+}
+
+Modifiers LinuxWindow::modifiers() const { return input::modifiers_from_sdl(SDL_GetModState()); }
+bool LinuxWindow::capslock() const { return input::capslock_from_sdl(SDL_GetModState()); }
+rizu::WindowBackgroundAppearance LinuxWindow::background_appearance() const { return m_state->background; }
+
+void LinuxWindow::resize(rizu::Size<rizu::Pixels> size)
+{
+    m_state->platform->spawn([state = m_state, size] {
+        if (!state->sdl)
+            return;
+        SDL_SetWindowSize(state->sdl, std::max(1, saturate(size.width.value * state->scale_factor)),
+                          std::max(1, saturate(size.height.value * state->scale_factor)));
+    });
+}
+
+void LinuxWindow::activate()
+{
+    m_state->platform->spawn([state = m_state] {
+        if (!state->sdl)
+            return;
+        if (state->initial_show != InitialShow::Nothing) {
+            const auto pending = std::exchange(state->initial_show, InitialShow::Nothing);
+            SDL_ShowWindow(state->sdl);
+            if (pending == InitialShow::Maximize)
+                SDL_MaximizeWindow(state->sdl);
+            else if (pending == InitialShow::Fullscreen)
+                state->apply_fullscreen_toggle();
+        }
+        if (SDL_GetWindowFlags(state->sdl) & SDL_WINDOW_MINIMIZED)
+            SDL_RestoreWindow(state->sdl);
+        SDL_ShowWindow(state->sdl);
+        SDL_RaiseWindow(state->sdl);
+    });
+}
+
+void LinuxWindow::minimize()
+{
+    if (m_state->sdl)
+        SDL_MinimizeWindow(m_state->sdl);
+}
+
+void LinuxWindow::zoom()
+{
+    if (is_visible())
+        SDL_MaximizeWindow(m_state->sdl);
+    else if (m_state->initial_show != InitialShow::Nothing)
+        m_state->initial_show = InitialShow::Maximize;
+}
+
+void LinuxWindow::toggle_fullscreen()
+{
+    if (is_visible())
+        m_state->platform->spawn([state = m_state] { state->apply_fullscreen_toggle(); });
+    else if (m_state->initial_show != InitialShow::Nothing)
+        m_state->initial_show = InitialShow::Fullscreen;
+}
+
+void WindowState::apply_fullscreen_toggle()
+{
+    if (!sdl)
+        return;
+    if (!fullscreen) {
+        restore_bounds = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) ? normal_bounds : logical_bounds;
+        if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            XLOG_ERROR(log_target, "entering fullscreen: {}", SDL_GetError());
+            return;
+        }
+        fullscreen = true;
+    } else {
+        if (SDL_SetWindowFullscreen(sdl, 0) != 0) {
+            XLOG_ERROR(log_target, "leaving fullscreen: {}", SDL_GetError());
+            return;
+        }
+        fullscreen = false;
+        // Back exactly where it was before.
+        SDL_SetWindowPosition(sdl, saturate(restore_bounds.origin.x.value * scale_factor),
+                              saturate(restore_bounds.origin.y.value * scale_factor));
+        SDL_SetWindowSize(sdl, std::max(1, saturate(restore_bounds.size.width.value * scale_factor)),
+                          std::max(1, saturate(restore_bounds.size.height.value * scale_factor)));
+    }
+}
+
+void WindowState::toggle_maximize()
+{
+    if (!sdl || fullscreen)
+        return;
+    if (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED)
+        SDL_RestoreWindow(sdl);
+    else
+        SDL_MaximizeWindow(sdl);
+}
+
+void LinuxWindow::set_title(std::string_view title)
+{
+    if (m_state->sdl)
+        SDL_SetWindowTitle(m_state->sdl, std::string(title).c_str());
+}
+
+void LinuxWindow::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
+{
+    // X11 without an ARGB visual cannot show through: the value is kept and
+    // the renderer clears as it is told.
+    m_state->background = appearance;
+    if (m_state->renderer)
+        m_state->renderer->set_background_appearance(appearance);
+}
+
+void LinuxWindow::set_input_handler(std::unique_ptr<PlatformInputHandler> handler)
+{
+    m_state->input_handler = std::move(handler);
+}
+std::unique_ptr<PlatformInputHandler> LinuxWindow::take_input_handler() { return std::move(m_state->input_handler); }
+
+void LinuxWindow::update_ime_position(rizu::Bounds<rizu::Pixels> caret)
+{
+    const float s = m_state->scale_factor;
+    SDL_Rect rect{saturate(caret.origin.x.value * s), saturate(caret.origin.y.value * s),
+                  saturate(caret.size.width.value * s), saturate(caret.size.height.value * s)};
+    SDL_SetTextInputRect(&rect);
+}
+
+void LinuxWindow::on_request_frame(std::move_only_function<void(RequestFrameOptions)> cb)
+{
+    m_state->request_frame_cb.set(std::move(cb));
+}
+void LinuxWindow::on_input(std::move_only_function<DispatchEventResult(PlatformInput)> cb)
+{
+    m_state->input_cb.set(std::move(cb));
+}
+void LinuxWindow::on_active_status_change(std::move_only_function<void(bool)> cb)
+{
+    m_state->active_status_cb.set(std::move(cb));
+}
+void LinuxWindow::on_hover_status_change(std::move_only_function<void(bool)> cb)
+{
+    m_state->hover_status_cb.set(std::move(cb));
+}
+void LinuxWindow::on_resize(std::move_only_function<void(rizu::Size<rizu::Pixels>, float)> cb)
+{
+    m_state->resize_cb.set(std::move(cb));
+}
+void LinuxWindow::on_moved(std::move_only_function<void()> cb) { m_state->moved_cb.set(std::move(cb)); }
+void LinuxWindow::on_should_close(std::move_only_function<bool()> cb) { m_state->should_close_cb.set(std::move(cb)); }
+void LinuxWindow::on_hit_test_window_control(std::move_only_function<std::optional<WindowControlArea>()> cb)
+{
+    m_state->hit_test_cb.set(std::move(cb));
+}
+void LinuxWindow::on_close(std::move_only_function<void()> cb) { m_state->close_cb.set(std::move(cb)); }
+void LinuxWindow::on_appearance_changed(std::move_only_function<void()> cb)
+{
+    m_state->appearance_changed_cb.set(std::move(cb));
+}
+
+void LinuxWindow::request_frame(bool force) { m_state->request_frame(force); }
+
+xstd::Result<void> LinuxWindow::draw(const rizu::Scene& scene)
+{
+    if (!m_state->renderer)
+        return xstd::err("window is released");
+    SDL_GL_MakeCurrent(m_state->sdl, m_state->gl);
+    return m_state->renderer->draw(scene);
+}
+
+std::shared_ptr<GlAtlas> LinuxWindow::sprite_atlas() const
+{
+    return m_state->renderer ? m_state->renderer->sprite_atlas() : nullptr;
+}
+
+std::vector<std::uint8_t> LinuxWindow::read_pixels() const
+{
+    if (!m_state->renderer)
+        return {};
+    SDL_GL_MakeCurrent(m_state->sdl, m_state->gl);
+    return m_state->renderer->read_pixels();
+}
+
+rizu::Size<rizu::DevicePixels> LinuxWindow::drawable_size() const
+{
+    if (!m_state->renderer)
+        return {};
+    return {rizu::device_px(static_cast<std::int32_t>(m_state->renderer->width())),
+            rizu::device_px(static_cast<std::int32_t>(m_state->renderer->height()))};
+}
+
+} // namespace rizu_linux

@@ -1,0 +1,97 @@
+#pragma once
+
+// The state of one native window: everything the event handler, the
+// placement operations and the renderer need. The platform's table holds it
+// weakly; the LinuxWindow and spawned tasks hold it strongly.
+
+#include <memory>
+#include <optional>
+
+#include <SDL.h>
+
+#include "input/mouse.hpp"
+#include "platform/platform_shared.hpp"
+#include "rizu-linux/display/linux_display.hpp"
+#include "rizu-linux/renderer/gl_renderer.hpp"
+#include "rizu-linux/window/callback_slot.hpp"
+#include "rizu-linux/window/linux_window.hpp"
+
+namespace rizu_linux {
+
+enum class InitialShow : std::uint8_t { Maximize = 0, Fullscreen = 1, Placement = 2, Nothing = 3 };
+
+struct WindowState : std::enable_shared_from_this<WindowState> {
+    ~WindowState();
+
+    // events
+    void handle_event(const SDL_Event& event);
+    void handle_window_event(const SDL_WindowEvent& event);
+    void handle_key(const SDL_KeyboardEvent& event);
+    void handle_text_input(const char* text);
+    void handle_text_editing(const char* text, int start);
+    void handle_mouse_motion(const SDL_MouseMotionEvent& event);
+    void handle_mouse_button(const SDL_MouseButtonEvent& event);
+    void handle_mouse_wheel(const SDL_MouseWheelEvent& event);
+    SDL_HitTestResult hit_test(const SDL_Point& point);
+
+    // helpers
+    DispatchEventResult send_input(PlatformInput input);
+    bool handled(PlatformInput input) { return !send_input(std::move(input)).propagate; }
+    void request_frame(bool force);
+    void resize_to_drawable(bool resize_renderer);
+    void send_modifiers_if_changed(std::uint16_t mod);
+    void refresh_display();
+    void close_requested();
+    void destroy_native();
+    void toggle_maximize();
+    void apply_fullscreen_toggle();
+    rizu::Point<rizu::Pixels> logical(float device_x, float device_y) const
+    {
+        return {rizu::px(device_x / scale_factor), rizu::px(device_y / scale_factor)};
+    }
+
+    std::shared_ptr<PlatformShared> platform;
+    rizu::WindowHandle handle;
+    SDL_Window* sdl = nullptr;
+    SDL_GLContext gl = nullptr;
+    std::uint32_t sdl_id = 0;
+    std::unique_ptr<GlRenderer> renderer;
+
+    std::shared_ptr<LinuxDisplay> display;
+    float scale_factor = 1.0f;
+    rizu::Bounds<rizu::Pixels> logical_bounds;
+    // Bounds while neither maximized nor fullscreen: what a restore returns to.
+    rizu::Bounds<rizu::Pixels> normal_bounds;
+    rizu::Bounds<rizu::Pixels> restore_bounds;
+    bool fullscreen = false;
+    InitialShow initial_show = InitialShow::Nothing;
+    std::optional<rizu::Size<rizu::Pixels>> min_size;
+    bool hide_title_bar = false;
+    bool is_movable = true;
+    bool is_resizable = true;
+    bool hovered = false;
+    bool destroyed = false;
+    rizu::WindowAppearance appearance = rizu::WindowAppearance::Light;
+    rizu::WindowBackgroundAppearance background = rizu::WindowBackgroundAppearance::Opaque;
+
+    input::ClickState click_state;
+    input::WheelSettings wheel;
+    input::CaptionButtons caption_buttons;
+    std::optional<Modifiers> last_modifiers;
+    std::optional<bool> last_capslock;
+    std::unique_ptr<PlatformInputHandler> input_handler;
+
+    CallbackSlot<void(RequestFrameOptions)> request_frame_cb;
+    CallbackSlot<void(RequestFrameOptions)>::Fn stashed_request_frame;
+    CallbackSlot<DispatchEventResult(PlatformInput)> input_cb;
+    CallbackSlot<void(bool)> active_status_cb;
+    CallbackSlot<void(bool)> hover_status_cb;
+    CallbackSlot<void(rizu::Size<rizu::Pixels>, float)> resize_cb;
+    CallbackSlot<void()> moved_cb;
+    CallbackSlot<bool()> should_close_cb;
+    CallbackSlot<std::optional<WindowControlArea>()> hit_test_cb;
+    CallbackSlot<void()> close_cb;
+    CallbackSlot<void()> appearance_changed_cb;
+};
+
+} // namespace rizu_linux

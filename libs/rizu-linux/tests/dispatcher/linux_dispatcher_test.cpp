@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+#include <vector>
+
+#include "rizu-linux/dispatcher/linux_dispatcher.hpp"
+
+namespace rizu_linux {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct WakeCounter {
+    std::atomic<int> wakes{0};
+    std::function<void()> fn() { return [this] { ++wakes; }; }
+};
+
+TEST(LinuxDispatcher, MainThreadRunsHighBeforeLowAndWakesOnce)
+{
+    WakeCounter counter;
+    LinuxDispatcher dispatcher(counter.fn(), 2);
+    std::vector<int> order;
+    for (int i = 0; i < 3; ++i) {
+        dispatcher.dispatch_on_main_thread(rizu::Runnable::from_fn([&, i] { order.push_back(10 + i); }),
+                                           rizu::Priority::Low);
+        dispatcher.dispatch_on_main_thread(rizu::Runnable::from_fn([&, i] { order.push_back(i); }),
+                                           rizu::Priority::High);
+    }
+    EXPECT_EQ(counter.wakes, 1) << "one wake-up while one is outstanding";
+    EXPECT_FALSE(dispatcher.run_task_turn());
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 10, 11, 12}));
+
+    // The turn found the queues empty and cleared the flag: the next task wakes again.
+    dispatcher.dispatch_on_main_thread(rizu::Runnable::from_fn([] {}), rizu::Priority::Medium);
+    EXPECT_EQ(counter.wakes, 2);
+}
+
+TEST(LinuxDispatcher, LongQueuesRunInTurnsOfAboutTenMilliseconds)
+{
+    WakeCounter counter;
+    LinuxDispatcher dispatcher(counter.fn(), 2);
+    std::atomic<int> ran{0};
+    for (int i = 0; i < 10'000; ++i) {
+        dispatcher.dispatch_on_main_thread(rizu::Runnable::from_fn([&] {
+                                               std::this_thread::sleep_for(1ms);
+                                               ++ran;
+                                           }),
+                                           rizu::Priority::Medium);
+    }
+    int turns = 0;
+    int largest_turn = 0;
+    while (ran < 10'000) {
+        const int before = ran;
+        const bool more = dispatcher.run_task_turn();
+        largest_turn = std::max(largest_turn, ran - before);
+        ++turns;
+        if (!more)
+            break;
+    }
+    EXPECT_EQ(ran, 10'000);
+    // A turn ends once 10 ms have passed, so it never runs more than ten 1 ms tasks.
+    EXPECT_LE(largest_turn, 10);
+    EXPECT_GE(turns, 1000);
+}
+
+TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)
+{
+    LinuxDispatcher dispatcher([] {}, 2);
+    std::promise<std::thread::id> background;
+    dispatcher.dispatch(rizu::Runnable::from_fn([&] { background.set_value(std::this_thread::get_id()); }),
+                        rizu::Priority::Low);
+    auto id = background.get_future();
+    ASSERT_EQ(id.wait_for(5s), std::future_status::ready);
+    EXPECT_NE(id.get(), std::this_thread::get_id());
+    EXPECT_TRUE(dispatcher.is_main_thread());
+
+    std::promise<std::chrono::steady_clock::time_point> fired;
+    const auto start = std::chrono::steady_clock::now();
+    dispatcher.dispatch_after(30ms, rizu::Runnable::from_fn([&] { fired.set_value(std::chrono::steady_clock::now()); }));
+    auto at = fired.get_future();
+    ASSERT_EQ(at.wait_for(5s), std::future_status::ready);
+    EXPECT_GE(at.get() - start, 30ms) << "never earlier than the delay";
+}
+
+TEST(LinuxDispatcher, RunnablesOfAClosedExecutorAreDroppedUnrun)
+{
+    LinuxDispatcher dispatcher([] {}, 1);
+    auto closed = std::make_shared<std::atomic<bool>>(true);
+    bool ran = false;
+    dispatcher.dispatch_on_main_thread(
+        rizu::Runnable::from_fn([&] { ran = true; }, rizu::RunnableMeta{std::source_location::current(), closed}),
+        rizu::Priority::High);
+    dispatcher.run_task_turn();
+    EXPECT_FALSE(ran);
+}
+
+TEST(LinuxDispatcherDeathTest, RealtimeAudioCannotBeDispatched)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    LinuxDispatcher dispatcher([] {}, 1);
+    EXPECT_DEATH(dispatcher.dispatch(rizu::Runnable::from_fn([] {}), rizu::Priority::RealtimeAudio),
+                 "RealtimeAudio priority should use spawn_realtime, not dispatch");
+}
+
+} // namespace
+} // namespace rizu_linux

@@ -1,0 +1,250 @@
+// A real SDL window on the test X server, driven with synthetic SDL events.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "rizu-linux/platform/linux_platform.hpp"
+#include "rizu-linux/window/linux_window.hpp"
+
+namespace rizu_linux {
+namespace {
+
+using namespace std::chrono_literals;
+
+LinuxPlatform& platform()
+{
+    static std::unique_ptr<LinuxPlatform> shared = [] {
+        auto created = LinuxPlatform::create();
+        if (!created)
+            throw std::runtime_error(created.error().to_string());
+        return std::move(*created);
+    }();
+    return *shared;
+}
+
+struct RecordingHandler final : PlatformInputHandler {
+    std::string* text;
+    std::vector<std::pair<std::string, std::optional<Utf16Range>>>* marked;
+
+    std::optional<Utf16Range> selected_text_range() override { return Utf16Range{}; }
+    std::optional<rizu::Bounds<rizu::Pixels>> bounds_for_range(Utf16Range) override { return std::nullopt; }
+    void replace_text_in_range(std::optional<Utf16Range>, std::string_view t) override
+    {
+        *text += t;
+        marked->push_back({"<replace>" + std::string(t), std::nullopt});
+    }
+    void replace_and_mark_text_in_range(std::optional<Utf16Range>, std::string_view t,
+                                        std::optional<Utf16Range> selected) override
+    {
+        marked->push_back({std::string(t), selected});
+    }
+};
+
+class LinuxWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X server (run under scripts/with-services)";
+        rizu::WindowOptions options;
+        options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(100), rizu::px(120)}, {rizu::px(320), rizu::px(200)}});
+        options.titlebar = rizu::TitlebarOptions{.title = "test"};
+        auto opened = platform().open_linux_window({}, options);
+        ASSERT_TRUE(opened) << opened.error().to_string();
+        window = std::move(*opened);
+        window->on_request_frame([this](RequestFrameOptions) {
+            ++frames;
+            rizu::Scene scene;
+            scene.finish();
+            auto drawn = window->draw(scene);
+            EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
+        });
+        window->on_input([this](PlatformInput input) {
+            inputs.push_back(input);
+            DispatchEventResult result;
+            if (auto* key = std::get_if<KeyDownEvent>(&input); key && key->keystroke.key == handled_key)
+                result.propagate = false;
+            return result;
+        });
+        auto handler = std::make_unique<RecordingHandler>();
+        handler->text = &typed;
+        handler->marked = &marked;
+        window->set_input_handler(std::move(handler));
+        pump_until([&] { return frames > 0; });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        platform().pump_events(10);
+    }
+
+    template <typename Pred>
+    bool pump_until(Pred done, std::chrono::seconds limit = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            platform().pump_events(10);
+        return done();
+    }
+
+    void push(SDL_Event event)
+    {
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    }
+    void push_key(SDL_Keycode key, const char* text)
+    {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.windowID = window->sdl_window_id();
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = key;
+        push(down);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = window->sdl_window_id();
+            std::strncpy(t.text.text, text, sizeof t.text.text - 1);
+            push(t);
+        }
+    }
+
+    std::unique_ptr<LinuxWindow> window;
+    int frames = 0;
+    std::vector<PlatformInput> inputs;
+    std::string handled_key = "a";
+    std::string typed;
+    std::vector<std::pair<std::string, std::optional<Utf16Range>>> marked;
+};
+
+TEST_F(LinuxWindowTest, OpensAtItsBoundsAndDrawsItsFirstFrame)
+{
+    int x = 0, y = 0;
+    SDL_Window* sdl = SDL_GetWindowFromID(window->sdl_window_id());
+    SDL_GetWindowPosition(sdl, &x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+    EXPECT_EQ(window->content_size(), (rizu::Size<rizu::Pixels>{rizu::px(320), rizu::px(200)}));
+    EXPECT_EQ(window->window_bounds().kind, rizu::WindowBounds::Kind::Windowed);
+    EXPECT_GE(frames, 1);
+    EXPECT_EQ(window->read_pixels().size(), 320u * 200u * 4u);
+}
+
+TEST_F(LinuxWindowTest, HandledKeyDropsItsTextAndUnhandledKeyTypes)
+{
+    push_key(SDLK_a, "a");
+    push_key(SDLK_b, "b");
+    pump_until([&] { return !typed.empty(); });
+    platform().pump_events(10);
+    EXPECT_EQ(typed, "b") << "the handled 'a' typed nothing";
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(std::get<KeyDownEvent>(inputs[0]).keystroke.key_char, "a");
+    EXPECT_EQ(std::get<KeyDownEvent>(inputs[1]).keystroke.key, "b");
+}
+
+TEST_F(LinuxWindowTest, CompositionIsMarkedWithItsCaretInUtf16Units)
+{
+    SDL_Event edit{};
+    edit.type = SDL_TEXTEDITING;
+    edit.edit.windowID = window->sdl_window_id();
+    std::strcpy(edit.edit.text, "\xf0\x9f\x98\x80x");
+    edit.edit.start = 1;
+    push(edit);
+    SDL_Event cleared = edit;
+    cleared.edit.text[0] = '\0';
+    push(cleared);
+    pump_until([&] { return marked.size() >= 2; });
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].first, "\xf0\x9f\x98\x80x");
+    EXPECT_EQ(marked[0].second, (Utf16Range{2, 2}));
+    EXPECT_EQ(marked[1].first, "<replace>") << "an empty composition removes the marked text";
+}
+
+TEST_F(LinuxWindowTest, ResizeReachesTheNextFrame)
+{
+    std::optional<rizu::Size<rizu::Pixels>> resized;
+    window->on_resize([&](rizu::Size<rizu::Pixels> size, float) { resized = size; });
+    const int before = frames;
+    SDL_SetWindowSize(SDL_GetWindowFromID(window->sdl_window_id()), 400, 260);
+    ASSERT_TRUE(pump_until([&] { return resized && frames > before; }));
+    EXPECT_EQ(*resized, (rizu::Size<rizu::Pixels>{rizu::px(400), rizu::px(260)}));
+    EXPECT_EQ(window->drawable_size(), (rizu::Size<rizu::DevicePixels>{rizu::device_px(400), rizu::device_px(260)}));
+    EXPECT_EQ(window->read_pixels().size(), 400u * 260u * 4u);
+}
+
+TEST_F(LinuxWindowTest, CloseAsksFirstAndCaptionCloseButtonCloses)
+{
+    bool allow = false;
+    int closed = 0;
+    window->on_should_close([&] { return allow; });
+    window->on_close([&] { ++closed; });
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = window->sdl_window_id();
+    push(close);
+    platform().pump_events(10);
+    EXPECT_EQ(closed, 0) << "the framework said no";
+
+    // A press and release on the close button that no listener takes.
+    allow = true;
+    window->on_hit_test_window_control([] { return std::optional(WindowControlArea::Close); });
+    for (auto type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event button{};
+        button.type = type;
+        button.button.windowID = window->sdl_window_id();
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.x = 300;
+        button.button.y = 5;
+        push(button);
+    }
+    pump_until([&] { return closed > 0; });
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
+{
+    auto dispatcher = platform().dispatcher();
+    std::atomic<int> ran{0};
+    constexpr int tasks = 10'000;
+    for (int i = 0; i < tasks; ++i) {
+        dispatcher->dispatch_on_main_thread(rizu::Runnable::from_fn([&] {
+                                                std::this_thread::sleep_for(1ms);
+                                                ++ran;
+                                            }),
+                                            rizu::Priority::Medium);
+    }
+    std::vector<int> ran_when_handled;
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<MouseMoveEvent>(input))
+            ran_when_handled.push_back(ran);
+        return DispatchEventResult{};
+    });
+    std::thread mover([id = window->sdl_window_id()] {
+        for (int i = 0; i < 20; ++i) {
+            std::this_thread::sleep_for(25ms);
+            SDL_Event move{};
+            move.type = SDL_MOUSEMOTION;
+            move.motion.windowID = id;
+            move.motion.x = i;
+            SDL_PushEvent(&move);
+        }
+    });
+    pump_until([&] { return ran == tasks; }, 60s);
+    mover.join();
+    platform().pump_events(10);
+    ASSERT_EQ(ran, tasks);
+    ASSERT_EQ(ran_when_handled.size(), 20u);
+    // Every move was served while most of the ten seconds of tasks still waited.
+    for (int at : ran_when_handled)
+        EXPECT_LT(at, tasks / 2);
+}
+
+} // namespace
+} // namespace rizu_linux
