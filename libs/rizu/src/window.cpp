@@ -71,11 +71,11 @@ WeakWindow Window::to_async(App& app) const
     return WeakWindow(m_handle, app.to_async());
 }
 
-void Window::set_surface(std::unique_ptr<WindowSurface> surface)
+void Window::set_surface(std::unique_ptr<WindowSurface> surface, App& app)
 {
     m_own_surface = std::move(surface);
     m_surface = m_own_surface.get();
-    m_callbacks_installed = false;
+    install_callbacks(app);
 }
 
 void Window::set_root_view(AnyView view)
@@ -98,7 +98,10 @@ void Window::install_callbacks(App& app)
 {
     m_callbacks_installed = true;
     WeakWindow weak = to_async(app);
-    m_input_rate = std::make_shared<InputRateTracker>(app.background_executor().now());
+    if (!m_input_rate_started) {
+        m_input_rate_started = true;
+        m_input_rate = std::make_shared<InputRateTracker>(app.background_executor().now());
+    }
     m_surface->on_request_frame([weak](RequestFrameOptions options) {
         auto result = weak.update([&](Window& window, App& app) { window.request_frame(options, app); });
         if (!result)
@@ -110,11 +113,12 @@ void Window::request_frame(RequestFrameOptions options, App& app)
 {
     Instant now = app.background_executor().now();
     if (m_surface->frame_throttle_level() >= 2) {
-        // Throttled surfaces draw at most once per 16.667 ms.
-        static thread_local std::optional<Instant> last_frame_time;
-        auto previous = std::exchange(last_frame_time, now);
-        if (previous && now - *previous < std::chrono::nanoseconds(16'667'000))
+        // At most one frame per 16.667 ms, measured from the last request that
+        // went through (measuring from every request would starve a window
+        // asked more often than that).
+        if (m_last_frame_time && now - *m_last_frame_time < std::chrono::nanoseconds(16'667'000))
             return;
+        m_last_frame_time = now;
     }
 
     auto callbacks = std::exchange(*m_frame_callbacks, {});

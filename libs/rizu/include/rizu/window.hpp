@@ -81,8 +81,8 @@ public:
     PlatformWindow& platform_window() { return *m_platform_window; }
     WeakWindow to_async(App& app) const;
     // Replaces the surface the window draws into (the platform window's own
-    // when it offers one).
-    void set_surface(std::unique_ptr<WindowSurface> surface);
+    // when it offers one) and registers the frame callback with it.
+    void set_surface(std::unique_ptr<WindowSurface> surface, App& app);
 
     // lifecycle
     // Marks the window to be closed at the end of the current update.
@@ -271,6 +271,8 @@ private:
     std::unique_ptr<WindowSurface> m_own_surface;
     WindowSurface* m_surface = nullptr;
     bool m_callbacks_installed = false;
+    bool m_input_rate_started = false;
+    std::optional<Instant> m_last_frame_time;
     std::shared_ptr<WindowInvalidator> m_invalidator = std::make_shared<WindowInvalidator>();
     std::optional<AnyEntity> m_root;
     std::optional<AnyView> m_root_view;

@@ -190,7 +190,7 @@ struct WindowFixture {
         handle = *opened;
         auto owned = std::make_unique<RecordingSurface>();
         surface = owned.get();
-        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(owned)); });
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(owned), cx); });
     }
 
     template <typename F>

@@ -1,0 +1,196 @@
+#include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include <rizu/tooltip.hpp>
+
+#include "window_fixture.hpp"
+
+using namespace rizu_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+AnyElement small_quad()
+{
+    return AnyElement::from(QuadElement("q", sized(10, 10)));
+}
+
+} // namespace
+
+TEST(FrameTimingTest, RequestsDrawWhenDirtyPresentWhenUnpresentedAndOtherwiseOnlyComplete)
+{
+    WindowFixture f([](Window&, App&) { return small_quad(); });
+    auto& surface = *f.surface;
+
+    // The frame drawn at opening is still unpresented: presented once, not redrawn.
+    std::uint64_t frames = f.window().frame_count();
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), 1u);
+    EXPECT_EQ(f.window().frame_count(), frames);
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), 1u);
+    EXPECT_EQ(surface.completed, 2);
+
+    f.with_window([](Window& w, App&) { w.refresh(); });
+    // The update's flush drew the dirty window; the request presents it.
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), 2u);
+
+    surface.request({.require_presentation = false, .force_render = true});
+    EXPECT_EQ(f.window().frame_count(), frames + 2);
+    EXPECT_EQ(surface.presented.size(), 3u);
+}
+
+TEST(FrameTimingTest, SixDirtyingInputsIn100MsKeepTheActiveWindowPresentingForASecond)
+{
+    WindowFixture f([](Window&, App&) { return small_quad(); });
+    auto& surface = *f.surface;
+    f.with_window([](Window& w, App& app) { w.set_active(true, app); });
+    surface.request();
+    std::size_t presented = surface.presented.size();
+
+    auto inputs = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            f.window().input_rate_tracker().record_input(f.dispatcher.now());
+            f.dispatcher.advance_clock(10ms);
+        }
+    };
+    inputs(5);
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), presented) << "five inputs are not a high rate";
+
+    inputs(1);
+    surface.request();
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), presented + 2);
+    f.dispatcher.advance_clock(1s);
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), presented + 2);
+}
+
+TEST(FrameTimingTest, ThrottledSurfacesSkipRequestsWithin16Ms)
+{
+    WindowFixture f([](Window&, App&) { return small_quad(); });
+    auto& surface = *f.surface;
+    surface.throttle = 2;
+    int before = surface.completed;
+    for (int i = 0; i < 4; ++i) {
+        surface.request();
+        f.dispatcher.advance_clock(8ms);
+    }
+    // Requests at 0, 8, 16 and 24 ms: those at 8 and 16 ms come too soon after the one at 0.
+    EXPECT_EQ(surface.completed - before, 2);
+}
+
+TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
+{
+    struct Spinner {
+        int* renders;
+        AnyElement render(Window& window, Context<Spinner>&)
+        {
+            ++*renders;
+            return AnyElement::from(HookElement(sized(5, 5), [](Bounds<Pixels>, Window& w, App&) {
+                w.request_animation_frame();
+            }));
+        }
+    };
+    int renders = 0;
+    std::optional<Entity<Spinner>> spinner;
+    WindowFixture f([&](Window&, App& app) {
+        if (!spinner)
+            spinner = app.new_entity<Spinner>([&] { return Spinner{&renders}; });
+        return AnyView::from(*spinner).into_element();
+    });
+    int before = renders;
+    f.surface->request();
+    f.surface->request();
+    f.surface->request();
+    EXPECT_EQ(renders - before, 3);
+}
+
+TEST(FrameTimingTest, ProfilingPrintsTheDurationOfEachDrawnFrame)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("VOVUD_PROFILE", "1", 1);
+            WindowFixture f([](Window&, App&) { return small_quad(); });
+            f.surface->request({.require_presentation = false, .force_render = true});
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "frame duration: [0-9.]+(ns|µs|ms|s)\n");
+    for (const char* value : {"true", "01", "1 "}) {
+        EXPECT_EXIT(
+            {
+                setenv("VOVUD_PROFILE", value, 1);
+                WindowFixture f([](Window&, App&) { return small_quad(); });
+                f.surface->request({.require_presentation = false, .force_render = true});
+                std::fputs("done", stderr);
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "^done$");
+    }
+    setenv("RIZU_TEST_EMPTY_SWITCH", "", 1);
+    EXPECT_TRUE(debug_switch_on("RIZU_TEST_EMPTY_SWITCH"));
+    unsetenv("RIZU_TEST_EMPTY_SWITCH");
+    EXPECT_FALSE(debug_switch_on("RIZU_TEST_EMPTY_SWITCH"));
+}
+
+TEST(TooltipTest, ShowsAfterTheDelayUnlessThePointerLeavesFirst)
+{
+    auto hovered = std::make_shared<bool>(true);
+    auto cell = std::make_shared<ActiveTooltipState>();
+    struct Tip {
+        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(EmptyElement(sized(100, 20))); }
+    };
+    TooltipSource source{
+        std::make_shared<std::move_only_function<std::optional<std::pair<AnyView, bool>>(Window&, App&)>>(
+            [](Window&, App& app) -> std::optional<std::pair<AnyView, bool>> {
+                return std::pair(AnyView::from(app.new_entity<Tip>([] { return Tip{}; })), false);
+            }),
+        std::make_shared<std::move_only_function<bool(const Window&)>>([hovered](const Window&) { return *hovered; }),
+        std::make_shared<std::move_only_function<bool(const Window&)>>([hovered](const Window&) { return *hovered; }),
+    };
+    WindowFixture f([&](Window&, App&) {
+        return AnyElement::from(HookElement(sized(50, 50), [&](Bounds<Pixels>, Window& w, App&) {
+            request_tooltip(cell, w);
+        }));
+    });
+    auto move = [&] {
+        f.with_window([&](Window& w, App& app) { tooltip_mouse_move(cell, source, DispatchPhase::Bubble, w, app); });
+        f.dispatcher.run_until_parked();
+    };
+    auto state = [&] { return cell->value.index(); };
+
+    f.with_window([](Window& w, App&) { w.set_mouse_position({Pixels(790), Pixels(10)}); });
+    move();
+    EXPECT_EQ(state(), 1u);
+    f.dispatcher.advance_clock(300ms);
+    *hovered = false;
+    move();
+    EXPECT_EQ(state(), 0u);
+    std::uint64_t frames = f.window().frame_count();
+    f.dispatcher.advance_clock(500ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 0u);
+    EXPECT_EQ(f.window().frame_count(), frames) << "a cancelled show does not redraw";
+
+    *hovered = true;
+    move();
+    f.dispatcher.advance_clock(499ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 1u);
+    f.dispatcher.advance_clock(1ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 2u);
+    // The show refreshed the window; its redraw placed the tooltip left of the pointer.
+    auto bounds = f.window().tooltip_bounds();
+    ASSERT_TRUE(bounds);
+    EXPECT_EQ(bounds->bounds, rect(689, 11, 100, 20));
+
+    // A press outside the tooltip closes a non-hoverable tooltip.
+    f.with_window([&](Window& w, App&) { tooltip_mouse_down_or_scroll(cell, std::nullopt, w); });
+    EXPECT_EQ(state(), 0u);
+}
