@@ -1,0 +1,33 @@
+#pragma once
+
+// The hello example: its scene and its log of input events, kept apart from
+// the program so the test can check the same texts it prints.
+
+#include <memory>
+#include <string>
+
+#include <rizu/paint_context.hpp>
+#include <rizu/text_system/text_system.hpp>
+#include <rizu-linux/input/platform_input.hpp>
+#include <rizu-linux/renderer/gl_atlas.hpp>
+
+namespace rizu_examples {
+
+// The colours of the boxes, left to right, and of the page behind them.
+inline constexpr std::uint32_t hello_background = 0xf4f1eaff;
+inline constexpr std::uint32_t hello_box_colors[3] = {0xd9480fff, 0x2f9e44ff, 0x1971c2ff};
+inline constexpr const char* hello_text = "Hello from Vovud";
+
+// Paints the page: background, three rounded boxes in a row, and the text
+// line below them, all laid out from the window's logical size.
+xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, rizu_linux::GlAtlas& atlas,
+                               rizu::Size<rizu::Pixels> size);
+
+// Where the boxes go, so a screenshot can be sampled at their centres.
+rizu::Bounds<rizu::Pixels> hello_box_bounds(int index, rizu::Size<rizu::Pixels> size);
+rizu::Bounds<rizu::Pixels> hello_text_bounds(rizu::Size<rizu::Pixels> size);
+
+// One line per input event: "key_down ctrl-a", "mouse_down left 1", ...
+std::string describe_input(const rizu_linux::PlatformInput& input);
+
+} // namespace rizu_examples

@@ -1,0 +1,261 @@
+// Runs the hello program on the test X server, drives it with xdotool as a
+// user would, and reads its window back from the X server.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rizu-examples/hello.hpp"
+
+// Last: Xlib's macros clash with the framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace rizu_examples {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a command with an argument vector and waits for it.
+int run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The hello program with its standard output collected line by line.
+class HelloProcess {
+public:
+    HelloProcess(std::vector<std::string> args)
+    {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        args.insert(args.begin(), HELLO_EXE);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_pid, HELLO_EXE, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_reader = std::thread([this, fd = fds[0]] {
+            FILE* out = fdopen(fd, "r");
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, out)) {
+                std::string line(buffer);
+                if (!line.empty() && line.back() == '\n')
+                    line.pop_back();
+                std::lock_guard lock(m_mutex);
+                m_lines.push_back(line);
+                m_changed.notify_all();
+            }
+            std::fclose(out);
+        });
+    }
+    ~HelloProcess()
+    {
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_reader.join();
+    }
+
+    // Waits until `line` appears after index `from`; its index, or -1.
+    int wait_for(const std::string& line, std::size_t from = 0)
+    {
+        std::unique_lock lock(m_mutex);
+        int found = -1;
+        m_changed.wait_for(lock, 20s, [&] {
+            for (std::size_t i = from; i < m_lines.size(); ++i) {
+                if (m_lines[i] == line) {
+                    found = static_cast<int>(i);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // The lines after `from`, mouse moves and frames left out.
+    std::vector<std::string> events_since(std::size_t from)
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::string> out;
+        for (std::size_t i = from; i < m_lines.size(); ++i) {
+            if (m_lines[i] != "mouse_move" && m_lines[i].rfind("frame", 0) != 0)
+                out.push_back(m_lines[i]);
+        }
+        return out;
+    }
+    std::size_t line_count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lines.size();
+    }
+
+private:
+    pid_t m_pid = 0;
+    std::thread m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_lines;
+};
+
+Window find_window(Display* display, const char* name)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* title = nullptr;
+            if (XFetchName(display, children[i], &title) && title) {
+                if (std::strcmp(title, name) == 0)
+                    found = children[i];
+                XFree(title);
+            }
+        }
+        if (children)
+            XFree(children);
+        if (found)
+            return found;
+        std::this_thread::sleep_for(50ms);
+    }
+    return 0;
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb; // 0xRRGGBB
+
+    std::uint32_t at(float x, float y) const { return rgb[static_cast<int>(y) * width + static_cast<int>(x)]; }
+};
+
+Screenshot screenshot(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    Screenshot shot{attributes.width, attributes.height, {}};
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x)
+            shot.rgb.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF);
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+bool close_to(std::uint32_t rgb, std::uint32_t rgba)
+{
+    for (int shift : {0, 8, 16}) {
+        const int got = static_cast<int>((rgb >> shift) & 0xFF);
+        const int want = static_cast<int>((rgba >> (shift + 8)) & 0xFF);
+        if (std::abs(got - want) > 3)
+            return false;
+    }
+    return true;
+}
+
+void expect_page(const Screenshot& shot, rizu::Size<rizu::Pixels> size)
+{
+    ASSERT_EQ(shot.width, static_cast<int>(size.width.value));
+    ASSERT_EQ(shot.height, static_cast<int>(size.height.value));
+    for (int i = 0; i < 3; ++i) {
+        const auto box = hello_box_bounds(i, size);
+        const std::uint32_t centre = shot.at(box.origin.x.value + box.size.width.value / 2,
+                                             box.origin.y.value + box.size.height.value / 2);
+        EXPECT_TRUE(close_to(centre, hello_box_colors[i])) << "box " << i << ": " << std::hex << centre;
+    }
+    EXPECT_TRUE(close_to(shot.at(5, 5), hello_background)) << std::hex << shot.at(5, 5);
+    // The text line: some dark ink, on the page colour.
+    const auto text = hello_text_bounds(size);
+    int ink = 0;
+    for (float y = text.origin.y.value; y < text.origin.y.value + text.size.height.value; ++y) {
+        for (float x = text.origin.x.value; x < text.origin.x.value + text.size.width.value; ++x)
+            ink += (shot.at(x, y) & 0xFF) < 0x60;
+    }
+    EXPECT_GT(ink, 200) << "the text line is drawn";
+}
+
+TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under scripts/with-services)";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+
+    HelloProcess hello({"60", "50", "480", "320"});
+    ASSERT_GE(hello.wait_for("frame 480 320"), 0);
+    const Window window = find_window(display, "hello");
+    ASSERT_NE(window, 0u);
+
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    EXPECT_EQ(x, 60);
+    EXPECT_EQ(y, 50);
+    expect_page(screenshot(display, window), {rizu::px(480), rizu::px(320)});
+
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    const std::string id = std::to_string(window);
+
+    std::size_t mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "30", "hi"}), 0);
+    ASSERT_GE(hello.wait_for("key_up i", mark), 0);
+    EXPECT_EQ(hello.events_since(mark), (std::vector<std::string>{"key_down h", "text h", "key_up h", "key_down i",
+                                                                  "text i", "key_up i"}));
+
+    mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "key", "ctrl+a"}), 0);
+    ASSERT_GE(hello.wait_for("key_up a", mark), 0);
+    // The program binds ctrl-a, so the press types nothing.
+    EXPECT_EQ(hello.events_since(mark),
+              (std::vector<std::string>{"modifiers ctrl-", "key_down ctrl-a", "modifiers ", "key_up a"}));
+
+    mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "100", "110", "click", "1"}), 0);
+    ASSERT_GE(hello.wait_for("mouse_up left 1 100 110", mark), 0);
+    EXPECT_EQ(hello.events_since(mark),
+              (std::vector<std::string>{"mouse_down left 1 100 110", "mouse_up left 1 100 110"}));
+
+    mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "windowsize", id, "600", "400"}), 0);
+    ASSERT_GE(hello.wait_for("frame 600 400", mark), 0);
+    std::this_thread::sleep_for(100ms);
+    expect_page(screenshot(display, window), {rizu::px(600), rizu::px(400)});
+
+    XCloseDisplay(display);
+}
+
+} // namespace
+} // namespace rizu_examples
