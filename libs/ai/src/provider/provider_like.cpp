@@ -6,6 +6,7 @@
 #include "ai/provider/language_request_bodies.hpp"
 #include "ai/provider/reply_decoders.hpp"
 #include "ai/xresponse/response_error_from_http_response.hpp"
+#include "provider/request_helpers.hpp"
 #include "http-client/http_client.hpp"
 #include "xlog/log.hpp"
 
@@ -30,11 +31,6 @@ struct Exchange {
     std::string_view send_error_target;
 };
 
-bool debug_enabled()
-{
-    return xlog::level_enabled(xlog::Level::Debug);
-}
-
 http_client::Request json_post(std::string uri, std::string body)
 {
     http_client::Request request;
@@ -47,7 +43,7 @@ http_client::Request json_post(std::string uri, std::string body)
 
 void bearer(http_client::Request& request, const SharedString& key)
 {
-    request.headers.append("Authorization", fmt::format("Bearer {}", key.view()));
+    request.headers.append("Authorization", detail::bearer(key));
 }
 
 rizu::Task<xstd::Result<ReplyStream>> failed(xstd::Error error)
@@ -75,9 +71,7 @@ rizu::Task<xstd::Result<ReplyStream>> gemini_failure(http_client::Response respo
 rizu::Task<xstd::Result<ReplyStream>> exchange(std::shared_ptr<http_client::HttpClient> client,
                                                http_client::Request request, Exchange how)
 {
-    if (!client)
-        co_return xstd::err("the provider has no HTTP client");
-    auto response = co_await client->send(std::move(request));
+    auto response = co_await detail::send(std::move(client), std::move(request));
     if (!response) {
         if (!how.send_error_target.empty())
             XLOG_ERROR(how.send_error_target, "error={}", response.error().to_string());
@@ -100,9 +94,7 @@ rizu::Task<xstd::Result<ReplyStream>> exchange(std::shared_ptr<http_client::Http
 rizu::Task<xstd::Result<ReplyStream>> ollama_exchange(std::shared_ptr<http_client::HttpClient> client,
                                                       http_client::Request request)
 {
-    if (!client)
-        co_return xstd::err("the Ollama client has no HTTP client");
-    auto response = co_await client->send(std::move(request));
+    auto response = co_await detail::send(std::move(client), std::move(request));
     if (!response)
         co_return std::unexpected(std::move(response.error()));
     if (response->status < 200 || response->status > 299) {
@@ -119,11 +111,6 @@ template <typename Settings>
 const std::shared_ptr<http_client::HttpClient>& client_of(const Provider& provider)
 {
     return std::get<Settings>(provider).client;
-}
-
-std::string uri(const ProviderFields& fields, std::string_view path)
-{
-    return fmt::format("{}{}", fields.api_url.view(), path);
 }
 
 xstd::Error missing_key(std::string_view text)
@@ -158,7 +145,7 @@ rizu::Task<xstd::Result<ReplyStream>> chat_completions(const Provider& provider,
         client = client_of<PublicAICoProvider>(provider);
         how.status_log = StatusLog::Dotted;
         if (!key)
-            return failed(xstd::Error(std::string(missing_api_key_error(fields.name.view()).view())));
+            return failed(detail::missing_key(fields));
         break;
     case ChatCompletionsKind::LMStudio:
         target = "ai::provider::lm_studio::provider";
@@ -171,14 +158,14 @@ rizu::Task<xstd::Result<ReplyStream>> chat_completions(const Provider& provider,
         how.error_body = ErrorBody::String;
         how.status_log = StatusLog::Dotted;
         if (!key)
-            return failed(xstd::Error(std::string(missing_api_key_error(fields.name.view()).view())));
+            return failed(detail::missing_key(fields));
         break;
     }
     how.target = target;
-    std::string address = uri(fields, "/v1/chat/completions");
+    std::string address = detail::address(fields, "/v1/chat/completions");
     if (kind == ChatCompletionsKind::HuggingFace)
         XLOG_DEBUG(target, "api_url={}", address);
-    auto body = chat_completions_body(kind, request, debug_enabled());
+    auto body = chat_completions_body(kind, request, detail::debug_enabled());
     if (!body)
         return failed(std::move(body.error()));
     if (kind == ChatCompletionsKind::PublicAI || kind == ChatCompletionsKind::LMStudio ||
@@ -196,10 +183,10 @@ rizu::Task<xstd::Result<ReplyStream>> open_ai(const Provider& provider, const La
 {
     constexpr std::string_view target = "ai::provider::open_ai::provider";
     constexpr std::string_view xrequest = "ai::provider::open_ai::language_model::responses_api::xrequest";
-    auto body = responses_body(request, debug_enabled());
+    auto body = responses_body(request, detail::debug_enabled());
     if (!body)
         return failed(std::move(body.error()));
-    if (debug_enabled()) {
+    if (detail::debug_enabled()) {
         std::optional<SharedString> previous;
         for (auto it = request.messages.rbegin(); it != request.messages.rend() && !previous; ++it)
             if (const auto* a = std::get_if<AssistantMessage>(&*it))
@@ -211,8 +198,8 @@ rizu::Task<xstd::Result<ReplyStream>> open_ai(const Provider& provider, const La
     auto key = provider.api_key();
     const auto& fields = provider.fields();
     if (!key)
-        return failed(xstd::Error(std::string(missing_api_key_error(fields.name.view()).view())));
-    auto http = json_post(uri(fields, "/v1/responses"), body->json);
+        return failed(detail::missing_key(fields));
+    auto http = json_post(detail::address(fields, "/v1/responses"), body->json);
     bearer(http, *key);
     XLOG_DEBUG(xrequest, "request={}", body->json);
     return exchange(client_of<OpenAIProvider>(provider), std::move(http),
@@ -225,14 +212,14 @@ rizu::Task<xstd::Result<ReplyStream>> open_ai(const Provider& provider, const La
 rizu::Task<xstd::Result<ReplyStream>> anthropic(const Provider& provider, const LanguageRequest& request)
 {
     constexpr std::string_view target = "ai::provider::anthropic::provider";
-    auto body = anthropic_body(request, debug_enabled());
+    auto body = anthropic_body(request, detail::debug_enabled());
     if (!body)
         return failed(std::move(body.error()));
     XLOG_DEBUG(target, "request={}", body->debug);
     auto key = provider.api_key();
     if (!key)
         return failed(missing_key("provide your Anthropic API key in the settings to continue"));
-    auto http = json_post(uri(provider.fields(), "/v1/messages"), std::move(body->json));
+    auto http = json_post(detail::address(provider.fields(), "/v1/messages"), std::move(body->json));
     http.headers.append("anthropic-version", "2023-06-01");
     http.headers.append("x-api-key", std::string(key->view()));
     XLOG_DEBUG("ai::provider::anthropic::language_model::xrequest", "request_body={}",
@@ -247,11 +234,11 @@ rizu::Task<xstd::Result<ReplyStream>> gemini(const Provider& provider, const Lan
     const auto& fields = provider.fields();
     auto key = provider.api_key();
     if (!key)
-        return failed(xstd::Error(std::string(missing_api_key_error(fields.name.view()).view())));
-    auto body = gemini_body(request, debug_enabled());
+        return failed(detail::missing_key(fields));
+    auto body = gemini_body(request, detail::debug_enabled());
     if (!body)
         return failed(std::move(body.error()));
-    std::string address = uri(fields, fmt::format("/v1beta/models/{}:streamGenerateContent?alt=sse", request.model.view()));
+    std::string address = detail::address(fields, fmt::format("/v1beta/models/{}:streamGenerateContent?alt=sse", request.model.view()));
     XLOG_DEBUG(target, "request={}, api_url={}", body->debug, address);
     auto http = json_post(std::move(address), std::move(body->json));
     http.headers.append("x-goog-api-key", std::string(key->view()));
@@ -265,7 +252,7 @@ rizu::Task<xstd::Result<ReplyStream>> gemini(const Provider& provider, const Lan
 rizu::Task<xstd::Result<ReplyStream>> open_router(const Provider& provider, const LanguageRequest& request)
 {
     constexpr std::string_view target = "ai::provider::open_router::provider";
-    auto body = open_router_body(request, debug_enabled());
+    auto body = open_router_body(request, detail::debug_enabled());
     if (!body)
         return failed(std::move(body.error()));
     XLOG_DEBUG(target, "request={}", body->debug);
@@ -273,7 +260,7 @@ rizu::Task<xstd::Result<ReplyStream>> open_router(const Provider& provider, cons
     if (!key)
         return failed(missing_key("provide your Open Router API key in the settings to continue"));
     XLOG_DEBUG("ai::provider::open_router::language_model::xrequest", "request_body={}", body->json);
-    auto http = json_post(uri(provider.fields(), "/api/v1/chat/completions"), std::move(body->json));
+    auto http = json_post(detail::address(provider.fields(), "/api/v1/chat/completions"), std::move(body->json));
     bearer(http, *key);
     return exchange(client_of<OpenRouterProvider>(provider), std::move(http),
                     Exchange{.target = target, .status_log = StatusLog::Comma, .decoder = open_router_decoder});
