@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "ai/xmessage_content/compute_content_web_search_urls.hpp"
+#include "default-http-client/default_http_client.hpp"
+#include "provider/reply_testing.hpp"
+#include "route_server.hpp"
+#include "xlog/capture.hpp"
+
+using ai::xmessage_content::compute_content_web_search_urls;
+using ai::xmessage_content::SearchEngine;
+using ai_test::block_on;
+using ai_test::fixture;
+using ai_test::RouteServer;
+
+namespace {
+
+std::shared_ptr<http_client::HttpClient> real_client()
+{
+    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
+    return client;
+}
+
+SearchEngine engine_at(const RouteServer& server)
+{
+    return SearchEngine{server.base() + "/html", "search.test"};
+}
+
+std::vector<std::string> search(const SearchEngine& engine, std::string text)
+{
+    auto urls = block_on(compute_content_web_search_urls(real_client(), rizu::SharedString(text), engine));
+    std::vector<std::string> out;
+    for (const auto& u : urls)
+        out.emplace_back(u.view());
+    return out;
+}
+
+TEST(WebSearch, KeepsTheFirstThreeWebAddressesOfTheResultsPage)
+{
+    RouteServer server;
+    server.route("/html", {200, fixture("web_search/results_page.html"), "text/html"});
+    auto urls = search(engine_at(server), "red fox & cubs über");
+    // The redirect target keeps its whole query; the engine's own pages, a
+    // script and an undecodable redirect are skipped and do not count.
+    EXPECT_EQ(urls, (std::vector<std::string>{"https://fox.example/wiki?a=1&b=2", "https://www.foxes.example/den",
+                                              "https://cdn.example/fox.html"}));
+    auto got = server.received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].method, "GET");
+    EXPECT_EQ(got[0].target, "/html?q=red%20fox%20%26%20cubs%20%C3%BCber");
+    EXPECT_EQ(got[0].body, "");
+}
+
+TEST(WebSearch, TwoIdenticalLinksBothCountAndEmptyTextSendsAnEmptyQuery)
+{
+    RouteServer server;
+    std::string link = R"(<a class="result__a" href="https://same.example/">x</a>)";
+    server.route("/html", {200, "<body>" + link + link + "</body>", "text/html"});
+    EXPECT_EQ(search(engine_at(server), ""), (std::vector<std::string>{"https://same.example/", "https://same.example/"}));
+    EXPECT_EQ(server.received().at(0).target, "/html?q=");
+}
+
+TEST(WebSearch, ARedirectIsFollowedToTheResultsPage)
+{
+    RouteServer server;
+    server.route("/html", {302, "", "text/html", server.base() + "/html/moved"});
+    server.route("/html/moved", {200, R"(<a class="result__a" href="https://moved.example/">x</a>)", "text/html"});
+    EXPECT_EQ(search(engine_at(server), "fox"), std::vector<std::string>{"https://moved.example/"});
+}
+
+TEST(WebSearch, ABadPageOrAnUnreachableEngineGivesNoAddresses)
+{
+    RouteServer server;
+    server.route("/html", {200, "<a class=\"result__a\" href=\"https://fox.example/\">\xff\xfe</a>", "text/html"});
+    EXPECT_TRUE(search(engine_at(server), "fox").empty());
+
+    server.route("/html", {500, "<p>Service unavailable</p>", "text/html"});
+    EXPECT_TRUE(search(engine_at(server), "fox").empty());
+
+    std::string closed;
+    {
+        RouteServer gone;
+        closed = gone.base();
+    }
+    xlog::LogCapture capture;
+    EXPECT_TRUE(search(SearchEngine{closed + "/html", "search.test"}, "fox").empty());
+    std::size_t errors = 0;
+    for (const auto& r : capture.records())
+        errors += r.level == xlog::Level::Error;
+    EXPECT_EQ(errors, 1u);
+}
+
+TEST(WebSearch, PercentCodingRoundTripsAndLeavesBadEscapes)
+{
+    using ai::xmessage_content::percent_decode;
+    using ai::xmessage_content::percent_encode;
+    EXPECT_EQ(percent_encode("a-b._~Z9 +&/ü"), "a-b._~Z9%20%2B%26%2F%C3%BC");
+    EXPECT_EQ(percent_decode("%41%2f%2F+%zz%4"), "A//+%zz%4");
+}
+
+} // namespace
