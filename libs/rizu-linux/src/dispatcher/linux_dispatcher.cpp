@@ -1,5 +1,7 @@
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
 
+#include "rizu-linux/dispatcher/task_timing.hpp"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -17,11 +19,17 @@ namespace {
 
 constexpr auto log_target = "rizu_linux::dispatcher";
 
+// Runs a runnable whose executor is still open, timing it on this thread.
 void run_unless_closed(rizu::Runnable runnable)
 {
     if (!runnable || runnable.meta().is_closed())
         return;
+    const auto& at = runnable.meta().location;
+    TaskTiming timing{at.file_name(), at.line(), at.column(), std::chrono::steady_clock::now(), std::nullopt};
+    record_task_timing(timing);
     runnable.run();
+    timing.end = std::chrono::steady_clock::now();
+    record_task_timing(timing);
 }
 
 } // namespace

@@ -49,7 +49,7 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
-    const Uint32 wake = SDL_RegisterEvents(1);
+    const Uint32 wake = SDL_RegisterEvents(2);
     if (wake == static_cast<Uint32>(-1)) {
         SDL_Quit();
         return xstd::err("no SDL user events left");
@@ -60,6 +60,7 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
 
     auto shared = std::make_shared<PlatformShared>();
     shared->wake_event = wake;
+    shared->frame_tick_event = wake + 1;
     shared->scale_factor = x11_scale_factor();
     shared->dispatcher = std::make_shared<LinuxDispatcher>([wake] {
         SDL_Event event{};
@@ -75,6 +76,9 @@ LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(
 
 LinuxPlatform::~LinuxPlatform()
 {
+    // Tasks still queued (window destructions among them) run while SDL lives.
+    while (m_shared->dispatcher->run_task_turn()) {
+    }
     m_shared->windows.clear();
     SDL_Quit();
 }
@@ -104,6 +108,30 @@ void LinuxPlatform::quit()
     m_shared->spawn([this] { m_running = false; });
 }
 
+void LinuxPlatform::request_frames(bool force)
+{
+    // A frame may open or close windows: walk a copy.
+    std::vector<std::shared_ptr<WindowState>> windows;
+    for (const auto& [id, weak] : m_shared->windows) {
+        if (auto window = weak.lock())
+            windows.push_back(std::move(window));
+    }
+    for (const auto& window : windows)
+        window->request_frame(force);
+}
+
+void LinuxPlatform::post_frame_tick()
+{
+    if (m_shared->frame_tick_posted.exchange(true))
+        return;
+    SDL_Event event{};
+    event.type = m_shared->frame_tick_event;
+    if (SDL_PushEvent(&event) < 0) {
+        m_shared->frame_tick_posted.store(false);
+        XLOG_ERROR(log_target, "posting a frame tick: {}", SDL_GetError());
+    }
+}
+
 void LinuxPlatform::pump_events(int timeout_ms)
 {
     SDL_Event event;
@@ -127,6 +155,11 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
 {
     if (event.type == m_shared->wake_event) {
         run_task_turn();
+        return;
+    }
+    if (event.type == m_shared->frame_tick_event) {
+        m_shared->frame_tick_posted.store(false);
+        request_frames(false);
         return;
     }
     switch (event.type) {

@@ -4,6 +4,7 @@
 // types of its own messages, the scale of the X screens, and the table from
 // SDL window id to window state. Main thread only, except the dispatcher.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -20,6 +21,9 @@ struct PlatformShared {
     std::shared_ptr<LinuxDispatcher> dispatcher;
     // SDL user event types: a task turn is due; a window asks the loop to re-read the layout.
     std::uint32_t wake_event = 0;
+    // A frame is due for every window; at most one is queued at a time.
+    std::uint32_t frame_tick_event = 0;
+    std::atomic<bool> frame_tick_posted{false};
     float scale_factor = 1.0f;
     std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
 

@@ -90,7 +90,7 @@ DispatchEventResult WindowState::send_input(PlatformInput input)
 
 void WindowState::request_frame(bool force)
 {
-    if (!request_frame_cb.is_set())
+    if (!sdl || !request_frame_cb.is_set())
         return;
     if (renderer)
         renderer->mark_drawable();

@@ -246,5 +246,31 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
         EXPECT_LT(at, tasks / 2);
 }
 
+TEST_F(LinuxWindowTest, FrameTicksAreCoalescedAndReachEveryWindow)
+{
+    platform().pump_events(10);
+    const int before = frames;
+    platform().post_frame_tick();
+    platform().post_frame_tick();
+    platform().pump_events(10);
+    platform().pump_events(10);
+    EXPECT_EQ(frames, before + 1);
+}
+
+TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
+{
+    std::vector<std::string> log;
+    platform().on_quit([&] { log.push_back("quit"); });
+    platform().run([&] {
+        log.push_back("launch");
+        platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([&] { log.push_back("task"); }),
+                                                         rizu::Priority::Low);
+        platform().quit();
+        platform().quit();
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"launch", "task", "quit"}));
+    platform().on_quit([] {});
+}
+
 } // namespace
 } // namespace rizu_linux

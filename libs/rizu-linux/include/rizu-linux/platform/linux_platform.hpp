@@ -66,6 +66,13 @@ public:
     int frame_pressure_level() const { return 0; }
     float scale_factor() const;
 
+    // frames
+    // Asks every window for a frame (main thread).
+    void request_frames(bool force);
+    // Any thread (the frame pacer): queues one frame request for every window,
+    // coalesced with one that is still waiting.
+    void post_frame_tick();
+
     // The loop's parts, for tests that drive it step by step.
     void handle_event(const SDL_Event& event);
     // Waits up to `timeout_ms` for events and handles all that are queued.

@@ -1,0 +1,124 @@
+#include "rizu-linux/dispatcher/task_timing.hpp"
+
+#include <pthread.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace rizu_linux {
+
+namespace {
+
+// One ring slot, 40 bytes and trivially constructible, so the ring's pages
+// are only touched as records arrive.
+struct Record {
+    const char* file;
+    std::uint32_t line;
+    std::uint32_t column;
+    std::int64_t start;
+    std::int64_t end;
+    bool has_end;
+};
+static_assert(sizeof(Record) == 40);
+
+Record to_record(const TaskTiming& t)
+{
+    return {t.file, t.line, t.column, t.start.time_since_epoch().count(),
+            t.end ? t.end->time_since_epoch().count() : 0, t.end.has_value()};
+}
+
+TaskTiming from_record(const Record& r)
+{
+    auto instant = [](std::int64_t ticks) { return rizu::Instant(rizu::Instant::duration(ticks)); };
+    return {r.file, r.line, r.column, instant(r.start), r.has_end ? std::optional(instant(r.end)) : std::nullopt};
+}
+
+struct ThreadStore {
+    std::mutex lock;
+    std::optional<std::string> name;
+    std::thread::id id;
+    std::unique_ptr<Record[]> ring = std::make_unique_for_overwrite<Record[]>(task_timing_ring_capacity);
+    std::size_t start = 0;
+    std::size_t len = 0;
+    std::uint64_t total = 0;
+
+    ThreadTaskTimings snapshot()
+    {
+        std::lock_guard guard(lock);
+        ThreadTaskTimings out{name, id, {}, total};
+        out.timings.reserve(len);
+        for (std::size_t i = 0; i < len; ++i)
+            out.timings.push_back(from_record(ring[(start + i) % task_timing_ring_capacity]));
+        return out;
+    }
+};
+
+std::mutex registry_lock;
+std::vector<std::weak_ptr<ThreadStore>>& registry()
+{
+    static std::vector<std::weak_ptr<ThreadStore>> stores;
+    return stores;
+}
+
+ThreadStore& this_thread_store()
+{
+    thread_local std::shared_ptr<ThreadStore> store = [] {
+        auto made = std::make_shared<ThreadStore>();
+        made->id = std::this_thread::get_id();
+        char name[64] = {};
+        if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0')
+            made->name = std::string(name);
+        std::lock_guard guard(registry_lock);
+        registry().push_back(made);
+        return made;
+    }();
+    return *store;
+}
+
+bool same_place(const Record& a, const Record& b)
+{
+    return a.line == b.line && a.column == b.column && a.start == b.start &&
+           (a.file == b.file || (a.file && b.file && std::strcmp(a.file, b.file) == 0));
+}
+
+} // namespace
+
+void record_task_timing(const TaskTiming& timing)
+{
+    constexpr std::size_t capacity = task_timing_ring_capacity;
+    const Record record = to_record(timing);
+    ThreadStore& store = this_thread_store();
+    std::lock_guard guard(store.lock);
+    if (store.len > 0) {
+        Record& newest = store.ring[(store.start + store.len - 1) % capacity];
+        if (same_place(newest, record)) {
+            newest.end = record.end;
+            newest.has_end = record.has_end;
+            return;
+        }
+    }
+    if (store.len == capacity) {
+        store.ring[store.start] = record;
+        store.start = (store.start + 1) % capacity;
+    } else {
+        store.ring[(store.start + store.len) % capacity] = record;
+        ++store.len;
+    }
+    ++store.total;
+}
+
+ThreadTaskTimings get_current_thread_timings() { return this_thread_store().snapshot(); }
+
+std::vector<ThreadTaskTimings> get_all_timings()
+{
+    std::lock_guard guard(registry_lock);
+    std::vector<ThreadTaskTimings> out;
+    for (const auto& weak : registry()) {
+        if (auto store = weak.lock())
+            out.push_back(store->snapshot());
+    }
+    return out;
+}
+
+} // namespace rizu_linux

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "rizu-linux/dispatcher/task_timing.hpp"
+
+namespace rizu_linux {
+namespace {
+
+rizu::Instant at(std::int64_t ns) { return rizu::Instant(std::chrono::nanoseconds(ns)); }
+
+TEST(TaskTiming, ATaskStartsOneRecordAndCompletesIt)
+{
+    std::thread([] {
+        record_task_timing({"a.cpp", 1, 2, at(10), std::nullopt});
+        auto running = get_current_thread_timings();
+        ASSERT_EQ(running.timings.size(), 1u);
+        EXPECT_FALSE(running.timings[0].end);
+
+        record_task_timing({"a.cpp", 1, 2, at(10), at(20)});
+        // Completing an older record after a newer one adds a record instead.
+        record_task_timing({"b.cpp", 3, 4, at(30), std::nullopt});
+        record_task_timing({"a.cpp", 1, 2, at(10), at(40)});
+        auto done = get_current_thread_timings();
+        ASSERT_EQ(done.timings.size(), 3u);
+        EXPECT_EQ(done.timings[0].end, at(20));
+        EXPECT_EQ(std::string(done.timings[1].file), "b.cpp");
+        EXPECT_EQ(done.timings[2].end, at(40));
+        EXPECT_EQ(done.total_pushed, 3u);
+        EXPECT_EQ(done.thread_id, std::this_thread::get_id());
+
+        bool listed = false;
+        for (const auto& thread : get_all_timings())
+            listed = listed || thread.thread_id == std::this_thread::get_id();
+        EXPECT_TRUE(listed);
+    }).join();
+}
+
+TEST(TaskTiming, TheRingKeepsTheNewestAndKeepsCounting)
+{
+    std::thread([] {
+        const std::size_t extra = 5;
+        for (std::size_t i = 0; i < task_timing_ring_capacity + extra; ++i)
+            record_task_timing({"loop.cpp", 1, 1, at(static_cast<std::int64_t>(i)), std::nullopt});
+        auto timings = get_current_thread_timings();
+        ASSERT_EQ(timings.timings.size(), task_timing_ring_capacity);
+        EXPECT_EQ(timings.timings.front().start, at(static_cast<std::int64_t>(extra))) << "the oldest went first";
+        EXPECT_EQ(timings.timings.back().start, at(static_cast<std::int64_t>(task_timing_ring_capacity + extra - 1)));
+        EXPECT_EQ(timings.total_pushed, task_timing_ring_capacity + extra);
+    }).join();
+}
+
+} // namespace
+} // namespace rizu_linux
