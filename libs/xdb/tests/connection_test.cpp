@@ -39,6 +39,17 @@ TEST(Connection, BoundValuesRoundTripUnchanged)
     EXPECT_FALSE(*stmt.step());
 }
 
+TEST(Connection, IntegersOfEveryWidthBind)
+{
+    auto db = open_memory();
+    ASSERT_TRUE(db.execute_batch("CREATE TABLE t (a, b, c, d)"));
+    ASSERT_TRUE(db.execute("INSERT INTO t VALUES (?, ?, ?, ?)", std::size_t{7}, 8u, short{-9}, 10LL));
+    auto q = *db.prepare("SELECT a + b + c + d FROM t");
+    ASSERT_TRUE(*q.step());
+    EXPECT_EQ(q.int64(0), 16);
+    EXPECT_FALSE(db.execute("INSERT INTO t VALUES (?, 0, 0, 0)", std::numeric_limits<std::uint64_t>::max()));
+}
+
 TEST(Connection, DynamicValuesBindInOrder)
 {
     auto db = open_memory();

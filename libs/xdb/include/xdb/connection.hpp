@@ -2,7 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <concepts>
 #include <filesystem>
+#include <limits>
+#include <utility>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,9 +46,16 @@ public:
     xstd::Result<void> bind(int index, Null);
     xstd::Result<void> bind(int index, std::nullopt_t) { return bind(index, Null{}); }
     xstd::Result<void> bind(int index, std::int64_t value);
-    xstd::Result<void> bind(int index, int value) { return bind(index, std::int64_t{value}); }
-    xstd::Result<void> bind(int index, std::uint32_t value) { return bind(index, std::int64_t{value}); }
     xstd::Result<void> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
+    // Any other integer; one past SQLite's signed 64-bit range is an error.
+    template <std::integral I>
+        requires(!std::same_as<I, bool> && !std::same_as<I, std::int64_t> && !std::same_as<I, char>)
+    xstd::Result<void> bind(int index, I value)
+    {
+        if (std::cmp_greater(value, std::numeric_limits<std::int64_t>::max()))
+            return xstd::errf("cannot bind parameter {}: {} does not fit a signed 64-bit integer", index, value);
+        return bind(index, static_cast<std::int64_t>(value));
+    }
     xstd::Result<void> bind(int index, double value);
     xstd::Result<void> bind(int index, std::string_view text);
     xstd::Result<void> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
