@@ -7,8 +7,6 @@ namespace rizu {
 
 namespace {
 
-constexpr std::uint32_t max_entity_index = 0xFFFFFFFE;
-
 // Read once: handles made afterwards carry a backtrace when it is set.
 bool leak_backtraces_enabled()
 {
@@ -31,112 +29,50 @@ std::vector<void*> capture_unresolved_backtrace()
 
 // --- EntityCountTable ---
 
-EntityCountTable::EntityCountTable() : m_record_leaks(leak_backtraces_enabled())
-{
-    // Index 0 is never handed out.
-    m_slots.emplace_back();
-}
-
-const EntityCountTable::Slot* EntityCountTable::find(EntityId id) const
-{
-    if (id.index == 0 || id.index >= m_slots.size())
-        return nullptr;
-    const Slot& slot = m_slots[id.index];
-    return slot.version == id.version ? &slot : nullptr;
-}
-
-EntityCountTable::Slot* EntityCountTable::find(EntityId id)
-{
-    return const_cast<Slot*>(std::as_const(*this).find(id));
-}
+EntityCountTable::EntityCountTable() : m_record_leaks(leak_backtraces_enabled()) {}
 
 EntityId EntityCountTable::reserve()
 {
-    std::unique_lock lock(m_lock);
-    std::uint32_t index;
-    if (!m_free.empty()) {
-        index = m_free.back();
-        m_free.pop_back();
-    } else {
-        if (m_slots.size() > max_entity_index)
-            xstd::panic("entity slot table is full");
-        index = static_cast<std::uint32_t>(m_slots.size());
-        m_slots.emplace_back();
-    }
-    Slot& slot = m_slots[index];
-    slot.version += 1;
-    slot.count.store(1, std::memory_order_relaxed);
-    return {index, slot.version};
+    return m_slots.reserve();
 }
 
 void EntityCountTable::increment(EntityId id)
 {
-    std::shared_lock lock(m_lock);
-    Slot* slot = find(id);
-    if (!slot)
+    switch (m_slots.increment(id)) {
+    case CountedSlots<EntityId>::Change::Missing:
         xstd::panic("detected over-release of a entity");
-    if (slot->count.fetch_add(1, std::memory_order_relaxed) == 0)
+    case CountedSlots<EntityId>::Change::WasZero:
         xstd::panic("Detected over-release of a entity.");
+    default:
+        break;
+    }
 }
 
 void EntityCountTable::decrement(EntityId id)
 {
-    {
-        std::shared_lock lock(m_lock);
-        Slot* slot = find(id);
-        if (!slot)
-            xstd::panic("detected over-release of a handle.");
-        auto before = slot->count.fetch_sub(1, std::memory_order_acq_rel);
-        if (before == 0)
-            xstd::panic("Detected over-release of a entity.");
-        if (before != 1)
-            return;
+    switch (m_slots.decrement(id)) {
+    case CountedSlots<EntityId>::Change::Missing:
+        xstd::panic("detected over-release of a handle.");
+    case CountedSlots<EntityId>::Change::WasZero:
+        xstd::panic("Detected over-release of a entity.");
+    default:
+        break;
     }
-    // A count of zero is never revived (clone needs a live handle, upgrade
-    // refuses zero), so appending after the read lock is released is safe.
-    std::unique_lock lock(m_lock);
-    m_dropped.push_back(id);
-    m_has_dropped.store(true, std::memory_order_release);
 }
 
 bool EntityCountTable::try_increment(EntityId id)
 {
-    std::shared_lock lock(m_lock);
-    Slot* slot = find(id);
-    if (!slot)
-        return false;
-    auto count = slot->count.load(std::memory_order_relaxed);
-    while (count != 0) {
-        if (slot->count.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
-            return true;
-    }
-    return false;
+    return m_slots.try_increment(id);
 }
 
 std::optional<std::uint64_t> EntityCountTable::count(EntityId id) const
 {
-    std::shared_lock lock(m_lock);
-    const Slot* slot = find(id);
-    if (!slot)
-        return std::nullopt;
-    return slot->count.load(std::memory_order_acquire);
+    return m_slots.count(id);
 }
 
 std::vector<EntityId> EntityCountTable::take_dropped()
 {
-    if (!m_has_dropped.load(std::memory_order_acquire))
-        return {};
-    std::unique_lock lock(m_lock);
-    m_has_dropped.store(false, std::memory_order_relaxed);
-    auto dropped = std::exchange(m_dropped, {});
-    for (EntityId id : dropped) {
-        Slot* slot = find(id);
-        if (!slot)
-            xstd::panic("dropped entity has no count slot");
-        slot->version += 1;
-        m_free.push_back(id.index);
-    }
-    return dropped;
+    return m_slots.take_released();
 }
 
 std::uint64_t EntityCountTable::handle_created(EntityId id)

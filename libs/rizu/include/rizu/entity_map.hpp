@@ -19,6 +19,7 @@
 #include <xstd/fx_hash.hpp>
 #include <xstd/panic.hpp>
 
+#include <rizu/counted_slots.hpp>
 #include <rizu/type_id.hpp>
 
 namespace rizu {
@@ -104,20 +105,7 @@ public:
     std::vector<std::pair<std::uint64_t, bool>> leak_record(EntityId id) const;
 
 private:
-    struct Slot {
-        std::atomic<std::uint64_t> count{0};
-        // Odd while taken.
-        std::uint32_t version = 0;
-    };
-    const Slot* find(EntityId id) const;
-    Slot* find(EntityId id);
-
-    mutable std::shared_mutex m_lock;
-    std::deque<Slot> m_slots;
-    std::vector<std::uint32_t> m_free;
-    std::vector<EntityId> m_dropped;
-    // Lets the flush, which asks after every effect, skip the write lock.
-    std::atomic<bool> m_has_dropped{false};
+    CountedSlots<EntityId> m_slots;
     std::atomic<std::uint64_t> m_next_handle_id{0};
     bool m_record_leaks = false;
     mutable std::mutex m_leak_mutex;

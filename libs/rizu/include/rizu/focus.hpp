@@ -9,6 +9,8 @@
 #include <shared_mutex>
 #include <vector>
 
+#include <rizu/counted_slots.hpp>
+
 namespace rizu {
 
 // The generational key of a focusable element.
@@ -23,28 +25,16 @@ struct FocusId {
 // to zero.
 class FocusTable {
 public:
-    FocusTable() { m_slots.emplace_back(); }
-
-    FocusId insert();
-    void increment(FocusId id);
-    void decrement(FocusId id);
+    FocusId insert() { return m_slots.reserve(); }
+    void increment(FocusId id) { (void)m_slots.increment(id); }
+    void decrement(FocusId id) { (void)m_slots.decrement(id); }
     // Count + 1 unless the entry is gone or its count is zero.
-    bool try_increment(FocusId id);
-    // Frees the entries whose count is zero and returns their ids.
-    std::vector<FocusId> take_released();
+    bool try_increment(FocusId id) { return m_slots.try_increment(id); }
+    // Frees the entries whose count fell to zero and returns their ids.
+    std::vector<FocusId> take_released() { return m_slots.take_released(); }
 
 private:
-    struct Slot {
-        std::atomic<std::uint64_t> count{0};
-        std::uint32_t version = 0;
-    };
-    Slot* find(FocusId id);
-
-    std::shared_mutex m_lock;
-    std::deque<Slot> m_slots;
-    std::vector<std::uint32_t> m_free;
-    std::vector<FocusId> m_released;
-    std::atomic<bool> m_has_released{false};
+    CountedSlots<FocusId> m_slots;
 };
 
 // A counted handle of a focusable element.
