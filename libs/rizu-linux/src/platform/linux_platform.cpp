@@ -223,6 +223,11 @@ std::unique_ptr<rizu::PlatformKeyboardLayout> LinuxPlatform::keyboard_layout()
     return std::make_unique<LinuxKeyboardLayout>(read_keyboard_layout());
 }
 
+std::shared_ptr<LinuxKeyboardMapper> LinuxPlatform::keyboard_mapper()
+{
+    return std::make_shared<LinuxKeyboardMapper>(LinuxKeyboardMapper::from_sdl());
+}
+
 LinuxKeyboardLayout read_keyboard_layout()
 {
     auto layout = x11_keyboard_layout();

@@ -15,6 +15,7 @@
 
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
 #include "rizu-linux/display/linux_display.hpp"
+#include "rizu-linux/input/keyboard_mapper.hpp"
 #include "rizu-linux/window/callback_slot.hpp"
 
 union SDL_Event;
@@ -54,6 +55,8 @@ public:
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
     std::optional<rizu::WindowHandle> active_window() override;
     std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
+    // Built anew for the layout active now.
+    std::shared_ptr<LinuxKeyboardMapper> keyboard_mapper();
 
     void on_app_menu_action(std::move_only_function<void(const rizu::Action&)> callback) override;
     void on_will_open_app_menu(std::move_only_function<void()> callback) override;
