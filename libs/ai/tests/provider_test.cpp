@@ -69,7 +69,7 @@ TEST(Provider, KeysAndDebugFormMaskTheKey)
     EXPECT_EQ(copilot.debug_string().find("secret"), std::string::npos);
 
     Provider openai = make(ProviderKind::OpenAI);
-    EXPECT_NE(openai.debug_string().find("api_key: None })"), std::string::npos);
+    EXPECT_NE(openai.debug_string().find(R"(api_key: "None" }))"), std::string::npos);
     openai.set_api_key(SharedString("abc"));
     EXPECT_NE(openai.debug_string().find(R"(api_key: "abc" })"), std::string::npos);
     openai.set_api_key(SharedString("sk-proj-ABCDEFGHIJKL"));
@@ -78,6 +78,9 @@ TEST(Provider, KeysAndDebugFormMaskTheKey)
     EXPECT_TRUE(debug.starts_with("OpenAI(OpenAIProvider { id: ")) << debug;
     EXPECT_NE(debug.find(R"(api_key: "sk-pr..." })"), std::string::npos) << debug;
     EXPECT_EQ(debug.find("ABCDEF"), std::string::npos);
+    // Characters, not bytes: a cut never splits one.
+    openai.set_api_key(SharedString("ключ-секрет"));
+    EXPECT_NE(openai.debug_string().find(R"(api_key: "ключ-..." })"), std::string::npos) << openai.debug_string();
 
     EXPECT_EQ(missing_api_key_error("Anthropic"), "Provide your Anthropic API key in settings to continue");
 }

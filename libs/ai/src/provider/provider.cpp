@@ -219,7 +219,7 @@ std::string Provider::debug_string() const
     if (kind() == ProviderKind::GithubCopilot)
         out += "\"\"";
     else if (!f.api_key)
-        out += "None";
+        out += "\"None\"";
     else
         xstd::json::debug_quoted(out, xstd::truncate_chars(f.api_key->view(), 5));
     out += " })";
