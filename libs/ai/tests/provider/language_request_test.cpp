@@ -230,6 +230,7 @@ TEST(LanguageRequest, FailureStatusGivesTheProvidersOwnMessage)
         {ProviderKind::OpenRouter, "m", 401, R"({"error":{"message":"No auth"}}{"more":1})", "401 Unauthorized"},
         {ProviderKind::LMStudio, "m", 400, R"(["No models loaded"])", "No models loaded"},
         {ProviderKind::HuggingFace, "m", 429, "", "429 Too Many Requests"},
+        {ProviderKind::PublicAICo, "m", 300, R"({"error":{"message":"moved"}})", "moved"},
         {ProviderKind::GoogleAI, "gemini-2.5-pro", 400, R"({"error":{"code":400,"message":"API key not valid","status":"INVALID_ARGUMENT"}})",
          "API key not valid"},
         {ProviderKind::GoogleAI, "gemini-2.5-pro", 503, "<html>busy</html>", "response error, status=503 Service Unavailable"},
@@ -311,4 +312,29 @@ TEST(LanguageRequest, AddressIsTheBaseWithThePathAppended)
     p.set_api_url(SharedString(server.base() + "/"));
     (void)block_on(stream_language_request(p, full_request("m")));
     EXPECT_EQ(client->sent().at(0).uri, server.base() + "//v1/chat/completions");
+}
+
+TEST(LanguageRequest, TheNextOpenAIRequestContinuesFromTheReplyId)
+{
+    ProviderServer server;
+    server.reply(299, fixture("responses_text_reply.sse"));
+    auto client = std::make_shared<RecordingClient>(real_client());
+    Provider openai = make_provider(ProviderKind::OpenAI, server, client);
+    LanguageRequest first;
+    first.model = SharedString("gpt-5");
+    first.messages.push_back(ai::UserMessage{ai::Content::text("Hi")});
+    auto stream = block_on(stream_language_request(openai, first));
+    ASSERT_TRUE(stream.has_value()) << "299 is a success";
+    auto items = block_on(ai::xresponse::collect(std::move(*stream)));
+    ASSERT_TRUE(items.at(0).has_value());
+    auto id = items[0]->provider_message_id;
+    ASSERT_TRUE(id.has_value());
+
+    LanguageRequest next = first;
+    next.messages.push_back(ai::AssistantMessage{ai::Content::text("Grüß dich"), id});
+    next.messages.push_back(ai::UserMessage{ai::Content::text("Again")});
+    (void)block_on(stream_language_request(openai, next));
+    EXPECT_EQ(client->sent().at(1).body,
+              R"({"model":"gpt-5","input":[{"type":"message","role":"user","content":[{"type":"input_text","text":"Again"}],"status":null}],)"
+              R"("previous_response_id":"resp_7f3a","stream":true,"tools":[{"type":"image_generation"}]})");
 }
