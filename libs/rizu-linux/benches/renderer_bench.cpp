@@ -97,7 +97,7 @@ void BM_Frame1280x800(benchmark::State& state)
     }
     state.counters["batches"] = static_cast<double>(fixture.scene.batches().size());
 }
-// The whole scene, then each kind alone: 7, 1 (shadows), 2 (quads), 4 (sprites).
-BENCHMARK(BM_Frame1280x800)->Arg(All)->Arg(Shadows)->Arg(Quads)->Arg(Sprites)->UseManualTime()->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+// An empty frame, the whole scene, then each kind alone: 0, 7, 1 (shadows), 2 (quads), 4 (sprites).
+BENCHMARK(BM_Frame1280x800)->Arg(0)->Arg(All)->Arg(Shadows)->Arg(Quads)->Arg(Sprites)->UseManualTime()->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace

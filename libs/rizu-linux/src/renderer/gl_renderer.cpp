@@ -166,6 +166,12 @@ xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::str
     return program;
 }
 
+// `count` instances of the vertex shaders' six-vertex quads.
+void draw_quads(std::size_t count)
+{
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count * 6));
+}
+
 void apply_blend(Blend blend)
 {
     glEnable(GL_BLEND);
@@ -479,7 +485,7 @@ struct GlRenderer::Impl {
     void draw_instances(Pipeline& p, const rizu::PrimitiveBatch& batch)
     {
         set_pipeline_state(p, batch.start);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+        draw_quads(batch.end - batch.start);
     }
 
     void draw_sprites(Pipeline& p, const rizu::PrimitiveBatch& batch)
@@ -496,7 +502,7 @@ struct GlRenderer::Impl {
         set_pipeline_state(p, batch.start);
         glUniform2f(p.u_atlas_size, static_cast<float>(texture->width), static_cast<float>(texture->height));
         glBindTexture(GL_TEXTURE_2D, texture->gl_texture);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+        draw_quads(batch.end - batch.start);
     }
 
     xstd::Result<void> draw_paths(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
@@ -545,7 +551,7 @@ struct GlRenderer::Impl {
         GL_TRY(update_buffer(sprite, bytes_of(path_sprites)));
         set_pipeline_state(sprite, 0);
         glBindTexture(GL_TEXTURE_2D, targets.path_texture);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(path_sprites.size()));
+        draw_quads(path_sprites.size());
         return {};
     }
 
@@ -580,7 +586,7 @@ struct GlRenderer::Impl {
         Pipeline& p = pipelines[GlassPipeline];
         set_pipeline_state(p, batch.start);
         glBindTexture(GL_TEXTURE_2D, targets.blur_texture);
-        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(batch.end - batch.start));
+        draw_quads(batch.end - batch.start);
     }
 
     xstd::Result<void> draw_batch(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)

@@ -79,7 +79,15 @@ float mask_coverage(int k, vec2 pos) {
 )GLSL";
 
 constexpr const char* kVertexCommon = R"GLSL(
-vec2 unit_corner() { return vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)); }
+// Every instance is two triangles of six vertices in one plain draw: a
+// software rasteriser pays a set-up cost per instance of an instanced draw.
+int instance_index() { return gl_VertexID / 6; }
+// Corners 0, 1, 2 and 1, 2, 3 of the unit square (x = bit 0, y = bit 1).
+vec2 unit_corner() {
+    int v = gl_VertexID % 6;
+    int c = v < 3 ? v : v - 2;
+    return vec2(float(c & 1), float((c >> 1) & 1));
+}
 // rotation_scale m0..m3 then translation, at word k.
 vec2 transform_point(vec2 p, int k) {
     vec4 m = vec4_at(k);
@@ -249,7 +257,7 @@ flat out vec4 v_fill_color;
 flat out vec4 v_border_color;
 flat out vec4 v_misc;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     vec4 b = vec4_at(2);
     v_local = place_corner(b, 134, 6);
@@ -336,19 +344,11 @@ float dash_coverage(vec2 p, vec4 b, vec2 q0, vec4 radii, vec4 widths) {
     return dash_profile(x, total / floor(total), unit_px[seg]);
 }
 
-void main() {
-    select_record(v_instance);
-    vec2 p = v_local;
-    float m = passed_mask_coverage(p);
-    if (m < 0.001) { o_color = vec4(0.0); return; }
+// Rounded or bordered quads: fill F under the border, at mask coverage m.
+vec4 shade_outline(vec2 p, vec4 F, float m) {
     vec4 b = v_bounds;
-    vec4 F = v_misc.x == 0.0 ? v_fill_color : fill_color(19, p, b);
     vec4 radii = v_radii;
     vec4 widths = v_widths;
-    if (all(equal(radii, vec4(0.0))) && all(equal(widths, vec4(0.0)))) {
-        o_color = vec4(F.rgb, F.a * m);
-        return;
-    }
     vec2 half_size = b.zw * 0.5;
     vec2 c = b.xy + half_size;
     vec2 q0 = abs(p - c) - half_size;
@@ -358,10 +358,8 @@ void main() {
     if (bx == 0.0) bx = -0.5;
     if (by == 0.0) by = -0.5;
     bool corner = q0.x + r >= 0.0 && q0.y + r >= 0.0;
-    if (q0.x + bx < -0.5 && q0.y + by < -0.5 && !corner) {
-        o_color = vec4(F.rgb, F.a * m);
-        return;
-    }
+    if (q0.x + bx < -0.5 && q0.y + by < -0.5 && !corner)
+        return vec4(F.rgb, F.a * m);
     float D = rounded_rect_distance(p, b, radii, v_misc.z);
     float I;
     if (!corner) I = -max(q0.x + bx, q0.y + by);
@@ -381,7 +379,26 @@ void main() {
                                      : vec4(border.rgb, 0.0);
         F = F + clamp(0.5 - I, 0.0, 1.0) * (composite - F);
     }
-    o_color = vec4(F.rgb, F.a * coverage(D) * m);
+    return vec4(F.rgb, F.a * coverage(D) * m);
+}
+
+// Branches rather than early returns and conditional expressions, so that a
+// software rasteriser skips the costly parts for blocks of pixels that do not
+// need them.
+void main() {
+    select_record(v_instance);
+    vec2 p = v_local;
+    float m = passed_mask_coverage(p);
+    o_color = vec4(0.0);
+    if (m >= 0.001) {
+        vec4 F = v_fill_color;
+        if (v_misc.x != 0.0)
+            F = fill_color(19, p, v_bounds);
+        if (all(equal(v_radii, vec4(0.0))) && all(equal(v_widths, vec4(0.0))))
+            o_color = vec4(F.rgb, F.a * m);
+        else
+            o_color = shade_outline(p, F, m);
+    }
 }
 )GLSL",
                      true, true)};
@@ -399,7 +416,7 @@ flat out vec4 v_radii;
 flat out vec4 v_color;
 flat out vec4 v_misc;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     float sigma = f32_at(2);
     vec4 b = word_at(1) != 0u ? vec4_at(4) : vec4_at(12) + vec4(-3.0 * sigma, -3.0 * sigma, 6.0 * sigma, 6.0 * sigma);
@@ -492,7 +509,7 @@ flat out int v_instance;
 out vec2 v_local;
 out vec2 v_screen;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     vec4 b = vec4_at(2);
     vec2 local = b.xy + unit_corner() * b.zw;
@@ -633,7 +650,7 @@ ProgramSource underline()
     return {vertex(25, R"GLSL(
 flat out int v_instance;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     vec4 b = vec4_at(2);
     vec2 pos = b.xy + unit_corner() * b.zw;
@@ -698,7 +715,9 @@ void main() {
         cov = clamp(0.5 - f / length(g), 0.0, 1.0);
     }
     uint fill_type = word_at(4);
-    vec4 color = (fill_type >= 1u && fill_type <= 3u) ? fill_color(4, gl_FragCoord.xy, vec4_at(105)) : v_color;
+    vec4 color = v_color;
+    if (fill_type >= 1u && fill_type <= 3u)
+        color = fill_color(4, gl_FragCoord.xy, vec4_at(105));
     o_color = vec4(color.rgb * color.a * cov, color.a * cov);
 }
 )GLSL",
@@ -710,7 +729,7 @@ ProgramSource path_sprite()
     return {vertex(4, R"GLSL(
 out vec2 v_screen;
 void main() {
-    select_record(u_first + gl_InstanceID);
+    select_record(u_first + instance_index());
     vec4 b = vec4_at(0);
     vec2 pos = b.xy + unit_corner() * b.zw;
     gl_Position = to_clip(pos);
@@ -733,7 +752,7 @@ out vec2 v_local;
 out vec2 v_uv;
 flat out vec4 v_color;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     v_color = hsla_to_rgba(vec4_at(19));
     pass_mask(6);
@@ -802,7 +821,7 @@ flat out vec4 v_bounds;
 flat out vec4 v_radii;
 flat out vec4 v_misc;
 void main() {
-    v_instance = u_first + gl_InstanceID;
+    v_instance = u_first + instance_index();
     select_record(v_instance);
     vec4 b = vec4_at(4);
     v_bounds = b;
