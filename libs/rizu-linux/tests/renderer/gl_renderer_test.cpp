@@ -101,6 +101,47 @@ TEST(GlRenderer, AfterContextLossDrawsWaitForTheNextFrameRequest)
     EXPECT_EQ(renderer->read_pixels()[0], 255);
 }
 
+// A headless surface whose first `failures` context rebuilds fail.
+class FlakySurface final : public RenderSurface {
+public:
+    explicit FlakySurface(int failures) : m_inner(std::move(*HeadlessSurface::create())), m_failures(failures) {}
+    xstd::Result<void> make_current() override { return m_inner->make_current(); }
+    xstd::Result<void> present(std::uint32_t f, std::uint32_t w, std::uint32_t h) override
+    {
+        return m_inner->present(f, w, h);
+    }
+    xstd::Result<void> recreate_context() override
+    {
+        if (m_failures-- > 0)
+            return xstd::err("no GPU");
+        return m_inner->recreate_context();
+    }
+
+private:
+    std::unique_ptr<HeadlessSurface> m_inner;
+    int m_failures;
+};
+
+TEST(GlRenderer, ContextRecoveryRetriesAfterFailures)
+{
+    auto renderer = GlRenderer::create(std::make_unique<FlakySurface>(2));
+    ASSERT_TRUE(renderer);
+    xlog::LogCapture capture;
+    EXPECT_TRUE((*renderer)->handle_device_lost());
+    EXPECT_EQ(capture.records(xlog::Level::Error, "rizu_linux::renderer").size(), 2u);
+}
+
+TEST(GlRendererDeathTest, RecoveryThatKeepsFailingAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            auto renderer = GlRenderer::create(std::make_unique<FlakySurface>(5));
+            (void)(*renderer)->handle_device_lost();
+        },
+        "Device lost: .*no GPU");
+}
+
 TEST(GlRenderer, PathBoundsAreCutToTheirMaskAndUnited)
 {
     rizu::ScenePath<rizu::ScaledPixels> path;

@@ -128,5 +128,40 @@ TEST(GlassPass, TintedGlassOverGlassSeesTheEarlierGlass)
     EXPECT_NEAR(pixel(image, 4, 20).r, std::round(0.5f * 255) / 255 * 1.5f, 3.0f / 255);
 }
 
+TEST(GlassPass, FlatRefractiveGlassShowsTheBackdropDesaturated)
+{
+    const rizu::Hsla backdrop = rizu::hsla(0.1f, 0.8f, 0.5f, 1);
+    rizu::Scene scene;
+    scene.insert_primitive(quad(bounds(0, 0, 32, 32), backdrop));
+    rizu::Glass g = frosted(bounds(4, 4, 24, 24));
+    g.glass_type = 0;
+    g.saturation = 0;
+    g.brightness = 1;
+    g.refractive_index = 1.5f;
+    scene.insert_primitive(g);
+    Image image = render(scene, 32, 32);
+    reference::Color c = reference::rgba(backdrop);
+    auto quantise = [](float v) { return std::round(v * 255) / 255; };
+    float l = 0.299f * quantise(c.r) + 0.587f * quantise(c.g) + 0.114f * quantise(c.b);
+    Rgba8 centre = pixel(image, 16, 16);
+    EXPECT_NEAR(centre.r, l, 3.0f / 255);
+    EXPECT_NEAR(centre.g, l, 3.0f / 255);
+    EXPECT_NEAR(centre.b, l, 3.0f / 255);
+    EXPECT_NEAR(pixel(image, 1, 1).r, c.r, 3.0f / 255);
+}
+
+TEST(GlassPass, TinyTargetsStillBlurIntoOnePixel)
+{
+    rizu::Scene scene;
+    scene.insert_primitive(quad(bounds(0, 0, 3, 3), rizu::hsla(0, 0, 0.4f, 1)));
+    rizu::Glass g = frosted(bounds(0, 0, 3, 3));
+    g.corner_radii = corners(0);
+    g.saturation = 1;
+    g.brightness = 1;
+    scene.insert_primitive(g);
+    Image image = render(scene, 3, 3);
+    EXPECT_NEAR(pixel(image, 1, 1).r, std::round(0.4f * 255) / 255, 3.0f / 255);
+}
+
 } // namespace
 } // namespace rizu_linux::testing
