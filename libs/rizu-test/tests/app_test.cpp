@@ -146,3 +146,39 @@ TEST(AppTest, LeakDetectorRecordsABacktracePerHandleWhenAsked)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+TEST(AppTest, RunLaunchesOnceInsideAnUpdate)
+{
+    AppFixture f;
+    int launches = 0;
+    f.app->run([&](App& app) {
+        ++launches;
+        EXPECT_TRUE(app.is_borrowed());
+    });
+    EXPECT_EQ(launches, 1);
+    EXPECT_FALSE(f.app->is_borrowed());
+}
+
+TEST(AppTest, OpeningTheAppMenuDropsPendingInputAndReopenReachesObservers)
+{
+    AppFixture f;
+    auto handle = f.app->update([](App& app) {
+        return *app.open_window<View>({}, [](Window&, App& cx) { return cx.new_entity<View>([] { return View{}; }); });
+    });
+    int input_observed = 0;
+    auto observer = f.app->update([&](App& app) {
+        auto* window = app.window(handle.id);
+        window->set_pending_input(true);
+        return window->observe_pending_input([&](Window&, App&) { return ++input_observed, true; });
+    });
+    f.platform->simulate_will_open_app_menu();
+    EXPECT_EQ(input_observed, 1);
+    EXPECT_FALSE(f.app->window(handle.id)->has_pending_input());
+    f.platform->simulate_will_open_app_menu();
+    EXPECT_EQ(input_observed, 1) << "a window without pending input is left alone";
+
+    int reopened = 0;
+    auto on_reopen = f.app->on_reopen([&](App&) { ++reopened; });
+    f.platform->simulate_reopen();
+    EXPECT_EQ(reopened, 1);
+}
