@@ -1,6 +1,7 @@
 #include "rizu-linux/display/linux_display.hpp"
 
 #include <SDL.h>
+#include "input/utf8.hpp"
 #include "platform/x11_queries.hpp"
 #include <openssl/sha.h>
 
@@ -17,17 +18,7 @@ std::u16string to_utf16(std::string_view utf8)
     std::u16string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-        char32_t cp = 0xFFFD;
-        if (extra >= 0 && i + extra < utf8.size()) {
-            cp = extra == 0 ? b : b & (0x3F >> extra);
-            for (int k = 1; k <= extra; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            i += extra + 1;
-        } else {
-            ++i;
-        }
+        char32_t cp = input::next_code_point(utf8, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (cp >> 10));

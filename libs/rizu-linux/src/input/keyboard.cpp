@@ -1,5 +1,7 @@
 #include "input/keyboard.hpp"
 
+#include "input/utf8.hpp"
+
 #include <array>
 #include <utility>
 
@@ -7,44 +9,7 @@ namespace rizu_linux::input {
 
 namespace {
 
-// Decodes one UTF-8 code point; a broken sequence gives U+FFFD and one byte.
-char32_t decode(std::string_view text, std::size_t& i)
-{
-    const auto b = static_cast<unsigned char>(text[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 0x6 ? 1 : (b >> 4) == 0xE ? 2 : (b >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + extra >= text.size()) {
-        ++i;
-        return extra == 0 ? b : 0xFFFD;
-    }
-    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += extra + 1;
-    return cp;
-}
-
 bool printable(char32_t cp) { return cp >= 32 && !(cp >= 127 && cp <= 159); }
-
-std::string encode(char32_t cp)
-{
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 constexpr std::array<std::pair<SDL_Keycode, std::string_view>, 21> us_shift_table{{
     {SDLK_BACKQUOTE, "~"}, {SDLK_1, "!"}, {SDLK_2, "@"}, {SDLK_3, "#"}, {SDLK_4, "$"}, {SDLK_5, "%"},
@@ -125,7 +90,7 @@ bool is_printable(std::string_view text)
     if (text.empty())
         return false;
     std::size_t i = 0;
-    return printable(decode(text, i));
+    return printable(next_code_point(text, i));
 }
 
 std::optional<std::string_view> us_shifted(SDL_Keycode key)
@@ -171,7 +136,7 @@ std::optional<BuiltKeystroke> build_keystroke(SDL_Keycode key, Modifiers modifie
         cp += 'a' - 'A';
     if (!printable(cp))
         return std::nullopt;
-    built.keystroke.key = encode(cp);
+    built.keystroke.key = encode_utf8(cp);
     return built;
 }
 
@@ -181,7 +146,7 @@ std::string filter_control_characters(std::string_view text)
     std::size_t i = 0;
     while (i < text.size()) {
         const std::size_t start = i;
-        if (printable(decode(text, i)))
+        if (printable(next_code_point(text, i)))
             out.append(text.substr(start, i - start));
     }
     return out;
@@ -192,7 +157,7 @@ std::size_t utf16_length_of_chars(std::string_view utf8, std::size_t chars)
     std::size_t units = 0;
     std::size_t i = 0;
     for (std::size_t n = 0; n < chars && i < utf8.size(); ++n)
-        units += decode(utf8, i) >= 0x10000 ? 2 : 1;
+        units += next_code_point(utf8, i) >= 0x10000 ? 2 : 1;
     return units;
 }
 

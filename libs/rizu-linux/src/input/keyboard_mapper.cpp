@@ -6,6 +6,8 @@
 
 #include <xlog/log.hpp>
 
+#include "input/utf8.hpp"
+
 namespace rizu_linux {
 
 namespace {
@@ -39,27 +41,6 @@ constexpr std::array<int, 24> mapped_positions{
     SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8, SDL_SCANCODE_9,
 };
 
-std::string utf8(char32_t cp)
-{
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 std::string describe(const Keystroke& k)
 {
     return fmt::format("Keystroke {{ modifiers: Modifiers {{ control: {}, alt: {}, shift: {}, platform: {}, function: "
@@ -78,7 +59,7 @@ LinuxKeyboardMapper::LinuxKeyboardMapper(std::function<std::optional<char32_t>(i
             continue;
         if (*cp >= 'A' && *cp <= 'Z')
             *cp += 'a' - 'A';
-        const std::string text = utf8(*cp);
+        const std::string text = input::encode_utf8(*cp);
         m_key_to_code[text] = {position, false};
         m_unshifted[position] = text;
         // SDL tells no shifted characters: a position that types what it

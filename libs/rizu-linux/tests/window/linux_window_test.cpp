@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <EGL/egl.h>
 #include <SDL.h>
 
 #include <atomic>
@@ -52,6 +53,10 @@ protected:
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs an X server (run under scripts/with-services)";
+        // The headless renderer tests of this binary leave an EGL context
+        // current, and a thread cannot hold EGL and GLX contexts at once.
+        if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+            eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         rizu::WindowOptions options;
         options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(100), rizu::px(120)}, {rizu::px(320), rizu::px(200)}});
         options.titlebar = rizu::TitlebarOptions{.title = "test"};
@@ -83,6 +88,7 @@ protected:
     {
         window.reset();
         platform().pump_events(10);
+        SDL_GL_MakeCurrent(nullptr, nullptr);
     }
 
     template <typename Pred>
