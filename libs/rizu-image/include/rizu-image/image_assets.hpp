@@ -1,0 +1,88 @@
+#pragma once
+
+// Images loaded once per source for the whole application: the first
+// request starts a background load, every later one shares its result
+// (failures too), and the view that asked first is notified at the next
+// frame once the load completes.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <absl/container/flat_hash_map.h>
+#include <http-client/http_client.hpp>
+#include <rizu/app.hpp>
+#include <rizu/window.hpp>
+#include <xstd/error.hpp>
+
+#include <rizu-image/render_image.hpp>
+
+namespace rizu_image {
+
+struct Resource {
+    enum class Kind : std::uint8_t { Uri, Path, Embedded };
+    Kind kind = Kind::Embedded;
+    std::string value;
+
+    // An HTTP address becomes a Uri, any other text an embedded path.
+    static Resource from_text(std::string_view text);
+    static Resource path(std::string path) { return {Kind::Path, std::move(path)}; }
+    bool operator==(const Resource&) const = default;
+    template <typename H>
+    friend H AbslHashValue(H h, const Resource& r)
+    {
+        return H::combine(std::move(h), r.kind, r.value);
+    }
+};
+
+// The application's embedded assets.
+class AssetSource {
+public:
+    virtual ~AssetSource() = default;
+    // The bytes, nothing when there is no such asset, or an error.
+    virtual xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) = 0;
+};
+
+// Answers nothing for every path.
+class EmptyAssetSource final : public AssetSource {
+public:
+    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view) override { return std::nullopt; }
+};
+
+using ImageResult = xstd::Result<std::shared_ptr<const RenderImage>>;
+
+// Reads, fetches or looks up the bytes and decodes them.
+rizu::Task<ImageResult> load_image(Resource resource, std::shared_ptr<http_client::HttpClient> http,
+                                   std::shared_ptr<AssetSource> source);
+
+// The cache, kept as an application global.
+class ImageAssets {
+public:
+    ImageAssets(std::shared_ptr<http_client::HttpClient> http, std::shared_ptr<AssetSource> source)
+        : m_http(std::move(http)), m_source(std::move(source))
+    {
+    }
+
+    struct Slot {
+        std::optional<ImageResult> output;
+    };
+    // The load's shared slot; the first request starts it, notifying
+    // `view` in `window` at its next frame once it completes.
+    std::pair<std::shared_ptr<Slot>, bool> fetch(rizu::App& app, const Resource& resource,
+                                                 std::optional<rizu::WeakWindow> window,
+                                                 std::optional<rizu::EntityId> view);
+    std::size_t len() const { return m_cache.size(); }
+
+private:
+    std::shared_ptr<http_client::HttpClient> m_http;
+    std::shared_ptr<AssetSource> m_source;
+    absl::flat_hash_map<Resource, std::shared_ptr<Slot>> m_cache;
+};
+
+// In a frame: the loaded image or its failure, or nothing while loading.
+std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const Resource& resource);
+
+} // namespace rizu_image

@@ -1,0 +1,134 @@
+#include <rizu-image/image_assets.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+#include <http-client/http_body.hpp>
+#include <xlog/log.hpp>
+
+namespace rizu_image {
+
+namespace {
+
+constexpr const char* asset_logger_target = "rizu::asset::asset_logger";
+
+xstd::Result<std::vector<std::uint8_t>> read_file(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return xstd::errf("failed to read {}: {}", path, std::strerror(errno));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad())
+        return xstd::errf("failed to read {}", path);
+    return bytes;
+}
+
+std::string first_line(const std::vector<std::uint8_t>& body)
+{
+    std::string text(body.begin(), body.end());
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.pop_back();
+    return text;
+}
+
+rizu::Task<xstd::Result<std::vector<std::uint8_t>>> fetch_uri(std::string uri,
+                                                              std::shared_ptr<http_client::HttpClient> http)
+{
+    auto response = co_await http->get(uri, http_client::HttpBody(), true);
+    if (!response)
+        co_return std::unexpected(std::move(response.error()).context(fmt::format("request to {} failed", uri)));
+    std::uint16_t status = response->status;
+    auto body = co_await http_client::read_to_end(std::move(response->body));
+    if (!body)
+        co_return std::unexpected(body.error());
+    if (status < 200 || status > 299)
+        co_return xstd::errf("unexpected status {} from {}: {}", status, uri, first_line(*body));
+    co_return std::move(*body);
+}
+
+rizu::Task<void> complete(std::shared_ptr<ImageAssets::Slot> slot, rizu::Task<ImageResult> load,
+                          std::optional<rizu::WeakWindow> window, std::optional<rizu::EntityId> view)
+{
+    ImageResult result = co_await std::move(load);
+    if (!result)
+        XLOG_ERROR(asset_logger_target, "Failed to load asset: {}", result.error().to_string());
+    slot->output = std::move(result);
+    if (window && view) {
+        rizu::EntityId id = *view;
+        // A vanished application or window ends here quietly.
+        (void)window->update([id](rizu::Window& w, rizu::App&) {
+            w.on_next_frame([id](rizu::Window&, rizu::App& app) { app.notify(id); });
+        });
+    }
+}
+
+} // namespace
+
+Resource Resource::from_text(std::string_view text)
+{
+    if (text.starts_with("http://") || text.starts_with("https://"))
+        return {Kind::Uri, std::string(text)};
+    return {Kind::Embedded, std::string(text)};
+}
+
+rizu::Task<ImageResult> load_image(Resource resource, std::shared_ptr<http_client::HttpClient> http,
+                                   std::shared_ptr<AssetSource> source)
+{
+    std::vector<std::uint8_t> bytes;
+    switch (resource.kind) {
+    case Resource::Kind::Path: {
+        auto read = read_file(resource.value);
+        if (!read)
+            co_return std::unexpected(read.error());
+        bytes = std::move(*read);
+        break;
+    }
+    case Resource::Kind::Uri: {
+        auto fetched = co_await fetch_uri(resource.value, http);
+        if (!fetched)
+            co_return std::unexpected(fetched.error());
+        bytes = std::move(*fetched);
+        break;
+    }
+    case Resource::Kind::Embedded: {
+        auto loaded = source->load(resource.value);
+        if (!loaded || !*loaded)
+            co_return xstd::errf("Embedded resource not found: {}", resource.value);
+        bytes = std::move(**loaded);
+        break;
+    }
+    }
+    auto image = decode_bytes(bytes);
+    if (!image)
+        co_return std::unexpected(image.error());
+    co_return std::make_shared<const RenderImage>(std::move(*image));
+}
+
+std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App& app, const Resource& resource,
+                                                                       std::optional<rizu::WeakWindow> window,
+                                                                       std::optional<rizu::EntityId> view)
+{
+    if (auto it = m_cache.find(resource); it != m_cache.end())
+        return {it->second, false};
+    auto slot = std::make_shared<Slot>();
+    m_cache.emplace(resource, slot);
+    auto load = app.background_executor().spawn(load_image(resource, m_http, m_source));
+    app.foreground_executor().spawn(complete(slot, std::move(load), std::move(window), view)).detach();
+    return {slot, true};
+}
+
+std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const Resource& resource)
+{
+    if (!app.has_global<ImageAssets>())
+        app.set_global(ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
+                                   std::make_shared<EmptyAssetSource>()));
+    auto [slot, first] = app.global<ImageAssets>().fetch(app, resource, window.to_async(app), window.current_view());
+    (void)first;
+    return slot->output;
+}
+
+} // namespace rizu_image
