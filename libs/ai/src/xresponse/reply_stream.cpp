@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "xlog/log.hpp"
+#include "xstd/json/parse.hpp"
 #include "xstd/text.hpp"
 
 namespace ai::xresponse {
@@ -66,6 +67,24 @@ bool is_utf8(std::string_view bytes)
         i += len;
     }
     return true;
+}
+
+std::optional<std::string> loose_error_event_message(std::string_view payload)
+{
+    auto json = xstd::json::parse(payload);
+    if (!json || !json->is_object())
+        return std::nullopt;
+    const auto* type = json->find("type");
+    if (!type || !type->is_string() || type->as_string() != "error")
+        return std::nullopt;
+    const auto* message = json->find("message");
+    if (!message) {
+        const auto* error = json->find("error");
+        message = error && error->is_object() ? error->find("message") : nullptr;
+    }
+    if (!message || !message->is_string())
+        return std::nullopt;
+    return message->as_string();
 }
 
 ReplyStream::ReplyStream(http_client::HttpBody body, std::unique_ptr<ReplyDecoder> decoder)

@@ -104,6 +104,11 @@ private:
 // The error of a payload that is not a record of the stream.
 inline constexpr std::string_view invalid_response_format = "Unexpected error: Invalid response format";
 
+// The provider's message in an error event that its strict record refuses
+// (a null "code", a missing "request_id"): "message" or "error"."message" of
+// an object whose "type" is "error". None for anything else.
+std::optional<std::string> loose_error_event_message(std::string_view payload);
+
 // Whether the bytes are well-formed UTF-8.
 bool is_utf8(std::string_view bytes);
 

@@ -13,7 +13,15 @@ xresponse::ReplyResult text_item(std::string text)
 class AnthropicDecoder final : public xresponse::DataLineDecoder {
     xstd::Result<std::optional<xresponse::ReplyResult>> read_payload(std::string_view payload) override
     {
-        auto event = XSTD_TRY(anthropic::ResponseStream::deserialize(payload));
+        auto read = anthropic::ResponseStream::deserialize(payload);
+        if (!read) {
+            // An error event the strict record refuses (no "request_id")
+            // still carries the provider's message.
+            if (auto message = xresponse::loose_error_event_message(payload))
+                return xresponse::ReplyResult(xstd::err(std::move(*message)));
+            return std::unexpected(std::move(read.error()));
+        }
+        auto& event = *read;
         if (auto* start = std::get_if<anthropic::MessageStart>(&event)) {
             // Text that already came with the message is the reply's start,
             // so it is handed on like any other text.

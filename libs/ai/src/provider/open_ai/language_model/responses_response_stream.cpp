@@ -36,7 +36,15 @@ std::optional<std::string> failure_message(std::string_view payload)
 class ResponsesDecoder final : public xresponse::DataLineDecoder {
     xstd::Result<std::optional<xresponse::ReplyResult>> read_payload(std::string_view payload) override
     {
-        auto event = XSTD_TRY(r::ResponseStream::deserialize(payload));
+        auto read = r::ResponseStream::deserialize(payload);
+        if (!read) {
+            // An error event the strict record refuses still carries the
+            // provider's message.
+            if (auto message = xresponse::loose_error_event_message(payload))
+                return xresponse::ReplyResult(xstd::err(std::move(*message)));
+            return std::unexpected(std::move(read.error()));
+        }
+        auto& event = *read;
         if (auto* error = std::get_if<r::Error>(&event))
             return xresponse::ReplyResult(xstd::err(std::string(error->message.view())));
         XLOG_DEBUG(target, "response_stream={}", event.debug_string());
