@@ -4,6 +4,7 @@
 
 #include "renderer/gl_try.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -39,7 +40,37 @@ struct Pipeline {
     GLuint buffer_texture = 0;
     GLint u_first = -1;
     GLint u_atlas_size = -1;
+    // Quads only: programs for the simpler variants (see QuadVariant).
+    std::array<GLuint, 2> variant_programs{};
+    std::array<GLint, 2> variant_u_first{-1, -1};
 };
+
+// A software rasteriser runs every branch of a shader, so quads are drawn by
+// the smallest program that shades them: solid fill without outline, solid
+// fill with a solid border or rounded corners, or anything.
+enum QuadVariant : std::uint8_t { SolidQuad = 0, PlainOutlineQuad = 1, FullQuad = 2 };
+
+// A run of quads of one draw order, grouped by variant: [bounds[v],
+// bounds[v + 1]) holds variant v. Quads of one order never overlap, so the
+// groups may be drawn in any order.
+struct QuadRun {
+    std::array<std::uint32_t, 4> bounds{};
+};
+
+QuadVariant variant_of(const rizu::Quad& q)
+{
+    auto zero = [](const auto& e) { return e.value == 0; };
+    bool plain_fill = q.fill.fill_type == rizu::Fill::Solid || q.fill.fill_type > rizu::Fill::Checkerboard;
+    if (!plain_fill)
+        return FullQuad;
+    bool no_outline = zero(q.corner_radii.top_left) && zero(q.corner_radii.top_right) &&
+                      zero(q.corner_radii.bottom_right) && zero(q.corner_radii.bottom_left) &&
+                      zero(q.border_widths.top) && zero(q.border_widths.right) && zero(q.border_widths.bottom) &&
+                      zero(q.border_widths.left);
+    if (no_outline)
+        return SolidQuad;
+    return q.border_style == 1 ? FullQuad : PlainOutlineQuad;
+}
 
 // The per-kind pipelines in creation order.
 enum PipelineIndex : std::size_t {
@@ -66,7 +97,7 @@ struct PipelineSpec {
 
 const std::array<PipelineSpec, PipelineCount> kPipelines = {{
     {"shadow_pipeline", 180, 4, Blend::Standard, true, shaders::shadow},
-    {"quad_pipeline", 560, 64, Blend::Standard, true, shaders::quad},
+    {"quad_pipeline", 560, 64, Blend::Standard, true, [] { return shaders::quad(); }},
     {"glass_pipeline", 208, 16, Blend::Standard, false, shaders::glass},
     {"path_rasterization_pipeline", 436, 32, Blend::PathCoverage, true, shaders::path_rasterization},
     {"path_sprite_pipeline", 16, 4, Blend::PathComposite, false, shaders::path_sprite},
@@ -341,6 +372,9 @@ struct GlRenderer::Impl {
     std::vector<rizu::PrimitiveBatch> batches;
     std::vector<PathVertexRecord> path_vertices;
     std::vector<PathSpriteRecord> path_sprites;
+    std::vector<rizu::Quad> quad_upload;
+    std::vector<QuadRun> quad_runs;
+    std::vector<QuadVariant> quad_variants;
 
     xstd::Result<void> build()
     {
@@ -413,6 +447,15 @@ struct GlRenderer::Impl {
             p.u_atlas_size = glGetUniformLocation(p.program, "u_atlas_size");
             GL_TRY(create_buffer(p, spec.initial));
             pipelines[i] = p;
+            if (i == QuadPipeline) {
+                GLuint solid = XSTD_TRY(link_program(shaders::solid_quad(), "solid_quad"));
+                pipelines[i].variant_programs[SolidQuad] = solid;
+                GLuint plain = XSTD_TRY(link_program(shaders::quad(true), "plain_outline_quad"));
+                pipelines[i].variant_programs[PlainOutlineQuad] = plain;
+                for (std::size_t v = 0; v < 2; ++v)
+                    pipelines[i].variant_u_first[v] =
+                        glGetUniformLocation(pipelines[i].variant_programs[v], "u_first");
+            }
             if (i == GlassPipeline) {
                 blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
                 blur_output_size = glGetUniformLocation(blur_program, "u_output_size");
@@ -428,6 +471,9 @@ struct GlRenderer::Impl {
         for (auto& p : pipelines) {
             if (p.program != 0)
                 glDeleteProgram(p.program);
+            for (GLuint v : p.variant_programs)
+                if (v != 0)
+                    glDeleteProgram(v);
             if (p.buffer != 0)
                 glDeleteBuffers(1, &p.buffer);
             if (p.buffer_texture != 0)
@@ -465,13 +511,13 @@ struct GlRenderer::Impl {
         return check_gl(fmt::format("writing the {} buffer", p.label));
     }
 
-    void set_pipeline_state(const Pipeline& p, std::uint32_t first)
+    void set_pipeline_state(const Pipeline& p, std::uint32_t first, QuadVariant variant = FullQuad)
     {
-        glUseProgram(p.program);
+        glUseProgram(variant == FullQuad ? p.program : p.variant_programs[variant]);
         glActiveTexture(GL_TEXTURE0 + kRecordsUnit);
         glBindTexture(GL_TEXTURE_BUFFER, p.buffer_texture);
         glActiveTexture(GL_TEXTURE0 + kTextureUnit);
-        glUniform1i(p.u_first, static_cast<GLint>(first));
+        glUniform1i(variant == FullQuad ? p.u_first : p.variant_u_first[variant], static_cast<GLint>(first));
         glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
         for (GLenum d = 0; d < 4; ++d) {
             if (p.clips)
@@ -486,6 +532,66 @@ struct GlRenderer::Impl {
     {
         set_pipeline_state(p, batch.start);
         draw_quads(batch.end - batch.start);
+    }
+
+    // Consecutive ranges of one program are merged into one draw.
+    void draw_quads_of(const rizu::PrimitiveBatch& batch)
+    {
+        Pipeline& p = pipelines[QuadPipeline];
+        std::uint32_t pending_start = 0, pending_end = 0;
+        QuadVariant pending_variant = FullQuad;
+        auto flush = [&] {
+            if (pending_end > pending_start) {
+                set_pipeline_state(p, pending_start, pending_variant);
+                draw_quads(pending_end - pending_start);
+            }
+            pending_start = pending_end = 0;
+        };
+        auto add = [&](std::uint32_t start, std::uint32_t end, QuadVariant variant) {
+            if (end <= start)
+                return;
+            if (pending_end > pending_start && (pending_variant != variant || pending_end != start))
+                flush();
+            if (pending_end <= pending_start) {
+                pending_start = start;
+                pending_variant = variant;
+            }
+            pending_end = end;
+        };
+        auto run = std::lower_bound(quad_runs.begin(), quad_runs.end(), batch.start,
+                                    [](const QuadRun& r, std::uint32_t i) { return r.bounds[3] <= i; });
+        for (; run != quad_runs.end() && run->bounds[0] < batch.end; ++run)
+            for (std::size_t v = 0; v < 3; ++v)
+                add(std::max(run->bounds[v], batch.start), std::min(run->bounds[v + 1], batch.end),
+                    static_cast<QuadVariant>(v));
+        flush();
+    }
+
+    // The quads as uploaded: each run of one order grouped by variant.
+    std::span<const std::byte> partition_quads(const std::vector<rizu::Quad>& quads)
+    {
+        quad_upload.clear();
+        quad_runs.clear();
+        quad_variants.resize(quads.size());
+        for (std::size_t k = 0; k < quads.size(); ++k)
+            quad_variants[k] = variant_of(quads[k]);
+        std::size_t i = 0;
+        while (i < quads.size()) {
+            std::size_t j = i;
+            while (j < quads.size() && quads[j].order == quads[i].order)
+                ++j;
+            QuadRun run;
+            for (std::uint8_t v = 0; v < 3; ++v) {
+                run.bounds[v] = static_cast<std::uint32_t>(quad_upload.size());
+                for (std::size_t k = i; k < j; ++k)
+                    if (quad_variants[k] == v)
+                        quad_upload.push_back(quads[k]);
+            }
+            run.bounds[3] = static_cast<std::uint32_t>(j);
+            quad_runs.push_back(run);
+            i = j;
+        }
+        return bytes_of(quad_upload);
     }
 
     void draw_sprites(Pipeline& p, const rizu::PrimitiveBatch& batch)
@@ -596,7 +702,7 @@ struct GlRenderer::Impl {
             return {};
         switch (batch.kind) {
         case K::Shadow: draw_instances(pipelines[ShadowPipeline], batch); break;
-        case K::Quad: draw_instances(pipelines[QuadPipeline], batch); break;
+        case K::Quad: draw_quads_of(batch); break;
         case K::Underline: draw_instances(pipelines[UnderlinePipeline], batch); break;
         case K::Glass: draw_glass(batch); break;
         case K::Path: return draw_paths(scene, batch);
@@ -611,7 +717,7 @@ struct GlRenderer::Impl {
     xstd::Result<void> upload(const rizu::Scene& scene)
     {
         GL_TRY(update_buffer(pipelines[ShadowPipeline], bytes_of(scene.shadows())));
-        GL_TRY(update_buffer(pipelines[QuadPipeline], bytes_of(scene.quads())));
+        GL_TRY(update_buffer(pipelines[QuadPipeline], partition_quads(scene.quads())));
         GL_TRY(update_buffer(pipelines[GlassPipeline], bytes_of(scene.glasses())));
         GL_TRY(update_buffer(pipelines[UnderlinePipeline], bytes_of(scene.underlines())));
         GL_TRY(update_buffer(pipelines[MonochromePipeline], bytes_of(scene.monochrome_sprites())));

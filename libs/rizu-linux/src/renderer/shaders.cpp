@@ -231,23 +231,19 @@ float passed_mask_coverage(vec2 pos) {
 }
 )GLSL";
 
-std::string vertex(int stride, const char* body, bool with_mask = false)
+std::string vertex(int stride, std::string_view body, bool with_mask = false)
 {
     return fmt::format("{}\n#define STRIDE {}\n{}{}{}{}", "#version 330 core", stride, kCommon, kVertexCommon,
                        with_mask ? kMaskOut : "", body);
 }
 
-std::string fragment(int stride, const char* body, bool with_fill = false, bool with_mask = false)
+std::string fragment(int stride, std::string_view body, bool with_fill = false, bool with_mask = false)
 {
     return fmt::format("{}\n#define STRIDE {}\n{}{}{}{}", "#version 330 core", stride, kCommon,
                        with_fill ? kFill : "", with_mask ? kMaskIn : "", body);
 }
 
-} // namespace
-
-ProgramSource quad()
-{
-    return {vertex(140, R"GLSL(
+constexpr const char* kQuadVertex = R"GLSL(
 flat out int v_instance;
 out vec2 v_local;
 flat out vec4 v_bounds;
@@ -272,8 +268,11 @@ void main() {
                   f32_at(132), 0.0);
     pass_mask(6);
 }
-)GLSL", true),
-            fragment(140, R"GLSL(
+)GLSL";
+
+// Under PLAIN_OUTLINE (solid fill, solid border) the gradient and dash code
+// is left out.
+constexpr const char* kQuadFragment = R"GLSL(
 flat in int v_instance;
 in vec2 v_local;
 flat in vec4 v_bounds;
@@ -372,7 +371,9 @@ vec4 shade_outline(vec2 p, vec4 F, float m) {
     if (max(D, I) < 0.5) {
         vec4 border = v_border_color;
         float beta = border.a;
+#ifndef PLAIN_OUTLINE
         if (v_misc.y == 1.0) beta *= dash_coverage(p, b, q0, radii, widths);
+#endif
         float alpha = F.a * (1.0 - beta) + beta;
         // Both transparent: nothing to composite (and no division by zero).
         vec4 composite = alpha > 0.0 ? vec4((border.rgb * beta + F.rgb * F.a * (1.0 - beta)) / alpha, alpha)
@@ -392,16 +393,38 @@ void main() {
     o_color = vec4(0.0);
     if (m >= 0.001) {
         vec4 F = v_fill_color;
+#ifndef PLAIN_OUTLINE
         if (v_misc.x != 0.0)
             F = fill_color(19, p, v_bounds);
+#endif
         if (all(equal(v_radii, vec4(0.0))) && all(equal(v_widths, vec4(0.0))))
             o_color = vec4(F.rgb, F.a * m);
         else
             o_color = shade_outline(p, F, m);
     }
 }
+)GLSL";
+
+} // namespace
+
+ProgramSource quad(bool plain)
+{
+    std::string body = plain ? std::string("#define PLAIN_OUTLINE\n") + kQuadFragment : std::string(kQuadFragment);
+    return {vertex(140, kQuadVertex, true), fragment(140, body, true, true)};
+}
+
+ProgramSource solid_quad()
+{
+    return {vertex(140, kQuadVertex, true), fragment(140, R"GLSL(
+flat in int v_instance;
+in vec2 v_local;
+flat in vec4 v_fill_color;
+out vec4 o_color;
+void main() {
+    o_color = vec4(v_fill_color.rgb, v_fill_color.a * passed_mask_coverage(v_local));
+}
 )GLSL",
-                     true, true)};
+                                                                 false, true)};
 }
 
 ProgramSource shadow()

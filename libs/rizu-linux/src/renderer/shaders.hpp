@@ -5,6 +5,7 @@
 // `u_first + instance`, with the record stride of the scene's layouts.
 
 #include <string>
+#include <string_view>
 
 namespace rizu_linux::shaders {
 
@@ -13,7 +14,12 @@ struct ProgramSource {
     std::string fragment;
 };
 
-ProgramSource quad();
+// With `plain`, for quads of a solid fill and solid border only.
+ProgramSource quad(bool plain = false);
+// Quads of a solid fill with no corner radius and no border, the common case:
+// a software rasteriser runs every branch of a shader, so the full quad
+// program costs many times more per pixel.
+ProgramSource solid_quad();
 ProgramSource shadow();
 ProgramSource glass();
 ProgramSource underline();

@@ -204,6 +204,25 @@ TEST(QuadShading, OklabGradientMidpointMatchesTheReference)
     EXPECT_GT(std::abs(pixel(image, 20, 2).r + pixel(image, 20, 2).g - plain.r - plain.g), 0.1f);
 }
 
+TEST(QuadShading, QuadsOfEveryKindKeepTheirDrawOrder)
+{
+    // Solid, rounded and gradient quads stacked: each must cover the one below,
+    // though they are drawn by different programs.
+    rizu::Scene scene;
+    scene.insert_primitive(quad(bounds(0, 0, 12, 12), kRed));
+    rizu::Quad rounded = quad(bounds(2, 2, 10, 10), kBlue);
+    rounded.corner_radii = corners(2);
+    scene.insert_primitive(rounded);
+    scene.insert_primitive(gradient_quad(bounds(4, 4, 8, 8), 90, {{0, kGreen}}));
+    scene.insert_primitive(quad(bounds(6, 6, 6, 6), kRed));
+    Image image = render(scene, 12, 12);
+    EXPECT_NEAR(pixel(image, 1, 1).r, 1, 1e-3);
+    EXPECT_NEAR(pixel(image, 3, 6).b, 1, 1e-3);
+    EXPECT_NEAR(pixel(image, 5, 5).g, 1, 1e-3);
+    EXPECT_NEAR(pixel(image, 8, 8).r, 1, 1e-3);
+    EXPECT_NEAR(pixel(image, 8, 8).g, 0, 1e-3);
+}
+
 TEST(QuadShading, CheckerboardLeavesEvenCellsTransparent)
 {
     rizu::Scene scene;
