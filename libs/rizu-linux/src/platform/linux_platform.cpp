@@ -49,7 +49,7 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
-    const Uint32 wake = SDL_RegisterEvents(2);
+    const Uint32 wake = SDL_RegisterEvents(4);
     if (wake == static_cast<Uint32>(-1)) {
         SDL_Quit();
         return xstd::err("no SDL user events left");
@@ -61,6 +61,8 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     auto shared = std::make_shared<PlatformShared>();
     shared->wake_event = wake;
     shared->frame_tick_event = wake + 1;
+    shared->devices_lost_event = wake + 2;
+    shared->forced_frame_event = wake + 3;
     shared->scale_factor = x11_scale_factor();
     shared->dispatcher = std::make_shared<LinuxDispatcher>([wake] {
         SDL_Event event{};
@@ -86,10 +88,30 @@ LinuxPlatform::~LinuxPlatform()
 std::shared_ptr<rizu::PlatformDispatcher> LinuxPlatform::dispatcher() { return m_shared->dispatcher; }
 float LinuxPlatform::scale_factor() const { return m_shared->scale_factor; }
 
+void LinuxPlatform::start_pacer()
+{
+    SDL_DisplayMode mode{};
+    const int refresh_hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 ? mode.refresh_rate : 0;
+    auto push = [](std::uint32_t type) {
+        SDL_Event event{};
+        event.type = type;
+        if (SDL_PushEvent(&event) < 0)
+            XLOG_ERROR(log_target, "posting to the main loop: {}", SDL_GetError());
+    };
+    m_shared->pacer = std::make_unique<VSyncProvider>(
+        refresh_interval(refresh_hz),
+        VSyncProvider::Callbacks{
+            .request_frame = [this] { post_frame_tick(); },
+            .devices_lost = [push, type = m_shared->devices_lost_event] { push(type); },
+            .forced_frame = [push, type = m_shared->forced_frame_event] { push(type); },
+        });
+}
+
 void LinuxPlatform::run(std::move_only_function<void()> on_launch)
 {
     m_running = true;
     on_launch();
+    start_pacer();
     while (m_running) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
@@ -100,6 +122,7 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch)
         while (m_running && SDL_PollEvent(&event))
             handle_event(event);
     }
+    m_shared->pacer.reset();
     m_quit.call();
 }
 
@@ -160,6 +183,19 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     if (event.type == m_shared->frame_tick_event) {
         m_shared->frame_tick_posted.store(false);
         request_frames(false);
+        return;
+    }
+    if (event.type == m_shared->devices_lost_event) {
+        for (const auto& [id, weak] : m_shared->windows) {
+            if (auto window = weak.lock(); window && window->renderer) {
+                if (auto rebuilt = window->renderer->handle_device_lost(); !rebuilt)
+                    XLOG_ERROR(log_target, "{}", rebuilt.error().to_string());
+            }
+        }
+        return;
+    }
+    if (event.type == m_shared->forced_frame_event) {
+        request_frames(true);
         return;
     }
     switch (event.type) {

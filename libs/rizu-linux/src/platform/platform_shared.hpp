@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
+#include "rizu-linux/renderer/vsync_provider.hpp"
 
 namespace rizu_linux {
 
@@ -24,6 +25,18 @@ struct PlatformShared {
     // A frame is due for every window; at most one is queued at a time.
     std::uint32_t frame_tick_event = 0;
     std::atomic<bool> frame_tick_posted{false};
+    // Recovery events from the pacer: rebuild every renderer; then a forced frame.
+    std::uint32_t devices_lost_event = 0;
+    std::uint32_t forced_frame_event = 0;
+    // Paces frames while the loop runs; a window whose renderer failed asks it
+    // to recover.
+    std::unique_ptr<VSyncProvider> pacer;
+
+    void invalidate_devices() const
+    {
+        if (pacer)
+            pacer->invalidate_devices();
+    }
     float scale_factor = 1.0f;
     std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
 

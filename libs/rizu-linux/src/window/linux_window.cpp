@@ -5,6 +5,7 @@
 #include <xlog/log.hpp>
 
 #include "input/keyboard.hpp"
+#include "rizu-linux/renderer/sdl_window_surface.hpp"
 #include "window/window_state.hpp"
 
 namespace rizu_linux {
@@ -12,29 +13,6 @@ namespace rizu_linux {
 namespace {
 
 constexpr auto log_target = "rizu_linux::window";
-
-// Where the renderer presents: the window's own GL context.
-class SdlGlSurface final : public RenderSurface {
-public:
-    SdlGlSurface(SDL_Window* window, SDL_GLContext context) : m_window(window), m_context(context) {}
-
-    xstd::Result<void> make_current() override
-    {
-        if (SDL_GL_MakeCurrent(m_window, m_context) != 0)
-            return xstd::errf("SDL_GL_MakeCurrent: {}", SDL_GetError());
-        return {};
-    }
-    xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override
-    {
-        blit_to_default_framebuffer(framebuffer, width, height);
-        SDL_GL_SwapWindow(m_window);
-        return {};
-    }
-
-private:
-    SDL_Window* m_window;
-    SDL_GLContext m_context;
-};
 
 int saturate(float v)
 {
@@ -94,10 +72,7 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         requested = display->default_bounds();
     const float scale = state->scale_factor;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SdlWindowSurface::prepare_gl_attributes();
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (options.is_resizable)
@@ -118,13 +93,10 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     state->normal_bounds = requested;
     state->restore_bounds = requested;
 
-    state->gl = SDL_GL_CreateContext(state->sdl);
-    if (!state->gl)
-        return xstd::err(xstd::Error(fmt::format("SDL_GL_CreateContext: {}", SDL_GetError()))
-                             .context("Creating OpenGL renderer"));
-    // The pacer paces frames; presenting never waits for vertical blank.
-    SDL_GL_SetSwapInterval(0);
-    auto renderer = GlRenderer::create(std::make_unique<SdlGlSurface>(state->sdl, state->gl));
+    auto surface = SdlWindowSurface::create(state->sdl);
+    if (!surface)
+        return std::unexpected(std::move(surface.error()).context("Creating OpenGL renderer"));
+    auto renderer = GlRenderer::create(std::move(*surface));
     if (!renderer)
         return std::unexpected(std::move(renderer.error()).context("Creating OpenGL renderer"));
     state->renderer = std::move(*renderer);
@@ -175,13 +147,11 @@ void WindowState::destroy_native()
         close();
     platform->windows.erase(sdl_id);
     if (renderer) {
-        SDL_GL_MakeCurrent(sdl, gl);
+        // GL objects go while their context is current; the surface then deletes it.
+        (void)renderer->make_current();
         renderer.reset();
     }
-    if (gl)
-        SDL_GL_DeleteContext(gl);
     SDL_DestroyWindow(sdl);
-    gl = nullptr;
     sdl = nullptr;
 }
 
@@ -385,8 +355,12 @@ xstd::Result<void> LinuxWindow::draw(const rizu::Scene& scene)
 {
     if (!m_state->renderer)
         return xstd::err("window is released");
-    SDL_GL_MakeCurrent(m_state->sdl, m_state->gl);
-    return m_state->renderer->draw(scene);
+    if (auto current = m_state->renderer->make_current(); !current)
+        return current;
+    auto drawn = m_state->renderer->draw(scene);
+    if (!drawn && m_state->renderer->context_lost())
+        m_state->platform->invalidate_devices();
+    return drawn;
 }
 
 std::shared_ptr<GlAtlas> LinuxWindow::sprite_atlas() const
@@ -398,7 +372,8 @@ std::vector<std::uint8_t> LinuxWindow::read_pixels() const
 {
     if (!m_state->renderer)
         return {};
-    SDL_GL_MakeCurrent(m_state->sdl, m_state->gl);
+    if (!m_state->renderer->make_current())
+        return {};
     return m_state->renderer->read_pixels();
 }
 

@@ -109,9 +109,13 @@ void WindowState::resize_to_drawable(bool resize_renderer)
     if (!fullscreen && !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED))
         normal_bounds = logical_bounds;
     if (resize_renderer && renderer) {
-        SDL_GL_MakeCurrent(sdl, gl);
-        if (auto resized = renderer->resize(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)); !resized)
+        auto resized = renderer->make_current();
+        if (resized)
+            resized = renderer->resize(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        if (!resized) {
             XLOG_ERROR(events_target, "Failed to resize renderer, invalidating devices: {}", resized.error().to_string());
+            platform->invalidate_devices();
+        }
     }
     resize_cb.call(logical_bounds.size, scale_factor);
 }

@@ -53,7 +53,6 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::shared_ptr<PlatformShared> platform;
     rizu::WindowHandle handle;
     SDL_Window* sdl = nullptr;
-    SDL_GLContext gl = nullptr;
     std::uint32_t sdl_id = 0;
     std::unique_ptr<GlRenderer> renderer;
 

@@ -4,7 +4,8 @@
 // dispatcher and the windows' shared state, and its `run` is the process's
 // event loop. Main-thread tasks run in turns of at most 10 ms, woken by an
 // SDL user event; between two turns every input event that arrived meanwhile
-// is handled first. Callbacks run on the main thread.
+// is handled first. While the loop runs, a pacing thread asks every window for
+// a frame once per display refresh. Callbacks run on the main thread.
 
 #include <memory>
 #include <optional>
@@ -84,6 +85,7 @@ public:
 private:
     explicit LinuxPlatform(std::shared_ptr<PlatformShared> shared);
     void run_task_turn();
+    void start_pacer();
 
     std::shared_ptr<PlatformShared> m_shared;
     bool m_running = false;
