@@ -86,6 +86,9 @@ protected:
 
     void TearDown() override
     {
+        // The native window outlives the handle until its destruction task runs.
+        if (window)
+            window->on_request_frame([](RequestFrameOptions) {});
         window.reset();
         platform().pump_events(10);
         SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -250,6 +253,37 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
     // Every move was served while most of the ten seconds of tasks still waited.
     for (int at : ran_when_handled)
         EXPECT_LT(at, tasks / 2);
+}
+
+TEST_F(LinuxWindowTest, FullscreenTwiceRestoresTheWindowedBounds)
+{
+    const auto before = window->window_bounds();
+    window->toggle_fullscreen();
+    ASSERT_TRUE(pump_until([&] { return window->is_fullscreen(); }));
+    EXPECT_EQ(window->window_bounds(), rizu::WindowBounds::fullscreen(before.bounds))
+        << "fullscreen reports the bounds it will return to";
+    EXPECT_FALSE(window->is_maximized());
+    window->toggle_fullscreen();
+    ASSERT_TRUE(pump_until([&] { return !window->is_fullscreen() && window->window_bounds() == before; }));
+    EXPECT_EQ(window->window_bounds(), before);
+}
+
+TEST_F(LinuxWindowTest, AHiddenWindowAppliesPendingFullscreenAtItsFirstActivation)
+{
+    rizu::WindowOptions options;
+    options.is_visible = false;
+    options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(40), rizu::px(40)}, {rizu::px(200), rizu::px(150)}});
+    auto opened = platform().open_linux_window({}, options);
+    ASSERT_TRUE(opened) << opened.error().to_string();
+    auto& hidden = **opened;
+    platform().pump_events(10);
+    EXPECT_FALSE(hidden.is_visible());
+    hidden.toggle_fullscreen();
+    EXPECT_FALSE(hidden.is_fullscreen()) << "nothing happens before the window shows";
+    hidden.activate();
+    ASSERT_TRUE(pump_until([&] { return hidden.is_visible() && hidden.is_fullscreen(); }));
+    opened->reset();
+    platform().pump_events(10);
 }
 
 TEST_F(LinuxWindowTest, FrameTicksAreCoalescedAndReachEveryWindow)
