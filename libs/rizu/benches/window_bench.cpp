@@ -33,7 +33,7 @@ struct FrameBench {
         for (auto& panel : panels)
             children.push_back(AnyView::from(panel).cached(sized(400, 16)).into_element());
         return AnyElement::from(StackElement(std::move(children)));
-    }};
+    }, 800, 1000};
 
     FrameBench()
     {

@@ -178,6 +178,8 @@ public:
     PaintContext& paint_context() { return *m_paint; }
     // The window's text system; panics on a platform without text.
     WindowTextSystem& text_system();
+    std::optional<GlyphAtlas> glyph_atlas() { return m_surface->glyph_atlas(); }
+    bool subpixel_text() const { return m_surface->subpixel_text(); }
     Point<Pixels> element_offset() const
     {
         return m_element_offsets.empty() ? Point<Pixels>{} : m_element_offsets.back();

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <rizu/line/scene_glyph_painter.hpp>
 #include <rizu/style.hpp>
 
 namespace rizu {
@@ -32,6 +34,10 @@ public:
     virtual std::unique_ptr<PlatformInputHandler> take_input_handler() { return nullptr; }
     virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) { (void)handler; }
     virtual void set_cursor_style(CursorStyle style) { (void)style; }
+    // The sprite atlas glyphs are painted into; none draws no glyphs.
+    virtual std::optional<GlyphAtlas> glyph_atlas() { return std::nullopt; }
+    // An opaque surface that can show subpixel text.
+    virtual bool subpixel_text() const { return false; }
     // 2 and above limit drawing to 60 frames a second. Linux reports 0.
     virtual std::uint32_t frame_throttle_level() const { return 0; }
 };
