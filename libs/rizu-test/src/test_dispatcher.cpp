@@ -161,8 +161,11 @@ bool TestDispatcher::park(rizu::Parker& parker, std::optional<rizu::Instant> dea
                 break;
             }
         }
-        // Nothing simulated is left; only a real thread can wake us now.
-        return parker.park_until(std::nullopt);
+        // Nothing simulated is left; only a real thread can wake us now. A
+        // wait that nothing ends is a deadlock in the test: stop it loudly.
+        if (parker.park_until(std::chrono::steady_clock::now() + std::chrono::seconds(30)))
+            return true;
+        xstd::panic("TestDispatcher: a blocking wait has nothing left that could end it");
     }
     return parker.try_take();
 }

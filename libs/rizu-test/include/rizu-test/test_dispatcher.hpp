@@ -31,7 +31,9 @@ public:
     rizu::Instant now() override;
     // Runs background work and fires timers (moving the clock) until the
     // parker is unparked or the deadline is reached; main-thread runnables
-    // stay queued, as they would while the real main thread is blocked.
+    // stay queued, as they would while the real main thread is blocked. With
+    // nothing simulated left and no deadline it waits for a real thread, and
+    // stops the process after 30 s of nothing (a deadlocked test).
     bool park(rizu::Parker& parker, std::optional<rizu::Instant> deadline) override;
 
     // driving
