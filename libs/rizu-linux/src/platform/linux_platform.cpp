@@ -78,8 +78,9 @@ LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(
 
 LinuxPlatform::~LinuxPlatform()
 {
-    // Tasks still queued (window destructions among them) run while SDL lives.
-    while (m_shared->dispatcher->run_task_turn()) {
+    // Tasks still queued (window destructions among them) run while SDL
+    // lives; a task that keeps requeueing itself gets a second at most.
+    for (int turn = 0; turn < 100 && m_shared->dispatcher->run_task_turn(); ++turn) {
     }
     m_shared->windows.clear();
     SDL_Quit();
