@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,15 +10,32 @@
 
 #include <xstd/error.hpp>
 
+#include <rizu/clipboard.hpp>
 #include <rizu/geometry.hpp>
 #include <rizu/platform_dispatcher.hpp>
+#include <rizu/style.hpp>
+#include <rizu/task.hpp>
 #include <rizu/window_handle.hpp>
 #include <rizu/window_options.hpp>
 
 namespace rizu {
 
 class Action;
+class PlatformCredentials;
 class PlatformTextSystem;
+
+// What an open-file dialog may pick.
+struct PathPromptOptions {
+    bool files = true;
+    bool directories = false;
+    bool multiple = false;
+    // The label of the accepting button.
+    std::optional<std::string> prompt;
+};
+
+// A dialog's answer: the picked paths, none when cancelled, or the failure.
+using PathsPromptResult = xstd::Result<std::optional<std::vector<std::filesystem::path>>>;
+using PathPromptResult = xstd::Result<std::optional<std::filesystem::path>>;
 
 // A menu as the platform receives it: owned copies of the application's menus.
 struct OwnedMenuItem;
@@ -111,6 +129,38 @@ public:
     // None on platforms without text (the application then has no text system).
     virtual std::shared_ptr<PlatformTextSystem> text_system() { return nullptr; }
     virtual void set_menus(std::vector<OwnedMenu> menus) { (void)menus; }
+
+    // system services; platforms without them answer none or do nothing
+    virtual std::optional<ClipboardItem> read_from_clipboard() { return std::nullopt; }
+    virtual void write_to_clipboard(ClipboardItem item) { (void)item; }
+    // The credential store; none where the platform has none.
+    virtual std::shared_ptr<PlatformCredentials> credentials() { return nullptr; }
+    virtual void set_cursor_style(CursorStyle style) { (void)style; }
+    virtual WindowAppearance window_appearance() { return WindowAppearance::Light; }
+    virtual bool should_auto_hide_scrollbars() { return false; }
+    // Opening things with the desktop's programs, off the main thread.
+    virtual void open_url(std::string_view url) { (void)url; }
+    virtual void open_with_system(const std::filesystem::path& path) { (void)path; }
+    virtual void reveal_path(const std::filesystem::path& path) { (void)path; }
+    virtual Task<PathsPromptResult> prompt_for_paths(PathPromptOptions options)
+    {
+        (void)options;
+        return Task<PathsPromptResult>::ready(PathsPromptResult(std::nullopt));
+    }
+    virtual Task<PathPromptResult> prompt_for_new_path(std::filesystem::path directory,
+                                                       std::optional<std::string> suggested_name)
+    {
+        (void)directory;
+        (void)suggested_name;
+        return Task<PathPromptResult>::ready(PathPromptResult(std::nullopt));
+    }
+    // Starts the program again once this process has ended, and quits.
+    virtual xstd::Result<void> restart(std::optional<std::filesystem::path> executable)
+    {
+        (void)executable;
+        return xstd::err("restart is not supported on this platform");
+    }
+    virtual xstd::Result<std::filesystem::path> app_path() { return xstd::err("no executable path"); }
 
     // callbacks
     virtual void on_app_menu_action(std::move_only_function<void(const Action&)> callback) = 0;

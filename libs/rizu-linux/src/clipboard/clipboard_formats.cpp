@@ -1,0 +1,290 @@
+#include "clipboard/clipboard_formats.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include <png.h>
+#include <webp/decode.h>
+
+#include <xlog/log.hpp>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_ONLY_BMP
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+namespace rizu_linux::clipboard {
+
+namespace {
+
+constexpr auto log_target = "rizu_linux::clipboard";
+
+struct MimeFormat {
+    std::string_view mime;
+    rizu::ImageFormat format;
+};
+// Reading prefers the first image target found in this order.
+constexpr MimeFormat image_targets[] = {
+    {"image/png", rizu::ImageFormat::Png},   {"image/jpeg", rizu::ImageFormat::Jpeg},
+    {"image/gif", rizu::ImageFormat::Gif},   {"image/svg+xml", rizu::ImageFormat::Svg},
+    {"image/webp", rizu::ImageFormat::Webp}, {"image/bmp", rizu::ImageFormat::Bmp},
+    {"image/tiff", rizu::ImageFormat::Tiff},
+};
+
+std::string_view format_name(rizu::ImageFormat format)
+{
+    constexpr std::string_view names[] = {"Png", "Jpeg", "Webp", "Gif", "Svg", "Bmp", "Tiff", "Ico"};
+    return names[static_cast<std::size_t>(format)];
+}
+
+std::uint64_t diffuse(std::uint64_t x)
+{
+    x *= 0x6eed0e9da4d94a4fULL;
+    x ^= (x >> 32) >> (x >> 60);
+    x *= 0x6eed0e9da4d94a4fULL;
+    return x;
+}
+
+std::uint64_t read_le(const std::uint8_t* p, std::size_t n)
+{
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+bool has(const std::vector<std::string>& targets, std::string_view name)
+{
+    return std::find(targets.begin(), targets.end(), name) != targets.end();
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+xstd::Result<Bytes> encode_png(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, rgba, 0, nullptr))
+        return xstd::errf("encoding PNG: {}", image.message);
+    Bytes out(size);
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, rgba, 0, nullptr))
+        return xstd::errf("encoding PNG: {}", image.message);
+    out.resize(size);
+    return out;
+}
+
+} // namespace
+
+std::uint64_t seahash(std::span<const std::uint8_t> bytes)
+{
+    std::uint64_t state[4] = {0x16f11fe89b0d677cULL, 0xb480a793d8e6c86cULL, 0x6fe2e5aaf078ebc9ULL,
+                              0x14f994a4c5259381ULL};
+    // Words go round the four lanes; the tail is one zero-padded word.
+    std::size_t lane = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        state[lane] = diffuse(state[lane] ^ read_le(bytes.data() + i, 8));
+        lane = (lane + 1) % 4;
+    }
+    if (i < bytes.size())
+        state[lane] = diffuse(state[lane] ^ read_le(bytes.data() + i, bytes.size() - i));
+    return diffuse(state[0] ^ state[1] ^ state[2] ^ state[3] ^ static_cast<std::uint64_t>(bytes.size()));
+}
+
+std::uint64_t text_hash(std::string_view text)
+{
+    Bytes bytes = bytes_of(text);
+    bytes.push_back(0xFF);
+    return seahash(bytes);
+}
+
+Offer offer_for(const rizu::ClipboardItem& item)
+{
+    Offer offer;
+    if (item.entries.empty())
+        return offer;
+    const auto& entry = item.entries.front();
+    if (const auto* s = std::get_if<rizu::ClipboardString>(&entry)) {
+        for (auto name : utf8_targets)
+            offer.emplace_back(std::string(name), bytes_of(s->text));
+        if (s->metadata) {
+            const std::uint64_t hash = text_hash(s->text);
+            Bytes le(8);
+            for (int b = 0; b < 8; ++b)
+                le[b] = static_cast<std::uint8_t>(hash >> (8 * b));
+            offer.emplace_back(std::string(text_hash_target), std::move(le));
+            offer.emplace_back(std::string(metadata_target), bytes_of(*s->metadata));
+        }
+        return offer;
+    }
+    if (const auto* image_ptr = std::get_if<std::shared_ptr<const rizu::Image>>(&entry)) {
+        if (!*image_ptr)
+            return offer;
+        const rizu::Image& image = **image_ptr;
+        switch (image.format) {
+        case rizu::ImageFormat::Png: offer.emplace_back("image/png", image.bytes); return offer;
+        case rizu::ImageFormat::Svg: offer.emplace_back("image/svg+xml", image.bytes); return offer;
+        case rizu::ImageFormat::Jpeg: offer.emplace_back("image/jpeg", image.bytes); break;
+        case rizu::ImageFormat::Gif: offer.emplace_back("image/gif", image.bytes); break;
+        default:
+            XLOG_WARN(log_target, "Clipboard unsupported image format: {}, convert to PNG instead.",
+                      format_name(image.format));
+            break;
+        }
+        auto png = convert_to_png(image);
+        if (!png) {
+            XLOG_ERROR(log_target, "copying an image: {}", png.error().to_string());
+            return offer;
+        }
+        offer.emplace_back("image/png", std::move(*png));
+    }
+    return offer;
+}
+
+std::optional<rizu::ClipboardItem> read_item(const std::vector<std::string>& targets,
+                                             const std::function<std::optional<Bytes>(std::string_view)>& fetch)
+{
+    for (const auto& [mime, format] : image_targets) {
+        if (!has(targets, mime))
+            continue;
+        if (auto bytes = fetch(mime); bytes && !bytes->empty()) {
+            rizu::ClipboardItem item;
+            item.entries.emplace_back(rizu::Image::from_bytes(format, std::move(*bytes)));
+            return item;
+        }
+    }
+    if (has(targets, uri_list_target)) {
+        if (auto bytes = fetch(uri_list_target)) {
+            rizu::ClipboardItem item;
+            item.entries.emplace_back(rizu::ExternalPaths{parse_uri_list(text_of(*bytes))});
+            return item;
+        }
+    }
+    for (auto name : utf8_targets) {
+        if (!has(targets, name))
+            continue;
+        auto bytes = fetch(name);
+        if (!bytes)
+            continue;
+        rizu::ClipboardString entry{text_of(*bytes), std::nullopt};
+        // Metadata counts only while it belongs to the text read now.
+        if (has(targets, text_hash_target) && has(targets, metadata_target)) {
+            auto hash = fetch(text_hash_target);
+            if (hash && hash->size() >= 8 && read_le(hash->data(), 8) == text_hash(entry.text)) {
+                if (auto metadata = fetch(metadata_target))
+                    entry.metadata = text_of(*metadata);
+            }
+        }
+        rizu::ClipboardItem item;
+        item.entries.emplace_back(std::move(entry));
+        return item;
+    }
+    std::string offered;
+    for (const auto& t : targets)
+        offered += (offered.empty() ? "" : ", ") + t;
+    XLOG_WARN(log_target, "Try to paste with unsupported clipboard format: {}.", offered);
+    return std::nullopt;
+}
+
+std::vector<std::filesystem::path> parse_uri_list(std::string_view list)
+{
+    std::vector<std::filesystem::path> paths;
+    while (!list.empty()) {
+        auto end = list.find('\n');
+        std::string_view line = list.substr(0, end);
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        constexpr std::string_view scheme = "file://";
+        if (line.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), line.begin(),
+                                                       [](char a, char b) { return a == std::tolower(b); })) {
+            XLOG_WARN(log_target, "skipping a non-file address in a file list: {}", line);
+            continue;
+        }
+        line.remove_prefix(scheme.size());
+        // Only this machine's files: no host, or "localhost".
+        const auto slash = line.find('/');
+        if (slash == std::string_view::npos || (slash != 0 && line.substr(0, slash) != "localhost")) {
+            XLOG_WARN(log_target, "skipping a file address of another host: {}", line);
+            continue;
+        }
+        line.remove_prefix(slash);
+        std::string decoded;
+        bool valid = true;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] != '%') {
+                decoded += line[i];
+                continue;
+            }
+            const int hi = i + 2 < line.size() ? hex_value(line[i + 1]) : -1;
+            const int lo = i + 2 < line.size() ? hex_value(line[i + 2]) : -1;
+            if (hi < 0 || lo < 0) {
+                valid = false;
+                break;
+            }
+            decoded += static_cast<char>(hi * 16 + lo);
+            i += 2;
+        }
+        if (!valid || decoded.find('\0') != std::string::npos) {
+            XLOG_ERROR(log_target, "unable to read file name of dragged file");
+            continue;
+        }
+        paths.emplace_back(std::move(decoded));
+    }
+    return paths;
+}
+
+xstd::Result<Bytes> convert_to_png(const rizu::Image& image)
+{
+    const auto& bytes = image.bytes;
+    switch (image.format) {
+    case rizu::ImageFormat::Png:
+    case rizu::ImageFormat::Jpeg:
+    case rizu::ImageFormat::Gif:
+    case rizu::ImageFormat::Bmp: {
+        int w = 0, h = 0, channels = 0;
+        std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+            stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
+        if (!pixels)
+            return xstd::errf("decoding {} image: {}", format_name(image.format), stbi_failure_reason());
+        return encode_png(pixels.get(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    }
+    case rizu::ImageFormat::Webp: {
+        int w = 0, h = 0;
+        std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h),
+                                                              WebPFree);
+        if (!pixels)
+            return xstd::err("decoding Webp image failed");
+        return encode_png(pixels.get(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+    }
+    default: return xstd::errf("{} images can not be converted to PNG", format_name(image.format));
+    }
+}
+
+} // namespace rizu_linux::clipboard
