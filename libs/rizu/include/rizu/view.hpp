@@ -3,6 +3,8 @@
 // Views as elements: a type V is a view when it has
 // `AnyElement render(Window&, Context<V>&)`.
 
+#include <xlog/log.hpp>
+
 #include <rizu/app.hpp>
 #include <rizu/element.hpp>
 
@@ -15,6 +17,32 @@ AnyView AnyView::from(const Entity<V>& entity)
         return app.update(*any.downcast<V>(),
                           [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
     });
+}
+
+template <typename S, typename F>
+Entity<S> Window::use_state_entity(ElementId key, App& app, F&& init)
+{
+    constexpr const char* target = "rizu::window::window::element_state";
+    GlobalElementId id = with_element_id(std::move(key), [&] { return global_element_id(); });
+    XLOG_DEBUG(target, "unique_element_id={}", id.to_string());
+    return with_element_state<std::optional<Entity<S>>>(
+        id, [&](std::optional<std::optional<Entity<S>>> previous, Window& window) {
+            bool exists = previous && *previous;
+            XLOG_DEBUG(target, "element_state.is_some={}", exists);
+            if (exists)
+                return std::pair(**previous, std::move(*previous));
+            Entity<S> entity = app.new_entity<S>(std::forward<F>(init));
+            if (std::optional<EntityId> view = window.current_view()) {
+                EntityId view_id = *view;
+                app.observe(entity.entity_id(), [view_id](App& cx) {
+                    XLOG_DEBUG("rizu::window::window::element_state", "element_state_entity, notify_entity={}",
+                               view_id.as_u64());
+                    cx.notify(view_id);
+                    return true;
+                }).detach();
+            }
+            return std::pair(entity, std::optional<Entity<S>>(entity));
+        });
 }
 
 } // namespace rizu

@@ -251,6 +251,11 @@ public:
     auto with_element_state(const GlobalElementId& id, F&& f);
     template <typename S, typename F>
     auto with_optional_element_state(const std::optional<GlobalElementId>& id, F&& f);
+    // A component's lasting state in an entity, kept in element state under
+    // the current id path extended by `key`; built once with `init()`. Notifying
+    // the entity notifies the view that was drawn when it was created.
+    template <typename S, typename F>
+    Entity<S> use_state_entity(ElementId key, App& app, F&& init);
 
 private:
     struct DrawTimeStacks;

@@ -297,3 +297,37 @@ TEST(FrameCycleDeathTest, ElementStateOfAnotherTypeUnderTheSameKeyAborts)
         },
         "element_state should be present when element_id is provided");
 }
+
+TEST(FrameCycleTest, StateEntityIsCreatedOnceAndNotifiesTheViewThatDrewIt)
+{
+    struct Renderer {
+        int value = 0;
+    };
+    struct Owner {
+        int* renders;
+        std::optional<Entity<Renderer>>* kept;
+        AnyElement render(Window&, Context<Owner>&)
+        {
+            ++*renders;
+            return AnyElement::from(HookElement(sized(5, 5), [this](Bounds<Pixels>, Window& w, App& app) {
+                *kept = w.use_state_entity<Renderer>("renderer", app, [] { return Renderer{7}; });
+            }));
+        }
+    };
+    int renders = 0;
+    std::optional<Entity<Renderer>> first, kept;
+    std::optional<Entity<Owner>> owner;
+    WindowFixture f([&](Window&, App& app) {
+        if (!owner)
+            owner = app.new_entity<Owner>([&] { return Owner{&renders, &kept}; });
+        return AnyView::from(*owner).into_element();
+    });
+    first = kept;
+    ASSERT_TRUE(first);
+    f.with_window([](Window& w, App&) { w.refresh(); });
+    EXPECT_EQ(kept->entity_id(), first->entity_id());
+    int before = renders;
+    f.app->update([&](App& app) { app.notify(first->entity_id()); });
+    EXPECT_EQ(renders, before + 1) << "the owner view drew again";
+    EXPECT_EQ(f.app->read(*kept).value, 7);
+}
