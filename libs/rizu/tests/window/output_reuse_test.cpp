@@ -196,3 +196,55 @@ TEST(OutputReuseTest, ReusingARangeTwiceCopiesTwiceAndMovesOnce)
     EXPECT_EQ(capture.records(xlog::Level::Error, "rizu::window::window::tooltip").size(), 1u);
     EXPECT_TRUE(f.window().tooltip_bounds());
 }
+
+TEST(OutputReuseTest, DeferredDrawsInsideReusedOutputRepeatTheirOwnRanges)
+{
+    struct Popup {
+        int* renders;
+        AnyElement render(Window&, Context<Popup>&)
+        {
+            ++*renders;
+            auto overlay = AnyElement::from(QuadElement("overlay", sized(30, 30)));
+            return AnyElement::from(DeferElement(std::move(overlay), {Pixels(100), Pixels(100)}, 1));
+        }
+    };
+    int renders = 0;
+    std::optional<Entity<Popup>> popup;
+    std::optional<Entity<Cell>> cell;
+    int cell_renders = 0;
+    WindowFixture f([&](Window&, App& app) {
+        if (!popup) {
+            popup = app.new_entity<Popup>([&] { return Popup{&renders}; });
+            cell = app.new_entity<Cell>([&] { return Cell{0, 10, &cell_renders}; });
+        }
+        std::vector<AnyElement> children;
+        children.push_back(AnyView::from(*popup).cached(sized(30, 30)).into_element());
+        children.push_back(AnyView::from(*cell).cached(sized(20, 10)).into_element());
+        return AnyElement::from(StackElement(std::move(children)));
+    });
+    auto overlay_bounds = [&] {
+        std::vector<Bounds<Pixels>> out;
+        for (const auto& hitbox : f.window().rendered_frame().hitboxes)
+            out.push_back(hitbox.bounds);
+        return out;
+    };
+    auto before = overlay_bounds();
+    ASSERT_EQ(f.window().rendered_frame().deferred_draws.size(), 1u);
+
+    f.app->update([&](App& app) { app.notify(cell->entity_id()); });
+    EXPECT_EQ(renders, 1) << "the popup's view was reused";
+    const Frame& frame = f.window().rendered_frame();
+    ASSERT_EQ(frame.deferred_draws.size(), 1u);
+    EXPECT_FALSE(frame.deferred_draws[0].element);
+    EXPECT_EQ(overlay_bounds(), before);
+    EXPECT_EQ(frame.scene.quads().size(), 2u);
+    // The re-created request hangs under the rebuilt node of its view.
+    auto node = frame.dispatch_tree.view_node(popup->entity_id());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(frame.deferred_draws[0].parent_node, *node);
+
+    // Once more, from a frame whose deferred draw was itself carried over.
+    f.app->update([&](App& app) { app.notify(cell->entity_id()); });
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(overlay_bounds(), before);
+}
