@@ -38,8 +38,11 @@ xstd::Result<void> write_file(const std::filesystem::path& path, const std::vect
 rizu::Task<xstd::Result<void>> speak_message(std::shared_ptr<const xruntime::Runtime> runtime, rizu::SharedString text,
                                              provider::Provider provider)
 {
-    auto bodies = co_await provider::speech_request(std::move(provider),
-                                                    provider::SpeechRequest{rizu::SharedString(speech_model), text});
+    // Every task is built outside its await: g++ 12 destroys temporaries of
+    // an await expression twice.
+    auto requesting = provider::speech_request(std::move(provider),
+                                               provider::SpeechRequest{rizu::SharedString(speech_model), text});
+    auto bodies = co_await std::move(requesting);
     if (!bodies)
         co_return std::unexpected(std::move(bodies.error()));
     for (auto& body : *bodies) {
@@ -48,11 +51,13 @@ rizu::Task<xstd::Result<void>> speak_message(std::shared_ptr<const xruntime::Run
         if (ec)
             co_return xstd::errf("no temporary folder: {}", ec.message());
         TemporaryFile file{folder / http_client::random_uuid_v4()};
-        auto bytes = co_await http_client::read_to_end(std::move(body));
+        auto reading = http_client::read_to_end(std::move(body));
+        auto bytes = co_await std::move(reading);
         if (!bytes)
             co_return std::unexpected(std::move(bytes.error()));
-        auto written = co_await runtime->spawn_blocking(
-            [path = file.path, data = std::move(*bytes)] { return write_file(path, data); });
+        auto write = [path = file.path, data = std::move(*bytes)] { return write_file(path, data); };
+        auto writing = runtime->spawn_blocking(std::move(write));
+        auto written = co_await std::move(writing);
         if (!written)
             co_return std::unexpected(std::move(written.error()));
         AudioPlayback playback(file.path);

@@ -28,8 +28,11 @@ rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provide
         if (!copy || !*copy)
             co_return;
         std::string name(copy->value().fields().name.view());
-        auto models = co_await xruntime::spawn_runtime(app.background_executor(), *runtime,
-                                                       request_models(std::move(**copy)));
+        // Built outside the await: g++ 12 destroys temporaries of an await
+        // expression twice.
+        auto requesting = xruntime::spawn_runtime(app.background_executor(), *runtime,
+                                                  request_models(std::move(**copy)));
+        auto models = co_await std::move(requesting);
         if (!models) {
             auto error = std::move(models.error()).context(fmt::format("Failed to request models, provider_name={}", name));
             rizu::log_error_at(error, std::source_location::current());
