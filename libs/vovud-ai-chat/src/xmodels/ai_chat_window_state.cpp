@@ -9,7 +9,25 @@ AIChatWindowState AIChatWindowState::create(rizu::App& app)
         .conversation = app.new_entity<Conversation>([&] { return Conversation{.thread_vec_entity = threads}; }),
         .conversation_preview_vec_entity = VecEntity<ConversationPreview>::create(app),
         .bookmark_message_vec_entity = VecEntity<Message>::create(app),
+        .transient_conversation = app.new_entity<TransientConversation>([&] {
+            return TransientConversation{.file_path_vec_entity = VecEntity<AttachedFile>::create(app)};
+        }),
+        .transient_thread = app.new_entity<TransientThread>([] { return TransientThread{}; }),
+        .message_task_manager = app.new_entity<xerod::message_task::MessageTaskManager>(
+            [] { return xerod::message_task::MessageTaskManager{}; }),
+        .content_tab = app.new_entity<AIChatContentTab>([] { return AIChatContentTab{}; }),
+        .toaster = app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; }),
+        .conversation_loads = app.new_entity<ConversationLoads>([] { return ConversationLoads{}; }),
     };
+}
+
+
+void set_ai_chat_content_tab(rizu::App& app, const rizu::Entity<AIChatContentTab>& tab, std::uint8_t value)
+{
+    tab.update(app, [&](AIChatContentTab& t, rizu::Context<AIChatContentTab>& cx) {
+        t.value = value;
+        cx.notify();
+    });
 }
 
 } // namespace vovud_ai_chat::xmodels

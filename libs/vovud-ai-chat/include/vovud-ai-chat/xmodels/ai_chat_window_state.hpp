@@ -4,17 +4,32 @@
 
 #include "vovud-ai-chat/xmodels/conversation_preview.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
+#include "vovud-ai-chat/xerod/message_task/message_task_manager.hpp"
 #include "vovud-ai-chat/xmodels/thread.hpp"
+#include "vovud-ai-chat/xmodels/transient_conversation.hpp"
 #include "vovud-ai-chat/xmodels/vec_entity.hpp"
+#include "vovud-ai-chat/xtoaster/toaster.hpp"
 
 namespace vovud_ai_chat::xmodels {
 
-// The parts of a chat window's state that the store operations change: the
-// open conversation, the sidebar's previews and the bookmarks.
+// Counts conversation loads, so that only the latest one fills the window.
+struct ConversationLoads {
+    std::uint64_t latest = 0;
+};
+
+// The chat window's state: the open conversation, the sidebar's previews, the
+// bookmarks, the composer, the unsaved settings of a new conversation's
+// column, the running replies, the content tab and the toasts.
 struct AIChatWindowState {
     rizu::Entity<Conversation> conversation;
     VecEntity<ConversationPreview> conversation_preview_vec_entity;
     VecEntity<Message> bookmark_message_vec_entity;
+    rizu::Entity<TransientConversation> transient_conversation;
+    rizu::Entity<TransientThread> transient_thread;
+    rizu::Entity<xerod::message_task::MessageTaskManager> message_task_manager;
+    rizu::Entity<AIChatContentTab> content_tab;
+    rizu::Entity<xtoaster::Toaster> toaster;
+    rizu::Entity<ConversationLoads> conversation_loads;
 
     // An empty state with no conversation open.
     static AIChatWindowState create(rizu::App& app);

@@ -31,4 +31,8 @@ struct Message {
     AsyncStatus async_status = AsyncStatus::Ready;
 };
 
+// Appends a streamed text chunk: chunks that follow one another land in one
+// text part, and text after a non-text part starts a new one.
+void append_message_text(Message& message, std::string_view chunk);
+
 } // namespace vovud_ai_chat::xmodels

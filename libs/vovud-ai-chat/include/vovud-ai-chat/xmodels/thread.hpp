@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ai/provider_response.hpp"
+#include "rizu/app.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
 #include "vovud-ai-chat/xmodels/transient_thread.hpp"
@@ -27,6 +29,19 @@ struct Thread {
     std::optional<double> frequency_penalty;
     std::optional<double> top_p;
     std::optional<std::int64_t> top_k;
+
+    // The settings of this thread as one record.
+    TransientThread settings() const;
+
+    // Applies one reply item to the thread's message with that id: its
+    // content is appended, its provider message id replaces the old one, and
+    // the message is notified. An item for a message no longer in the thread
+    // is dropped.
+    static void apply_response(rizu::App& app, const rizu::Entity<Thread>& thread, std::int64_t message_id,
+                               const ai::ProviderResponse& response);
+    // The message entity with that id, if the thread still holds it.
+    static std::optional<rizu::Entity<Message>> find_message(rizu::App& app, const rizu::Entity<Thread>& thread,
+                                                             std::int64_t message_id);
 };
 
 // The conversation a window shows; id 0 while it holds no stored one.

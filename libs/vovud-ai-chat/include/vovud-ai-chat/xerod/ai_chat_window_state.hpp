@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <source_location>
+
+#include "rizu/app.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+
+namespace vovud_ai_chat::xerod::ai_chat_window_state {
+
+// At most this many threads per conversation.
+inline constexpr std::int64_t max_threads = 3;
+
+// Stores a conversation with `count` threads from the transient settings in
+// one transaction, then refills the window's conversation in place and puts
+// its preview first in the sidebar. The composer's temporary switch is off
+// from the moment this starts.
+rizu::Task<xstd::Result<void>> create_conversation_and_threads(
+    rizu::App& app, std::size_t count, const rizu::Entity<xmodels::AIChatWindowState>& state);
+
+// Adds a thread to the open conversation unless it has three already (toast
+// "Conversation is limited to a maximum of 3 threads"). The count and the
+// insert are one transaction, so quick adds cannot pass the limit together;
+// the new column shows the provider and model its row holds.
+void create_thread(rizu::App& app, std::int64_t conversation_id,
+                   std::optional<rizu::SharedString> provider_id, std::optional<rizu::SharedString> model_id,
+                   const rizu::Entity<xmodels::AIChatWindowState>& state,
+                   std::source_location at = std::source_location::current());
+
+// Fill the sidebar's previews and the bookmarks from the store.
+rizu::Task<xstd::Result<void>> read_conversation_preview_vec_entity(
+    rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state);
+rizu::Task<xstd::Result<void>> read_bookmarked_message_vec_entity(
+    rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state);
+
+} // namespace vovud_ai_chat::xerod::ai_chat_window_state

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <source_location>
+#include <string>
+
+#include "rizu/app.hpp"
+#include "xdb/connection.hpp"
+#include "xstd/error.hpp"
+
+namespace vovud_ai_chat::xerod {
+
+// Writes of one row, in the order they were made: the writes of one `key`
+// run one after another, so the store never ends with an older value than
+// the screen. A failure is one Error record naming `at`; later writes go on. Main thread; needs the
+// AsyncRuntime global.
+void write_row(rizu::App& app, std::string key,
+               std::move_only_function<xstd::Result<void>(::xdb::Connection&)> statement,
+               std::source_location at = std::source_location::current());
+
+} // namespace vovud_ai_chat::xerod

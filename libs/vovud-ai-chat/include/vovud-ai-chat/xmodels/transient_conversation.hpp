@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "ai/content.hpp"
+#include "rizu/shared_string.hpp"
+#include "vovud-ai-chat/xmodels/vec_entity.hpp"
+
+namespace vovud_ai_chat::xmodels {
+
+// A file picked in the composer, with the type the picker gave it.
+struct AttachedFile {
+    rizu::SharedString path;
+    ai::FileType file_type = ai::FileType::Unknown;
+};
+
+// The composer's state; nothing of it is stored.
+struct TransientConversation {
+    std::optional<rizu::SharedString> message_content;
+    bool is_web_search_enabled = false;
+    bool is_temporary = false;
+    VecEntity<AttachedFile> file_path_vec_entity;
+};
+
+// The lasting state of the composer's text input, as far as sending uses it.
+struct TextInputRenderer {
+    std::string text;
+
+    // Sets the whole content; the selection and any pending input-method
+    // state start afresh.
+    void replace_text(std::string_view replacement) { text = std::string(replacement); }
+};
+
+// Which content the window shows.
+struct AIChatContentTab {
+    static constexpr std::uint8_t new_conversation = 1;
+    static constexpr std::uint8_t conversation = 2;
+
+    std::uint8_t value = 0;
+};
+
+void set_ai_chat_content_tab(rizu::App& app, const rizu::Entity<AIChatContentTab>& tab, std::uint8_t value);
+
+} // namespace vovud_ai_chat::xmodels

@@ -1,0 +1,364 @@
+#include "files.hpp"
+
+#include <gumbo.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+#include <sys/random.h>
+
+#include <array>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "xfile/checks.hpp"
+
+namespace vovud_ai_chat::xai::files {
+
+namespace fs = std::filesystem;
+
+std::string uuid_v4()
+{
+    std::array<std::uint8_t, 16> b{};
+    std::size_t got = 0;
+    while (got < b.size()) {
+        auto n = ::getrandom(b.data() + got, b.size() - got, 0);
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+    }
+    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
+    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
+    std::string out;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            out += '-';
+        out += fmt::format("{:02x}", b[i]);
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64_value(char c)
+{
+    auto at = alphabet.find(c);
+    return at == std::string_view::npos ? -1 : static_cast<int>(at);
+}
+
+} // namespace
+
+std::string base64_encode(std::span<const std::uint8_t> bytes)
+{
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += alphabet[(v >> 6) & 63];
+        out += alphabet[v & 63];
+    }
+    if (auto rest = bytes.size() - i; rest > 0) {
+        std::uint32_t v = bytes[i] << 16;
+        if (rest == 2)
+            v |= bytes[i + 1] << 8;
+        out += alphabet[(v >> 18) & 63];
+        out += alphabet[(v >> 12) & 63];
+        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+xstd::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text)
+{
+    if (text.size() % 4 != 0)
+        return xstd::err("Invalid Base64 length");
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        int v[4];
+        int pad = 0;
+        for (int k = 0; k < 4; ++k) {
+            char c = text[i + k];
+            if (c == '=' && last && k >= 2) {
+                v[k] = 0;
+                ++pad;
+                continue;
+            }
+            if (pad > 0 || (v[k] = base64_value(c)) < 0)
+                return xstd::errf("Invalid Base64 symbol at offset {}", i + k);
+        }
+        std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
+        // Canonical padding: the bits a padded group leaves unused are zero.
+        if ((pad == 1 && (n & 0xFF)) || (pad == 2 && (n & 0xFFFF)))
+            return xstd::err("Invalid Base64 padding");
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2)
+            out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1)
+            out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+namespace {
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0)
+{
+    return bytes.size() >= at + magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+std::string_view detected_extension(std::span<const std::uint8_t> head)
+{
+    if (starts_with(head, "GIF8"))
+        return "gif";
+    if (starts_with(head, "RIFF") && starts_with(head, "WEBP", 8))
+        return "webp";
+    if (starts_with(head, "PK\x03\x04"))
+        return "zip";
+    if (starts_with(head, "BM"))
+        return "bmp";
+    return "bin";
+}
+
+} // namespace
+
+xstd::Result<WrittenFile> write_bytes_file(const fs::path& base, std::span<const std::uint8_t> bytes)
+{
+    auto head = bytes.first(std::min<std::size_t>(bytes.size(), 36870));
+    std::string_view extension;
+    ai::FileType type = ai::FileType::Unknown;
+    if (starts_with(head, "%PDF-")) {
+        extension = "pdf", type = ai::FileType::Pdf;
+    } else if (starts_with(head, "\xFF\xD8\xFF")) {
+        extension = "jpg", type = ai::FileType::Jpg;
+    } else if (starts_with(head, "RIFF") && starts_with(head, "WAVE", 8)) {
+        extension = "wav", type = ai::FileType::Wav;
+    } else if (starts_with(head, "\x89PNG\r\n\x1A\n")) {
+        extension = "png", type = ai::FileType::Png;
+    } else if (xfile::is_text_file(bytes)) {
+        extension = "txt", type = ai::FileType::Txt;
+    } else {
+        return xstd::errf("Unsupported file format: {}", detected_extension(head));
+    }
+    fs::path path = base;
+    path += ".";
+    path += extension;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        return xstd::errf("Unable to create file {}", path.string());
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        return xstd::errf("Unable to write file {}", path.string());
+    return WrittenFile{std::move(path), type};
+}
+
+xstd::Result<std::vector<std::uint8_t>> read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return xstd::errf("No such file or unreadable: {}", path.string());
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return xstd::errf("Unable to read file {}", path.string());
+    return bytes;
+}
+
+xstd::Result<std::string> pdf_text(std::span<const std::uint8_t> bytes)
+{
+    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
+    if (!doc || doc->is_locked())
+        return xstd::err("Unable to read PDF document");
+    std::string text;
+    for (int i = 0; i < doc->pages(); ++i) {
+        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        if (!page)
+            continue;
+        auto bytes_of_page = page->text().to_utf8();
+        if (!text.empty())
+            text += '\n';
+        text.append(bytes_of_page.begin(), bytes_of_page.end());
+    }
+    return text;
+}
+
+namespace {
+
+bool is_dropped(GumboTag tag)
+{
+    return tag == GUMBO_TAG_HEAD || tag == GUMBO_TAG_NAV || tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_NOSCRIPT ||
+           tag == GUMBO_TAG_STYLE;
+}
+
+bool is_block(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_P: case GUMBO_TAG_DIV: case GUMBO_TAG_SECTION: case GUMBO_TAG_ARTICLE: case GUMBO_TAG_UL:
+    case GUMBO_TAG_OL: case GUMBO_TAG_TABLE: case GUMBO_TAG_TR: case GUMBO_TAG_BLOCKQUOTE: case GUMBO_TAG_PRE:
+    case GUMBO_TAG_HEADER: case GUMBO_TAG_FOOTER: case GUMBO_TAG_MAIN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void to_markdown(const GumboNode* node, std::string& out)
+{
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+        out += node->v.text.text;
+        return;
+    }
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
+        return;
+    const GumboVector* children =
+        node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
+    GumboTag tag = node->type == GUMBO_NODE_ELEMENT ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
+    if (is_dropped(tag))
+        return;
+    std::string inner;
+    for (unsigned i = 0; i < children->length; ++i)
+        to_markdown(static_cast<const GumboNode*>(children->data[i]), inner);
+    switch (tag) {
+    case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+        out += "\n\n" + std::string(static_cast<std::size_t>(tag - GUMBO_TAG_H1 + 1), '#') + " " + inner + "\n\n";
+        return;
+    case GUMBO_TAG_A: {
+        const GumboAttribute* href = gumbo_get_attribute(&node->v.element.attributes, "href");
+        out += href ? fmt::format("[{}]({})", inner, href->value) : inner;
+        return;
+    }
+    case GUMBO_TAG_LI:
+        out += "\n- " + inner + "\n";
+        return;
+    case GUMBO_TAG_BR:
+        out += "\n";
+        return;
+    case GUMBO_TAG_STRONG: case GUMBO_TAG_B:
+        out += "**" + inner + "**";
+        return;
+    case GUMBO_TAG_EM: case GUMBO_TAG_I:
+        out += "*" + inner + "*";
+        return;
+    default:
+        break;
+    }
+    if (is_block(tag))
+        out += "\n\n" + inner + "\n\n";
+    else
+        out += inner;
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+} // namespace
+
+std::string html_to_markdown(std::string_view html)
+{
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::string raw;
+    to_markdown(parsed->document, raw);
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+
+    std::string out;
+    std::size_t begin = 0;
+    std::size_t end = raw.size();
+    while (begin < end && is_space(raw[begin]))
+        ++begin;
+    while (end > begin && is_space(raw[end - 1]))
+        --end;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (is_space(raw[i]) && !out.empty() && is_space(raw[i - 1]) && i > begin)
+            continue;
+        out += raw[i];
+    }
+    return out;
+}
+
+std::string decode_html_entities(std::string_view text)
+{
+    if (text.find('&') == std::string_view::npos)
+        return std::string(text);
+    // The parser's own reference table; markup characters are escaped first
+    // so the text stays one text node.
+    std::string escaped;
+    for (char c : text) {
+        if (c == '<')
+            escaped += "&lt;";
+        else
+            escaped += c;
+    }
+    std::string html = "<title>" + escaped + "</title>";
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    std::string out;
+    std::vector<const GumboNode*> stack{parsed->document};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+            out += node->v.text.text;
+            continue;
+        }
+        const GumboVector* children = node->type == GUMBO_NODE_DOCUMENT  ? &node->v.document.children
+                                      : node->type == GUMBO_NODE_ELEMENT ? &node->v.element.children
+                                                                         : nullptr;
+        if (!children)
+            continue;
+        for (unsigned i = children->length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    return out;
+}
+
+std::string percent_encode_path(std::string_view path)
+{
+    std::string out;
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == ':')
+            out += static_cast<char>(c);
+        else
+            out += fmt::format("%{:02X}", c);
+    }
+    return out;
+}
+
+std::string escape_html(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string escape_markdown(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\\' || c == '[' || c == ']' || c == '(' || c == ')' || c == '*' || c == '_' || c == '`' || c == '<' ||
+            c == '>')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace vovud_ai_chat::xai::files

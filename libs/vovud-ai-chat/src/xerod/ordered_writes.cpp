@@ -1,0 +1,62 @@
+#include "vovud-ai-chat/xerod/ordered_writes.hpp"
+
+#include <deque>
+
+#include "absl/container/flat_hash_map.h"
+#include "services.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+namespace vovud_ai_chat::xerod {
+
+namespace {
+
+using Statement = std::move_only_function<xstd::Result<void>(::xdb::Connection&)>;
+
+struct Pending {
+    Statement statement;
+    std::source_location at;
+};
+using Slot = std::deque<Pending>;
+
+// Main thread only: the drain tasks run on the foreground executor.
+struct RowWrites {
+    std::shared_ptr<absl::flat_hash_map<std::string, Slot>> slots =
+        std::make_shared<absl::flat_hash_map<std::string, Slot>>();
+};
+
+rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> slots, std::string key,
+                       std::shared_ptr<xruntime::Runtime> runtime)
+{
+    for (;;) {
+        auto found = slots->find(key);
+        if (found == slots->end() || found->second.empty()) {
+            if (found != slots->end())
+                slots->erase(found);
+            co_return;
+        }
+        auto statement = std::move(found->second.front().statement);
+        auto at = found->second.front().at;
+        found->second.pop_front();
+        auto awaited_1 = runtime->spawn_blocking(
+            [statement = std::move(statement)]() mutable { return xdb::with_connection(statement); });
+        auto result = co_await awaited_1;
+        rizu::log_err(std::move(result), at);
+    }
+}
+
+} // namespace
+
+void write_row(rizu::App& app, std::string key, Statement statement, std::source_location at)
+{
+    auto& writes = app.default_global<RowWrites>();
+    auto slots = writes.slots;
+    auto [it, fresh] = slots->try_emplace(key);
+    it->second.push_back(Pending{std::move(statement), at});
+    if (!fresh)
+        return;
+    auto runtime = app.global<xruntime::AsyncRuntime>().shared();
+    app.foreground_executor().spawn(drain(std::move(slots), std::move(key), std::move(runtime)), at).detach();
+}
+
+} // namespace vovud_ai_chat::xerod

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "rizu/app.hpp"
+#include "vovud-ai-chat/xai/provider_gateway.hpp"
+#include "vovud-ai-chat/xdb/store_task.hpp"
+#include "xruntime/runtime.hpp"
+
+// What the engine's tasks carry with them: the runtime for blocking work,
+// the provider gateway, the HTTP client and the "files" folder. Taken on the
+// main thread when a task starts, so the task needs no application access for
+// them later.
+namespace vovud_ai_chat::xerod::detail {
+
+struct Services {
+    std::shared_ptr<xruntime::Runtime> runtime;
+    std::shared_ptr<xai::ProviderGateway> gateway;
+    std::shared_ptr<http_client::HttpClient> http;
+    std::filesystem::path files_dir;
+
+    // Needs the AsyncRuntime and DataFolder globals; Providers is optional.
+    static Services of(rizu::App& app);
+};
+
+// Runs `statement` on one pooled connection on the blocking pool.
+template <typename F>
+auto on_store(const Services& services, F statement)
+{
+    return services.runtime->spawn_blocking(
+        [statement = std::move(statement)]() mutable { return xdb::with_connection(statement); });
+}
+
+} // namespace vovud_ai_chat::xerod::detail
+
+// XSTD_TRY and XSTD_CO_TRY for results without a value.
+#define VOVUD_CHECK(expr)                                                            \
+    do {                                                                             \
+        auto&& vovud_check_result_ = (expr);                                         \
+        if (!vovud_check_result_)                                                    \
+            return std::unexpected<::xstd::Error>(std::move(vovud_check_result_).error()); \
+    } while (0)
+#define VOVUD_CO_CHECK(expr)                                                            \
+    do {                                                                                \
+        auto&& vovud_check_result_ = (expr);                                            \
+        if (!vovud_check_result_)                                                       \
+            co_return std::unexpected<::xstd::Error>(std::move(vovud_check_result_).error()); \
+    } while (0)
+// Binds `name` to the value of a result or returns its error; a plain
+// statement, since g++ 12 mishandles statement expressions in coroutines.
+#define VOVUD_CO_BIND(name, expr)                                                  \
+    auto name##_result = (expr);                                                   \
+    if (!name##_result)                                                            \
+        co_return std::unexpected<::xstd::Error>(std::move(name##_result).error()); \
+    auto name = std::move(*name##_result)

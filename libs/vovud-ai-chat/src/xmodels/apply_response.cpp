@@ -1,0 +1,96 @@
+#include <fmt/format.h>
+
+#include "vovud-ai-chat/xmodels/message.hpp"
+#include "vovud-ai-chat/xmodels/thread.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::xmodels {
+
+void append_message_text(Message& message, std::string_view chunk)
+{
+    if (!message.content) {
+        message.content = ai::Content(rizu::SharedString(chunk));
+        return;
+    }
+    if (auto* text = message.content->as_text()) {
+        *message.content = ai::Content(rizu::SharedString(std::string(text->view()) + std::string(chunk)));
+        return;
+    }
+    auto& parts = *message.content->as_parts();
+    if (!parts.empty()) {
+        if (auto* last = std::get_if<ai::TextPart>(&parts.back())) {
+            last->text = rizu::SharedString(std::string(last->text.view()) + std::string(chunk));
+            return;
+        }
+    }
+    parts.push_back(ai::TextPart{rizu::SharedString(chunk)});
+}
+
+namespace {
+
+void add_part(Message& message, const ai::Part& part)
+{
+    if (auto text = part.text()) {
+        append_message_text(message, text->view());
+        return;
+    }
+    if (!message.content) {
+        message.content = ai::Content(std::vector<ai::Part>{part});
+        return;
+    }
+    message.content->push_part(part);
+}
+
+} // namespace
+
+TransientThread Thread::settings() const
+{
+    return TransientThread{
+        .provider_id = provider_id,
+        .model_id = model_id,
+        .reasoning_effort = reasoning_effort,
+        .message_context_limit = message_context_limit,
+        .system_prompt = system_prompt,
+        .output_token_limit = output_token_limit,
+        .temperature = temperature,
+        .presence_penalty = presence_penalty,
+        .frequency_penalty = frequency_penalty,
+        .top_p = top_p,
+        .top_k = top_k,
+    };
+}
+
+std::optional<rizu::Entity<Message>> Thread::find_message(rizu::App& app, const rizu::Entity<Thread>& thread,
+                                                          std::int64_t message_id)
+{
+    for (const auto& handle : thread.read(app).message_vec_entity.read(app)) {
+        if (handle.read(app).id == message_id)
+            return handle;
+    }
+    return std::nullopt;
+}
+
+void Thread::apply_response(rizu::App& app, const rizu::Entity<Thread>& thread, std::int64_t message_id,
+                            const ai::ProviderResponse& response)
+{
+    auto message = find_message(app, thread, message_id);
+    if (!message)
+        return;
+    message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
+        XLOG_DEBUG("vovud_ai_chat::xmodels::thread::thread", "provider_message_id={}, message_id={}",
+                   response.provider_message_id ? response.provider_message_id->view() : "None", m.id);
+        if (response.content) {
+            if (auto* text = response.content->as_text()) {
+                append_message_text(m, text->view());
+            } else {
+                for (const auto& part : *response.content->as_parts())
+                    add_part(m, part);
+            }
+        }
+        if (response.provider_message_id)
+            m.provider_message_id = response.provider_message_id;
+        cx.notify();
+    });
+}
+
+} // namespace vovud_ai_chat::xmodels

@@ -1,0 +1,595 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "vovud-ai-chat/xdb/message.hpp"
+#include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/xerod/conversation.hpp"
+#include "vovud-ai-chat/xerod/thread.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "xlog/capture.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+namespace conversation = xerod::conversation;
+namespace window = xerod::ai_chat_window_state;
+using rizu::App;
+using rizu::SharedString;
+using testing::json;
+using xmodels::AIChatWindowState;
+using xmodels::AsyncStatus;
+using xmodels::Message;
+using xmodels::Role;
+
+std::string text_of(const std::optional<ai::Content>& content)
+{
+    return content ? std::string(ai::join_text_parts(*content).view()) : std::string("<none>");
+}
+
+class Engine : public testing::EngineTest {
+protected:
+    void send()
+    {
+        with_app([&](App& app, const AIChatWindowState&) {
+            conversation::send_handler(app, *m_state, *m_input, *m_app_state);
+        });
+    }
+    bool all_settled(const rizu::Entity<xmodels::Thread>& thread)
+    {
+        auto list = messages(thread);
+        return !list.empty() && list.back().async_status != AsyncStatus::Awaiting;
+    }
+    // Runs what is queued for a moment, for checks that something did not
+    // happen.
+    void drain()
+    {
+        for (int i = 0; i < 100; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Waits until the thread holds `count` messages and the last one ended.
+    bool replied(const rizu::Entity<xmodels::Thread>& thread, std::size_t count)
+    {
+        return settle([&] { return messages(thread).size() == count && all_settled(thread); });
+    }
+};
+
+TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
+{
+    open_conversation({"stepped", std::nullopt, "echo"});
+    compose("hi there");
+    send();
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Please select a model"});
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] { return messages(columns[0]).size() == 2 && messages(columns[2]).size() == 2; }));
+    EXPECT_TRUE(messages(columns[1]).empty());
+    auto assistant = messages(columns[0])[1];
+    EXPECT_EQ(assistant.async_status, AsyncStatus::Awaiting);
+
+    // The stored content equals the entity after every item.
+    const char* expected[] = {"Hel", "Hello ", "Hello world"};
+    for (const char* text : expected) {
+        m_gate.open_one();
+        ASSERT_TRUE(settle([&] {
+            auto m = messages(columns[0])[1];
+            return text_of(m.content) == text && text_of(stored_content(m.id)) == text;
+        })) << text;
+    }
+    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[2]); }));
+    auto done = messages(columns[0])[1];
+    EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
+    EXPECT_EQ(done.provider_message_id, SharedString("s-2"));
+    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    auto echoed = messages(columns[2]);
+    EXPECT_EQ(text_of(echoed[1].content), "echo: hi there");
+    EXPECT_EQ(echoed[0].role, Role::User);
+    EXPECT_EQ(echoed[0].async_status, AsyncStatus::Ready);
+    EXPECT_EQ(toasts().size(), 1u);
+    // The composer is empty after a send.
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_FALSE(s.transient_conversation.read(app).message_content);
+        EXPECT_EQ(m_input->read(app).text, "");
+    });
+}
+
+TEST_F(Engine, RefusedSendsKeepTheComposer)
+{
+    struct Case {
+        std::vector<std::optional<std::string>> models;
+        std::string text;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {{"echo"}, " \n\t\u3000", "Please enter a message"},
+        {{}, "hello", "Unable to proceed with empty conversation threads"},
+        {{std::nullopt, std::string("removed-model")}, "hello", "Please select a model"},
+    };
+    testing::write_file(data_dir() / "a.txt", "A");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.toast);
+        open_conversation(c.models);
+        compose(c.text, {{SharedString((data_dir() / "a.txt").string()), ai::FileType::Txt}});
+        send();
+        ASSERT_FALSE(toasts().empty());
+        EXPECT_EQ(toasts().back(), c.toast);
+        with_app([&](App& app, const AIChatWindowState& s) {
+            const auto& composer = s.transient_conversation.read(app);
+            EXPECT_EQ(composer.message_content, SharedString(c.text));
+            EXPECT_FALSE(composer.file_path_vec_entity.read(app).empty());
+            composer.file_path_vec_entity.clear(app);
+        });
+    }
+    // No conversation at all.
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.conversation.update(app, [](xmodels::Conversation& c, rizu::Context<xmodels::Conversation>&) { c.id = 0; });
+    });
+    compose("hello");
+    send();
+    EXPECT_EQ(toasts().back(), "Unable to find conversation");
+}
+
+TEST_F(Engine, LinksSearchAndAttachmentsBecomeContentAndRequestText)
+{
+    auto id = open_conversation({"echo"});
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.conversation.update(app, [](xmodels::Conversation& c, rizu::Context<xmodels::Conversation>&) {
+            c.is_web_search_enabled = true;
+        });
+    });
+    (void)id;
+    auto dir = data_dir();
+    testing::write_file(dir / "notes.txt", "note text");
+    testing::write_file(dir / "paper.pdf", testing::make_pdf("Paper body"));
+    testing::write_file(dir / "pic.png", testing::png_bytes());
+    const std::string text = "see " + m_server.url("/gone") + " now";
+    compose(text, {{SharedString((dir / "notes.txt").string()), ai::FileType::Txt},
+                   {SharedString((dir / "paper.pdf").string()), ai::FileType::Pdf},
+                   {SharedString((dir / "pic.png").string()), ai::FileType::Png}});
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto list = messages(column);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].async_status, AsyncStatus::Succeeded);
+    const auto& parts = *list[0].content->as_parts();
+    // The page answered 404 is left out; the page found by the search is in.
+    ASSERT_EQ(parts.size(), 5u);
+    EXPECT_EQ(parts[0].text()->view(), text);
+    const auto& link = std::get<ai::Link>(parts[1]);
+    EXPECT_EQ(link.url.view(), m_server.url("/page"));
+    for (std::size_t i = 2; i < 5; ++i) {
+        const auto& f = std::get<ai::File>(parts[i]);
+        std::filesystem::path copy(std::string(f.path.view()));
+        EXPECT_EQ(copy.parent_path(), dir / "files");
+        EXPECT_EQ(copy.filename().string().size(), 36u);
+    }
+    EXPECT_EQ(std::get<ai::File>(parts[2]).name, SharedString("notes.txt"));
+    EXPECT_EQ(text_of(stored_content(list[0].id)), text_of(list[0].content));
+
+    auto sent = requests().back()["messages"][0]["parts"];
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[1]["text"], "Link url: " + m_server.url("/page") + "\n\nLink content: Page text");
+    EXPECT_EQ(sent[2]["text"], "File name: notes.txt:\n\nFile content: note text");
+    EXPECT_TRUE(sent[3]["text"].get<std::string>().starts_with("File name: paper.pdf:\n\nFile content: Paper body"));
+    EXPECT_TRUE(sent[4].contains("base64"));
+}
+
+TEST_F(Engine, GeneratedImagesBecomeFilesAndAFailedOneMarksTheReplyErrored)
+{
+    open_conversation({"images"});
+    compose("draw");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto reply = messages(column)[1];
+    EXPECT_EQ(reply.async_status, AsyncStatus::Errored);
+    ASSERT_TRUE(reply.content);
+    const auto& parts = *reply.content->as_parts();
+    ASSERT_EQ(parts.size(), 3u);
+    for (std::size_t i : {0u, 2u}) {
+        const auto& f = std::get<ai::File>(parts[i]);
+        std::filesystem::path path(std::string(f.path.view()));
+        EXPECT_EQ(path.parent_path(), data_dir() / "files");
+        EXPECT_EQ(path.extension(), ".png");
+        EXPECT_EQ(f.file_type, ai::FileType::Png);
+        EXPECT_FALSE(f.name);
+        EXPECT_EQ(testing::read_file(path), testing::png_bytes());
+    }
+    EXPECT_EQ(parts[1].text()->view(), "look");
+    EXPECT_EQ(text_of(stored_content(reply.id)), "look");
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_NE(toasts()[0].find("generated file"), std::string::npos);
+}
+
+TEST_F(Engine, FailedRepliesAreErroredWithOneToastAndKeepWhatArrived)
+{
+    open_conversation({"fails", "broken"});
+    compose("go");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    auto partial = messages(columns[0])[1];
+    EXPECT_EQ(partial.async_status, AsyncStatus::Errored);
+    EXPECT_EQ(text_of(partial.content), "partial");
+    EXPECT_EQ(text_of(stored_content(partial.id)), "partial");
+    auto refused = messages(columns[1])[1];
+    EXPECT_EQ(refused.async_status, AsyncStatus::Errored);
+    EXPECT_FALSE(refused.content);
+    auto shown = toasts();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Overloaded", "Provider error, status 500"}));
+}
+
+TEST_F(Engine, ContextLimitAndReasoningShapeTheRequest)
+{
+    open_conversation({"echo"});
+    auto column = threads()[0];
+    std::size_t count = 0;
+    for (std::string text : {"one", "two"}) {
+        compose(text);
+        send();
+        ASSERT_TRUE(replied(column, count += 2));
+    }
+    // Unlimited: every message with content, replies with their provider ids.
+    auto all = requests().back()["messages"];
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1]["provider_message_id"], "resp-1");
+
+    struct Case {
+        std::int64_t limit;
+        std::size_t sent;
+    };
+    for (auto c : {Case{1, 1}, Case{0, 1}, Case{-3, 1}, Case{2, 2}}) {
+        m_app->update([&](App& app) {
+            column.update(app, [&](xmodels::Thread& t, rizu::Context<xmodels::Thread>&) {
+                t.message_context_limit = c.limit;
+                t.reasoning_effort = xmodels::ReasoningEffort::Two;
+                t.top_k = 5;
+            });
+        });
+        compose("again");
+        send();
+        ASSERT_TRUE(replied(column, count += 2));
+        auto request = requests().back();
+        EXPECT_EQ(request["messages"].size(), c.sent) << c.limit;
+        EXPECT_EQ(request["messages"].back()["parts"][0]["text"], "again");
+        EXPECT_EQ(request["reasoning_effort"], "TWO");
+        EXPECT_EQ(request["top_k"], 5);
+    }
+}
+
+TEST_F(Engine, StopKeepsTheReceivedTextAndMarksTheMessageReady)
+{
+    open_conversation({"stepped"});
+    compose("hi");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2; }));
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] {
+        auto m = messages(column)[1];
+        return text_of(m.content) == "Hel" && text_of(stored_content(m.id)) == "Hel";
+    }));
+    auto id = messages(column)[1].id;
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::stop_message(app, *m_state, column.read(app).id, id);
+    });
+    m_gate.open_one();
+    m_gate.open_one();
+    drain();
+    auto stopped = messages(column)[1];
+    EXPECT_EQ(stopped.async_status, AsyncStatus::Ready);
+    EXPECT_EQ(text_of(stopped.content), "Hel");
+    EXPECT_EQ(text_of(stored_content(id)), "Hel");
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
+{
+    open_conversation({"echo"});
+    auto column = threads()[0];
+    compose("first");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto reply = messages(column)[1];
+    auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
+    // The column now answers in steps.
+    m_app->update([&](App& app) {
+        column.update(app, [](xmodels::Thread& t, rizu::Context<xmodels::Thread>&) { t.model_id = SharedString("stepped"); });
+    });
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, reply.id);
+    });
+    settle([&] { return requests().size() == 2; });
+    auto waiting = messages(column)[1];
+    EXPECT_EQ(waiting.async_status, AsyncStatus::Awaiting);
+    EXPECT_EQ(text_of(waiting.content), "echo: first");
+    EXPECT_EQ(requests().back()["messages"].size(), 1u);
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return text_of(messages(column)[1].content) == "Hel"; }));
+    m_gate.open_one();
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto done = messages(column)[1];
+    EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
+    EXPECT_EQ(text_of(done.content), "Hello world");
+    EXPECT_EQ(text_of(stored_content(done.id)), "Hello world");
+    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    EXPECT_EQ(messages(column).size(), 2u);
+}
+
+TEST_F(Engine, ImageRepliesAndTheirRegeneration)
+{
+    open_conversation({"painter", "bad-painter"});
+    auto columns = threads();
+    compose("a cat");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    auto image = messages(columns[0])[1];
+    EXPECT_EQ(image.async_status, AsyncStatus::Succeeded);
+    const auto& file = std::get<ai::File>(image.content->as_parts()->at(0));
+    EXPECT_TRUE(std::string(file.path.view()).ends_with(".png"));
+    EXPECT_EQ(raw("messages", "provider_message_id", image.id), "text:img-1");
+    EXPECT_EQ(requests().back()["content"], "a cat");
+    EXPECT_EQ(requests().back()["size"], "1024x1024");
+    auto refused = messages(columns[1])[1];
+    EXPECT_EQ(refused.async_status, AsyncStatus::Errored);
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Image error: content policy"});
+
+    auto thread_id = m_app->update([&](App& app) { return columns[0].read(app).id; });
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, image.id);
+    });
+    ASSERT_TRUE(settle([&] { return requests().size() == 2 && all_settled(columns[0]); }));
+    auto again = messages(columns[0])[1];
+    EXPECT_EQ(again.async_status, AsyncStatus::Succeeded);
+    EXPECT_NE(std::get<ai::File>(again.content->as_parts()->at(0)).path, file.path);
+    EXPECT_EQ(requests().back()["content"], "a cat");
+}
+
+TEST_F(Engine, StartingAConversationStoresItResetsTheComposerAndMakesATitle)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("echo");
+            t.system_prompt = SharedString("be brief");
+        });
+        s.transient_conversation.update(app, [](xmodels::TransientConversation& t,
+                                                rizu::Context<xmodels::TransientConversation>&) {
+            t.is_temporary = true;
+            t.is_web_search_enabled = true;
+        });
+    });
+    compose("  name this  ");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).name.has_value(); });
+    }));
+    auto id = with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
+    // The title request carries the reply; its answer is stored without line feeds.
+    auto title_request = requests().back()["messages"][0]["parts"][0]["text"].get<std::string>();
+    EXPECT_TRUE(title_request.starts_with("Summarize title with max 5 words without punctuation, without new lines, "
+                                          "do not use markdown.\necho:   name this  "));
+    const std::string title = "echo: Summarize title with max 5 words without punctuation, without new lines, do not "
+                              "use markdown.echo:   name this  ";
+    EXPECT_EQ(raw("conversations", "name", id), "text:" + title);
+    EXPECT_EQ(raw("conversations", "is_temporary", id), "integer:1");
+    EXPECT_EQ(raw("conversations", "is_web_search_enabled", id), "integer:1");
+    with_app([&](App& app, const AIChatWindowState& s) {
+        const auto& c = s.conversation.read(app);
+        EXPECT_EQ(c.name, SharedString(title));
+        EXPECT_TRUE(c.is_temporary);
+        const auto& previews = s.conversation_preview_vec_entity.read(app);
+        ASSERT_EQ(previews.size(), 1u);
+        EXPECT_EQ(previews[0].read(app).name, SharedString(title));
+        EXPECT_EQ(previews[0].read(app).is_temporary, true);
+        const auto& composer = s.transient_conversation.read(app);
+        EXPECT_FALSE(composer.message_content);
+        EXPECT_FALSE(composer.is_temporary);
+        EXPECT_FALSE(composer.is_web_search_enabled);
+        const auto& settings = s.transient_thread.read(app);
+        EXPECT_EQ(settings.model_id, SharedString("echo"));
+        EXPECT_FALSE(settings.system_prompt);
+        EXPECT_EQ(s.content_tab.read(app).value, xmodels::AIChatContentTab::conversation);
+        auto thread = c.thread_vec_entity.read(app).at(0).read(app);
+        EXPECT_EQ(thread.system_prompt, SharedString("be brief"));
+    });
+    // The message sent keeps its spaces.
+    auto column = threads()[0];
+    EXPECT_EQ(text_of(messages(column)[0].content), "  name this  ");
+}
+
+TEST_F(Engine, StartingRefusesBlankTextAndMissingModel)
+{
+    compose("   ");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    compose("hello");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Please enter a message", "Please select a model"}));
+}
+
+TEST_F(Engine, ATitleIsAppliedOnlyToTheConversationItWasAskedFor)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("stepped");
+        });
+    });
+    compose("hi");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] { return requests().size() == 1; }));
+    auto first = with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
+    for (int i = 0; i < 3; ++i)
+        m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return requests().size() == 2; }));
+    // The window moves to another conversation while the title is made.
+    auto other = open_conversation({"echo"});
+    for (int i = 0; i < 3; ++i)
+        m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return raw("conversations", "name", first) == "text:Hello world"; }));
+    drain();
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation.read(app).id, other);
+        EXPECT_FALSE(s.conversation.read(app).name);
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app)[0].read(app).name, SharedString("Hello world"));
+    });
+}
+
+TEST_F(Engine, AddingThreadsStopsAtThreeEvenWhenRequestsRace)
+{
+    auto id = open_conversation({"echo"});
+    with_app([&](App& app, const AIChatWindowState&) {
+        for (int i = 0; i < 3; ++i)
+            window::create_thread(app, id, SharedString("openai"), SharedString("echo"), *m_state);
+    });
+    ASSERT_TRUE(settle([&] { return threads().size() == 3 && !toasts().empty(); }));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Conversation is limited to a maximum of 3 threads"});
+    auto c = connection();
+    EXPECT_EQ(xdb::thread::count_threads(*c, id).value(), 3);
+    // The new column shows what its row holds.
+    auto columns = threads();
+    auto added = m_app->update([&](App& app) { return columns[2].read(app); });
+    EXPECT_EQ(added.model_id, SharedString("echo"));
+    EXPECT_EQ(raw("threads", "model_id", added.id), "text:echo");
+}
+
+TEST_F(Engine, TwoThreadConversationFromTheNewConversationScreen)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("echo");
+            t.temperature = 0.5;
+        });
+    });
+    auto task = m_app->update([&](App& app) { return window::create_conversation_and_threads(app, 2, *m_state); });
+    ASSERT_TRUE(settle([&] { return task.is_complete(); }));
+    auto columns = threads();
+    ASSERT_EQ(columns.size(), 2u);
+    for (const auto& column : columns) {
+        auto t = m_app->update([&](App& app) { return column.read(app); });
+        EXPECT_EQ(t.temperature, 0.5);
+        EXPECT_EQ(raw("threads", "temperature", t.id), "real:0.5");
+    }
+    EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(Engine, LoadingAConversationAndALaterLoadWins)
+{
+    auto first = open_conversation({"echo", "echo"});
+    compose("remember");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(threads()[0]) && all_settled(threads()[1]); }));
+    auto second = open_conversation({"echo"});
+
+    auto load_first = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
+    auto load_second = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, second); });
+    ASSERT_TRUE(settle([&] { return load_first.is_complete() && load_second.is_complete(); }));
+    EXPECT_EQ(threads().size(), 1u);
+    EXPECT_EQ(with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; }), second);
+
+    auto reload = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
+    ASSERT_TRUE(settle([&] { return reload.is_complete(); }));
+    auto columns = threads();
+    ASSERT_EQ(columns.size(), 2u);
+    auto reloaded = messages(columns[1]);
+    ASSERT_EQ(reloaded.size(), 2u);
+    EXPECT_EQ(text_of(reloaded[1].content), "echo: remember");
+    EXPECT_EQ(reloaded[1].async_status, AsyncStatus::Ready);
+    EXPECT_EQ(reloaded[1].provider_message_id, SharedString("resp-1"));
+}
+
+TEST_F(Engine, PreviewsAndBookmarksAreReadIntoTheirLists)
+{
+    auto id = open_conversation({"echo"});
+    compose("pin me");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(threads()[0]); }));
+    auto message_id = messages(threads()[0])[1].id;
+    {
+        auto c = connection();
+        ASSERT_TRUE(xdb::message::update_message_is_pinned(*c, message_id, true));
+    }
+    auto previews = m_app->update([&](App& app) { return window::read_conversation_preview_vec_entity(app, *m_state); });
+    auto bookmarks = m_app->update([&](App& app) { return window::read_bookmarked_message_vec_entity(app, *m_state); });
+    ASSERT_TRUE(settle([&] { return previews.is_complete() && bookmarks.is_complete(); }));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        ASSERT_EQ(s.conversation_preview_vec_entity.read(app).size(), 1u);
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app)[0].read(app).id, id);
+        ASSERT_EQ(s.bookmark_message_vec_entity.read(app).size(), 1u);
+        EXPECT_EQ(s.bookmark_message_vec_entity.read(app)[0].read(app).id, message_id);
+    });
+}
+
+TEST_F(Engine, SettingsWritesOfOneRowLandInTheOrderTheyWereMade)
+{
+    open_conversation({"echo"});
+    auto column = threads()[0];
+    auto id = m_app->update([&](App& app) { return column.read(app).id; });
+    m_app->update([&](App& app) {
+        for (int i = 1; i <= 20; ++i) {
+            column.update(app, [&](xmodels::Thread& t, rizu::Context<xmodels::Thread>&) { t.top_k = i; });
+            xerod::thread::update_thread(app, column.read(app));
+        }
+        xerod::thread::update_thread_provider_id_model_id(app, id, "other", "model-b");
+        auto conversation_id = column.read(app).conversation_id;
+        xerod::conversation::update_conversation_provider_id(app, conversation_id, "p1");
+        xerod::conversation::update_conversation_provider_id(app, conversation_id, "p2");
+    });
+    ASSERT_TRUE(settle([&] { return raw("threads", "model_id", id) == "text:model-b"; }));
+    EXPECT_EQ(raw("threads", "top_k", id), "integer:20");
+    EXPECT_EQ(raw("threads", "provider_id", id), "text:other");
+    auto conversation_id = m_app->update([&](App& app) { return column.read(app).conversation_id; });
+    ASSERT_TRUE(settle([&] { return raw("conversations", "provider_id", conversation_id) == "text:p2"; }));
+}
+
+TEST_F(Engine, DeletingAStreamingMessageDropsItsItemsWithoutError)
+{
+    open_conversation({"stepped"});
+    compose("hi");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2; }));
+    auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
+    auto reply_id = messages(column)[1].id;
+    with_app([&](App& app, const AIChatWindowState&) {
+        xmodels::message::delete_message(app, *m_state, thread_id, reply_id);
+    });
+    ASSERT_TRUE(settle([&] { return raw("messages", "id", reply_id) == "no row"; }));
+    for (int i = 0; i < 3; ++i)
+        m_gate.open_one();
+    drain();
+    EXPECT_EQ(messages(column).size(), 1u);
+    EXPECT_EQ(raw("messages", "id", reply_id), "no row");
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(Engine, TheProviderKeyNeverReachesTheLog)
+{
+    xlog::LogCapture capture;
+    open_conversation({"echo"});
+    compose("hi");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(threads()[0]); }));
+    bool named = false;
+    for (const auto& record : capture.records()) {
+        EXPECT_EQ(record.message.find("sk-se"), std::string::npos) << record.message;
+        named |= record.message.find("provider=Provider { kind: OpenAI, id: openai, api_key: \"***\" }") !=
+                 std::string::npos;
+    }
+    EXPECT_TRUE(named);
+}
+
+} // namespace
+} // namespace vovud_ai_chat
