@@ -68,33 +68,26 @@ rizu::Task<void> complete(std::shared_ptr<ImageAssets::Slot> slot, rizu::Task<Im
 
 } // namespace
 
-Resource Resource::from_text(std::string_view text)
-{
-    if (text.starts_with("http://") || text.starts_with("https://"))
-        return {Kind::Uri, std::string(text)};
-    return {Kind::Embedded, std::string(text)};
-}
-
-rizu::Task<ImageResult> load_image(Resource resource, std::shared_ptr<http_client::HttpClient> http,
+rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_client::HttpClient> http,
                                    std::shared_ptr<AssetSource> source)
 {
     std::vector<std::uint8_t> bytes;
     switch (resource.kind) {
-    case Resource::Kind::Path: {
+    case ImageResource::Kind::Path: {
         auto read = read_file(resource.value);
         if (!read)
             co_return std::unexpected(read.error());
         bytes = std::move(*read);
         break;
     }
-    case Resource::Kind::Uri: {
+    case ImageResource::Kind::Uri: {
         auto fetched = co_await fetch_uri(resource.value, http);
         if (!fetched)
             co_return std::unexpected(fetched.error());
         bytes = std::move(*fetched);
         break;
     }
-    case Resource::Kind::Embedded: {
+    case ImageResource::Kind::Embedded: {
         auto loaded = source->load(resource.value);
         if (!loaded || !*loaded)
             co_return xstd::errf("Embedded resource not found: {}", resource.value);
@@ -108,7 +101,7 @@ rizu::Task<ImageResult> load_image(Resource resource, std::shared_ptr<http_clien
     co_return std::make_shared<const RenderImage>(std::move(*image));
 }
 
-std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App& app, const Resource& resource,
+std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App& app, const ImageResource& resource,
                                                                        std::optional<rizu::WeakWindow> window,
                                                                        std::optional<rizu::EntityId> view)
 {
@@ -121,7 +114,7 @@ std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App
     return {slot, true};
 }
 
-std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const Resource& resource)
+std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const ImageResource& resource)
 {
     if (!app.has_global<ImageAssets>())
         app.set_global(ImageAssets(std::make_shared<http_client::NoopHttpClient>(),

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <rizu/color.hpp>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -79,7 +80,7 @@ RenderImage single(ImageFrame frame, float scale = 1)
 xstd::Result<ImageFrame> rgba_frame(std::uint32_t w, std::uint32_t h, std::vector<std::uint8_t> rgba,
                                     std::chrono::milliseconds delay = {})
 {
-    if (auto swapped = swap_r_and_b(rgba); !swapped)
+    if (auto swapped = rizu::swap_r_and_b(rgba); !swapped)
         return std::unexpected(swapped.error());
     return ImageFrame{w, h, std::move(rgba), delay};
 }
@@ -463,15 +464,6 @@ RenderImage with_id(RenderImage image)
 
 } // namespace
 
-xstd::Result<void> swap_r_and_b(std::span<std::uint8_t> pixels)
-{
-    if (pixels.size() % 4 != 0)
-        return xstd::err("swap_r_and_b value must be a multiple of 4");
-    for (std::size_t i = 0; i < pixels.size(); i += 4)
-        std::swap(pixels[i], pixels[i + 2]);
-    return {};
-}
-
 xstd::Result<void> premultiplied_rgba_to_bgra(std::span<std::uint8_t> pixels)
 {
     if (pixels.size() % 4 != 0)
@@ -496,26 +488,26 @@ xstd::Result<RenderImage> decode_bytes(std::span<const std::uint8_t> bytes)
     return with_id(std::move(image));
 }
 
-xstd::Result<RenderImage> decode_image(const Image& image)
+xstd::Result<RenderImage> decode_image(const rizu::Image& image)
 {
     Bytes bytes = image.bytes;
     xstd::Result<RenderImage> decoded = [&]() -> xstd::Result<RenderImage> {
         switch (image.format) {
-        case ImageFormat::Png:
+        case rizu::ImageFormat::Png:
             return decode_raster(bytes, Raster::Png);
-        case ImageFormat::Jpeg:
+        case rizu::ImageFormat::Jpeg:
             return decode_raster(bytes, Raster::Jpeg);
-        case ImageFormat::Webp:
+        case rizu::ImageFormat::Webp:
             return decode_webp(bytes, false);
-        case ImageFormat::Gif:
+        case rizu::ImageFormat::Gif:
             return decode_gif(bytes);
-        case ImageFormat::Svg:
+        case rizu::ImageFormat::Svg:
             return decode_svg_bytes(bytes);
-        case ImageFormat::Bmp:
+        case rizu::ImageFormat::Bmp:
             return decode_raster(bytes, Raster::Bmp);
-        case ImageFormat::Tiff:
+        case rizu::ImageFormat::Tiff:
             return decode_raster(bytes, Raster::Tiff);
-        case ImageFormat::Ico:
+        case rizu::ImageFormat::Ico:
             return decode_raster(bytes, Raster::Ico);
         }
         return xstd::err("unknown image format");

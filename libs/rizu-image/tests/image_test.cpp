@@ -13,6 +13,7 @@
 #include <xlog/capture.hpp>
 
 #include <rizu-test/test_platform.hpp>
+#include <rizu/color.hpp>
 #include <rizu/view.hpp>
 
 using namespace rizu_image;
@@ -23,6 +24,11 @@ std::vector<std::uint8_t> fixture(const std::string& name)
 {
     std::ifstream file(std::string(VOVUD_TEST_FIXTURES) + "/" + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+ImageResource from_text(std::string_view text)
+{
+    return *rizu::ImageSource::from_text(text).resource();
 }
 
 using Pixel = std::array<std::uint8_t, 4>;
@@ -90,7 +96,7 @@ TEST(ImageDecoderTest, AnimatedFormatsKeepEveryFrameWithItsDelay)
     EXPECT_EQ(pixel(webp->frames[1], 0), green);
 
     // A WebP held in memory is decoded as one image; ids grow per decode.
-    auto still = decode_image(Image{ImageFormat::Webp, fixture("animated.webp"), 1});
+    auto still = decode_image(rizu::Image{rizu::ImageFormat::Webp, fixture("animated.webp"), 1});
     ASSERT_TRUE(still);
     EXPECT_EQ(still->frames.size(), 1u);
     EXPECT_GT(still->id, webp->id);
@@ -109,7 +115,7 @@ TEST(ImageDecoderTest, SvgRastersAtTwiceItsSizeWithStraightAlpha)
     EXPECT_EQ(pixel(svg->frames[0], 19), (Pixel{0, 0, 0, 0}));
 
     EXPECT_FALSE(decode_bytes(std::vector<std::uint8_t>{'n', 'o', 't'}));
-    EXPECT_FALSE(decode_image(Image{ImageFormat::Png, {1, 2, 3}, 0}));
+    EXPECT_FALSE(decode_image(rizu::Image{rizu::ImageFormat::Png, {1, 2, 3}, 0}));
 }
 
 TEST(ImageDecoderTest, PixelConversions)
@@ -119,7 +125,7 @@ TEST(ImageDecoderTest, PixelConversions)
     EXPECT_EQ(premultiplied, (std::vector<std::uint8_t>{0, 0, 254, 128, 0, 0, 0, 0, 30, 20, 10, 255}));
 
     std::vector<std::uint8_t> odd{1, 2, 3, 4, 5};
-    auto swapped = swap_r_and_b(odd);
+    auto swapped = rizu::swap_r_and_b(odd);
     ASSERT_FALSE(swapped);
     EXPECT_EQ(swapped.error().to_string(), "swap_r_and_b value must be a multiple of 4");
 }
@@ -162,7 +168,7 @@ struct AssetFixture {
     std::string url(const char* path) const { return fmt::format("http://127.0.0.1:{}{}", port, path); }
 
     // Asks in an update until the load has an answer.
-    ImageResult wait_for(const Resource& resource)
+    ImageResult wait_for(const ImageResource& resource)
     {
         for (int i = 0; i < 500; ++i) {
             std::optional<ImageResult> out;
@@ -185,8 +191,8 @@ TEST(ImageAssetsTest, BadStatusFailsWithTheFirstBodyLineAndIsAskedOnce)
 {
     AssetFixture f;
     xlog::LogCapture capture;
-    auto resource = Resource::from_text(f.url("/missing.png"));
-    ASSERT_EQ(resource.kind, Resource::Kind::Uri);
+    auto resource = from_text(f.url("/missing.png"));
+    ASSERT_EQ(resource.kind, ImageResource::Kind::Uri);
     auto first = f.wait_for(resource);
     ASSERT_FALSE(first);
     std::string message = first.error().to_string();
@@ -207,18 +213,18 @@ TEST(ImageAssetsTest, BadStatusFailsWithTheFirstBodyLineAndIsAskedOnce)
 TEST(ImageAssetsTest, RemoteAndFileImagesLoadAndMissingEmbeddedAssetsFail)
 {
     AssetFixture f;
-    auto remote = f.wait_for(Resource::from_text(f.url("/pixels.png")));
+    auto remote = f.wait_for(from_text(f.url("/pixels.png")));
     ASSERT_TRUE(remote) << remote.error().to_string();
     EXPECT_EQ((*remote)->frames[0].width, 2u);
 
-    auto file = f.wait_for(Resource::path(std::string(VOVUD_TEST_FIXTURES) + "/three_frames.gif"));
+    auto file = f.wait_for(ImageResource{ImageResource::Kind::Path, std::string(VOVUD_TEST_FIXTURES) + "/three_frames.gif"});
     ASSERT_TRUE(file);
     EXPECT_EQ((*file)->frames.size(), 3u);
 
-    auto missing_file = f.wait_for(Resource::path("/nonexistent/image.png"));
+    auto missing_file = f.wait_for(ImageResource{ImageResource::Kind::Path, "/nonexistent/image.png"});
     EXPECT_FALSE(missing_file);
 
-    auto embedded = f.wait_for(Resource::from_text("icons/x.svg"));
+    auto embedded = f.wait_for(from_text("icons/x.svg"));
     ASSERT_FALSE(embedded);
     EXPECT_EQ(embedded.error().to_string(), "Embedded resource not found: icons/x.svg");
 }
@@ -231,7 +237,7 @@ struct Picture {
     rizu::AnyElement render(rizu::Window& window, rizu::Context<Picture>& cx)
     {
         ++*renders;
-        *seen = use_image(window, cx.app, Resource::from_text(url));
+        *seen = use_image(window, cx.app, from_text(url));
         return rizu::AnyElement::from(rizu::EmptyElement());
     }
 };

@@ -48,6 +48,14 @@ std::string debug_duration(std::chrono::nanoseconds d)
     return fmt::format("{}ns", d.count());
 }
 
+template <typename Set, typename Callback>
+Subscription subscribe(Set& set, Callback callback)
+{
+    auto [subscription, activate] = set.insert(NoKey{}, std::move(callback));
+    activate();
+    return std::move(subscription);
+}
+
 } // namespace
 
 Window::Window(WindowHandle handle, std::unique_ptr<PlatformWindow> platform_window)
@@ -185,16 +193,12 @@ void Window::bounds_changed(App& app)
 
 Subscription Window::observe_activation(std::move_only_function<bool(Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_activation_observers.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_activation_observers, std::move(callback));
 }
 
 Subscription Window::observe_bounds(std::move_only_function<bool(Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_bounds_observers.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_bounds_observers, std::move(callback));
 }
 
 void Window::set_mouse_position(Point<Pixels> position)
@@ -686,25 +690,19 @@ void Window::blur()
 Subscription Window::on_focus_change(
     std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_focus_listeners.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_focus_listeners, std::move(callback));
 }
 
 Subscription Window::on_focus_lost(std::move_only_function<bool(Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_focus_lost_listeners.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_focus_lost_listeners, std::move(callback));
 }
 
 // --- appearance and pending input ---
 
 Subscription Window::observe_appearance(std::move_only_function<bool(Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_appearance_observers.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_appearance_observers, std::move(callback));
 }
 
 void Window::appearance_changed(App& app)
@@ -715,9 +713,7 @@ void Window::appearance_changed(App& app)
 
 Subscription Window::observe_pending_input(std::move_only_function<bool(Window&, App&)> callback)
 {
-    auto [subscription, activate] = m_pending_input_observers.insert(NoKey{}, std::move(callback));
-    activate();
-    return std::move(subscription);
+    return subscribe(m_pending_input_observers, std::move(callback));
 }
 
 void Window::clear_pending_input(App& app)

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
 #include <http-client/http_client.hpp>
 #include <rizu/app.hpp>
+#include <rizu/image.hpp>
 #include <rizu/window.hpp>
 #include <xstd/error.hpp>
 
@@ -22,20 +24,10 @@
 
 namespace rizu_image {
 
-struct Resource {
-    enum class Kind : std::uint8_t { Uri, Path, Embedded };
-    Kind kind = Kind::Embedded;
-    std::string value;
+using rizu::ImageResource;
 
-    // An HTTP address becomes a Uri, any other text an embedded path.
-    static Resource from_text(std::string_view text);
-    static Resource path(std::string path) { return {Kind::Path, std::move(path)}; }
-    bool operator==(const Resource&) const = default;
-    template <typename H>
-    friend H AbslHashValue(H h, const Resource& r)
-    {
-        return H::combine(std::move(h), r.kind, r.value);
-    }
+struct ImageResourceHash {
+    std::size_t operator()(const ImageResource& r) const { return absl::HashOf(r.kind, r.value); }
 };
 
 // The application's embedded assets.
@@ -55,7 +47,7 @@ public:
 using ImageResult = xstd::Result<std::shared_ptr<const RenderImage>>;
 
 // Reads, fetches or looks up the bytes and decodes them.
-rizu::Task<ImageResult> load_image(Resource resource, std::shared_ptr<http_client::HttpClient> http,
+rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_client::HttpClient> http,
                                    std::shared_ptr<AssetSource> source);
 
 // The cache, kept as an application global.
@@ -71,7 +63,7 @@ public:
     };
     // The load's shared slot; the first request starts it, notifying
     // `view` in `window` at its next frame once it completes.
-    std::pair<std::shared_ptr<Slot>, bool> fetch(rizu::App& app, const Resource& resource,
+    std::pair<std::shared_ptr<Slot>, bool> fetch(rizu::App& app, const ImageResource& resource,
                                                  std::optional<rizu::WeakWindow> window,
                                                  std::optional<rizu::EntityId> view);
     std::size_t len() const { return m_cache.size(); }
@@ -79,10 +71,10 @@ public:
 private:
     std::shared_ptr<http_client::HttpClient> m_http;
     std::shared_ptr<AssetSource> m_source;
-    absl::flat_hash_map<Resource, std::shared_ptr<Slot>> m_cache;
+    absl::flat_hash_map<ImageResource, std::shared_ptr<Slot>, ImageResourceHash> m_cache;
 };
 
 // In a frame: the loaded image or its failure, or nothing while loading.
-std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const Resource& resource);
+std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const ImageResource& resource);
 
 } // namespace rizu_image

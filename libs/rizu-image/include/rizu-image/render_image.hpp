@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <rizu/image.hpp>
 #include <xstd/error.hpp>
 
 namespace rizu_image {
-
-enum class ImageFormat : std::uint8_t { Png, Jpeg, Webp, Gif, Svg, Bmp, Tiff, Ico };
-
-// An encoded image held in memory.
-struct Image {
-    ImageFormat format = ImageFormat::Png;
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t id = 0;
-};
 
 struct ImageFrame {
     std::uint32_t width = 0;
@@ -48,10 +40,8 @@ struct RenderImage {
 // and rasterised at scale 2.
 xstd::Result<RenderImage> decode_bytes(std::span<const std::uint8_t> bytes);
 // Decodes by the declared format (a WebP in memory as one image).
-xstd::Result<RenderImage> decode_image(const Image& image);
+xstd::Result<RenderImage> decode_image(const rizu::Image& image);
 
-// Swaps bytes 0 and 2 of every pixel.
-xstd::Result<void> swap_r_and_b(std::span<std::uint8_t> pixels);
 // Premultiplied RGBA to straight BGRA, in place.
 xstd::Result<void> premultiplied_rgba_to_bgra(std::span<std::uint8_t> pixels);
 
