@@ -144,7 +144,7 @@ public:
         return image(m_client, m_base + "/image/" + std::string(request.model_id.view()), body.dump());
     }
     rizu::Task<xstd::Result<std::vector<rizu::SharedString>>> web_search(ai::provider::Provider,
-                                                                       rizu::SharedString query) override
+                                                                       rizu::SharedString) override
     {
         return search(m_client, m_base + "/search");
     }

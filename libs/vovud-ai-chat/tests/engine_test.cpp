@@ -552,6 +552,15 @@ TEST_F(Engine, SettingsWritesOfOneRowLandInTheOrderTheyWereMade)
     EXPECT_EQ(raw("threads", "provider_id", id), "text:other");
     auto conversation_id = m_app->update([&](App& app) { return column.read(app).conversation_id; });
     ASSERT_TRUE(settle([&] { return raw("conversations", "provider_id", conversation_id) == "text:p2"; }));
+
+    // Quick toggles of a switch end with the value on screen.
+    with_app([&](App& app, const AIChatWindowState&) {
+        for (int i = 0; i < 9; ++i)
+            xmodels::conversation::update_conversation_is_web_search_enabled(app, *m_state, conversation_id, i % 2 == 1);
+    });
+    ASSERT_TRUE(settle([&] { return raw("conversations", "is_web_search_enabled", conversation_id) == "integer:1"; }));
+    drain();
+    EXPECT_EQ(raw("conversations", "is_web_search_enabled", conversation_id), "integer:1");
 }
 
 TEST_F(Engine, DeletingAStreamingMessageDropsItsItemsWithoutError)

@@ -775,7 +775,7 @@ void update_conversation_provider_id(rizu::App& app, std::int64_t conversation_i
 {
     XLOG_DEBUG("vovud_ai_chat::xerod::conversation::update_conversation_provider_id",
                "update_conversation_provider_id, conversation_id={}", conversation_id);
-    write_row(app, fmt::format("conversations:{}:provider_id", conversation_id),
+    write_row(app, fmt::format("conversations:{}", conversation_id),
               [=](::xdb::Connection& c) {
                   return xdb::conversation::update_conversation_provider_id(c, conversation_id, provider_id);
               },

@@ -119,7 +119,7 @@ void update_thread(rizu::App& app, const xmodels::Thread& snapshot, std::source_
 {
     xdb::thread::ThreadRow row{snapshot.id, snapshot.conversation_id, snapshot.settings()};
     XLOG_DEBUG("vovud_ai_chat::xerod::thread::update_thread", "update_thread, thread_id={}", snapshot.id);
-    write_row(app, fmt::format("threads:{}:settings", snapshot.id),
+    write_row(app, fmt::format("threads:{}", snapshot.id),
               [row](::xdb::Connection& c) { return xdb::thread::update_thread(c, row); }, at);
 }
 
@@ -127,7 +127,7 @@ void update_thread_provider_id_model_id(rizu::App& app, std::int64_t thread_id, 
                                         rizu::SharedString model_id, std::source_location at)
 {
     // The same columns as a settings write: one queue keeps them in order.
-    write_row(app, fmt::format("threads:{}:settings", thread_id),
+    write_row(app, fmt::format("threads:{}", thread_id),
               [=](::xdb::Connection& c) {
                   return xdb::thread::update_thread_provider_id_model_id(c, thread_id, provider_id, model_id);
               },

@@ -8,6 +8,7 @@
 #include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/xerod/ordered_writes.hpp"
 #include "vovud-ai-chat/xmodels/delete_from_store.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/spawn_runtime.hpp"
@@ -18,31 +19,17 @@ namespace {
 
 using Connection = ::xdb::Connection;
 
-rizu::Task<void> log_failure(rizu::Task<xstd::Result<void>> task, std::source_location at)
-{
-    rizu::log_err(co_await task, at);
-}
-
 const xruntime::Runtime& runtime(rizu::App& app)
 {
     return app.global<xruntime::AsyncRuntime>().runtime();
 }
 
-// Runs `work` on the blocking pool, awaited on the background executor and
-// left to finish on its own; a failure is logged as coming from `at`.
+// One statement on one pooled connection of the main database, after the
+// writes of the same row made before it, so two quick toggles land in order.
 template <typename F>
-void detach_store_write(rizu::App& app, F work, std::source_location at)
+void detach_statement(rizu::App& app, std::string row, F statement, std::source_location at)
 {
-    const auto& rt = runtime(app);
-    auto task = xruntime::spawn_runtime(app.background_executor(), rt, xdb::spawn_store(rt, std::move(work)), at);
-    app.background_executor().spawn(log_failure(std::move(task), at), at).detach();
-}
-
-// One statement on one pooled connection of the main database.
-template <typename F>
-void detach_statement(rizu::App& app, F statement, std::source_location at)
-{
-    detach_store_write(app, [statement = std::move(statement)] { return xdb::with_connection(statement); }, at);
+    xerod::write_row(app, std::move(row), std::move(statement), at);
 }
 
 std::optional<rizu::Entity<ConversationPreview>> find_preview(rizu::App& app, const AIChatWindowState& state,
@@ -93,7 +80,8 @@ void update_conversation_flag(rizu::App& app, const rizu::Entity<AIChatWindowSta
     auto state = state_entity.read(app);
     auto preview = find_preview(app, state, conversation_id);
     state.conversation.update(app, [&](Conversation& c, rizu::Context<Conversation>&) { c.*field = value; });
-    detach_statement(app, [=](Connection& c) { return write(c, conversation_id, value); }, at);
+    detach_statement(app, fmt::format("conversations:{}", conversation_id),
+                     [=](Connection& c) { return write(c, conversation_id, value); }, at);
     if (preview) {
         preview->update(app, [&](ConversationPreview& p, rizu::Context<ConversationPreview>&) {
             p.*preview_field = value;
@@ -142,8 +130,8 @@ void conversation::change_conversation_is_pinned(rizu::App& app, const rizu::Ent
     });
     state.conversation_preview_vec_entity.notify(app);
     detach_statement(
-        app, [=](Connection& c) { return xdb::conversation::update_conversation_is_pinned(c, conversation_id, value); },
-        at);
+        app, fmt::format("conversations:{}", conversation_id),
+        [=](Connection& c) { return xdb::conversation::update_conversation_is_pinned(c, conversation_id, value); }, at);
 }
 
 void conversation::delete_conversation(rizu::App& app, const rizu::Entity<AIChatWindowState>& state_entity,
@@ -232,7 +220,8 @@ void thread::step_reasoning_effort(rizu::App& app, const rizu::Entity<Thread>& t
         id = t.id;
         effort = t.reasoning_effort;
     });
-    detach_statement(app, [=](Connection& c) { return xdb::thread::update_thread_reasoning_effort(c, id, effort); },
+    detach_statement(app, fmt::format("threads:{}", id),
+                     [=](Connection& c) { return xdb::thread::update_thread_reasoning_effort(c, id, effort); },
                      at);
 }
 
@@ -243,7 +232,8 @@ void thread::delete_thread(rizu::App& app, const rizu::Entity<AIChatWindowState>
     if (!find_thread(app, state, thread_id))
         return;
     auto files = files_dir(app);
-    detach_statement(app, [=](Connection& c) { return delete_thread_with_files(c, thread_id, files); }, at);
+    detach_statement(app, fmt::format("threads:{}", thread_id),
+                     [=](Connection& c) { return delete_thread_with_files(c, thread_id, files); }, at);
     auto threads = state.conversation.read(app).thread_vec_entity;
     threads.remove_if(app, [&](const Thread& t) { return t.id == thread_id; });
     threads.notify(app);
@@ -265,7 +255,8 @@ void message::change_bookmarked_message(rizu::App& app, const rizu::Entity<AICha
         bookmarks.insert(app, 0, *message);
     else
         bookmarks.remove_if(app, [&](const Message& m) { return m.id == message_id; });
-    detach_statement(app, [=](Connection& c) { return xdb::message::update_message_is_pinned(c, message_id, value); },
+    detach_statement(app, fmt::format("messages:{}", message_id),
+                     [=](Connection& c) { return xdb::message::update_message_is_pinned(c, message_id, value); },
                      at);
 }
 
@@ -276,7 +267,8 @@ void message::delete_bookmarked_message(rizu::App& app, const rizu::Entity<AICha
     state.bookmark_message_vec_entity.remove_if(app, [&](const Message& m) { return m.id == message_id; });
     if (auto message = find_message(app, state, thread_id, message_id))
         set_is_pinned(app, *message, false);
-    detach_statement(app, [=](Connection& c) { return xdb::message::update_message_is_pinned(c, message_id, false); },
+    detach_statement(app, fmt::format("messages:{}", message_id),
+                     [=](Connection& c) { return xdb::message::update_message_is_pinned(c, message_id, false); },
                      at);
 }
 
@@ -288,7 +280,8 @@ void message::delete_message(rizu::App& app, const rizu::Entity<AIChatWindowStat
     if (!thread || !find_message(app, state, thread_id, message_id))
         return;
     auto files = files_dir(app);
-    detach_statement(app, [=](Connection& c) { return delete_message_with_files(c, message_id, files); }, at);
+    detach_statement(app, fmt::format("messages:{}", message_id),
+                     [=](Connection& c) { return delete_message_with_files(c, message_id, files); }, at);
     auto messages = thread->read(app).message_vec_entity;
     messages.remove_if(app, [&](const Message& m) { return m.id == message_id; });
     messages.notify(app);
