@@ -131,12 +131,14 @@ struct TabStopOperation {
     Kind kind = Kind::Insert;
     FocusId focus;
     std::int64_t index = 0;
+    // Tab navigation skips inserted handles that are not tab stops.
+    bool tab_stop = true;
 };
 
 // The recorded tab-stop operations of a frame and the order built from them.
 class TabStopMap {
 public:
-    void insert(FocusId focus, std::int64_t tab_index = 0);
+    void insert(FocusId focus, std::int64_t tab_index = 0, bool tab_stop = true);
     void begin_group(std::int64_t index);
     void end_group();
     void replay(const TabStopOperation& op);

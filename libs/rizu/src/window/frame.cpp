@@ -214,9 +214,9 @@ void DispatchTree::clear()
 
 // --- tab stops ---
 
-void TabStopMap::insert(FocusId focus, std::int64_t tab_index)
+void TabStopMap::insert(FocusId focus, std::int64_t tab_index, bool tab_stop)
 {
-    m_operations.push_back({TabStopOperation::Kind::Insert, focus, tab_index});
+    m_operations.push_back({TabStopOperation::Kind::Insert, focus, tab_index, tab_stop});
 }
 
 void TabStopMap::begin_group(std::int64_t index)
