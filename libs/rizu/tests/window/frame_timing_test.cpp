@@ -194,3 +194,65 @@ TEST(TooltipTest, ShowsAfterTheDelayUnlessThePointerLeavesFirst)
     f.with_window([&](Window& w, App&) { tooltip_mouse_down_or_scroll(cell, std::nullopt, w); });
     EXPECT_EQ(state(), 0u);
 }
+
+TEST(TooltipTest, HoverableTooltipStaysOpenWhileThePointerIsOnItAndHidesLater)
+{
+    auto hovered = std::make_shared<bool>(true);
+    auto cell = std::make_shared<ActiveTooltipState>();
+    struct Tip {
+        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(EmptyElement(sized(100, 20))); }
+    };
+    auto is_hovered =
+        std::make_shared<std::move_only_function<bool(const Window&)>>([hovered](const Window&) { return *hovered; });
+    TooltipSource source{
+        std::make_shared<std::move_only_function<std::optional<std::pair<AnyView, bool>>(Window&, App&)>>(
+            [](Window&, App& app) -> std::optional<std::pair<AnyView, bool>> {
+                return std::pair(AnyView::from(app.new_entity<Tip>([] { return Tip{}; })), true);
+            }),
+        is_hovered, is_hovered};
+    WindowFixture f([&](Window&, App&) {
+        return AnyElement::from(HookElement(sized(50, 50), [&](Bounds<Pixels>, Window& w, App&) {
+            request_tooltip(cell, w);
+        }));
+    });
+    auto state = [&] { return cell->value.index(); };
+    auto move_to = [&](float x, float y) {
+        f.with_window([&](Window& w, App& app) {
+            w.set_mouse_position({Pixels(x), Pixels(y)});
+            tooltip_mouse_move(cell, source, DispatchPhase::Bubble, w, app);
+            w.refresh();
+        });
+        f.dispatcher.run_until_parked();
+    };
+
+    move_to(10, 10);
+    f.dispatcher.advance_clock(500ms);
+    f.dispatcher.run_until_parked();
+    ASSERT_EQ(state(), 2u);
+    ASSERT_EQ(f.window().tooltip_bounds()->bounds, rect(11, 11, 100, 20));
+
+    // Off the element but onto the tooltip: still shown, and a press there keeps it.
+    *hovered = false;
+    move_to(50, 20);
+    EXPECT_EQ(state(), 2u);
+    f.with_window([&](Window& w, App&) {
+        tooltip_mouse_down_or_scroll(cell, f.window().tooltip_bounds()->id, w);
+    });
+    EXPECT_EQ(state(), 2u);
+
+    // Off both: pending hide; back within 500 ms: shown again.
+    move_to(300, 300);
+    EXPECT_EQ(state(), 3u);
+    f.dispatcher.advance_clock(300ms);
+    move_to(50, 20);
+    EXPECT_EQ(state(), 2u);
+    f.dispatcher.advance_clock(500ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 2u) << "the cancelled hide did not fire";
+
+    move_to(300, 300);
+    f.dispatcher.advance_clock(500ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 0u);
+    EXPECT_FALSE(f.window().tooltip_bounds());
+}
