@@ -2,7 +2,7 @@
 
 #include "ai/provider/catalogue.hpp"
 #include "ai/provider/request_models.hpp"
-#include "default-http-client/default_http_client.hpp"
+#include "provider/client_testing.hpp"
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 
@@ -14,18 +14,9 @@ using ai_test::RouteServer;
 
 namespace {
 
-std::shared_ptr<http_client::HttpClient> real_client()
-{
-    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
-    return client;
-}
-
 Provider make_provider(ProviderKind kind, const std::string& base, std::optional<std::string> key = "pk-1")
 {
-    Provider p = Provider::from_catalogue(*catalogue_provider(kind), real_client());
-    p.set_api_url(SharedString(kind == ProviderKind::Ollama ? base + "/" : base));
-    p.set_api_key(key ? std::optional<SharedString>(SharedString(*key)) : std::nullopt);
-    return p;
+    return ai_test::provider_at(kind, base, key);
 }
 
 // "id|name|in/out modalities|reasoning|enabled"

@@ -8,7 +8,7 @@
 #include "ai/speech/audio_playback.hpp"
 #include "ai/speech/speak_message.hpp"
 #include "http-client/multipart.hpp"
-#include "default-http-client/default_http_client.hpp"
+#include "provider/client_testing.hpp"
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 
@@ -20,18 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<http_client::HttpClient> real_client()
-{
-    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
-    return client;
-}
-
 Provider make_provider(ProviderKind kind, const std::string& base, std::optional<std::string> key = "sk-tts")
 {
-    Provider p = Provider::from_catalogue(*catalogue_provider(kind), real_client());
-    p.set_api_url(SharedString(base));
-    p.set_api_key(key ? std::optional<SharedString>(SharedString(*key)) : std::nullopt);
-    return p;
+    return ai_test::provider_at(kind, base, key);
 }
 
 // SDL's disk driver stands in for the sound card: it writes what the device

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/xmessage_content/compute_content_web_search_urls.hpp"
-#include "default-http-client/default_http_client.hpp"
+#include "provider/client_testing.hpp"
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 #include "xlog/capture.hpp"
@@ -14,12 +14,6 @@ using ai_test::RouteServer;
 
 namespace {
 
-std::shared_ptr<http_client::HttpClient> real_client()
-{
-    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
-    return client;
-}
-
 SearchEngine engine_at(const RouteServer& server)
 {
     return SearchEngine{server.base() + "/html", "search.test"};
@@ -27,7 +21,7 @@ SearchEngine engine_at(const RouteServer& server)
 
 std::vector<std::string> search(const SearchEngine& engine, std::string text)
 {
-    auto urls = block_on(compute_content_web_search_urls(real_client(), rizu::SharedString(text), engine));
+    auto urls = block_on(compute_content_web_search_urls(ai_test::real_client(), rizu::SharedString(text), engine));
     std::vector<std::string> out;
     for (const auto& u : urls)
         out.emplace_back(u.view());

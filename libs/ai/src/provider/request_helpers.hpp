@@ -18,6 +18,16 @@ inline bool debug_enabled()
     return xlog::level_enabled(xlog::Level::Debug);
 }
 
+// ASCII white space off both ends.
+inline std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\v\f\r";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(space) - first + 1);
+}
+
 inline std::string address(const ProviderFields& fields, std::string_view path)
 {
     return fmt::format("{}{}", fields.api_url.view(), path);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "../provider/request_helpers.hpp"
 #include "ai/xresponse/reply_stream.hpp"
 #include "rizu/app.hpp"
 #include "xlog/log.hpp"
@@ -30,15 +31,6 @@ int hex_value(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\v\f\r";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
 bool has_class(const GumboElement& element, std::string_view name)
@@ -80,7 +72,7 @@ void collect_hrefs(const GumboNode* node, std::vector<std::optional<std::string>
 // The direct address of one result link; none for a link to skip.
 std::optional<std::string> result_address(std::string_view href, const SearchEngine& engine)
 {
-    std::string address(trim(href));
+    std::string address(provider::detail::trim(href));
     std::string prefix = fmt::format("//{}/l/?uddg=", engine.domain);
     if (address.starts_with(prefix)) {
         // The engine's own parameters follow the encoded target after the

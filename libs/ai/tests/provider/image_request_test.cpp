@@ -2,7 +2,7 @@
 
 #include "ai/provider/image_request.hpp"
 #include "ai/provider/catalogue.hpp"
-#include "default-http-client/default_http_client.hpp"
+#include "client_testing.hpp"
 #include "reply_testing.hpp"
 #include "route_server.hpp"
 
@@ -13,23 +13,14 @@ using ai_test::RouteServer;
 
 namespace {
 
-std::shared_ptr<http_client::HttpClient> real_client()
-{
-    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
-    return client;
-}
-
 // Every request of a test, as the client was asked to send it.
 std::shared_ptr<ai_test::RecordingClient> recorder;
 
 Provider make_provider(ProviderKind kind, const std::string& base, std::optional<std::string> key = "sk-img")
 {
     if (!recorder)
-        recorder = std::make_shared<ai_test::RecordingClient>(real_client());
-    Provider p = Provider::from_catalogue(*catalogue_provider(kind), recorder);
-    p.set_api_url(SharedString(base));
-    p.set_api_key(key ? std::optional<SharedString>(SharedString(*key)) : std::nullopt);
-    return p;
+        recorder = std::make_shared<ai_test::RecordingClient>(ai_test::real_client());
+    return ai_test::provider_at(kind, base, key, recorder);
 }
 
 ImageRequest request(std::string model, ai::Content content, std::optional<std::string> size = "1024x1024")
@@ -268,28 +259,6 @@ TEST(ImageRequest, GptImageReplyMissingARequiredKeyFails)
                                         request("dall-e-3", ai::Content::text("x"))));
     ASSERT_TRUE(empty) << empty.error().to_string();
     EXPECT_TRUE(describe(*empty).empty());
-}
-
-TEST(ImageRequest, Base64DecodingIsStrict)
-{
-    struct Case {
-        std::string text;
-        std::optional<std::vector<std::uint8_t>> bytes;
-    };
-    std::vector<Case> cases = {
-        {"", std::vector<std::uint8_t>{}},
-        {"AQID", std::vector<std::uint8_t>{1, 2, 3}},
-        {"AQI=", std::vector<std::uint8_t>{1, 2}},
-        {"AQ==", std::vector<std::uint8_t>{1}},
-        {"+/8=", std::vector<std::uint8_t>{0xFB, 0xFF}},
-        {"AQ", std::nullopt},     // padding required
-        {"AQ=A", std::nullopt},   // padding inside
-        {"AR==", std::nullopt},   // bits under the padding
-        {"-_8=", std::nullopt},   // URL alphabet
-        {"AQ ID", std::nullopt},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(decode_base64(c.text), c.bytes) << c.text;
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "ai/provider/catalogue.hpp"
 #include "ai/provider/provider_model.hpp"
 #include "ai/provider/schedule_update_models.hpp"
-#include "default-http-client/default_http_client.hpp"
+#include "client_testing.hpp"
 #include "route_server.hpp"
 #include "xlog/capture.hpp"
 #include "xruntime/xruntime.hpp"
@@ -18,12 +18,6 @@ using rizu::App;
 using rizu::Entity;
 
 namespace {
-
-std::shared_ptr<http_client::HttpClient> real_client()
-{
-    static auto client = std::make_shared<default_http_client::DefaultHttpClient>();
-    return client;
-}
 
 // An application with the registry of every catalogue provider and the
 // selectable list observing it.
@@ -35,7 +29,7 @@ protected:
             ProviderRegistry registry;
             for (const auto& entry : catalogue_providers())
                 registry.providers.push_back(
-                    app.new_entity<Provider>([&] { return Provider::from_catalogue(entry, real_client()); }));
+                    app.new_entity<Provider>([&] { return Provider::from_catalogue(entry, ai_test::real_client()); }));
             m_registry = app.new_entity<ProviderRegistry>([&] { return std::move(registry); });
             m_list = app.new_entity<ProviderModelList>([] { return ProviderModelList{}; });
             m_subscriptions = observe_provider_models(app, *m_list, *m_registry);
@@ -190,7 +184,9 @@ protected:
 TEST_F(RefreshLoop, RunsAfterOneSecondThenEveryHourAndStopsAtTheFirstFailure)
 {
     auto entity = provider(ProviderKind::OpenRouter);
-    auto loop = m_app->update([&](App& app) { return schedule_update_models(app, entity); });
+    // The four listed providers each get a loop; only OpenRouter's server answers.
+    auto loops = m_app->update([&](App& app) { return schedule_update_models(app, *m_registry); });
+    EXPECT_EQ(loops.size(), 4u);
     auto dispatcher = m_platform->test_dispatcher();
     dispatcher->run_until_parked();
     dispatcher->advance_clock(std::chrono::milliseconds(999));

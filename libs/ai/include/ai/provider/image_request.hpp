@@ -31,7 +31,4 @@ struct ImageRequest {
 // or an unknown model.
 rizu::Task<xstd::Result<ProviderResponse>> image_request(Provider provider, ImageRequest request);
 
-// Standard Base64 with padding required; none for any other text.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-
 } // namespace ai::provider

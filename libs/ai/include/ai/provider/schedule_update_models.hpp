@@ -5,6 +5,8 @@
 // are asked for their models on the runtime and the list is stored in the
 // provider's entity, whose observers then recompute the selectable models.
 
+#include <vector>
+
 #include "ai/provider/provider.hpp"
 #include "rizu/app.hpp"
 #include "rizu/task.hpp"
@@ -19,5 +21,10 @@ inline constexpr rizu::Duration models_refresh_interval = std::chrono::seconds(3
 // for good; the provider keeps the list of its last success. The runtime is
 // the application's AsyncRuntime global.
 [[nodiscard]] rizu::Task<void> schedule_update_models(rizu::App& app, const rizu::Entity<Provider>& provider);
+
+// One loop for each provider of the registry whose models are listed at run
+// time (OpenRouter, Ollama, PublicAI.co, LM Studio), in that order.
+[[nodiscard]] std::vector<rizu::Task<void>> schedule_update_models(rizu::App& app,
+                                                                   const rizu::Entity<ProviderRegistry>& registry);
 
 } // namespace ai::provider

@@ -6,6 +6,7 @@
 #include "ai/images/response.hpp"
 #include "ai/xresponse/response_error_from_http_response.hpp"
 #include "http-client/multipart.hpp"
+#include "xfile/file_writers.hpp"
 #include "xstd/json/value.hpp"
 
 namespace ai::provider {
@@ -45,7 +46,7 @@ std::string generation_body(std::string_view model, const ImageRequest& request,
     return std::move(body).dump();
 }
 
-std::string quoted(std::string_view text)
+std::string debug_text(std::string_view text)
 {
     std::string out;
     xstd::json::debug_quoted(out, text);
@@ -54,8 +55,8 @@ std::string quoted(std::string_view text)
 
 std::string generation_debug(std::string_view variant, const ImageRequest& request, std::string_view prompt)
 {
-    return fmt::format("Request_ {{ model: {}, n: {}, prompt: {}, size: {} }}", variant, request.n, quoted(prompt),
-                       request.size ? fmt::format("Some({})", quoted(request.size->view())) : std::string("None"));
+    return fmt::format("Request_ {{ model: {}, n: {}, prompt: {}, size: {} }}", variant, request.n, debug_text(prompt),
+                       request.size ? fmt::format("Some({})", debug_text(request.size->view())) : std::string("None"));
 }
 
 http_client::Request json_post(std::string uri, const SharedString& key, std::string body, bool bearer_first)
@@ -150,12 +151,12 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
     auto client = detail::client_of(provider);
     if (model->gpt_image && !images.empty()) {
         std::string uri = detail::address(fields, "/v1/images/edits");
-        XLOG_DEBUG(open_ai_target, "api_url={}", quoted(uri));
+        XLOG_DEBUG(open_ai_target, "api_url={}", debug_text(uri));
         auto form = http_client::MultipartForm::create();
         form.text("model", model->id).text("prompt", prompt.view());
         for (std::size_t i = 0; i < images.size(); ++i) {
             // An image that does not decode is left out; its number is not reused.
-            auto bytes = decode_base64(images[i]);
+            auto bytes = xfile::decode_base64(images[i]);
             if (!bytes)
                 continue;
             form.part(http_client::FormPart{"image", std::move(*bytes), fmt::format("{}.png", i), "image/png"});
@@ -171,7 +172,7 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
     }
 
     std::string uri = detail::address(fields, "/v1/images/generations");
-    XLOG_DEBUG(open_ai_target, "api_url={}", quoted(uri));
+    XLOG_DEBUG(open_ai_target, "api_url={}", debug_text(uri));
     auto r = json_post(std::move(uri), *key, generation_body(model->id, request, prompt.view()), true);
     if (model->gpt_image)
         return read_gpt_image_reply(std::move(client), std::move(r));
@@ -201,7 +202,7 @@ rizu::Task<xstd::Result<ProviderResponse>> hugging_face(const Provider& provider
     std::string uri = detail::address(fields, fmt::format("/hf-inference/models/{}", request.model_id.view()));
     SharedString prompt = join_text_parts(request.content);
     XLOG_DEBUG("ai::provider::hugging_face::provider", "api_url={}, request=Request {{ inputs: {} }}", uri,
-               quoted(prompt.view()));
+               debug_text(prompt.view()));
     Value body = Value::object();
     body.insert("inputs", prompt.view());
     auto r = json_post(std::move(uri), *key, std::move(body).dump(), false);
@@ -216,7 +217,7 @@ rizu::Task<xstd::Result<ProviderResponse>> stability(const Provider& provider, c
         return failed(detail::missing_key(fields));
     std::string uri = detail::address(fields, fmt::format("/generate/{}", request.model_id.view()));
     SharedString prompt = join_text_parts(request.content);
-    XLOG_DEBUG("ai::provider::stability::provider", "request=Request {{ prompt: {} }}", quoted(prompt.view()));
+    XLOG_DEBUG("ai::provider::stability::provider", "request=Request {{ prompt: {} }}", debug_text(prompt.view()));
     // A random boundary that the prompt does not contain, so no prompt can end
     // its part early or add parts of its own.
     auto form = http_client::MultipartForm::create();
@@ -248,52 +249,7 @@ rizu::Task<xstd::Result<ProviderResponse>> dispatch(const Provider& provider, co
     return failed(xstd::Error::format("{} does not support image request", provider.fields().name.view()));
 }
 
-int base64_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
 } // namespace
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text)
-{
-    if (text.size() % 4 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        std::size_t pad = 0;
-        if (last)
-            pad = text[i + 3] == '=' ? (text[i + 2] == '=' ? 2 : 1) : 0;
-        std::uint32_t group = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            int v = k >= 4 - pad ? 0 : base64_value(text[i + k]);
-            if (v < 0)
-                return std::nullopt;
-            group = (group << 6) | static_cast<std::uint32_t>(v);
-        }
-        // Bits under the padding must be zero in canonical Base64.
-        if ((pad == 1 && (group & 0xFF)) || (pad == 2 && (group & 0xFFFF)))
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(group >> 16));
-        if (pad < 2)
-            out.push_back(static_cast<std::uint8_t>(group >> 8));
-        if (pad < 1)
-            out.push_back(static_cast<std::uint8_t>(group));
-    }
-    return out;
-}
 
 rizu::Task<xstd::Result<ProviderResponse>> image_request(Provider provider, ImageRequest request)
 {

@@ -30,15 +30,6 @@ bool contains(std::string_view text, std::string_view word)
     return text.find(word) != std::string_view::npos;
 }
 
-std::string_view trim(std::string_view text)
-{
-    constexpr std::string_view space = " \t\n\v\f\r";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 LanguageModel listed(SharedString id, SharedString name, bool text)
 {
     LanguageModel model;
@@ -177,7 +168,7 @@ std::vector<ModelInfo> open_router_models(const lists::ModelsResponse<lists::ope
         std::string_view name = m.name.view();
         if (auto colon = name.rfind(':'); colon != std::string_view::npos)
             name = name.substr(colon + 1);
-        out.emplace_back(listed(m.id, SharedString(std::string(trim(name))), false));
+        out.emplace_back(listed(m.id, SharedString(std::string(detail::trim(name))), false));
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const ModelInfo& a, const ModelInfo& b) { return a.name().view() < b.name().view(); });

@@ -64,4 +64,14 @@ rizu::Task<void> schedule_update_models(rizu::App& app, const rizu::Entity<Provi
     });
 }
 
+std::vector<rizu::Task<void>> schedule_update_models(rizu::App& app, const rizu::Entity<ProviderRegistry>& registry)
+{
+    std::vector<rizu::Task<void>> loops;
+    for (ProviderKind kind : {ProviderKind::OpenRouter, ProviderKind::Ollama, ProviderKind::PublicAICo, ProviderKind::LMStudio})
+        for (const auto& provider : registry.read(app).providers)
+            if (provider.read(app).kind() == kind)
+                loops.push_back(schedule_update_models(app, provider));
+    return loops;
+}
+
 } // namespace ai::provider
