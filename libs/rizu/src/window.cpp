@@ -385,6 +385,8 @@ void Window::paint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& ord
             m_paint->with_content_mask(draw.content_mask, [&] { draw.element->paint(*this, app); });
             m_paint->pop_rem_size();
             pop_rendered_view();
+            // The frame's records keep no handle into the arena past the frame.
+            draw.element.reset();
         } else {
             reuse_paint(draw.paint_range);
         }

@@ -230,6 +230,7 @@ TEST(OutputReuseTest, DeferredDrawsInsideReusedOutputRepeatTheirOwnRanges)
     };
     auto before = overlay_bounds();
     ASSERT_EQ(f.window().rendered_frame().deferred_draws.size(), 1u);
+    EXPECT_FALSE(f.window().rendered_frame().deferred_draws[0].element) << "no arena handle outlives its frame";
 
     f.app->update([&](App& app) { app.notify(cell->entity_id()); });
     EXPECT_EQ(renders, 1) << "the popup's view was reused";
