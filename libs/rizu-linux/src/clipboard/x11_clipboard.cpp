@@ -95,7 +95,12 @@ struct X11Clipboard::Impl {
 xstd::Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open()
 {
     auto impl = std::make_unique<Impl>();
-    impl->display = XOpenDisplay(nullptr);
+    // The server refuses connections for a moment when many clients come and go.
+    for (int attempt = 0; attempt < 10 && !impl->display; ++attempt) {
+        impl->display = XOpenDisplay(nullptr);
+        if (!impl->display)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (!impl->display)
         return xstd::err("Failed to open clipboard: can not connect to the X server");
     {

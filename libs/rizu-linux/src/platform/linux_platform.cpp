@@ -8,6 +8,7 @@
 #include <rizu/action.hpp>
 #include <xlog/log.hpp>
 
+#include "platform/platform_services.hpp"
 #include "platform/platform_shared.hpp"
 #include "platform/x11_queries.hpp"
 #include "rizu-linux/window/linux_window.hpp"
@@ -32,6 +33,10 @@ std::uint32_t window_id_of(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: return event.button.windowID;
     case SDL_MOUSEWHEEL: return event.wheel.windowID;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: return event.drop.windowID;
     default: return 0;
     }
 }
@@ -83,6 +88,8 @@ LinuxPlatform::~LinuxPlatform()
     for (int turn = 0; turn < 100 && m_shared->dispatcher->run_task_turn(); ++turn) {
     }
     m_shared->windows.clear();
+    // Cursors and the clipboard go while SDL and the X connection live.
+    m_services.reset();
     SDL_Quit();
 }
 
@@ -213,6 +220,8 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         window->handle_event(event);
     } else if (event.type == SDL_TEXTEDITING_EXT) {
         SDL_free(event.editExt.text);
+    } else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {
+        SDL_free(event.drop.file);
     }
 }
 

@@ -70,6 +70,12 @@ void WindowState::handle_event(const SDL_Event& event)
     case SDL_MOUSEMOTION:
         handle_mouse_motion(event.motion);
         break;
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE:
+        handle_drop(event.drop);
+        break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
         handle_mouse_button(event.button);

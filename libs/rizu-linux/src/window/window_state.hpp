@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "drop/file_drop.hpp"
 #include "input/mouse.hpp"
 #include "platform/platform_shared.hpp"
 #include "rizu-linux/display/linux_display.hpp"
@@ -33,6 +34,7 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     void handle_mouse_button(const SDL_MouseButtonEvent& event);
     void handle_mouse_wheel(const SDL_MouseWheelEvent& event);
     SDL_HitTestResult hit_test(const SDL_Point& point);
+    void handle_drop(const SDL_DropEvent& event);
 
     // helpers
     DispatchEventResult send_input(PlatformInput input);
@@ -79,6 +81,7 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::optional<Modifiers> last_modifiers;
     std::optional<bool> last_capslock;
     std::unique_ptr<PlatformInputHandler> input_handler;
+    FileDropCollector file_drop;
 
     CallbackSlot<void(RequestFrameOptions)> request_frame_cb;
     CallbackSlot<void(RequestFrameOptions)>::Fn stashed_request_frame;

@@ -56,6 +56,21 @@ struct OwnedMenuItem {
 
 enum class WindowAppearance : std::uint8_t { Light, VibrantLight, Dark, VibrantDark };
 
+// The graphics adapter a window renders with, for diagnostics.
+struct GpuSpecs {
+    bool is_software_emulated = false;
+    std::string device_name;
+    std::string driver_name;
+    std::string driver_info;
+};
+
+enum class PromptLevel : std::uint8_t { Info, Warning, Critical };
+struct PromptAnswer {
+    enum class Kind : std::uint8_t { Ok, Cancel, Other };
+    Kind kind = Kind::Other;
+    std::string label;
+};
+
 // One screen.
 class PlatformDisplay {
 public:
@@ -86,6 +101,19 @@ public:
     virtual void toggle_fullscreen() = 0;
     virtual void activate() {}
     virtual void set_title(std::string_view) {}
+    virtual std::optional<GpuSpecs> gpu_specs() const { return std::nullopt; }
+    // A native question box answering the index of the chosen answer; none
+    // when the platform has none, and the framework then asks in the window.
+    virtual std::optional<Task<std::optional<std::size_t>>> prompt(PromptLevel level, std::string_view message,
+                                                                    std::optional<std::string_view> detail,
+                                                                    const std::vector<PromptAnswer>& answers)
+    {
+        (void)level;
+        (void)message;
+        (void)detail;
+        (void)answers;
+        return std::nullopt;
+    }
 
     // native tabs; platforms without them answer 0 and none
     virtual std::uint8_t tabbing_mode() const { return 0; }

@@ -7,6 +7,7 @@
 // is handled first. While the loop runs, a pacing thread asks every window for
 // a frame once per display refresh. Callbacks run on the main thread.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,7 +25,10 @@ union SDL_Event;
 namespace rizu_linux {
 
 struct PlatformShared;
+struct PlatformServices;
 class LinuxWindow;
+// A recent entry of a jump list: the paths opened together.
+using RecentEntry = std::vector<std::filesystem::path>;
 
 class LinuxKeyboardLayout final : public rizu::PlatformKeyboardLayout {
 public:
@@ -66,6 +70,25 @@ public:
     void on_quit(std::move_only_function<void()> callback) override;
     void on_reopen(std::move_only_function<void()> callback) override;
 
+    // system services
+    std::optional<rizu::ClipboardItem> read_from_clipboard() override;
+    void write_to_clipboard(rizu::ClipboardItem item) override;
+    std::shared_ptr<rizu::PlatformCredentials> credentials() override;
+    void set_cursor_style(rizu::CursorStyle style) override;
+    rizu::WindowAppearance window_appearance() override;
+    void open_url(std::string_view url) override;
+    void open_with_system(const std::filesystem::path& path) override;
+    void reveal_path(const std::filesystem::path& path) override;
+    rizu::Task<rizu::PathsPromptResult> prompt_for_paths(rizu::PathPromptOptions options) override;
+    rizu::Task<rizu::PathPromptResult> prompt_for_new_path(std::filesystem::path directory,
+                                                           std::optional<std::string> suggested_name) override;
+    xstd::Result<void> restart(std::optional<std::filesystem::path> executable) override;
+    xstd::Result<std::filesystem::path> app_path() override;
+    // Linux desktops have no jump list: both log once and show nothing.
+    void set_dock_menu(std::vector<rizu::OwnedMenuItem> items);
+    rizu::Task<std::vector<RecentEntry>> update_jump_list(std::vector<rizu::OwnedMenuItem> items,
+                                                          std::vector<RecentEntry> entries);
+
     // Fixed answers of features Linux does not have.
     int frame_pressure_level() const { return 0; }
     float scale_factor() const;
@@ -85,9 +108,11 @@ public:
 private:
     explicit LinuxPlatform(std::shared_ptr<PlatformShared> shared);
     void run_task_turn();
+    PlatformServices& services();
     void start_pacer();
 
     std::shared_ptr<PlatformShared> m_shared;
+    std::unique_ptr<PlatformServices> m_services;
     bool m_running = false;
     CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
     CallbackSlot<void()> m_will_open_app_menu;

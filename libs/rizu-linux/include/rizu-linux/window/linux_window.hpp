@@ -57,6 +57,7 @@ public:
     void zoom() override;
     void toggle_fullscreen() override;
     void set_title(std::string_view title) override;
+    std::optional<rizu::GpuSpecs> gpu_specs() const override;
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
 
     // text input

@@ -1,0 +1,34 @@
+#pragma once
+
+// One drag of files onto a window, as SDL reports it: a begin, the files one
+// by one, and the end of the drop. SDL tells nothing while the drag hovers,
+// so a drop reaches the framework at its end as entered (with the paths, when
+// there are files) and then submitted. Main thread only.
+
+#include <string>
+#include <vector>
+
+#include "rizu-linux/input/platform_input.hpp"
+
+namespace rizu_linux {
+
+class FileDropCollector {
+public:
+    void begin() { m_paths.clear(); }
+    void add_file(std::string path) { m_paths.push_back(std::move(path)); }
+    // The events of the finished drop; text drops bring no paths and no entered event.
+    std::vector<FileDropEvent> complete(rizu::Point<rizu::Pixels> position)
+    {
+        std::vector<FileDropEvent> events;
+        if (!m_paths.empty())
+            events.push_back({FileDropEvent::Kind::Entered, position, std::move(m_paths)});
+        events.push_back({FileDropEvent::Kind::Submit, position, {}});
+        m_paths.clear();
+        return events;
+    }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+} // namespace rizu_linux
