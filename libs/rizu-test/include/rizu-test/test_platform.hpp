@@ -8,6 +8,7 @@
 
 #include <rizu/action.hpp>
 #include <rizu/platform.hpp>
+#include <rizu-test/memory_credentials.hpp>
 #include <rizu-test/test_dispatcher.hpp>
 
 namespace rizu_test {
@@ -88,6 +89,12 @@ public:
     std::optional<rizu::WindowHandle> active_window() override { return active; }
     std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
     void set_menus(std::vector<rizu::OwnedMenu> given) override { menus = std::move(given); }
+    // The clipboard is the last item written, read back as it was.
+    std::optional<rizu::ClipboardItem> read_from_clipboard() override { return clipboard; }
+    void write_to_clipboard(rizu::ClipboardItem item) override { clipboard = std::move(item); }
+    std::shared_ptr<rizu::PlatformCredentials> credentials() override { return memory_credentials; }
+    void set_cursor_style(rizu::CursorStyle style) override { cursor = style; }
+    void open_url(std::string_view url) override { opened_urls.emplace_back(url); }
     void on_app_menu_action(std::move_only_function<void(const rizu::Action&)> callback) override;
     void on_will_open_app_menu(std::move_only_function<void()> callback) override;
     void on_validate_app_menu_command(
@@ -121,6 +128,10 @@ public:
     int quit_requests = 0;
     std::vector<rizu::OwnedMenu> menus;
     int launches = 0;
+    std::optional<rizu::ClipboardItem> clipboard;
+    std::shared_ptr<MemoryCredentials> memory_credentials = std::make_shared<MemoryCredentials>();
+    std::optional<rizu::CursorStyle> cursor;
+    std::vector<std::string> opened_urls;
 
 private:
     friend class TestWindow;
