@@ -36,7 +36,7 @@ struct Events {
     bool wait(P predicate)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 5s, [&] { return predicate(log); });
+        return changed.wait_for(lock, 30s, [&] { return predicate(log); });
     }
 };
 
@@ -45,12 +45,15 @@ TEST(VSyncProvider, TicksRequestFramesAndInvalidationRebuildsThenForcesAFrame)
     Events events;
     VSyncProvider provider(2ms, {[&] { events.push("frame"); }, [&] { events.push("lost"); },
                                  [&] { events.push("forced"); }});
-    EXPECT_TRUE(events.wait([](const auto& log) { return log.size() >= 3; }));
+    ASSERT_TRUE(events.wait([](const auto& log) { return log.size() >= 3; }));
     provider.invalidate_devices();
-    EXPECT_TRUE(events.wait([](const auto& log) { return !log.empty() && log.back() == "forced"; }));
+    // Frames resume 2 ms after the forced one, so a busy machine may wake us
+    // only after more frames: look for "forced" anywhere, not just last.
+    ASSERT_TRUE(events.wait([](const auto& log) { return std::find(log.begin(), log.end(), "forced") != log.end(); }));
     std::lock_guard lock(events.mutex);
     auto lost = std::find(events.log.begin(), events.log.end(), "lost");
     ASSERT_NE(lost, events.log.end());
+    ASSERT_NE(lost + 1, events.log.end());
     EXPECT_EQ(*(lost + 1), "forced");
 }
 
