@@ -35,18 +35,20 @@ protected:
 
     void fake(const std::string& name, const std::string& body)
     {
+        // The record is written aside and renamed, so a reader never sees it half written.
         const auto path = dir / name;
-        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << (dir / (name + ".args")).string()
-                            << "\"\n" << body << "\n";
+        const auto args = (dir / (name + ".args")).string();
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << args
+                            << ".part\"\nmv \"" << args << ".part\" \"" << args << "\"\n" << body << "\n";
         fs::permissions(path, fs::perms::owner_all);
     }
-    std::string recorded(const std::string& name, std::chrono::milliseconds wait = std::chrono::seconds(5))
+    // The default wait is generous: a loaded machine may be slow to start the program.
+    std::string recorded(const std::string& name, std::chrono::milliseconds wait = std::chrono::seconds(30))
     {
         const auto file = dir / (name + ".args");
         const auto deadline = std::chrono::steady_clock::now() + wait;
         while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::ifstream in(file);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
