@@ -21,7 +21,9 @@ rizu::Task<int> forty_two()
 template <typename Done>
 bool drive(rizu_test::TestDispatcher& dispatcher, Done done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i) {
+    // Generous: a loaded machine may take long to run the runtime threads.
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
         dispatcher.run_until_parked();
         std::this_thread::sleep_for(1ms);
     }

@@ -53,9 +53,14 @@ Task<int> wait_forever([[maybe_unused]] Probe probe, rizu::oneshot::Receiver<int
     co_return v.value_or(-1);
 }
 
+// Generous: a loaded machine may take long to run the workers, and only the
+// outcome matters here.
+constexpr auto kPatience = 30s;
+
 bool eventually(const std::atomic<bool>& flag)
 {
-    for (int i = 0; i < 500 && !flag; ++i)
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!flag && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     return flag;
 }
@@ -108,7 +113,8 @@ TEST(Runtime, SpawnRuntimeTaskContinuesOnTheMainThread)
     auto task = xruntime::spawn_runtime_task(ex.foreground, ex.background, async_runtime.runtime(),
                                              doubled_after_blocking(&async_runtime.runtime(), 5),
                                              [seen](int v) { *seen = {v, std::this_thread::get_id()}; });
-    for (int i = 0; i < 1000 && seen->first == 0; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (seen->first == 0 && std::chrono::steady_clock::now() < deadline) {
         ex.dispatcher->run_main();
         std::this_thread::sleep_for(1ms);
     }
