@@ -81,11 +81,21 @@ HitTest hit_test(const std::vector<Hitbox>& hitboxes, Point<Pixels> position);
 
 using DispatchNodeId = std::size_t;
 
+// Called with actions of one type, in the capture pass root to target and
+// then in the bubble pass back. Shared, so copying a node's list is cheap
+// and a listener may change the tree while it runs.
+using ActionListener = UniqueFunction<void(const Action&, DispatchPhase, Window&, App&)>;
+struct ActionListenerEntry {
+    TypeId action_type;
+    std::shared_ptr<ActionListener> listener;
+};
+
 struct DispatchNode {
     std::optional<DispatchNodeId> parent;
     std::optional<FocusId> focus_id;
     std::optional<EntityId> view_id;
     std::optional<std::string> key_context;
+    std::vector<ActionListenerEntry> action_listeners;
 };
 
 // The tree of the frame's elements as input dispatch sees it. Element-level
@@ -102,8 +112,13 @@ public:
     void set_focus_id(FocusId id);
     void set_view_id(EntityId id);
     void set_key_context(std::string context);
+    // Adds a listener for one action type to the active node.
+    void on_action(TypeId action_type, ActionListener listener);
 
     std::size_t len() const { return m_nodes.size(); }
+    // Node ids from the root down to `node`; an id outside the tree is a
+    // path of its own.
+    absl::InlinedVector<DispatchNodeId, 32> dispatch_path(DispatchNodeId node) const;
     const DispatchNode& node(DispatchNodeId id) const { return m_nodes[id]; }
     std::optional<DispatchNodeId> view_node(EntityId view) const;
     std::optional<DispatchNodeId> focusable_node(FocusId focus) const;
@@ -166,6 +181,9 @@ class PlatformInputHandler {
 public:
     virtual ~PlatformInputHandler() = default;
 };
+
+// The parts of a client-drawn title bar the platform treats as its own.
+enum class WindowControlArea : std::uint8_t { Drag, Close, Max, Min };
 
 struct CursorStyleRequest {
     std::optional<HitboxId> hitbox;
@@ -275,6 +293,8 @@ struct Frame {
     std::vector<std::unique_ptr<PlatformInputHandler>> input_handlers;
     std::vector<std::optional<TooltipRequest>> tooltip_requests;
     std::vector<CursorStyleRequest> cursor_styles;
+    // In the order the title bar registered them.
+    std::vector<std::pair<WindowControlArea, HitboxId>> window_control_hitboxes;
     TabStopMap tab_stops;
     std::optional<FocusId> focus;
     bool window_active = false;

@@ -166,6 +166,27 @@ public:
     // Whether an element on the focused path listens for the action type.
     bool is_action_available(TypeId action_type) const;
     void dispatch_action(const Action& action, App& app);
+    // The node of the focus in the frame on screen; the root without one.
+    DispatchNodeId rendered_focus_node(std::optional<FocusId> focus) const;
+    // Runs the action's listeners along the path to `node` in the frame on
+    // screen: capture from the root, then bubble back. A capture listener
+    // stops the dispatch with stop_propagation; a bubble listener stops it
+    // unless it calls propagate.
+    void deliver_action(DispatchNodeId node, const Action& action, App& app);
+    // The active element listens for actions of type A in the next frame.
+    template <typename A, typename F>
+    void on_action(F&& listener)
+    {
+        m_next->dispatch_tree.on_action(
+            type_id_of<A>(), [f = std::forward<F>(listener)](const Action& action, DispatchPhase phase, Window& window,
+                                                            App& app) mutable {
+                f(static_cast<const A&>(action), phase, window, app);
+            });
+    }
+    // The propagation flag of the input or action being dispatched.
+    void stop_propagation() { m_propagate = false; }
+    void propagate() { m_propagate = true; }
+    bool propagating() const { return m_propagate; }
 
     // --- drawing, for elements ---
     DrawPhase draw_phase() const { return m_invalidator->phase(); }
@@ -229,6 +250,13 @@ public:
 
     Hitbox insert_hitbox(Bounds<Pixels> bounds, HitboxBehavior behavior);
     void set_cursor_style(CursorStyle style, std::optional<HitboxId> hitbox);
+    void insert_window_control_hitbox(WindowControlArea area, const Hitbox& hitbox)
+    {
+        m_next->window_control_hitboxes.emplace_back(area, hitbox.id);
+    }
+    // The area of the first registered control whose hitbox is under the
+    // pointer; none leaves hit testing to the platform.
+    std::optional<WindowControlArea> hit_test_window_control() const;
     void on_mouse_event(MouseListener listener);
     void handle_input(std::unique_ptr<PlatformInputHandler> handler);
     TabStopMap& tab_stops() { return m_next->tab_stops; }
@@ -315,6 +343,7 @@ private:
     std::shared_ptr<InputRateTracker> m_input_rate;
 
     bool m_removed = false;
+    bool m_propagate = true;
     bool m_refreshing = false;
     bool m_accepts_focus = true;
     std::optional<FocusId> m_focused;

@@ -100,7 +100,7 @@ done:
 DispatchNodeId DispatchTree::push_node()
 {
     DispatchNodeId id = m_nodes.size();
-    m_nodes.push_back(DispatchNode{active_node(), std::nullopt, std::nullopt, std::nullopt});
+    m_nodes.push_back(DispatchNode{active_node(), std::nullopt, std::nullopt, std::nullopt, {}});
     m_stack.push_back(id);
     return id;
 }
@@ -137,6 +137,26 @@ void DispatchTree::set_view_id(EntityId id)
 void DispatchTree::set_key_context(std::string context)
 {
     m_nodes[m_stack.back()].key_context = std::move(context);
+}
+
+void DispatchTree::on_action(TypeId action_type, ActionListener listener)
+{
+    if (m_stack.empty())
+        xstd::panic("dispatch tree node stack is empty");
+    m_nodes[m_stack.back()].action_listeners.push_back(
+        {action_type, std::make_shared<ActionListener>(std::move(listener))});
+}
+
+absl::InlinedVector<DispatchNodeId, 32> DispatchTree::dispatch_path(DispatchNodeId node) const
+{
+    absl::InlinedVector<DispatchNodeId, 32> path;
+    path.push_back(node);
+    if (node < m_nodes.size()) {
+        for (auto parent = m_nodes[node].parent; parent && *parent < m_nodes.size(); parent = m_nodes[*parent].parent)
+            path.push_back(*parent);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 std::optional<DispatchNodeId> DispatchTree::view_node(EntityId view) const
@@ -196,6 +216,8 @@ bool DispatchTree::reuse_nodes(const DispatchTree& source, std::size_t start, st
         }
         if (node.view_id)
             set_view_id(*node.view_id);
+        // The listeners are shared, so the reused nodes keep answering.
+        m_nodes.back().action_listeners = node.action_listeners;
     }
     while (!rebuilt_sources.empty()) {
         rebuilt_sources.pop_back();
@@ -303,6 +325,7 @@ void Frame::clear()
     input_handlers.clear();
     tooltip_requests.clear();
     cursor_styles.clear();
+    window_control_hitboxes.clear();
     tab_stops.clear();
     focus.reset();
 }

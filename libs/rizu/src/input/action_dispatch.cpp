@@ -1,0 +1,48 @@
+#include <rizu/window.hpp>
+
+namespace rizu {
+
+DispatchNodeId Window::rendered_focus_node(std::optional<FocusId> focus) const
+{
+    const auto& tree = rendered_frame().dispatch_tree;
+    if (focus) {
+        if (auto node = tree.focusable_node(*focus))
+            return *node;
+    }
+    return 0;
+}
+
+void Window::deliver_action(DispatchNodeId node, const Action& action, App& app)
+{
+    const auto& tree = rendered_frame().dispatch_tree;
+    auto path = tree.dispatch_path(node);
+    // Lists are copied before the listeners run: a listener may redraw.
+    std::vector<std::vector<ActionListenerEntry>> listeners;
+    listeners.reserve(path.size());
+    for (auto id : path)
+        listeners.push_back(id < tree.len() ? tree.node(id).action_listeners : std::vector<ActionListenerEntry>{});
+
+    TypeId type = action.action_type();
+    m_propagate = true;
+    for (const auto& entries : listeners) {
+        for (const auto& entry : entries) {
+            if (entry.action_type != type)
+                continue;
+            (*entry.listener)(action, DispatchPhase::Capture, *this, app);
+            if (!m_propagate)
+                return;
+        }
+    }
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) {
+        for (const auto& entry : *it) {
+            if (entry.action_type != type)
+                continue;
+            m_propagate = false;
+            (*entry.listener)(action, DispatchPhase::Bubble, *this, app);
+            if (!m_propagate)
+                return;
+        }
+    }
+}
+
+} // namespace rizu
