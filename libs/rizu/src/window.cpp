@@ -506,6 +506,15 @@ void Window::set_cursor_style(CursorStyle style, std::optional<HitboxId> hitbox)
     m_next->cursor_styles.push_back({hitbox, style});
 }
 
+std::optional<WindowControlArea> Window::hit_test_window_control() const
+{
+    for (const auto& [area, id] : m_rendered->window_control_hitboxes) {
+        if (std::find(m_mouse_hit_test.ids.begin(), m_mouse_hit_test.ids.end(), id) != m_mouse_hit_test.ids.end())
+            return area;
+    }
+    return std::nullopt;
+}
+
 void Window::on_mouse_event(MouseListener listener)
 {
     m_next->mouse_listeners.emplace_back(std::move(listener));

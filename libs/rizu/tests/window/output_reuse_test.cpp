@@ -249,3 +249,20 @@ TEST(OutputReuseTest, DeferredDrawsInsideReusedOutputRepeatTheirOwnRanges)
     EXPECT_EQ(renders, 1);
     EXPECT_EQ(overlay_bounds(), before);
 }
+
+TEST(HitTestTest, WindowControlsAnswerTheFirstRegisteredUnderThePointer)
+{
+    WindowFixture f([](Window&, App&) {
+        return AnyElement::from(HookElement(sized(100, 30), [](Bounds<Pixels>, Window& w, App&) {
+            w.insert_window_control_hitbox(WindowControlArea::Drag, w.insert_hitbox(rect(0, 0, 100, 30), HitboxBehavior::Normal));
+            w.insert_window_control_hitbox(WindowControlArea::Close, w.insert_hitbox(rect(80, 0, 20, 30), HitboxBehavior::Normal));
+        }));
+    });
+    auto at = [&](float x, float y) {
+        f.with_window([&](Window& w, App&) { w.set_mouse_position({Pixels(x), Pixels(y)}); });
+        return f.window().hit_test_window_control();
+    };
+    EXPECT_EQ(at(90, 10), WindowControlArea::Drag);
+    EXPECT_EQ(at(10, 10), WindowControlArea::Drag);
+    EXPECT_EQ(at(10, 40), std::nullopt);
+}
