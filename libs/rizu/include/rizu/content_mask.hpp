@@ -29,16 +29,32 @@ struct ContentMask {
         return {bounds.map(s), sdf_bounds.map(s), corner_radii.map(s), corner_superellipse};
     }
 
-    // The overlap with `other` (this being the inner mask): bounds and
-    // rounded shape intersected, each corner the larger radius.
+    // The overlap with `other` (this being the inner mask): bounds
+    // intersected, each corner the larger radius. The rounded shape is the
+    // one of the mask with the larger corners (this one on a tie), or the
+    // overlap when neither is rounded.
     ContentMask intersect(const ContentMask& other) const
     {
-        return {bounds.intersect(other.bounds), sdf_bounds.intersect(other.sdf_bounds),
+        Bounds<T> overlap = bounds.intersect(other.bounds);
+        Bounds<T> sdf = overlap;
+        if (has_corners() && other.has_corners())
+            sdf = other.max_radius() > max_radius() ? other.sdf_bounds : sdf_bounds;
+        else if (has_corners())
+            sdf = sdf_bounds;
+        else if (other.has_corners())
+            sdf = other.sdf_bounds;
+        return {overlap, sdf,
                 {std::max(corner_radii.top_left, other.corner_radii.top_left),
                  std::max(corner_radii.top_right, other.corner_radii.top_right),
                  std::max(corner_radii.bottom_right, other.corner_radii.bottom_right),
                  std::max(corner_radii.bottom_left, other.corner_radii.bottom_left)},
-                corner_superellipse};
+                std::max(corner_superellipse, other.corner_superellipse)};
+    }
+    bool has_corners() const { return corner_radii != Corners<T>{}; }
+    T max_radius() const
+    {
+        return std::max(std::max(corner_radii.top_left, corner_radii.top_right),
+                        std::max(corner_radii.bottom_right, corner_radii.bottom_left));
     }
     bool operator==(const ContentMask&) const = default;
 };
