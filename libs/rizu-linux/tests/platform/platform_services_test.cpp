@@ -15,6 +15,8 @@
 #include "platform/platform_services.hpp"
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/headless_surface.hpp"
+#include "rizu-linux/shell/shell.hpp"
+#include "xlog/capture.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 
 namespace rizu_linux {
@@ -211,6 +213,31 @@ TEST_F(PlatformServicesTest, ClipboardThroughThePlatformKeepsMetadata)
     auto item = services_platform().read_from_clipboard();
     ASSERT_TRUE(item);
     EXPECT_EQ(std::get<rizu::ClipboardString>(item->entries.at(0)), (rizu::ClipboardString{"copied", "meta"}));
+}
+
+TEST(Shell, RevealingAPathWithoutParentLogsWhy)
+{
+    xlog::LogCapture capture;
+    shell::reveal_path("/");
+    auto records = capture.records(xlog::Level::Error, "rizu_linux::platform");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_NE(records[0].message.find("Revealing path / in explorer"), std::string::npos) << records[0].message;
+    EXPECT_NE(records[0].message.find("No parent folder found"), std::string::npos) << records[0].message;
+}
+
+TEST(Shell, WithoutThePortalGtkThemeDecidesTheAppearance)
+{
+    // The test session runs no desktop portal.
+    const char* old = std::getenv("GTK_THEME");
+    const std::string saved = old ? old : "";
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    EXPECT_EQ(shell::system_appearance(), rizu::WindowAppearance::Dark);
+    setenv("GTK_THEME", "Adwaita", 1);
+    EXPECT_EQ(shell::system_appearance(), rizu::WindowAppearance::Light);
+    if (old)
+        setenv("GTK_THEME", saved.c_str(), 1);
+    else
+        unsetenv("GTK_THEME");
 }
 
 } // namespace
