@@ -19,10 +19,12 @@
 #include <xstd/type_name.hpp>
 
 #include <rizu/action.hpp>
+#include <rizu/action_registry.hpp>
 #include <rizu/effect.hpp>
 #include <rizu/entity_map.hpp>
 #include <rizu/executor.hpp>
 #include <rizu/focus.hpp>
+#include <rizu/key_binding.hpp>
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
 #include <rizu/task.hpp>
@@ -276,6 +278,15 @@ public:
     // Hands owned copies of the menus, in order, to the platform.
     void set_menus(const std::vector<Menu>& menus);
 
+    // actions and key bindings
+    // Builds the action registry from the program-wide list; a name or
+    // alias given twice stops the process. Called once while starting.
+    void register_actions(const ActionRegistrations& list);
+    const ActionManager& actions() const { return *m_actions; }
+    // Appends bindings to the keymap and redraws every window with them.
+    void bind_keys(std::vector<KeyBinding> bindings);
+    const std::shared_ptr<Keymap>& keymap() const { return m_keymap; }
+
     Platform& platform() { return *m_platform; }
     // None on a platform without text.
     const std::shared_ptr<TextSystem>& text_system() const { return m_text_system; }
@@ -350,6 +361,9 @@ private:
     absl::flat_hash_map<WindowId, EntityIdSet, WindowIdHash> m_tracked_entities;
     std::unique_ptr<PlatformKeyboardLayout> m_keyboard_layout;
     std::shared_ptr<FocusTable> m_focus_table = std::make_shared<FocusTable>();
+    std::shared_ptr<ActionManager> m_actions =
+        std::make_shared<ActionManager>(ActionRegistrations().records());
+    std::shared_ptr<Keymap> m_keymap = std::make_shared<Keymap>();
     std::shared_ptr<TextSystem> m_text_system;
 
     // Last, so that entity values are released before everything above.

@@ -83,3 +83,20 @@ std::optional<std::string_view> ActionManager::documentation(std::string_view na
 }
 
 } // namespace rizu
+
+#include <rizu/app.hpp>
+
+namespace rizu {
+
+void App::register_actions(const ActionRegistrations& list)
+{
+    m_actions = std::make_shared<ActionManager>(list.records());
+}
+
+void App::bind_keys(std::vector<KeyBinding> bindings)
+{
+    m_keymap->add_bindings(std::move(bindings));
+    push_effect(Effect{Effect::RefreshAllWindows{}});
+}
+
+} // namespace rizu
