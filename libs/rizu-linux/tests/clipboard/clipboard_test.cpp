@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -184,7 +185,9 @@ protected:
     {
         const auto before = clipboard->read();
         run(command + " >/dev/null 2>&1");
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        // Generous: a loaded machine may be slow to start xclip.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
             auto item = clipboard->read();
             if (item.has_value() != before.has_value() || (item && item->text() != before->text()) ||
                 (item && !std::holds_alternative<rizu::ClipboardString>(item->entries.at(0))))
@@ -200,8 +203,8 @@ protected:
 TEST_F(X11ClipboardTest, TextTravelsBothWaysWithXclip)
 {
     clipboard->write(rizu::ClipboardItem{{rizu::ClipboardString{"héllo from us", "meta"}}});
-    EXPECT_EQ(run("timeout 5 xclip -o -selection clipboard -t UTF8_STRING"), "héllo from us");
-    const auto offered = run("timeout 5 xclip -o -selection clipboard -t TARGETS");
+    EXPECT_EQ(run("timeout 30 xclip -o -selection clipboard -t UTF8_STRING"), "héllo from us");
+    const auto offered = run("timeout 30 xclip -o -selection clipboard -t TARGETS");
     EXPECT_NE(offered.find("DOZIDU internal metadata"), std::string::npos) << offered;
 
     // Our own round trip keeps the metadata.
@@ -222,7 +225,7 @@ TEST_F(X11ClipboardTest, PngWeWriteIsReadBackByXclip)
     rizu::ClipboardItem item;
     item.entries.emplace_back(rizu::Image::from_bytes(rizu::ImageFormat::Png, png));
     clipboard->write(std::move(item));
-    const auto out = run("timeout 5 xclip -o -selection clipboard -t image/png");
+    const auto out = run("timeout 30 xclip -o -selection clipboard -t image/png");
     EXPECT_EQ(std::vector<std::uint8_t>(out.begin(), out.end()), png);
 }
 

@@ -73,7 +73,7 @@ TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)
     dispatcher.dispatch(rizu::Runnable::from_fn([&] { background.set_value(std::this_thread::get_id()); }),
                         rizu::Priority::Low);
     auto id = background.get_future();
-    ASSERT_EQ(id.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(id.wait_for(30s), std::future_status::ready);
     EXPECT_NE(id.get(), std::this_thread::get_id());
     EXPECT_TRUE(dispatcher.is_main_thread());
 
@@ -81,7 +81,7 @@ TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)
     const auto start = std::chrono::steady_clock::now();
     dispatcher.dispatch_after(30ms, rizu::Runnable::from_fn([&] { fired.set_value(std::chrono::steady_clock::now()); }));
     auto at = fired.get_future();
-    ASSERT_EQ(at.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(at.wait_for(30s), std::future_status::ready);
     EXPECT_GE(at.get() - start, 30ms) << "never earlier than the delay";
 }
 
