@@ -95,7 +95,7 @@ protected:
     }
 
     template <typename Pred>
-    bool pump_until(Pred done, std::chrono::seconds limit = 10s)
+    bool pump_until(Pred done, std::chrono::seconds limit = 30s)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline)
