@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <png.h>
+#include <tiffio.h>
 #include <webp/decode.h>
 
 #include <xlog/log.hpp>
@@ -95,6 +96,55 @@ xstd::Result<Bytes> encode_png(const std::uint8_t* rgba, std::uint32_t width, st
         return xstd::errf("encoding PNG: {}", image.message);
     out.resize(size);
     return out;
+}
+
+// libtiff reads from memory through these callbacks.
+struct TiffSource {
+    const Bytes* bytes;
+    toff_t offset = 0;
+};
+
+tsize_t tiff_read(thandle_t handle, tdata_t buffer, tsize_t size)
+{
+    auto* source = static_cast<TiffSource*>(handle);
+    const toff_t left = source->offset < source->bytes->size() ? source->bytes->size() - source->offset : 0;
+    const auto n = std::min<toff_t>(left, static_cast<toff_t>(size));
+    std::memcpy(buffer, source->bytes->data() + source->offset, n);
+    source->offset += n;
+    return static_cast<tsize_t>(n);
+}
+tsize_t tiff_write(thandle_t, tdata_t, tsize_t) { return 0; }
+toff_t tiff_seek(thandle_t handle, toff_t offset, int whence)
+{
+    auto* source = static_cast<TiffSource*>(handle);
+    const toff_t base = whence == SEEK_CUR ? source->offset : whence == SEEK_END ? source->bytes->size() : 0;
+    source->offset = base + offset;
+    return source->offset;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t handle) { return static_cast<TiffSource*>(handle)->bytes->size(); }
+int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, tdata_t, toff_t) {}
+
+xstd::Result<Bytes> tiff_to_png(const Bytes& bytes)
+{
+    TiffSource source{&bytes};
+    TIFFSetWarningHandler(nullptr);
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFClientOpen("clipboard", "rm", &source, tiff_read, tiff_write,
+                                                               tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap),
+                                                TIFFClose);
+    if (!tiff)
+        return xstd::err("decoding Tiff image failed");
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > (1ULL << 28))
+        return xstd::errf("Tiff image of {}x{} pixels can not be converted", width, height);
+    // ABGR words on little-endian machines are RGBA bytes.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 0))
+        return xstd::err("decoding Tiff image failed");
+    return encode_png(reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height);
 }
 
 } // namespace
@@ -283,6 +333,7 @@ xstd::Result<Bytes> convert_to_png(const rizu::Image& image)
             return xstd::err("decoding Webp image failed");
         return encode_png(pixels.get(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     }
+    case rizu::ImageFormat::Tiff: return tiff_to_png(bytes);
     default: return xstd::errf("{} images can not be converted to PNG", format_name(image.format));
     }
 }
