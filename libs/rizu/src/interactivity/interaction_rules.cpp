@@ -1,0 +1,87 @@
+#include <rizu/interactivity/interaction_rules.hpp>
+
+#include <cmath>
+
+namespace rizu {
+
+StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const InteractionState& state)
+{
+    StyleRefinement style = styles.base;
+    if (state.has_focus_handle) {
+        if (state.contains_focus)
+            style.refine_opt(styles.in_focus);
+        if (state.focused)
+            style.refine_opt(styles.focus);
+        if (state.focused && state.last_input_was_keyboard)
+            style.refine_opt(styles.focus_visible);
+    }
+    if (!state.drag_active) {
+        if (state.group_hovered)
+            style.refine_opt(styles.group_hover);
+        if (state.hovered)
+            style.refine_opt(styles.hover);
+    }
+    if (state.has_hitbox && state.drag_active) {
+        for (const StyleRefinement& over : state.drag_over)
+            style.refine(over);
+        style.mouse_cursor = state.drag_cursor;
+    }
+    if (state.has_element_state) {
+        if (state.clicked_group)
+            style.refine_opt(styles.group_active);
+        if (state.clicked_element)
+            style.refine_opt(styles.active);
+    }
+    return style;
+}
+
+float sanitize_drag_threshold(std::optional<float> threshold)
+{
+    float t = threshold.value_or(default_drag_threshold);
+    return std::isnormal(t) && t > 0 ? t : 0.f;
+}
+
+bool drag_starts(Point<Pixels> press, Point<Pixels> position, std::optional<float> threshold)
+{
+    float dx = position.x.value - press.x.value, dy = position.y.value - press.y.value;
+    return std::sqrt(dx * dx + dy * dy) > sanitize_drag_threshold(threshold);
+}
+
+std::optional<KeyboardClickButton> keyboard_click(std::string_view key, bool any_modifier_held)
+{
+    if (any_modifier_held)
+        return std::nullopt;
+    if (key == "enter")
+        return KeyboardClickButton::Enter;
+    if (key == "space")
+        return KeyboardClickButton::Space;
+    return std::nullopt;
+}
+
+bool PressTracker::mouse_down(bool left_button, bool hovered, bool has_other_click_listeners)
+{
+    if (!hovered || !(left_button || has_other_click_listeners))
+        return false;
+    m_pending = left_button;
+    return true;
+}
+
+void PressTracker::mouse_up_capture(bool hovered)
+{
+    if (!m_pending)
+        return;
+    if (hovered)
+        m_captured = m_pending;
+    m_pending.reset();
+}
+
+std::optional<ClickKind> PressTracker::mouse_up_bubble()
+{
+    if (!m_captured)
+        return std::nullopt;
+    bool left = *m_captured;
+    m_captured.reset();
+    return left ? ClickKind::Primary : ClickKind::Other;
+}
+
+} // namespace rizu
