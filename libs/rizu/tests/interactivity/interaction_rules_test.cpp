@@ -99,5 +99,24 @@ TEST(InteractionRulesTest, PressesBecomeClicks)
     EXPECT_EQ(t.mouse_up_bubble(), ClickKind::Other);
 }
 
+TEST(InteractionRulesTest, DropsReachTheFirstListenerOfThePayloadType)
+{
+    struct Listener {
+        int type;
+        int calls = 0;
+    };
+    std::vector<Listener> listeners{{1}, {2}, {2}};
+    auto call = std::optional<std::function<void(Listener&)>>([](Listener& l) { ++l.calls; });
+    EXPECT_TRUE(deliver_drop(listeners, 2, [] { return true; }, call));
+    EXPECT_EQ(listeners[1].calls, 1);
+    EXPECT_EQ(listeners[2].calls, 0);
+
+    // Rejected by can_drop: the drag ends, no listener runs.
+    EXPECT_TRUE(deliver_drop(listeners, 2, [] { return false; }, call));
+    EXPECT_EQ(listeners[1].calls, 1);
+
+    EXPECT_FALSE(deliver_drop(listeners, 3, [] { return true; }, call));
+}
+
 } // namespace
 } // namespace rizu

@@ -6,6 +6,7 @@
 // click. Kept apart from the element so that each rule reads on its own.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -61,6 +62,23 @@ float sanitize_drag_threshold(std::optional<float> threshold);
 bool drag_starts(Point<Pixels> press, Point<Pixels> position, std::optional<float> threshold);
 
 // --- clicks ---
+
+// A drop over the element: the first listener for the payload's type takes
+// the drag, and is called only when `can_drop` (absent: yes) allows it.
+// Returns whether a listener took the drag; a taken drag ends either way.
+template <typename Listener, typename TypeOf, typename CanDrop>
+bool deliver_drop(std::vector<Listener>& listeners, const TypeOf& payload_type, CanDrop&& can_drop,
+                  std::optional<std::function<void(Listener&)>> call)
+{
+    for (Listener& listener : listeners) {
+        if (!(listener.type == payload_type))
+            continue;
+        if (can_drop() && call)
+            (*call)(listener);
+        return true;
+    }
+    return false;
+}
 
 enum class KeyboardClickButton : std::uint8_t { Enter, Space };
 
