@@ -88,7 +88,7 @@ TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
 {
     struct Spinner {
         int* renders;
-        AnyElement render(Window& window, Context<Spinner>&)
+        AnyElement render(Window&, Context<Spinner>&)
         {
             ++*renders;
             return AnyElement::from(HookElement(sized(5, 5), [](Bounds<Pixels>, Window& w, App&) {
