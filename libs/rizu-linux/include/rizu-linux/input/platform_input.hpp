@@ -12,29 +12,14 @@
 #include <vector>
 
 #include <rizu/geometry.hpp>
+#include <rizu/keystroke.hpp>
 
 namespace rizu_linux {
 
-struct Modifiers {
-    bool control = false;
-    bool alt = false;
-    bool shift = false;
-    bool platform = false;
-    bool function = false;
-
-    bool operator==(const Modifiers&) const = default;
-    int number_of_modifiers() const { return control + alt + shift + platform + function; }
-};
-
-struct Keystroke {
-    Modifiers modifiers;
-    // "a", "enter", "f5", "!" ...
-    std::string key;
-    // The character the press types, when it types one.
-    std::optional<std::string> key_char;
-
-    bool operator==(const Keystroke&) const = default;
-};
+// The framework's own keystroke types, so that key records reach the keymap
+// unchanged.
+using Modifiers = rizu::Modifiers;
+using Keystroke = rizu::Keystroke;
 
 enum class NavigationDirection : std::uint8_t { Back, Forward };
 
