@@ -39,7 +39,7 @@ xstd::Result<Created> store_conversation(std::size_t count, const TransientThrea
             XSTD_TRY(xdb::conversation::create_conversation(c, provider_id, is_temporary, is_web_search_enabled));
         for (std::size_t i = 0; i < count; ++i)
             created.thread_ids.push_back(XSTD_TRY(xdb::thread::create_thread(c, created.conversation_id, settings)));
-        VOVUD_CHECK(transaction.commit());
+        XSTD_CHECK(transaction.commit());
         return created;
     });
 }
@@ -73,9 +73,9 @@ rizu::Task<xstd::Result<void>> create_after(AsyncApp cx, Entity<AIChatWindowStat
                settings.model_id ? settings.model_id->view() : "None");
     auto awaited_1 = services.runtime->spawn_blocking(
         [count, settings, web, temporary] { return store_conversation(count, settings, web, temporary); });
-    VOVUD_CO_BIND(created, co_await awaited_1);
+    XSTD_CO_BIND(created, co_await awaited_1);
     XLOG_DEBUG(target, "conversation_id={}, thread_ids={}", created.conversation_id, created.thread_ids);
-    VOVUD_CO_CHECK(cx.update([&](rizu::App& app) {
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
         const auto now = state.transient_thread.read(app);
         auto threads = state.conversation.read(app).thread_vec_entity;
@@ -116,7 +116,7 @@ xstd::Result<std::optional<std::int64_t>> insert_thread(std::int64_t conversatio
             return std::optional<std::int64_t>();
         XLOG_DEBUG("vovud_ai_chat::xerod::ai_chat_window_state::create_thread", "create_conversation_thread");
         auto id = XSTD_TRY(xdb::thread::create_thread(c, conversation_id, settings));
-        VOVUD_CHECK(transaction.commit());
+        XSTD_CHECK(transaction.commit());
         return std::optional(id);
     });
 }
@@ -127,7 +127,7 @@ rizu::Task<xstd::Result<void>> create_thread_task(AsyncApp cx, Entity<AIChatWind
 {
     auto awaited_2 = services.runtime->spawn_blocking(
         [conversation_id, settings] { return insert_thread(conversation_id, settings); });
-    VOVUD_CO_BIND(id, co_await awaited_2);
+    XSTD_CO_BIND(id, co_await awaited_2);
     if (!id) {
         (void)cx.update([&](rizu::App& app) {
             xtoaster::show_toast("Conversation is limited to a maximum of 3 threads", state_entity.read(app).toaster,
@@ -135,7 +135,7 @@ rizu::Task<xstd::Result<void>> create_thread_task(AsyncApp cx, Entity<AIChatWind
         });
         co_return xstd::err("conversation should not have more than 3 threads");
     }
-    VOVUD_CO_CHECK(cx.update([&](rizu::App& app) {
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
         const auto& conversation = state.conversation.read(app);
         // The window may have opened another conversation meanwhile.
@@ -158,8 +158,8 @@ rizu::Task<xstd::Result<void>> fill_list(AsyncApp cx, Services services, VecEnti
                                          std::string_view record)
 {
     auto awaited_3 = services.runtime->spawn_blocking(std::move(read));
-    VOVUD_CO_BIND(rows, co_await awaited_3);
-    VOVUD_CO_CHECK(cx.update([&](rizu::App& app) {
+    XSTD_CO_BIND(rows, co_await awaited_3);
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         XLOG_DEBUG("vovud_ai_chat::xerod::ai_chat_window_state", "{}{}", record, rows.size());
         list.clear(app);
         for (auto& row : rows)

@@ -157,7 +157,7 @@ rizu::Task<xstd::Result<void>> save_message(const Services& services, std::int64
 {
     return detail::on_store(services, [message_id, content = std::move(content),
                                        provider_message_id](::xdb::Connection& c) -> xstd::Result<void> {
-        VOVUD_CHECK(xdb::message::update_message_content(c, message_id, content));
+        XSTD_CHECK(xdb::message::update_message_content(c, message_id, content));
         return xdb::message::update_message_provider_message_id(
             c, message_id,
             provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt);
@@ -202,7 +202,7 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         lost_files += co_await awaited_3;
         XLOG_DEBUG(language_target, "response_next, provider_message_id={}",
                    response.provider_message_id ? response.provider_message_id->view() : "None");
-        VOVUD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
+        XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
             if (replace && first) {
                 if (auto message = Thread::find_message(app, r.thread, message_id))
                     message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
@@ -215,14 +215,14 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         if (snapshot) {
             auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
             auto saved = co_await saving;
-            VOVUD_CO_CHECK(saved);
+            XSTD_CO_CHECK(saved);
         }
     }
-    VOVUD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) { return snapshot_of(app, r.thread, message_id); }));
+    XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) { return snapshot_of(app, r.thread, message_id); }));
     if (snapshot && !first) {
         auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
         auto saved = co_await saving;
-        VOVUD_CO_CHECK(saved);
+        XSTD_CO_CHECK(saved);
     }
     XLOG_DEBUG(language_target, "response_stream completed, message_id={}", message_id);
     if (lost_files > 0)
@@ -257,13 +257,13 @@ rizu::Task<xstd::Result<ai::Content>> user_content(const Reply& r, std::int64_t 
     }
     auto awaited_7 = thread::compute_user_content(
         text, std::move(attachments), std::move(links), r.services.http, r.services.runtime, r.services.files_dir);
-    VOVUD_CO_BIND(content, co_await awaited_7);
+    XSTD_CO_BIND(content, co_await awaited_7);
     XLOG_DEBUG("vovud_ai_chat::xerod::thread::update_user_message", "update_user_message");
     auto awaited_8 = detail::on_store(r.services, [user_id, content](::xdb::Connection& c) {
         return xdb::message::update_message_content(c, user_id, content);
     });
     auto saved = co_await awaited_8;
-    VOVUD_CO_CHECK(saved);
+    XSTD_CO_CHECK(saved);
     co_return content;
 }
 
@@ -273,8 +273,8 @@ rizu::Task<xstd::Result<void>> language_reply(Reply r, MessageIds ids, SharedStr
     const auto* language = r.model.model.as_language();
     const bool search = is_web_search_enabled && !(language && language->is_web_search_supported);
     auto awaited_9 = user_content(r, ids.user, text, std::move(attachments), search);
-    VOVUD_CO_BIND(content, co_await awaited_9);
-    VOVUD_CO_BIND(request, r.cx.update([&](rizu::App& app) {
+    XSTD_CO_BIND(content, co_await awaited_9);
+    XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) {
         thread::set_message_content(app, r.thread, ids.user, content);
         return build_request(app, r.thread, r.model, is_web_search_enabled, std::nullopt);
     }));
@@ -291,11 +291,11 @@ rizu::Task<xstd::Result<void>> apply_image_response(const Reply& r, std::int64_t
     if (!r.services.gateway)
         co_return xstd::err("No provider client is available");
     auto awaited_11 = r.services.gateway->image_request(r.model.provider, std::move(request));
-    VOVUD_CO_BIND(response, co_await awaited_11);
+    XSTD_CO_BIND(response, co_await awaited_11);
     auto awaited_12 = xai::response::compute_response_content(response, r.services.http, r.services.runtime,
                                                                  r.services.files_dir);
     auto lost = co_await awaited_12;
-    VOVUD_CO_BIND(exists, r.cx.update([&](rizu::App& app) {
+    XSTD_CO_BIND(exists, r.cx.update([&](rizu::App& app) {
         auto message = Thread::find_message(app, r.thread, message_id);
         if (message) {
             message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
@@ -321,8 +321,8 @@ rizu::Task<xstd::Result<void>> image_reply(Reply r, MessageIds ids, SharedString
                                            std::vector<AttachedFile> attachments)
 {
     auto awaited_14 = user_content(r, ids.user, text, std::move(attachments), false);
-    VOVUD_CO_BIND(content, co_await awaited_14);
-    VOVUD_CO_BIND(request, r.cx.update([&](rizu::App& app) {
+    XSTD_CO_BIND(content, co_await awaited_14);
+    XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) {
         thread::set_message_content(app, r.thread, ids.user, content);
         return xai::ImageRequest{.model_id = r.model.model.id(), .content = xai::content::request_content(content)};
     }));
@@ -337,10 +337,10 @@ rizu::Task<xstd::Result<void>> image_reply(Reply r, MessageIds ids, SharedString
 rizu::Task<xstd::Result<void>> send_to_thread(Reply r, SharedString text, std::vector<AttachedFile> attachments,
                                               bool is_web_search_enabled)
 {
-    VOVUD_CO_BIND(thread_id, r.cx.update([&](rizu::App& app) { return r.thread.read(app).id; }));
+    XSTD_CO_BIND(thread_id, r.cx.update([&](rizu::App& app) { return r.thread.read(app).id; }));
     auto awaited_16 = create_user_assistant_messages(r.services, thread_id, text);
-    VOVUD_CO_BIND(ids, co_await awaited_16);
-    VOVUD_CO_CHECK(add_user_assistant_messages(r, ids, text));
+    XSTD_CO_BIND(ids, co_await awaited_16);
+    XSTD_CO_CHECK(add_user_assistant_messages(r, ids, text));
     xstd::Result<void> result;
     if (r.model.model.as_image()) {
         auto awaited_17 = image_reply(r, ids, text, std::move(attachments));
@@ -471,7 +471,7 @@ bool has_usable_model(rizu::App& app, const std::vector<Entity<Thread>>& threads
 
 rizu::Task<xstd::Result<void>> regenerate_language(Reply r, std::int64_t message_id, bool is_web_search_enabled)
 {
-    VOVUD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::LanguageRequest> {
+    XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::LanguageRequest> {
         if (!Thread::find_message(app, r.thread, message_id))
             return xstd::errf("Message not found, message_id={}", message_id);
         return build_request(app, r.thread, r.model, is_web_search_enabled, message_id);
@@ -488,7 +488,7 @@ rizu::Task<xstd::Result<void>> regenerate_language(Reply r, std::int64_t message
 
 rizu::Task<xstd::Result<void>> regenerate_image(Reply r, std::int64_t message_id)
 {
-    VOVUD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::ImageRequest> {
+    XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::ImageRequest> {
         if (!Thread::find_message(app, r.thread, message_id))
             return xstd::errf("Message not found, message_id={}", message_id);
         const auto& messages = r.thread.read(app).message_vec_entity.read(app);
@@ -553,8 +553,8 @@ rizu::Task<xstd::Result<void>> open_after(AsyncApp cx,
                                           rizu::Task<xstd::Result<std::vector<Entity<Thread>>>> loader,
                                           Entity<AIChatWindowState> state_entity, std::uint64_t ticket)
 {
-    VOVUD_CO_BIND(threads, co_await loader);
-    VOVUD_CO_CHECK(cx.update([&](rizu::App& app) {
+    XSTD_CO_BIND(threads, co_await loader);
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
         // A later load owns the window now.
         if (state.conversation_loads.read(app).latest != ticket)

@@ -34,23 +34,4 @@ auto on_store(const Services& services, F statement)
 
 } // namespace vovud_ai_chat::xerod::detail
 
-// XSTD_TRY and XSTD_CO_TRY for results without a value.
-#define VOVUD_CHECK(expr)                                                            \
-    do {                                                                             \
-        auto&& vovud_check_result_ = (expr);                                         \
-        if (!vovud_check_result_)                                                    \
-            return std::unexpected<::xstd::Error>(std::move(vovud_check_result_).error()); \
-    } while (0)
-#define VOVUD_CO_CHECK(expr)                                                            \
-    do {                                                                                \
-        auto&& vovud_check_result_ = (expr);                                            \
-        if (!vovud_check_result_)                                                       \
-            co_return std::unexpected<::xstd::Error>(std::move(vovud_check_result_).error()); \
-    } while (0)
-// Binds `name` to the value of a result or returns its error; a plain
-// statement, since g++ 12 mishandles statement expressions in coroutines.
-#define VOVUD_CO_BIND(name, expr)                                                  \
-    auto name##_result = (expr);                                                   \
-    if (!name##_result)                                                            \
-        co_return std::unexpected<::xstd::Error>(std::move(name##_result).error()); \
-    auto name = std::move(*name##_result)
+

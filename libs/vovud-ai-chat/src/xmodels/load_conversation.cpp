@@ -44,11 +44,11 @@ std::vector<rizu::Entity<Thread>> build_entities(rizu::App& app, std::vector<xdb
 rizu::Task<xstd::Result<std::vector<rizu::Entity<Thread>>>> read_conversation_threads_messages(
     rizu::AsyncApp app, std::int64_t conversation_id)
 {
-    auto runtime = XSTD_CO_TRY(app.update([](rizu::App& a) { return a.global<xruntime::AsyncRuntime>().shared(); }));
+    XSTD_CO_BIND(runtime, app.update([](rizu::App& a) { return a.global<xruntime::AsyncRuntime>().shared(); }));
     auto read = xdb::spawn_store(
         *runtime, [conversation_id] { return xdb::thread::read_conversation_threads_messages(conversation_id); });
     auto rows = co_await xruntime::spawn_runtime(app.background_executor(), *runtime, std::move(read));
-    auto loaded = XSTD_CO_TRY(std::move(rows));
+    XSTD_CO_BIND(loaded, std::move(rows));
     co_return app.update([&](rizu::App& a) { return build_entities(a, std::move(loaded)); });
 }
 

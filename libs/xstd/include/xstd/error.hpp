@@ -80,7 +80,8 @@ Result<T> context(Result<T>&& result, std::string message)
 } // namespace xstd
 
 // Unwraps a Result inside a function returning a Result, or returns its error.
-// The coroutine form uses co_return.
+// Not for coroutines: g++ 12 miscompiles statement expressions there; use
+// XSTD_CO_BIND and XSTD_CO_CHECK instead.
 #define XSTD_TRY(expr)                                                        \
     ({                                                                        \
         auto&& xstd_try_result_ = (expr);                                     \
@@ -90,14 +91,33 @@ Result<T> context(Result<T>&& result, std::string message)
         std::move(*xstd_try_result_);                                         \
     })
 
-#define XSTD_CO_TRY(expr)                                                     \
-    ({                                                                        \
-        auto&& xstd_try_result_ = (expr);                                     \
-        if (!xstd_try_result_)                                                \
+// Returns the error of a Result without a value of interest.
+#define XSTD_CHECK(expr)                                                      \
+    do {                                                                      \
+        auto&& xstd_check_result_ = (expr);                                   \
+        if (!xstd_check_result_)                                              \
+            return std::unexpected<::xstd::Error>(                            \
+                std::move(xstd_check_result_).error());                       \
+    } while (0)
+
+// Coroutine forms, written as plain statements. Store an awaited task in a
+// local before `co_await`ing it: g++ 12 may destroy temporaries of a
+// `co_await` expression twice.
+#define XSTD_CO_CHECK(expr)                                                   \
+    do {                                                                      \
+        auto&& xstd_check_result_ = (expr);                                   \
+        if (!xstd_check_result_)                                              \
             co_return std::unexpected<::xstd::Error>(                         \
-                std::move(xstd_try_result_).error());                         \
-        std::move(*xstd_try_result_);                                         \
-    })
+                std::move(xstd_check_result_).error());                       \
+    } while (0)
+
+// Declares `name` as the value of a Result, or co_returns its error.
+#define XSTD_CO_BIND(name, expr)                                              \
+    auto name##_xstd_result_ = (expr);                                        \
+    if (!name##_xstd_result_)                                                 \
+        co_return std::unexpected<::xstd::Error>(                             \
+            std::move(name##_xstd_result_).error());                          \
+    auto name = std::move(*name##_xstd_result_)
 
 template <>
 struct fmt::formatter<xstd::Error> : fmt::formatter<std::string_view> {
