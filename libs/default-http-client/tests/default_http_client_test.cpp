@@ -129,7 +129,8 @@ TEST(DefaultHttpClient, StreamedBodyArrivesInOrderAndInPieces)
             for (int i = 0; i < 5; ++i) {
                 std::string line = "data: " + std::to_string(i) + "\n\n";
                 sink.write(line.data(), line.size());
-                std::this_thread::sleep_for(30ms);
+                // Wide gaps, so that even a reader woken late gets the pieces apart.
+                std::this_thread::sleep_for(100ms);
             }
             sink.done();
             return true;
@@ -174,7 +175,7 @@ TEST(DefaultHttpClient, SilentStreamTripsTheIdleLimitButSlowOneDoesNot)
         res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
             for (int i = 0; i < 8; ++i) {
                 sink.write("x", 1);
-                std::this_thread::sleep_for(60ms);
+                std::this_thread::sleep_for(200ms);
             }
             sink.done();
             return true;
@@ -182,8 +183,10 @@ TEST(DefaultHttpClient, SilentStreamTripsTheIdleLimitButSlowOneDoesNot)
     });
     ts.start();
     ClientSettings settings;
-    settings.stream_idle_timeout = 250ms;
-    settings.total_timeout = 300ms;
+    // Wide margins around the 200 ms gaps and the 1.6 s total, so a loaded
+    // machine cannot blur which limit applies.
+    settings.stream_idle_timeout = 2s;
+    settings.total_timeout = 1s;
     DefaultHttpClient client(settings);
 
     auto slow = block_on(client.get(ts.url("/slow"), HttpBody(), true));
@@ -202,7 +205,7 @@ TEST(DefaultHttpClient, KnownLengthBodyKeepsTheTotalLimit)
 {
     TestServer ts;
     ts.server().Get("/late", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(400ms);
+        std::this_thread::sleep_for(2s);
         res.set_content("late", "text/plain");
     });
     ts.start();
@@ -248,7 +251,7 @@ struct EndlessServer {
     bool wait_for_abort()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 10s, [&] { return aborted; });
+        return changed.wait_for(lock, 30s, [&] { return aborted; });
     }
 };
 
@@ -312,7 +315,8 @@ TEST(DefaultHttpClient, DroppingTheSendTaskEndsTheExchangeAtItsHead)
         auto dropped = scheduler.block(client.get(ts.url("/slow-head"), HttpBody(), true), rizu::Duration(0));
         EXPECT_FALSE(dropped);
     }
-    for (int i = 0; i < 200 && served == 0; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (served == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     EXPECT_EQ(served, 1) << "the request still reached the server";
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +48,67 @@ int run(std::vector<std::string> args)
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// An X server of the test's own: other suites open, raise and focus windows on
+// the shared display at the same time, which would take our keystrokes and
+// cover the window we read back. Without Xvfb the shared display is kept.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        if (const char* shared = std::getenv("DISPLAY"))
+            m_shared = shared;
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        const int child_fd = 3;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], child_fd);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(child_fd), "-screen", "0",
+                                      "1280x1024x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const bool spawned = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!spawned) {
+            m_pid = 0;
+            close(fds[0]);
+            return;
+        }
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 30'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty() || c != '\n')
+            return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+    }
+    ~PrivateDisplay()
+    {
+        if (m_shared)
+            setenv("DISPLAY", m_shared->c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+private:
+    pid_t m_pid = 0;
+    std::optional<std::string> m_shared;
+};
 
 // The hello program with its standard output collected line by line.
 class HelloProcess {
@@ -91,7 +156,7 @@ public:
     {
         std::unique_lock lock(m_mutex);
         int found = -1;
-        m_changed.wait_for(lock, 20s, [&] {
+        m_changed.wait_for(lock, 60s, [&] {
             for (std::size_t i = from; i < m_lines.size(); ++i) {
                 if (m_lines[i] == line) {
                     found = static_cast<int>(i);
@@ -129,7 +194,8 @@ private:
 
 Window find_window(Display* display, const char* name)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
@@ -208,6 +274,7 @@ void expect_page(const Screenshot& shot, rizu::Size<rizu::Pixels> size)
 
 TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
 {
+    PrivateDisplay private_display;
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server (run under scripts/with-services)";
     Display* display = XOpenDisplay(nullptr);
