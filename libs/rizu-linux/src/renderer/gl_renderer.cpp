@@ -86,7 +86,7 @@ enum PipelineIndex : std::size_t {
     PipelineCount,
 };
 
-struct PipelineSpec {
+struct PipelineDesc {
     const char* label;
     std::size_t stride;
     std::size_t initial;
@@ -95,7 +95,7 @@ struct PipelineSpec {
     shaders::ProgramSource (*source)();
 };
 
-const std::array<PipelineSpec, PipelineCount> kPipelines = {{
+const std::array<PipelineDesc, PipelineCount> kPipelines = {{
     {"shadow_pipeline", 180, 4, Blend::Standard, true, shaders::shadow},
     {"quad_pipeline", 560, 64, Blend::Standard, true, [] { return shaders::quad(); }},
     {"glass_pipeline", 208, 16, Blend::Standard, false, shaders::glass},
@@ -436,16 +436,16 @@ struct GlRenderer::Impl {
     xstd::Result<void> create_pipelines()
     {
         for (std::size_t i = 0; i < PipelineCount; ++i) {
-            const PipelineSpec& spec = kPipelines[i];
+            const PipelineDesc& desc = kPipelines[i];
             Pipeline p;
-            p.label = spec.label;
-            p.stride = spec.stride;
-            p.blend = spec.blend;
-            p.clips = spec.clips;
-            p.program = XSTD_TRY(link_program(spec.source(), spec.label));
+            p.label = desc.label;
+            p.stride = desc.stride;
+            p.blend = desc.blend;
+            p.clips = desc.clips;
+            p.program = XSTD_TRY(link_program(desc.source(), desc.label));
             p.u_first = glGetUniformLocation(p.program, "u_first");
             p.u_atlas_size = glGetUniformLocation(p.program, "u_atlas_size");
-            GL_TRY(create_buffer(p, spec.initial));
+            GL_TRY(create_buffer(p, desc.initial));
             pipelines[i] = p;
             if (i == QuadPipeline) {
                 GLuint solid = XSTD_TRY(link_program(shaders::solid_quad(), "solid_quad"));
