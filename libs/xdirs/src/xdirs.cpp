@@ -11,7 +11,7 @@ namespace xdirs {
 
 namespace {
 
-// The spec of XDG base directories ignores relative values.
+// Relative values of the XDG base-directory variables are ignored, as the XDG rules say.
 std::optional<std::filesystem::path> base_dir(const char* variable, const char* fallback_under_home)
 {
     if (const char* value = std::getenv(variable); value && *value) {
