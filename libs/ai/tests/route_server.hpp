@@ -7,12 +7,17 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace ai_test {
+
+// How the server hands out a reply body.
+enum class Delivery { Whole, ByteByByte, CutHalfway };
 
 class RouteServer {
 public:
@@ -22,6 +27,7 @@ public:
         std::string content_type = "application/json";
         // Set for a redirect.
         std::string location;
+        Delivery delivery = Delivery::Whole;
     };
     struct Received {
         std::string method;
@@ -52,6 +58,8 @@ public:
         while (!m_server.is_running())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    RouteServer(const RouteServer&) = delete;
+    RouteServer& operator=(const RouteServer&) = delete;
     ~RouteServer()
     {
         m_server.stop();
@@ -62,6 +70,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_routes[std::move(path)] = std::move(reply);
+    }
+    // The reply of every path without a route of its own.
+    void fallback(Reply reply)
+    {
+        std::lock_guard lock(m_mutex);
+        m_fallback = std::move(reply);
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -80,15 +94,32 @@ private:
             r.headers.emplace_back(name, value);
         m_received.push_back(std::move(r));
         auto it = m_routes.find(req.path);
-        if (it == m_routes.end()) {
+        const Reply* reply = it != m_routes.end() ? &it->second : m_fallback ? &*m_fallback : nullptr;
+        if (!reply) {
             res.status = 404;
             res.set_content("no route", "text/plain");
             return;
         }
-        res.status = it->second.status;
-        if (!it->second.location.empty())
-            res.set_header("Location", it->second.location);
-        res.set_content(it->second.body, it->second.content_type.c_str());
+        res.status = reply->status;
+        if (!reply->location.empty())
+            res.set_header("Location", reply->location);
+        if (reply->delivery == Delivery::Whole) {
+            res.set_content(reply->body, reply->content_type.c_str());
+            return;
+        }
+        auto body = std::make_shared<std::string>(reply->body);
+        bool cut = reply->delivery == Delivery::CutHalfway;
+        res.set_chunked_content_provider(reply->content_type.c_str(),
+                                         [body, cut](std::size_t offset, httplib::DataSink& sink) {
+                                             if (cut && offset >= body->size() / 2)
+                                                 return false; // drops the connection mid-body
+                                             if (offset >= body->size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             sink.write(body->data() + offset, 1);
+                                             return true;
+                                         });
     }
 
     httplib::Server m_server;
@@ -96,7 +127,18 @@ private:
     int m_port = 0;
     mutable std::mutex m_mutex;
     std::map<std::string, Reply> m_routes;
+    std::optional<Reply> m_fallback;
     std::vector<Received> m_received;
+};
+
+// A provider that answers every request with the one reply it was given.
+class ProviderServer : public RouteServer {
+public:
+    void reply(int status, std::string body, std::string content_type = "text/event-stream",
+               Delivery delivery = Delivery::Whole)
+    {
+        fallback(Reply{status, std::move(body), std::move(content_type), {}, delivery});
+    }
 };
 
 } // namespace ai_test

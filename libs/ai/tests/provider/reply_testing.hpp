@@ -1,9 +1,7 @@
 #pragma once
 
 // Helpers of the provider client tests: a readable form of reply results,
-// fixtures, a blocking runner, and a provider server on 127.0.0.1.
-
-#include <httplib.h>
+// fixtures, a blocking runner, and a recording client.
 
 #include <chrono>
 #include <fstream>
@@ -19,6 +17,7 @@
 
 #include "ai/xresponse/reply_stream.hpp"
 #include "http-client/http_client.hpp"
+#include "../route_server.hpp"
 
 namespace ai_test {
 
@@ -119,87 +118,6 @@ private:
     std::shared_ptr<http_client::HttpClient> m_inner;
     mutable std::mutex m_mutex;
     std::vector<SentRequest> m_sent;
-};
-
-// How the server hands out a reply body.
-enum class Delivery { Whole, ByteByByte, CutHalfway };
-
-// A provider on 127.0.0.1 at a free port: answers every POST with the reply
-// it was given and keeps what it received.
-class ProviderServer {
-public:
-    struct Received {
-        std::string path;
-        std::string target;
-        std::string body;
-    };
-
-    ProviderServer()
-    {
-        // One exchange per connection, so stopping never waits on an idle one.
-        m_server.set_keep_alive_max_count(1);
-        m_server.Post(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~ProviderServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    void reply(int status, std::string body, std::string content_type = "text/event-stream",
-               Delivery delivery = Delivery::Whole)
-    {
-        std::lock_guard lock(m_mutex);
-        m_status = status;
-        m_body = std::move(body);
-        m_content_type = std::move(content_type);
-        m_delivery = delivery;
-    }
-
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    std::vector<Received> received() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_received;
-    }
-
-private:
-    void answer(const httplib::Request& req, httplib::Response& res)
-    {
-        std::lock_guard lock(m_mutex);
-        m_received.push_back({req.path, req.target, req.body});
-        res.status = m_status;
-        if (m_delivery == Delivery::Whole) {
-            res.set_content(m_body, m_content_type.c_str());
-            return;
-        }
-        auto body = std::make_shared<std::string>(m_body);
-        bool cut = m_delivery == Delivery::CutHalfway;
-        res.set_chunked_content_provider(m_content_type.c_str(), [body, cut](std::size_t offset, httplib::DataSink& sink) {
-            if (cut && offset >= body->size() / 2)
-                return false; // drops the connection mid-body
-            if (offset >= body->size()) {
-                sink.done();
-                return true;
-            }
-            sink.write(body->data() + offset, 1);
-            return true;
-        });
-    }
-
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    mutable std::mutex m_mutex;
-    std::vector<Received> m_received;
-    int m_status = 200;
-    std::string m_body;
-    std::string m_content_type = "text/event-stream";
-    Delivery m_delivery = Delivery::Whole;
 };
 
 } // namespace ai_test
