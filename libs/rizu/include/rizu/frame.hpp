@@ -20,6 +20,7 @@
 #include <rizu/entity_map.hpp>
 #include <rizu/focus.hpp>
 #include <rizu/geometry.hpp>
+#include <rizu/input.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/style.hpp>
 #include <rizu/text_style.hpp>
@@ -170,17 +171,8 @@ private:
 // --- listeners, handlers and requests ---
 
 // A mouse event with its type erased.
-struct AnyMouseEvent {
-    TypeId type;
-    const void* event = nullptr;
-};
+using AnyMouseEvent = AnyInputEvent;
 using MouseListener = UniqueFunction<void(const AnyMouseEvent&, DispatchPhase, Window&, App&)>;
-
-// A text input's handler of platform input (IME composition and text).
-class PlatformInputHandler {
-public:
-    virtual ~PlatformInputHandler() = default;
-};
 
 // The parts of a client-drawn title bar the platform treats as its own.
 enum class WindowControlArea : std::uint8_t { Drag, Close, Max, Min };

@@ -183,6 +183,19 @@ public:
                 f(static_cast<const A&>(action), phase, window, app);
             });
     }
+    // input
+    // The window's input callback: updates the pointer and keyboard state,
+    // then runs mouse listeners by hit test or key dispatch along the focused
+    // path of the frame on screen. See DispatchEventResult for what the
+    // platform must do with the answer.
+    DispatchEventResult dispatch_event(PlatformInput event, App& app);
+    // Asks the platform to skip its default handling of the current input.
+    void prevent_default() { m_default_prevented = true; }
+    bool default_prevented() const { return m_default_prevented; }
+    Modifiers modifiers() const { return m_modifiers; }
+    bool capslock() const { return m_capslock; }
+    // Read by focus-visible styles.
+    bool last_input_was_keyboard() const { return m_last_input_was_keyboard; }
     // The propagation flag of the input or action being dispatched.
     void stop_propagation() { m_propagate = false; }
     void propagate() { m_propagate = true; }
@@ -344,6 +357,10 @@ private:
 
     bool m_removed = false;
     bool m_propagate = true;
+    bool m_default_prevented = false;
+    Modifiers m_modifiers;
+    bool m_capslock = false;
+    bool m_last_input_was_keyboard = false;
     bool m_refreshing = false;
     bool m_accepts_focus = true;
     std::optional<FocusId> m_focused;
