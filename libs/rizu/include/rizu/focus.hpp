@@ -7,7 +7,10 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include <rizu/counted_slots.hpp>
 
@@ -18,6 +21,13 @@ struct FocusId {
     std::uint32_t index = 0;
     std::uint32_t version = 0;
     constexpr bool operator==(const FocusId&) const = default;
+};
+
+// Where a focusable element sits in tab order; handles made from an id
+// carry the settings last stored for it.
+struct TabSettings {
+    std::int64_t tab_index = 0;
+    bool tab_stop = false;
 };
 
 // One per application: the live FocusHandle counts. Handles are cloned and
@@ -31,10 +41,18 @@ public:
     // Count + 1 unless the entry is gone or its count is zero.
     bool try_increment(FocusId id) { return m_slots.try_increment(id); }
     // Frees the entries whose count fell to zero and returns their ids.
-    std::vector<FocusId> take_released() { return m_slots.take_released(); }
+    std::vector<FocusId> take_released();
+
+    TabSettings tab_settings(FocusId id) const;
+    // Ignored for an id that is no longer live.
+    void set_tab_settings(FocusId id, TabSettings settings);
 
 private:
+    static std::uint64_t key(FocusId id) { return (std::uint64_t(id.version) << 32) | id.index; }
+
     CountedSlots<FocusId> m_slots;
+    mutable std::shared_mutex m_settings_lock;
+    absl::flat_hash_map<std::uint64_t, TabSettings> m_settings;
 };
 
 // A counted handle of a focusable element.
@@ -49,12 +67,24 @@ public:
     ~FocusHandle();
 
     FocusId id() const { return m_id; }
+    std::int64_t tab_index() const { return m_tab.tab_index; }
+    bool tab_stop() const { return m_tab.tab_stop; }
+    // Set on this handle and on the id, so handles made from it later agree.
+    FocusHandle& set_tab_index(std::int64_t index);
+    FocusHandle& set_tab_stop(bool stop);
+    // "FocusHandle(FocusId { index: 1, version: 1 })".
+    std::string debug_form() const;
 
 private:
-    FocusHandle(FocusId id, std::weak_ptr<FocusTable> table) : m_id(id), m_table(std::move(table)) {}
+    FocusHandle(FocusId id, std::weak_ptr<FocusTable> table, TabSettings tab)
+        : m_id(id), m_table(std::move(table)), m_tab(tab)
+    {
+    }
+    void store_tab_settings();
 
     FocusId m_id;
     std::weak_ptr<FocusTable> m_table;
+    TabSettings m_tab;
 };
 
 } // namespace rizu
