@@ -579,6 +579,25 @@ void check_range(std::size_t start, std::size_t end, std::size_t len)
 }
 } // namespace
 
+void Window::truncate_frame(const FrameMark& mark)
+{
+    Frame& f = *m_next;
+    auto cut = [](auto& list, std::size_t len) {
+        if (len < list.size())
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(len), list.end());
+    };
+    cut(f.hitboxes, mark.prepaint.hitboxes);
+    cut(f.tooltip_requests, mark.prepaint.tooltips);
+    cut(f.deferred_draws, mark.prepaint.deferred_draws);
+    f.dispatch_tree.truncate(mark.prepaint.dispatch_nodes);
+    cut(f.accessed_element_states, mark.prepaint.accessed_element_states);
+    cut(f.mouse_listeners, mark.paint.mouse_listeners);
+    cut(f.input_handlers, mark.paint.input_handlers);
+    cut(f.cursor_styles, mark.paint.cursor_styles);
+    // Transactions run while prepainting, before anything reaches the scene,
+    // and the line layouts they cached are only reused lookups.
+}
+
 void Window::reuse_prepaint(IndexRange<PrepaintIndex> range)
 {
     Frame& from = *m_rendered;

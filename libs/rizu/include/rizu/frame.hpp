@@ -131,6 +131,8 @@ public:
     // keeping their nesting; returns whether `focus` was among them.
     bool reuse_nodes(const DispatchTree& source, std::size_t start, std::size_t end,
                      std::optional<FocusId> focus);
+    // Drops the nodes from `len` on, as if they had never been pushed.
+    void truncate(std::size_t len);
     void clear();
 
 private:

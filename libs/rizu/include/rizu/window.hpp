@@ -261,6 +261,22 @@ public:
     const Frame& rendered_frame() const { return *m_rendered; }
     const Frame& next_frame() const { return *m_next; }
 
+    // Asks for `bounds` to be scrolled into view in the frame being built (a
+    // text caret does); a list reads and clears the request.
+    void request_autoscroll(Bounds<Pixels> bounds) { m_requested_autoscroll = bounds; }
+    std::optional<Bounds<Pixels>> take_requested_autoscroll() { return std::exchange(m_requested_autoscroll, {}); }
+    // Runs `step`, which returns a std::expected; when it fails, everything it
+    // added to the frame being built is dropped again.
+    template <typename F>
+    auto transact(F&& step)
+    {
+        FrameMark mark{prepaint_index(), paint_index()};
+        auto result = step();
+        if (!result)
+            truncate_frame(mark);
+        return result;
+    }
+
     Hitbox insert_hitbox(Bounds<Pixels> bounds, HitboxBehavior behavior);
     void set_cursor_style(CursorStyle style, std::optional<HitboxId> hitbox);
     void insert_window_control_hitbox(WindowControlArea area, const Hitbox& hitbox)
@@ -300,6 +316,11 @@ public:
 
 private:
     struct DrawTimeStacks;
+    struct FrameMark {
+        PrepaintIndex prepaint;
+        PaintIndex paint;
+    };
+    void truncate_frame(const FrameMark& mark);
     void draw_roots(App& app);
     void prepaint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app);
     void paint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app);

@@ -226,6 +226,16 @@ bool DispatchTree::reuse_nodes(const DispatchTree& source, std::size_t start, st
     return found_focus;
 }
 
+void DispatchTree::truncate(std::size_t len)
+{
+    if (len >= m_nodes.size())
+        return;
+    m_nodes.resize(len);
+    std::erase_if(m_stack, [len](DispatchNodeId id) { return id >= len; });
+    absl::erase_if(m_view_nodes, [len](const auto& entry) { return entry.second >= len; });
+    absl::erase_if(m_focusable_nodes, [len](const auto& entry) { return entry.second >= len; });
+}
+
 void DispatchTree::clear()
 {
     m_nodes.clear();

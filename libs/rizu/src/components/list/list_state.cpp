@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <xstd/panic.hpp>
 
+#include <rizu/app.hpp>
+#include <rizu/window.hpp>
+
 namespace rizu {
 
 std::string ListOffset::debug() const
@@ -60,6 +63,7 @@ public:
     Borrow(const Borrow&) = delete;
     Borrow& operator=(const Borrow&) = delete;
     Record* operator->() const { return &m_record; }
+    Record& operator*() const { return m_record; }
 
 private:
     Record& m_record;
@@ -128,7 +132,14 @@ ItemLayoutResult ListState::layout_items(std::optional<Pixels> available_width, 
                                          Pixels padding_top, Pixels padding_bottom, ListItemMeasure measure)
 {
     Borrow state(*m_record);
-    ListEntries& entries = state->entries;
+    return layout_in(*state, available_width, available_height, padding_top, padding_bottom, measure);
+}
+
+ItemLayoutResult ListState::layout_in(Record& record, std::optional<Pixels> available_width, Pixels available_height,
+                                      Pixels padding_top, Pixels padding_bottom, ListItemMeasure measure)
+{
+    Record* state = &record;
+    ListEntries& entries = record.entries;
     const float avail = available_height.value;
     const float margin_limit = state->measure_margin;
     const std::size_t count = entries.count();
@@ -203,6 +214,61 @@ ItemLayoutResult ListState::layout_items(std::optional<Pixels> available_width, 
     result.scroll_top = anchor;
     result.max_item_width = px(max_width);
     return result;
+}
+
+std::expected<ItemLayoutResult, ListOffset> ListState::prepaint_visible_items(Bounds<Pixels> bounds,
+                                                                              Edges<Pixels> padding,
+                                                                              bool autoscroll,
+                                                                              ListItemMeasure measure,
+                                                                              Window& window, App& app)
+{
+    Borrow state(*m_record);
+    return window.transact([&]() -> std::expected<ItemLayoutResult, ListOffset> {
+        ItemLayoutResult layout = layout_in(*state, bounds.size.width, bounds.size.height, padding.top,
+                                            padding.bottom, measure);
+        // A request made before the list's items prepaint is not theirs.
+        (void)window.take_requested_autoscroll();
+        const float inner_height = bounds.size.height.value - padding.top.value - padding.bottom.value;
+        if (!(inner_height > 0)) {
+            layout.items.clear();
+            return layout;
+        }
+        // Items are placed at the list's left and as wide as it: horizontal
+        // padding neither moves nor narrows them.
+        Point<Pixels> origin{bounds.origin.x,
+                             px(bounds.origin.y.value + padding.top.value - layout.scroll_top.offset_in_item.value)};
+        const Size<AvailableSpace> space{AvailableSpace::definite(bounds.size.width), AvailableSpace::min_content()};
+        for (LaidOutItem& item : layout.items) {
+            window.paint_context().with_content_mask(ContentMask<Pixels>::covering(bounds),
+                                                     [&] { item.element.prepaint_at(origin, window, app); });
+            std::optional<Bounds<Pixels>> request = window.take_requested_autoscroll();
+            if (autoscroll && request) {
+                if (request->top() < bounds.top())
+                    return std::unexpected(ListOffset{item.index, request->top() - origin.y});
+                if (request->bottom() > bounds.bottom()) {
+                    // Walk back from the item until the request's bottom meets the view's.
+                    float h = inner_height - (request->bottom().value - origin.y.value);
+                    std::size_t cursor = item.index;
+                    while (h > 0 && cursor > 0) {
+                        --cursor;
+                        const ListEntry& cached = state->entries.at(cursor);
+                        h -= cached.measured ? cached.size.height.value
+                                             : measure(cursor, space, nullptr).height.value;
+                    }
+                    return std::unexpected(ListOffset{cursor, px(h < 0 ? -h : 0)});
+                }
+            }
+            origin.y += item.size.height;
+        }
+        return layout;
+    });
+}
+
+void ListState::apply_scroll(ListOffset captured_anchor, Pixels captured_height, Pixels delta_y, EntityId view,
+                             App& app)
+{
+    apply_scroll(captured_anchor, captured_height, delta_y);
+    app.notify(view);
 }
 
 void ListState::apply_scroll(ListOffset captured_anchor, Pixels captured_height, Pixels delta_y)

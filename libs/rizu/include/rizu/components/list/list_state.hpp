@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@
 #include <rizu/layout_engine.hpp>
 
 namespace rizu {
+
+class App;
+class Window;
 
 struct ListOffset {
     std::uint64_t item_ix = 0;
@@ -71,7 +75,17 @@ public:
     // --- frame steps ---
     ItemLayoutResult layout_items(std::optional<Pixels> available_width, Pixels available_height,
                                   Pixels padding_top, Pixels padding_bottom, ListItemMeasure measure);
-    // The scroll-wheel step: moves the anchor captured at paint by `delta_y`.
+    // Lays the items out for `bounds` and prepaints the ones that show, each
+    // clipped to the list. When `autoscroll` is allowed and an item asks to be
+    // scrolled into view, the anchor that brings it in is returned instead
+    // and everything the attempt added to the frame is dropped. A list no
+    // taller than its vertical padding prepaints no item.
+    std::expected<ItemLayoutResult, ListOffset> prepaint_visible_items(Bounds<Pixels> bounds, Edges<Pixels> padding,
+                                                                       bool autoscroll, ListItemMeasure measure,
+                                                                       Window& window, App& app);
+    // The scroll-wheel step: moves the anchor captured at paint by `delta_y`,
+    // then notifies `view` so that it is drawn again.
+    void apply_scroll(ListOffset captured_anchor, Pixels captured_height, Pixels delta_y, EntityId view, App& app);
     void apply_scroll(ListOffset captured_anchor, Pixels captured_height, Pixels delta_y);
     // What the last prepaint saw, for scrolling and the scrollbar.
     void set_last_layout(Bounds<Pixels> bounds, Edges<Pixels> padding);
@@ -90,6 +104,8 @@ public:
 
 private:
     struct Record;
+    static ItemLayoutResult layout_in(Record& record, std::optional<Pixels> available_width, Pixels available_height,
+                                      Pixels padding_top, Pixels padding_bottom, ListItemMeasure measure);
     class Borrow;
     class SharedBorrow;
 
