@@ -213,6 +213,7 @@ public:
     // The window's text system; panics on a platform without text.
     WindowTextSystem& text_system();
     std::optional<GlyphAtlas> glyph_atlas() { return m_surface->glyph_atlas(); }
+    std::optional<SpriteAtlas> sprite_atlas() { return m_surface->sprite_atlas(); }
     bool subpixel_text() const { return m_surface->subpixel_text(); }
     Point<Pixels> element_offset() const
     {

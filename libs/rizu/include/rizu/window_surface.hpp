@@ -11,6 +11,7 @@
 #include <optional>
 
 #include <rizu/line/scene_glyph_painter.hpp>
+#include <rizu/sprite_atlas.hpp>
 #include <rizu/style.hpp>
 
 namespace rizu {
@@ -36,6 +37,8 @@ public:
     virtual void set_cursor_style(CursorStyle style) { (void)style; }
     // The sprite atlas glyphs are painted into; none draws no glyphs.
     virtual std::optional<GlyphAtlas> glyph_atlas() { return std::nullopt; }
+    // The same atlas for SVG icons and image frames; none draws neither.
+    virtual std::optional<SpriteAtlas> sprite_atlas() { return std::nullopt; }
     // An opaque surface that can show subpixel text.
     virtual bool subpixel_text() const { return false; }
     // 2 and above limit drawing to 60 frames a second. Linux reports 0.
