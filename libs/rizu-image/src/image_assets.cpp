@@ -50,10 +50,11 @@ rizu::Task<xstd::Result<std::vector<std::uint8_t>>> fetch_uri(std::string uri,
     co_return std::move(*body);
 }
 
-rizu::Task<void> complete(std::shared_ptr<ImageAssets::Slot> slot, rizu::Task<ImageResult> load,
-                          std::optional<rizu::WeakWindow> window, std::optional<rizu::EntityId> view)
+template <typename SlotT, typename R>
+rizu::Task<void> complete(std::shared_ptr<SlotT> slot, rizu::Task<R> load, std::optional<rizu::WeakWindow> window,
+                          std::optional<rizu::EntityId> view)
 {
-    ImageResult result = co_await std::move(load);
+    R result = co_await std::move(load);
     if (!result)
         XLOG_ERROR(asset_logger_target, "Failed to load asset: {}", result.error().to_string());
     slot->output = std::move(result);
@@ -101,6 +102,26 @@ rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_
     co_return std::make_shared<const RenderImage>(std::move(*image));
 }
 
+namespace {
+
+rizu::Task<ImageResult> decode_encoded(std::shared_ptr<const rizu::Image> image)
+{
+    auto decoded = decode_image(*image);
+    if (!decoded)
+        co_return std::unexpected(decoded.error());
+    co_return std::make_shared<const RenderImage>(std::move(*decoded));
+}
+
+rizu::Task<BytesResult> read_file_bytes(std::string path)
+{
+    auto bytes = read_file(path);
+    if (!bytes)
+        co_return std::unexpected(bytes.error());
+    co_return std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+}
+
+} // namespace
+
 std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App& app, const ImageResource& resource,
                                                                        std::optional<rizu::WeakWindow> window,
                                                                        std::optional<rizu::EntityId> view)
@@ -114,14 +135,56 @@ std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App
     return {slot, true};
 }
 
-std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const ImageResource& resource)
+std::shared_ptr<ImageAssets::Slot> ImageAssets::fetch_encoded(rizu::App& app, std::shared_ptr<const rizu::Image> image,
+                                                              std::optional<rizu::WeakWindow> window,
+                                                              std::optional<rizu::EntityId> view)
+{
+    if (auto it = m_encoded.find(image->id); it != m_encoded.end())
+        return it->second;
+    auto slot = std::make_shared<Slot>();
+    m_encoded.emplace(image->id, slot);
+    auto load = app.background_executor().spawn(decode_encoded(std::move(image)));
+    app.foreground_executor().spawn(complete(slot, std::move(load), std::move(window), view)).detach();
+    return slot;
+}
+
+std::shared_ptr<ImageAssets::BytesSlot> ImageAssets::fetch_file(rizu::App& app, const std::string& path,
+                                                                std::optional<rizu::WeakWindow> window,
+                                                                std::optional<rizu::EntityId> view)
+{
+    if (auto it = m_files.find(path); it != m_files.end())
+        return it->second;
+    auto slot = std::make_shared<BytesSlot>();
+    m_files.emplace(path, slot);
+    auto load = app.background_executor().spawn(read_file_bytes(path));
+    app.foreground_executor().spawn(complete(slot, std::move(load), std::move(window), view)).detach();
+    return slot;
+}
+
+ImageAssets& image_assets(rizu::App& app)
 {
     if (!app.has_global<ImageAssets>())
         app.set_global(ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
                                    std::make_shared<EmptyAssetSource>()));
-    auto [slot, first] = app.global<ImageAssets>().fetch(app, resource, window.to_async(app), window.current_view());
+    return app.global<ImageAssets>();
+}
+
+std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const ImageResource& resource)
+{
+    auto [slot, first] = image_assets(app).fetch(app, resource, window.to_async(app), window.current_view());
     (void)first;
     return slot->output;
+}
+
+std::optional<ImageResult> use_encoded_image(rizu::Window& window, rizu::App& app,
+                                             const std::shared_ptr<const rizu::Image>& image)
+{
+    return image_assets(app).fetch_encoded(app, image, window.to_async(app), window.current_view())->output;
+}
+
+std::optional<BytesResult> use_file_bytes(rizu::Window& window, rizu::App& app, const std::string& path)
+{
+    return image_assets(app).fetch_file(app, path, window.to_async(app), window.current_view())->output;
 }
 
 } // namespace rizu_image

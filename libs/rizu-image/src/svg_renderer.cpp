@@ -20,8 +20,15 @@ std::uint32_t saturate(double v)
 }
 } // namespace
 
-// librsvg finds fonts through fontconfig.
-xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale)
+namespace {
+
+struct Document {
+    std::unique_ptr<RsvgHandle, decltype(&g_object_unref)> handle{nullptr, g_object_unref};
+    double width = 0;
+    double height = 0;
+};
+
+xstd::Result<Document> parse(std::span<const std::uint8_t> bytes)
 {
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(bytes.data(), bytes.size(), &error);
@@ -31,7 +38,8 @@ xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale
             g_error_free(error);
         return xstd::errf("svg: {}", message);
     }
-    std::unique_ptr<RsvgHandle, decltype(&g_object_unref)> owned(handle, g_object_unref);
+    Document doc;
+    doc.handle.reset(handle);
     gdouble width = 0, height = 0;
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) {
         RsvgRectangle viewport{0, 0, 100, 100}, ink, logical;
@@ -39,16 +47,23 @@ xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale
         width = logical.width;
         height = logical.height;
     }
-    std::uint32_t w = saturate(std::ceil(width * scale)), h = saturate(std::ceil(height * scale));
+    doc.width = width;
+    doc.height = height;
+    return doc;
+}
+
+// Draws the document scaled into a w x h pixmap.
+xstd::Result<Pixmap> render(const Document& doc, std::uint32_t w, std::uint32_t h)
+{
     if (w == 0 || h == 0 || w > 32767 || h > 32767)
         return xstd::errf("svg: cannot make a pixmap of {}x{}", w, h);
-
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h));
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> owned_surface(surface, cairo_surface_destroy);
     cairo_t* cr = cairo_create(surface);
-    RsvgRectangle viewport{0, 0, width * scale, height * scale};
-    bool ok = rsvg_handle_render_document(handle, cr, &viewport, &error);
+    GError* error = nullptr;
+    RsvgRectangle viewport{0, 0, static_cast<double>(w), static_cast<double>(h)};
+    bool ok = rsvg_handle_render_document(doc.handle.get(), cr, &viewport, &error);
     cairo_destroy(cr);
     if (!ok) {
         std::string message = error ? error->message : "cannot render the document";
@@ -73,6 +88,22 @@ xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale
         }
     }
     return pixmap;
+}
+
+} // namespace
+
+// librsvg finds fonts through fontconfig.
+xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale)
+{
+    Document doc = XSTD_TRY(parse(bytes));
+    return render(doc, saturate(std::ceil(doc.width * scale)), saturate(std::ceil(doc.height * scale)));
+}
+
+xstd::Result<Pixmap> render_svg_at_size(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                        std::uint32_t height)
+{
+    Document doc = XSTD_TRY(parse(bytes));
+    return render(doc, width, height);
 }
 
 } // namespace rizu_image

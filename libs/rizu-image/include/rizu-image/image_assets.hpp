@@ -45,6 +45,7 @@ public:
 };
 
 using ImageResult = xstd::Result<std::shared_ptr<const RenderImage>>;
+using BytesResult = xstd::Result<std::shared_ptr<const std::vector<std::uint8_t>>>;
 
 // Reads, fetches or looks up the bytes and decodes them.
 rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_client::HttpClient> http,
@@ -66,15 +67,34 @@ public:
     std::pair<std::shared_ptr<Slot>, bool> fetch(rizu::App& app, const ImageResource& resource,
                                                  std::optional<rizu::WeakWindow> window,
                                                  std::optional<rizu::EntityId> view);
+    // An encoded image in memory, decoded once per image id.
+    std::shared_ptr<Slot> fetch_encoded(rizu::App& app, std::shared_ptr<const rizu::Image> image,
+                                        std::optional<rizu::WeakWindow> window, std::optional<rizu::EntityId> view);
+    struct BytesSlot {
+        std::optional<BytesResult> output;
+    };
+    // A file's bytes, read once per path.
+    std::shared_ptr<BytesSlot> fetch_file(rizu::App& app, const std::string& path,
+                                          std::optional<rizu::WeakWindow> window, std::optional<rizu::EntityId> view);
     std::size_t len() const { return m_cache.size(); }
+    AssetSource& asset_source() const { return *m_source; }
 
 private:
     std::shared_ptr<http_client::HttpClient> m_http;
     std::shared_ptr<AssetSource> m_source;
     absl::flat_hash_map<ImageResource, std::shared_ptr<Slot>, ImageResourceHash> m_cache;
+    absl::flat_hash_map<std::uint64_t, std::shared_ptr<Slot>> m_encoded;
+    absl::flat_hash_map<std::string, std::shared_ptr<BytesSlot>> m_files;
 };
+
+// The application's image cache, made with no HTTP client and no embedded
+// assets when the application has not set one.
+ImageAssets& image_assets(rizu::App& app);
 
 // In a frame: the loaded image or its failure, or nothing while loading.
 std::optional<ImageResult> use_image(rizu::Window& window, rizu::App& app, const ImageResource& resource);
+std::optional<ImageResult> use_encoded_image(rizu::Window& window, rizu::App& app,
+                                             const std::shared_ptr<const rizu::Image>& image);
+std::optional<BytesResult> use_file_bytes(rizu::Window& window, rizu::App& app, const std::string& path);
 
 } // namespace rizu_image

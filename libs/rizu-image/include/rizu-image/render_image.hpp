@@ -53,5 +53,8 @@ struct Pixmap {
 };
 // Renders an SVG document at `scale` (image pixels per document unit).
 xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale);
+// Renders an SVG document scaled into `width` x `height` pixels.
+xstd::Result<Pixmap> render_svg_at_size(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                        std::uint32_t height);
 
 } // namespace rizu_image
