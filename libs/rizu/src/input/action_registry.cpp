@@ -4,11 +4,12 @@
 
 #include <xstd/panic.hpp>
 
+#include <rizu/components/focus_tab/focus_tab.hpp>
 #include <rizu/key_binding.hpp>
 
 namespace rizu {
 
-ActionRegistrations::ActionRegistrations() { add<NoAction>(); }
+ActionRegistrations::ActionRegistrations() { add<NoAction, focus_tab::Tab, focus_tab::ShiftTab>(); }
 
 ActionManager::ActionManager(std::span<const ActionRegistration> records)
 {

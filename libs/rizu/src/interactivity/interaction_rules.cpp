@@ -4,22 +4,29 @@
 
 namespace rizu {
 
-StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const InteractionState& state)
+namespace {
+
+template <typename Target>
+void apply_rules(Target& style, const InteractionStyleRefs& styles, const InteractionState& state)
 {
-    StyleRefinement style = styles.base;
+    auto apply = [&](const StyleRefinement* refinement) {
+        if (refinement)
+            style.refine(*refinement);
+    };
+    apply(styles.base);
     if (state.has_focus_handle) {
         if (state.contains_focus)
-            style.refine_opt(styles.in_focus);
+            apply(styles.in_focus);
         if (state.focused)
-            style.refine_opt(styles.focus);
+            apply(styles.focus);
         if (state.focused && state.last_input_was_keyboard)
-            style.refine_opt(styles.focus_visible);
+            apply(styles.focus_visible);
     }
     if (!state.drag_active) {
         if (state.group_hovered)
-            style.refine_opt(styles.group_hover);
+            apply(styles.group_hover);
         if (state.hovered)
-            style.refine_opt(styles.hover);
+            apply(styles.hover);
     }
     if (state.has_hitbox && state.drag_active) {
         for (const StyleRefinement& over : state.drag_over)
@@ -28,11 +35,29 @@ StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const
     }
     if (state.has_element_state) {
         if (state.clicked_group)
-            style.refine_opt(styles.group_active);
+            apply(styles.group_active);
         if (state.clicked_element)
-            style.refine_opt(styles.active);
+            apply(styles.active);
     }
+}
+
+const StyleRefinement* ptr(const std::optional<StyleRefinement>& r) { return r ? &*r : nullptr; }
+
+} // namespace
+
+StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const InteractionState& state)
+{
+    StyleRefinement style;
+    apply_rules(style,
+                {&styles.base, ptr(styles.in_focus), ptr(styles.focus), ptr(styles.focus_visible),
+                 ptr(styles.group_hover), ptr(styles.hover), ptr(styles.group_active), ptr(styles.active)},
+                state);
     return style;
+}
+
+void apply_interaction_styles(Style& style, const InteractionStyleRefs& styles, const InteractionState& state)
+{
+    apply_rules(style, styles, state);
 }
 
 float sanitize_drag_threshold(std::optional<float> threshold)

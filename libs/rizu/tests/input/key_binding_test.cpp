@@ -236,7 +236,8 @@ TEST(ActionManager, FindsActionsByNameAliasAndType)
     EXPECT_EQ((*built)->name(), "action::Renamed");
     EXPECT_FALSE(manager.build_action("action::Nope", {}).has_value());
     EXPECT_EQ(std::vector(manager.all_names().begin(), manager.all_names().end()),
-              (Names{"no_action::NoAction", "action::Quit", "action::Old", "action::Renamed"}));
+              (Names{"no_action::NoAction", "focus_tab::Tab", "focus_tab::ShiftTab", "action::Quit", "action::Old",
+                     "action::Renamed"}));
 }
 
 TEST(ActionManagerDeathTest, DuplicateNamesStopWithTheirMessages)

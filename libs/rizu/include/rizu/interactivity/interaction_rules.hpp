@@ -48,9 +48,23 @@ struct InteractionState {
     bool has_element_state = false;
 };
 
+// The same styles as an element holds them, without copies; null for absent.
+struct InteractionStyleRefs {
+    const StyleRefinement* base = nullptr;
+    const StyleRefinement* in_focus = nullptr;
+    const StyleRefinement* focus = nullptr;
+    const StyleRefinement* focus_visible = nullptr;
+    const StyleRefinement* group_hover = nullptr;
+    const StyleRefinement* hover = nullptr;
+    const StyleRefinement* group_active = nullptr;
+    const StyleRefinement* active = nullptr;
+};
+
 // Base, then focus styles, hover (not while dragging), drag-over and the
 // drag's cursor, then the pressed styles last so that they win over hover.
 StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const InteractionState& state);
+// The same rules laid over a resolved style.
+void apply_interaction_styles(Style& style, const InteractionStyleRefs& styles, const InteractionState& state);
 
 // --- drags ---
 
