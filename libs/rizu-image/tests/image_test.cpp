@@ -14,6 +14,7 @@
 
 #include <rizu-test/test_platform.hpp>
 #include <rizu/color.hpp>
+#include <rizu/elements/empty.hpp>
 #include <rizu/view.hpp>
 
 using namespace rizu_image;
@@ -238,7 +239,7 @@ struct Picture {
     {
         ++*renders;
         *seen = use_image(window, cx.app, from_text(url));
-        return rizu::AnyElement::from(rizu::EmptyElement());
+        return rizu::AnyElement::from(rizu::Empty{});
     }
 };
 } // namespace

@@ -31,7 +31,7 @@ struct FrameBench {
     WindowFixture f{[this](Window&, App&) {
         std::vector<AnyElement> children;
         for (auto& panel : panels)
-            children.push_back(AnyView::from(panel).cached(sized(400, 16)).into_element());
+            children.push_back(AnyView::from(panel).cached(fixed_size(400, 16)).into_any_element());
         return AnyElement::from(StackElement(std::move(children)));
     }, 800, 1000};
 

@@ -302,7 +302,7 @@ void Window::draw_roots(App& app)
         return;
     }
 
-    AnyElement root = m_root_view->into_element();
+    AnyElement root = m_root_view->into_any_element();
     root.prepaint_as_root({}, definite(m_viewport_size), *this, app);
 
     absl::InlinedVector<std::size_t, 8> order(m_next->deferred_draws.size());
@@ -316,13 +316,13 @@ void Window::draw_roots(App& app)
     std::optional<AnyElement> overlay;
     if (m_prompt) {
         AnyView prompt = *m_prompt;
-        AnyElement element = prompt.into_element();
+        AnyElement element = prompt.into_any_element();
         element.prepaint_as_root({}, definite(m_viewport_size), *this, app);
         overlay = element;
     } else if (m_active_drag) {
         ActiveDrag drag = *m_active_drag;
-        AnyElement element = drag.view.into_element();
-        element.layout_as_root(min_content(), *this, app);
+        AnyElement element = drag.view.into_any_element();
+        element.measure(min_content(), *this, app);
         element.prepaint_at(m_mouse_position - drag.cursor_offset, *this, app);
         overlay = element;
     } else {
@@ -353,7 +353,7 @@ void Window::prepaint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& 
             push_rendered_view(draw.current_view);
             m_paint->push_rem_size(draw.rem_size);
             m_paint->with_content_mask(draw.content_mask, [&] {
-                with_absolute_element_offset(draw.absolute_offset, [&] { draw.element->prepaint(*this, app); });
+                with_absolute_element_offset(draw.absolute_offset, [&] { (void)draw.element->prepaint(*this, app); });
             });
             m_paint->pop_rem_size();
             pop_rendered_view();
@@ -405,8 +405,8 @@ std::optional<AnyElement> Window::prepaint_tooltip(App& app)
             continue;
         }
         TooltipRequest request = *requests[i];
-        AnyElement element = request.tooltip.view.into_element();
-        Size<Pixels> size = element.layout_as_root(min_content(), *this, app);
+        AnyElement element = request.tooltip.view.into_any_element();
+        Size<Pixels> size = element.measure(min_content(), *this, app);
         Bounds<Pixels> bounds = place_tooltip(request.tooltip.mouse_position, size, m_viewport_size);
         if (request.tooltip.check && !(*request.tooltip.check)(bounds, *this, app))
             continue;

@@ -130,6 +130,9 @@ public:
         return ArenaBox<U>(&mapped, std::move(m_flag));
     }
 
+    // The value and the flag share, for type-erased handles.
+    std::pair<T*, detail::ArenaFlag> into_raw() && { return {m_value, std::move(m_flag)}; }
+
 private:
     T* m_value = nullptr;
     detail::ArenaFlag m_flag;

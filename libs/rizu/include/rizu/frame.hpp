@@ -237,7 +237,7 @@ struct DeferredDraw {
     EntityId current_view;
     std::uint32_t priority = 0;
     DispatchNodeId parent_node = 0;
-    std::vector<ElementId> element_id_stack;
+    ElementIdStack element_id_stack;
     std::vector<TextStyleRefinement> text_style_stack;
     std::optional<ContentMask<Pixels>> content_mask;
     Pixels rem_size;
@@ -251,7 +251,7 @@ struct DeferredDraw {
 // --- element state ---
 
 struct ElementStateKey {
-    GlobalElementId id;
+    UniqueElementId id;
     TypeId type;
     bool operator==(const ElementStateKey&) const = default;
     template <typename H>

@@ -1,9 +1,13 @@
 #pragma once
 
 // Views as elements: a type V is a view when it has
-// `AnyElement render(Window&, Context<V>&)`.
+// `render(Window&, Context<V>&)` returning an element (an `AnyElement` or
+// anything `into_any_element` takes).
 
+#include <fmt/format.h>
 #include <xlog/log.hpp>
+#include <xstd/panic.hpp>
+#include <xstd/type_name.hpp>
 
 #include <rizu/app.hpp>
 #include <rizu/element.hpp>
@@ -13,9 +17,16 @@ namespace rizu {
 template <typename V>
 AnyView AnyView::from(const Entity<V>& entity)
 {
-    return AnyView(entity.any(), [](const AnyEntity& any, Window& window, App& app) -> AnyElement {
-        return app.update(*any.downcast<V>(),
-                          [&](V& view, Context<V>& cx) -> AnyElement { return view.render(window, cx); });
+    return AnyView(entity.any(), [](const AnyView& view, Window& window, App& app) -> AnyElement {
+        std::optional<Entity<V>> typed = view.entity().template downcast<V>();
+        if (!typed)
+            xstd::panic(fmt::format("view {} rendered as {}", view.entity().entity_type().name, xstd::type_name<V>()));
+        return app.update(*typed, [&](V& value, Context<V>& cx) -> AnyElement {
+            if constexpr (std::same_as<decltype(value.render(window, cx)), AnyElement>)
+                return value.render(window, cx);
+            else
+                return into_any_element(value.render(window, cx));
+        });
     });
 }
 
@@ -23,7 +34,7 @@ template <typename S, typename F>
 Entity<S> Window::use_state_entity(ElementId key, App& app, F&& init)
 {
     constexpr const char* target = "rizu::window::window::element_state";
-    GlobalElementId id = with_element_id(std::move(key), [&] { return global_element_id(); });
+    UniqueElementId id = with_element_id(std::move(key), [&] { return unique_element_id(); });
     XLOG_DEBUG(target, "unique_element_id={}", id.to_string());
     return with_element_state<std::optional<Entity<S>>>(
         id, [&](std::optional<std::optional<Entity<S>>> previous, Window& window) {

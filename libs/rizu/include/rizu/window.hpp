@@ -234,19 +234,27 @@ public:
     {
         m_element_ids.push_back(std::move(id));
         struct Pop {
-            std::vector<ElementId>& s;
+            ElementIdStack& s;
             ~Pop() { s.pop_back(); }
         } pop{m_element_ids};
         return f();
     }
-    GlobalElementId global_element_id() const { return GlobalElementId(m_element_ids); }
+    void push_element_id(ElementId id) { m_element_ids.push_back(std::move(id)); }
+    void pop_element_id() { m_element_ids.pop_back(); }
+    const ElementIdStack& element_id_stack() const { return m_element_ids; }
+    // The whole element-id stack, root first.
+    UniqueElementId unique_element_id() const { return UniqueElementId(m_element_ids); }
     // The innermost view being drawn.
     std::optional<EntityId> current_view() const
     {
         return m_rendered_views.empty() ? std::nullopt : std::optional(m_rendered_views.back());
     }
     void push_rendered_view(EntityId view) { m_rendered_views.push_back(view); }
-    void pop_rendered_view() { m_rendered_views.pop_back(); }
+    void pop_rendered_view()
+    {
+        if (!m_rendered_views.empty())
+            m_rendered_views.pop_back();
+    }
     const EntityIdSet& dirty_views() const { return m_dirty_views; }
     // Adds the view and its ancestor views to the views drawn afresh.
     void mark_view_dirty(EntityId view);
@@ -306,9 +314,9 @@ public:
     // State that lives while its element is drawn in every frame. `f(previous
     // or none, window)` returns {result, new value}.
     template <typename S, typename F>
-    auto with_element_state(const GlobalElementId& id, F&& f);
+    auto with_element_state(const UniqueElementId& id, F&& f);
     template <typename S, typename F>
-    auto with_optional_element_state(const std::optional<GlobalElementId>& id, F&& f);
+    auto with_optional_element_state(const std::optional<UniqueElementId>& id, F&& f);
     // A component's lasting state in an entity, kept in element state under
     // the current id path extended by `key`; built once with `init()`. Notifying
     // the entity notifies the view that was drawn when it was created.
@@ -357,7 +365,7 @@ private:
     std::unique_ptr<LayoutEngine> m_layout_engine;
     std::unique_ptr<WindowTextSystem> m_text_system;
     std::optional<PaintContext> m_paint;
-    std::vector<ElementId> m_element_ids;
+    ElementIdStack m_element_ids;
     std::vector<Point<Pixels>> m_element_offsets;
     std::vector<EntityId> m_rendered_views;
     std::uint64_t m_next_hitbox = 0;
@@ -398,7 +406,7 @@ private:
 };
 
 template <typename S, typename F>
-auto Window::with_element_state(const GlobalElementId& id, F&& f)
+auto Window::with_element_state(const UniqueElementId& id, F&& f)
 {
     ElementStateKey key{id, type_id_of<S>()};
     m_next->accessed_element_states.push_back(key);
@@ -423,7 +431,7 @@ auto Window::with_element_state(const GlobalElementId& id, F&& f)
 }
 
 template <typename S, typename F>
-auto Window::with_optional_element_state(const std::optional<GlobalElementId>& id, F&& f)
+auto Window::with_optional_element_state(const std::optional<UniqueElementId>& id, F&& f)
 {
     if (!id) {
         auto [result, dropped] = f(std::optional<std::optional<S>>(), *this);

@@ -26,23 +26,30 @@ Hsla level_accent(PromptLevel level)
 
 // A centred panel with one button row per answer; each button gets a
 // hitbox so pointer input can find it.
-class PromptElement final : public Element {
+class PromptElement {
 public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
     PromptElement(PromptLevel level, std::size_t answers) : m_level(level), m_answers(answers) {}
 
-    LayoutId request_layout(Window& window, App&) override
+    std::optional<ElementId> id() const { return std::nullopt; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
     {
         Style style;
         style.size = {Length(Pixels(panel_width)),
                       Length(Pixels(padding * 2 + 48 + static_cast<float>(m_answers) * (button_height + 8)))};
-        return window.request_layout(style, {});
+        return {window.request_layout(style, {}), {}};
     }
-    void prepaint(Bounds<Pixels> bounds, Window& window, App&) override
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&,
+                            Window& window, App&)
     {
         for (std::size_t i = 0; i < m_answers; ++i)
             window.insert_hitbox(button_bounds(bounds, i), HitboxBehavior::Normal);
+        return {};
     }
-    void paint(Bounds<Pixels> bounds, Window& window, App&) override
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
+               Window& window, App&)
     {
         auto& paint = window.paint_context();
         paint.paint_quad(fill_quad(bounds, Fill::solid(Hsla{0, 0, 0.98f, 1})));

@@ -14,31 +14,34 @@ struct Pong : rizu::ActionBase<Pong> {
 };
 
 // One dispatch node with listeners around its children.
-class NodeElement final : public Element {
+class NodeElement final : public PlainElement {
 public:
     using Register = std::function<void(Window&)>;
     NodeElement(Register add, std::vector<AnyElement> children, std::optional<FocusId> focus = {})
         : m_add(std::move(add)), m_children(std::move(children)), m_focus(focus)
     {
     }
-    LayoutId request_layout(Window& window, App& app) override
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window,
+                                                       App& app)
     {
         std::vector<LayoutId> ids;
         for (auto& child : m_children)
             ids.push_back(child.request_layout(window, app));
-        return window.request_layout(sized(10, 10), ids);
+        return {window.request_layout(sized(10, 10), ids), {}};
     }
-    void prepaint(Bounds<Pixels>, Window& window, App& app) override
+    // The drawable gives the element its dispatch node.
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window,
+                            App& app)
     {
-        window.next_dispatch_tree().push_node();
         if (m_focus)
             window.set_focus_id(*m_focus);
         m_add(window);
         for (auto& child : m_children)
-            child.prepaint(window, app);
-        window.next_dispatch_tree().pop_node();
+            (void)child.prepaint(window, app);
+        return {};
     }
-    void paint(Bounds<Pixels>, Window& window, App& app) override
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+               Window& window, App& app)
     {
         for (auto& child : m_children)
             child.paint(window, app);

@@ -234,7 +234,7 @@ TEST(FrameCycleTest, ElementStateLivesWhileItsElementIsDrawn)
         return AnyElement::from(HookElement(sized(10, 10), [&](Bounds<Pixels>, Window& w, App&) {
             if (!drawn)
                 return;
-            GlobalElementId id({ElementId("counter")});
+            UniqueElementId id({ElementId("counter")});
             w.with_element_state<int>(id, [&](std::optional<int> previous, Window&) {
                 seen.push_back(previous);
                 return std::pair(0, previous.value_or(0) + 1);
@@ -264,7 +264,7 @@ TEST(FrameCycleTest, NestedElementStateCallStartsFromNothingAndOuterValueWins)
     std::vector<std::optional<int>> seen;
     WindowFixture f([&](Window&, App&) {
         return AnyElement::from(HookElement(sized(10, 10), [&](Bounds<Pixels>, Window& w, App&) {
-            GlobalElementId id({ElementId(7)});
+            UniqueElementId id({ElementId(7)});
             w.with_element_state<int>(id, [&](std::optional<int> outer, Window& w2) {
                 seen.push_back(outer);
                 w2.with_element_state<int>(id, [&](std::optional<int> inner, Window&) {
@@ -285,7 +285,7 @@ TEST(FrameCycleDeathTest, ElementStateOfAnotherTypeUnderTheSameKeyAborts)
         {
             WindowFixture f([&](Window&, App&) {
                 return AnyElement::from(HookElement(sized(10, 10), [&](Bounds<Pixels>, Window& w, App&) {
-                    GlobalElementId id({ElementId("a")});
+                    UniqueElementId id({ElementId("a")});
                     ElementStateKey key{id, type_id_of<int>()};
                     (void)key;
                     w.with_element_state<int>(id, [](std::optional<int>, Window&) { return std::pair(0, 1); });
@@ -320,7 +320,7 @@ TEST(FrameCycleTest, StateEntityIsCreatedOnceAndNotifiesTheViewThatDrewIt)
     WindowFixture f([&](Window&, App& app) {
         if (!owner)
             owner = app.new_entity<Owner>([&] { return Owner{&renders, &kept}; });
-        return AnyView::from(*owner).into_element();
+        return AnyView::from(*owner).into_any_element();
     });
     first = kept;
     ASSERT_TRUE(first);

@@ -101,7 +101,7 @@ TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
     WindowFixture f([&](Window&, App& app) {
         if (!spinner)
             spinner = app.new_entity<Spinner>([&] { return Spinner{&renders}; });
-        return AnyView::from(*spinner).into_element();
+        return AnyView::from(*spinner).into_any_element();
     });
     int before = renders;
     f.surface->request();
@@ -143,7 +143,7 @@ TEST(TooltipTest, ShowsAfterTheDelayUnlessThePointerLeavesFirst)
     auto hovered = std::make_shared<bool>(true);
     auto cell = std::make_shared<ActiveTooltipState>();
     struct Tip {
-        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(EmptyElement(sized(100, 20))); }
+        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(BoxElement(sized(100, 20))); }
     };
     TooltipSource source{
         std::make_shared<std::move_only_function<std::optional<std::pair<AnyView, bool>>(Window&, App&)>>(
@@ -200,7 +200,7 @@ TEST(TooltipTest, HoverableTooltipStaysOpenWhileThePointerIsOnItAndHidesLater)
     auto hovered = std::make_shared<bool>(true);
     auto cell = std::make_shared<ActiveTooltipState>();
     struct Tip {
-        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(EmptyElement(sized(100, 20))); }
+        AnyElement render(Window&, Context<Tip>&) { return AnyElement::from(BoxElement(sized(100, 20))); }
     };
     auto is_hovered =
         std::make_shared<std::move_only_function<bool(const Window&)>>([hovered](const Window&) { return *hovered; });

@@ -44,7 +44,7 @@ TEST(OutputReuseTest, CachedViewsRepeatTheirOutputAndMatchAForcedRefresh)
     WindowFixture f([&](Window&, App&) {
         std::vector<AnyElement> children;
         for (auto& cell : cells)
-            children.push_back(AnyView::from(cell).cached(sized(20, 10)).into_element());
+            children.push_back(AnyView::from(cell).cached(fixed_size(20, 10)).into_any_element());
         Style row;
         row.display = Display::Flex;
         return AnyElement::from(StackElement(std::move(children), row));
@@ -159,7 +159,7 @@ TEST(OutputReuseTest, ReusingARangeTwiceCopiesTwiceAndMovesOnce)
                 struct Tip {
                     AnyElement render(Window&, Context<Tip>&)
                     {
-                        return AnyElement::from(EmptyElement(sized(5, 5)));
+                        return AnyElement::from(BoxElement(sized(5, 5)));
                     }
                 };
                 auto tip = app.new_entity<Tip>([] { return Tip{}; });
@@ -218,8 +218,8 @@ TEST(OutputReuseTest, DeferredDrawsInsideReusedOutputRepeatTheirOwnRanges)
             cell = app.new_entity<Cell>([&] { return Cell{0, 10, &cell_renders}; });
         }
         std::vector<AnyElement> children;
-        children.push_back(AnyView::from(*popup).cached(sized(30, 30)).into_element());
-        children.push_back(AnyView::from(*cell).cached(sized(20, 10)).into_element());
+        children.push_back(AnyView::from(*popup).cached(fixed_size(30, 30)).into_any_element());
+        children.push_back(AnyView::from(*cell).cached(fixed_size(20, 10)).into_any_element());
         return AnyElement::from(StackElement(std::move(children)));
     });
     auto overlay_bounds = [&] {
@@ -239,10 +239,11 @@ TEST(OutputReuseTest, DeferredDrawsInsideReusedOutputRepeatTheirOwnRanges)
     EXPECT_FALSE(frame.deferred_draws[0].element);
     EXPECT_EQ(overlay_bounds(), before);
     EXPECT_EQ(frame.scene.quads().size(), 2u);
-    // The re-created request hangs under the rebuilt node of its view.
+    // The re-created request hangs under the rebuilt node of the deferring
+    // element, a child of its view's node.
     auto node = frame.dispatch_tree.view_node(popup->entity_id());
     ASSERT_TRUE(node);
-    EXPECT_EQ(frame.deferred_draws[0].parent_node, *node);
+    EXPECT_EQ(frame.dispatch_tree.node(frame.deferred_draws[0].parent_node).parent, node);
 
     // Once more, from a frame whose deferred draw was itself carried over.
     f.app->update([&](App& app) { app.notify(cell->entity_id()); });

@@ -62,21 +62,43 @@ inline Style sized(float w, float h)
     return style;
 }
 
+// The same fixed size as a refinement (the layout style of a cached view).
+inline StyleRefinement fixed_size(float w, float h)
+{
+    StyleRefinement style;
+    style.size.width = Length(Pixels(w));
+    style.size.height = Length(Pixels(h));
+    return style;
+}
+
+// Element kinds of the tests have no id and no states unless they say so.
+struct PlainElement {
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+    std::optional<ElementId> id() const { return std::nullopt; }
+};
+
 // A quad of a fixed size; it logs its phases and can insert a hitbox.
-class QuadElement final : public Element {
+class QuadElement final : public PlainElement {
 public:
     QuadElement(std::string name, Style style, std::vector<std::string>* log = nullptr)
         : m_name(std::move(name)), m_style(std::move(style)), m_log(log)
     {
     }
-    LayoutId request_layout(Window& window, App&) override { return window.request_layout(m_style, {}); }
-    void prepaint(Bounds<Pixels> bounds, Window& window, App&) override
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
+    {
+        return {window.request_layout(m_style, {}), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&,
+                            Window& window, App&)
     {
         if (m_log)
             m_log->push_back("prepaint " + m_name);
         window.insert_hitbox(bounds, HitboxBehavior::Normal);
+        return {};
     }
-    void paint(Bounds<Pixels> bounds, Window& window, App&) override
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
+               Window& window, App&)
     {
         if (m_log)
             m_log->push_back("paint " + m_name);
@@ -89,26 +111,56 @@ private:
     std::vector<std::string>* m_log;
 };
 
-// Children laid out by the style; each child prepaints and paints in order.
-class StackElement final : public Element {
+// A box of the given style that paints nothing.
+class BoxElement final : public PlainElement {
 public:
-    explicit StackElement(std::vector<AnyElement> children, Style style = {})
-        : m_children(std::move(children)), m_style(std::move(style))
+    explicit BoxElement(Style style) : m_style(std::move(style)) {}
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
+    {
+        return {window.request_layout(m_style, {}), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window&, App&)
+    {
+        return {};
+    }
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, Window&, App&)
     {
     }
-    LayoutId request_layout(Window& window, App& app) override
+
+private:
+    Style m_style;
+};
+
+// Children laid out by the style; each child prepaints and paints in order.
+// With an id it gives its children a place in the id path.
+class StackElement final {
+public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
+    explicit StackElement(std::vector<AnyElement> children, Style style = {},
+                          std::optional<ElementId> id = std::nullopt)
+        : m_children(std::move(children)), m_style(std::move(style)), m_id(std::move(id))
+    {
+    }
+    std::optional<ElementId> id() const { return m_id; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window,
+                                                       App& app)
     {
         std::vector<LayoutId> ids;
         for (auto& child : m_children)
             ids.push_back(child.request_layout(window, app));
-        return window.request_layout(m_style, ids);
+        return {window.request_layout(m_style, ids), {}};
     }
-    void prepaint(Bounds<Pixels>, Window& window, App& app) override
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window,
+                            App& app)
     {
         for (auto& child : m_children)
-            child.prepaint(window, app);
+            (void)child.prepaint(window, app);
+        return {};
     }
-    void paint(Bounds<Pixels>, Window& window, App& app) override
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+               Window& window, App& app)
     {
         for (auto& child : m_children)
             child.paint(window, app);
@@ -117,25 +169,31 @@ public:
 private:
     std::vector<AnyElement> m_children;
     Style m_style;
+    std::optional<ElementId> m_id;
 };
 
 // Defers its child, moved by the given offset, to the given priority.
-class DeferElement final : public Element {
+class DeferElement final : public PlainElement {
 public:
     DeferElement(AnyElement child, Point<Pixels> offset, std::uint32_t priority)
         : m_child(std::move(child)), m_offset(offset), m_priority(priority)
     {
     }
-    LayoutId request_layout(Window& window, App& app) override
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window,
+                                                       App& app)
     {
         // The child keeps its place in the layout and draws later.
-        return m_child.request_layout(window, app);
+        return {m_child.request_layout(window, app), {}};
     }
-    void prepaint(Bounds<Pixels>, Window& window, App&) override
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window,
+                            App&)
     {
         window.defer_draw(m_child, m_offset, m_priority);
+        return {};
     }
-    void paint(Bounds<Pixels>, Window&, App&) override {}
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, Window&, App&)
+    {
+    }
 
 private:
     AnyElement m_child;
@@ -143,22 +201,45 @@ private:
     std::uint32_t m_priority;
 };
 
-// An element that runs a closure in each phase.
-class HookElement final : public Element {
+// An element that runs a closure in each phase; with an id, the closures
+// see the element's unique id.
+class HookElement final {
 public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
     using Hook = std::function<void(Bounds<Pixels>, Window&, App&)>;
-    HookElement(Style style, Hook prepaint, Hook paint = {})
-        : m_style(std::move(style)), m_prepaint(std::move(prepaint)), m_paint(std::move(paint))
+    using IdHook = std::function<void(const std::optional<UniqueElementId>&, Window&)>;
+
+    HookElement(Style style, Hook prepaint, Hook paint = {}) : m_style(std::move(style)), m_prepaint(std::move(prepaint)), m_paint(std::move(paint)) {}
+
+    HookElement& with_id(ElementId id, IdHook on_step)
     {
+        m_id = std::move(id);
+        m_on_step = std::move(on_step);
+        return *this;
     }
-    LayoutId request_layout(Window& window, App&) override { return window.request_layout(m_style, {}); }
-    void prepaint(Bounds<Pixels> bounds, Window& window, App& app) override
+    std::optional<ElementId> id() const { return m_id; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>& id, Window& window,
+                                                       App&)
     {
+        if (m_on_step)
+            m_on_step(id, window);
+        return {window.request_layout(m_style, {}), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds, std::monostate&,
+                            Window& window, App& app)
+    {
+        if (m_on_step)
+            m_on_step(id, window);
         if (m_prepaint)
             m_prepaint(bounds, window, app);
+        return {};
     }
-    void paint(Bounds<Pixels> bounds, Window& window, App& app) override
+    void paint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
+               Window& window, App& app)
     {
+        if (m_on_step)
+            m_on_step(id, window);
         if (m_paint)
             m_paint(bounds, window, app);
     }
@@ -167,6 +248,8 @@ private:
     Style m_style;
     Hook m_prepaint;
     Hook m_paint;
+    std::optional<ElementId> m_id;
+    IdHook m_on_step;
 };
 
 struct WindowFixture {

@@ -53,7 +53,7 @@ void Span::prepaint(Bounds<Pixels> bounds, Window&, App&)
     prepaint_span(*m_state, bounds);
 }
 
-void Span::paint(Bounds<Pixels>, Window& window, App&)
+void Span::paint(Window& window, App&)
 {
     WindowTextSystem& text_system = window.text_system();
     if (auto atlas = window.glyph_atlas()) {

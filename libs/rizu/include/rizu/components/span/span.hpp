@@ -12,7 +12,9 @@
 
 namespace rizu {
 
-class Span final : public Element {
+// As an element it has no id and no states of its own; the text element
+// (a shared string placed in a tree) drives the same three steps.
+class Span {
 public:
     explicit Span(SharedString text, std::vector<SpanStyleRun> runs = {});
     explicit Span(SpanContent content) : Span(std::move(content.text), std::move(content.runs)) {}
@@ -20,9 +22,29 @@ public:
     // The layout state shared with whoever needs the laid-out text.
     SpanLayout layout() const { return SpanLayout(m_state); }
 
-    LayoutId request_layout(Window& window, App& app) override;
-    void prepaint(Bounds<Pixels> bounds, Window& window, App& app) override;
-    void paint(Bounds<Pixels> bounds, Window& window, App& app) override;
+    LayoutId request_layout(Window& window, App& app);
+    void prepaint(Bounds<Pixels> bounds, Window& window, App& app);
+    void paint(Window& window, App& app);
+
+    // element
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+    std::optional<ElementId> id() const { return std::nullopt; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App& app)
+    {
+        return {request_layout(window, app), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&,
+                            Window& window, App& app)
+    {
+        prepaint(bounds, window, app);
+        return {};
+    }
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+               Window& window, App& app)
+    {
+        paint(window, app);
+    }
 
 private:
     SharedString m_text;

@@ -1,0 +1,157 @@
+#include <xstd/panic.hpp>
+
+#include <rizu/app.hpp>
+#include <rizu/element.hpp>
+#include <rizu/window.hpp>
+
+namespace rizu::components::any_view::element_state {
+
+// What a cached view remembers of the frame it last rendered in: the key its
+// output depends on and where that output sits in the frame's records.
+struct ElementState {
+    TextStyle text_style;
+    Bounds<Pixels> bounds;
+    ContentMask<Pixels> content_mask;
+    EntityIdSet accessed_entities;
+    IndexRange<PrepaintIndex> prepaint_range;
+    IndexRange<PaintIndex> paint_range;
+};
+
+} // namespace rizu::components::any_view::element_state
+
+namespace rizu {
+
+namespace {
+
+using components::any_view::element_state::ElementState;
+
+// Float equality per field: a NaN bound never matches, so such a view always
+// renders afresh.
+bool same_bounds(const Bounds<Pixels>& a, const Bounds<Pixels>& b)
+{
+    return a.origin.x.value == b.origin.x.value && a.origin.y.value == b.origin.y.value &&
+           a.size.width.value == b.size.width.value && a.size.height.value == b.size.height.value;
+}
+
+// Sets the window's refreshing flag for a scope, so cached views nested in
+// a freshly rendered one render afresh too.
+class Refreshing {
+public:
+    explicit Refreshing(Window& window) : m_window(window), m_was(window.is_refreshing())
+    {
+        window.set_refreshing(true);
+    }
+    ~Refreshing() { m_window.set_refreshing(m_was); }
+    Refreshing(const Refreshing&) = delete;
+    Refreshing& operator=(const Refreshing&) = delete;
+
+private:
+    Window& m_window;
+    bool m_was;
+};
+
+class RenderedView {
+public:
+    RenderedView(Window& window, EntityId view) : m_window(window) { window.push_rendered_view(view); }
+    ~RenderedView() { m_window.pop_rendered_view(); }
+    RenderedView(const RenderedView&) = delete;
+    RenderedView& operator=(const RenderedView&) = delete;
+
+private:
+    Window& m_window;
+};
+
+} // namespace
+
+std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const std::optional<UniqueElementId>&,
+                                                                         Window& window, App& app)
+{
+    RenderedView rendered(window, entity_id());
+    if (m_cached_style) {
+        Style style;
+        style.refine(*m_cached_style);
+        return {window.request_layout(style, {}), std::nullopt};
+    }
+    AnyElement element = render(window, app);
+    LayoutId layout_id = element.request_layout(window, app);
+    return {layout_id, std::move(element)};
+}
+
+AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds,
+                                         RequestLayoutState& element, Window& window, App& app)
+{
+    window.next_dispatch_tree().set_view_id(entity_id());
+    RenderedView rendered(window, entity_id());
+    if (element) {
+        (void)element->prepaint(window, app);
+        return element;
+    }
+    if (!id)
+        xstd::panic("a cached view needs its unique element id");
+
+    return window.with_element_state<ElementState>(
+        *id, [&](std::optional<ElementState> previous, Window& w) -> std::pair<PrepaintState, ElementState> {
+            ContentMask<Pixels> mask = w.paint_context().content_mask();
+            TextStyle text_style = w.paint_context().text_style();
+            if (previous && same_bounds(previous->bounds, bounds) && previous->content_mask == mask &&
+                previous->text_style == text_style && !w.dirty_views().contains(entity_id()) &&
+                !w.is_refreshing()) {
+                PrepaintIndex start = w.prepaint_index();
+                w.reuse_prepaint(previous->prepaint_range);
+                w.add_accessed_entities(previous->accessed_entities);
+                previous->prepaint_range = {start, w.prepaint_index()};
+                return {std::nullopt, std::move(*previous)};
+            }
+            previous.reset();
+
+            Refreshing refreshing(w);
+            PrepaintIndex start = w.prepaint_index();
+            // What the render reads is collected apart from what the frame
+            // read before it, then both go back to the frame.
+            EntityIdSet outer = app.entities().take_accessed();
+            AnyElement content = render(w, app);
+            content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
+                            w, app);
+            (void)content.prepaint_at(bounds.origin, w, app);
+            EntityIdSet read = app.entities().take_accessed();
+            w.add_accessed_entities(read);
+            w.add_accessed_entities(outer);
+            ElementState state{std::move(text_style), bounds, mask, std::move(read), {start, w.prepaint_index()}, {}};
+            return {std::move(content), std::move(state)};
+        });
+}
+
+void AnyView::paint(const std::optional<UniqueElementId>& id, Bounds<Pixels>, RequestLayoutState& element,
+                    PrepaintState& rendered, Window& window, App& app)
+{
+    RenderedView rendered_view(window, entity_id());
+    if (!m_cached_style) {
+        if (!rendered)
+            xstd::panic("an uncached view must have been prepainted before it paints");
+        rendered->paint(window, app);
+        return;
+    }
+    (void)element;
+    if (!id)
+        xstd::panic("a cached view needs its unique element id");
+    window.with_element_state<ElementState>(*id, [&](std::optional<ElementState> previous, Window& w) {
+        if (!previous)
+            xstd::panic("a cached view must have its state when it paints");
+        PaintIndex start = w.paint_index();
+        if (rendered) {
+            Refreshing refreshing(w);
+            EntityIdSet outer = app.entities().take_accessed();
+            rendered->paint(w, app);
+            EntityIdSet read = app.entities().take_accessed();
+            previous->accessed_entities.insert(read.begin(), read.end());
+            w.add_accessed_entities(previous->accessed_entities);
+            w.add_accessed_entities(outer);
+        } else {
+            w.reuse_paint(previous->paint_range);
+        }
+        previous->paint_range = {start, w.paint_index()};
+        return std::pair(0, std::move(*previous));
+    });
+}
+
+} // namespace rizu
