@@ -89,7 +89,7 @@ int main(int argc, char** argv)
         window->set_input_handler(std::make_unique<PrintingInputHandler>());
         window->on_input([](rizu_linux::PlatformInput input) {
             say(rizu_examples::describe_input(input));
-            rizu_linux::DispatchEventResult result;
+            rizu_linux::DispatchEventResult result = rizu_linux::unhandled_input;
             // The example binds ctrl-a itself, so that press types nothing.
             if (auto* key = std::get_if<rizu_linux::KeyDownEvent>(&input);
                 key && key->keystroke.modifiers == rizu_linux::Modifiers{.control = true} && key->keystroke.key == "a")
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
             if (auto painted = rizu_examples::paint_hello(cx, window_text, *window->sprite_atlas(), size); !painted)
                 std::fprintf(stderr, "paint: %s\n", painted.error().to_string().c_str());
             scene.finish();
-            if (auto drawn = window->draw(scene); !drawn) {
+            if (auto drawn = window->render(scene); !drawn) {
                 std::fprintf(stderr, "draw: %s\n", drawn.error().to_string().c_str());
                 return;
             }

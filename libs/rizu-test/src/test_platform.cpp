@@ -19,6 +19,67 @@ TestWindow::~TestWindow()
     std::erase(m_platform.m_windows, this);
 }
 
+void TestWindow::draw(const rizu::Scene& scene)
+{
+    presented.push_back(scene.quads());
+}
+
+std::optional<rizu::DispatchEventResult> TestWindow::simulate_input(rizu::PlatformInput input)
+{
+    return m_input.call(std::move(input));
+}
+
+bool TestWindow::simulate_request_frame(rizu::RequestFrameOptions options)
+{
+    return m_request_frame.call(options);
+}
+
+bool TestWindow::simulate_active_status_change(bool active)
+{
+    return m_active_status.call(active);
+}
+
+bool TestWindow::simulate_hover_status_change(bool hovered)
+{
+    return m_hover_status.call(hovered);
+}
+
+bool TestWindow::simulate_resize(rizu::Size<rizu::Pixels> size, float new_scale)
+{
+    bounds.bounds.size = size;
+    scale = new_scale;
+    return m_resize.call(size, new_scale);
+}
+
+bool TestWindow::simulate_move(rizu::Point<rizu::Pixels> origin)
+{
+    bounds.bounds.origin = origin;
+    return m_moved.call();
+}
+
+bool TestWindow::simulate_appearance_change(rizu::WindowAppearance appearance)
+{
+    current_appearance = appearance;
+    return m_appearance_changed.call();
+}
+
+bool TestWindow::simulate_close_request()
+{
+    if (closed || !m_should_close.call().value_or(true))
+        return false;
+    closed = true;
+    if (auto close = m_close.take()) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+std::optional<std::optional<rizu::WindowControlArea>> TestWindow::simulate_hit_test_window_control()
+{
+    return m_hit_test.call();
+}
+
 TestPlatform::TestPlatform() = default;
 TestPlatform::~TestPlatform() = default;
 

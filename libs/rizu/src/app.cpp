@@ -7,6 +7,8 @@
 
 #include <xlog/log.hpp>
 
+#include "app/window_callbacks.hpp"
+
 namespace rizu {
 
 namespace {
@@ -313,6 +315,7 @@ void App::finish_update()
         if (!window || !window->is_removed())
             continue;
         auto removed = take_window(handle.id);
+        default_global<SystemWindowTabController>().remove_tab(handle.id);
         m_window_closed_observers.retain(NoKey{}, [&](auto& callback) {
             callback(*removed, *this);
             return true;
@@ -475,35 +478,18 @@ WindowBounds App::resolve_window_bounds(std::optional<std::uint32_t> display_id)
 void App::add_system_tab(Window& window)
 {
     auto& controller = default_global<SystemWindowTabController>();
-    if (!controller.tabbing_mode)
-        controller.tabbing_mode = window.platform_window().tabbing_mode();
-    auto tabs = window.platform_window().tabbed_windows();
-    if (!tabs)
+    PlatformWindow& platform = window.platform_window();
+    if (!controller.visible)
+        controller.visible = platform.tab_bar_visible();
+    auto grouped = platform.tabbed_windows();
+    if (!grouped)
         return;
-    auto by_id = [](const SystemWindowTab& a, const SystemWindowTab& b) {
-        return a.handle.id < b.handle.id;
-    };
-    SystemWindowTab own{"", window.handle()};
-    std::vector<SystemWindowTab> others;
-    for (auto& tab : *tabs) {
-        if (tab.handle == window.handle())
+    SystemWindowTab own{SharedString(""), background_executor().now(), window.handle().id, window.handle()};
+    for (const auto& tab : *grouped) {
+        if (tab.id == own.id)
             own = tab;
-        else
-            others.push_back(tab);
     }
-    std::sort(others.begin(), others.end(), by_id);
-    for (auto& group : controller.tab_groups) {
-        auto sorted = group;
-        std::sort(sorted.begin(), sorted.end(), by_id);
-        bool same = sorted.size() == others.size() &&
-                    std::equal(sorted.begin(), sorted.end(), others.begin(),
-                               [](const auto& a, const auto& b) { return a.handle == b.handle; });
-        if (same) {
-            group.push_back(own);
-            return;
-        }
-    }
-    controller.tab_groups.push_back(std::move(*tabs));
+    controller.add_tab(std::move(own), *grouped);
 }
 
 xstd::Result<WindowHandle> App::open_window(WindowRequest request)
@@ -531,6 +517,7 @@ xstd::Result<WindowHandle> App::open_window(WindowRequest request)
     }
 
     auto window = std::make_unique<Window>(handle, std::move(*platform_window));
+    install_platform_window_callbacks(*window, *this);
     add_system_tab(*window);
 
     m_window_update_stack.push_back(handle);

@@ -5,6 +5,7 @@
 // so a drop reaches the framework at its end as entered (with the paths, when
 // there are files) and then submitted. Main thread only.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,20 +16,20 @@ namespace rizu_linux {
 class FileDropCollector {
 public:
     void begin() { m_paths.clear(); }
-    void add_file(std::string path) { m_paths.push_back(std::move(path)); }
+    void add_file(std::string path) { m_paths.emplace_back(std::move(path)); }
     // The events of the finished drop; text drops bring no paths and no entered event.
     std::vector<FileDropEvent> complete(rizu::Point<rizu::Pixels> position)
     {
         std::vector<FileDropEvent> events;
         if (!m_paths.empty())
-            events.push_back({FileDropEvent::Kind::Entered, position, std::move(m_paths)});
-        events.push_back({FileDropEvent::Kind::Submit, position, {}});
+            events.push_back({FileDropEvent::Entered{position, rizu::ExternalPaths{std::move(m_paths)}}});
+        events.push_back({FileDropEvent::Submit{position}});
         m_paths.clear();
         return events;
     }
 
 private:
-    std::vector<std::string> m_paths;
+    std::vector<std::filesystem::path> m_paths;
 };
 
 } // namespace rizu_linux

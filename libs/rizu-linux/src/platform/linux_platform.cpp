@@ -79,7 +79,10 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(shared)));
 }
 
-LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(std::move(shared)) {}
+LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(std::move(shared))
+{
+    m_shared->set_cursor_style = [this](rizu::CursorStyle style) { set_cursor_style(style); };
+}
 
 LinuxPlatform::~LinuxPlatform()
 {
@@ -88,6 +91,7 @@ LinuxPlatform::~LinuxPlatform()
     for (int turn = 0; turn < 100 && m_shared->dispatcher->run_task_turn(); ++turn) {
     }
     m_shared->windows.clear();
+    m_shared->set_cursor_style = nullptr;
     // Cursors and the clipboard go while SDL and the X connection live.
     m_services.reset();
     SDL_Quit();

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
 #include <SDL.h>
+
+#include <rizu/style.hpp>
 
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
 #include "rizu-linux/renderer/vsync_provider.hpp"
@@ -39,6 +42,8 @@ struct PlatformShared {
     }
     float scale_factor = 1.0f;
     std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
+    // The platform's cursor, for windows that reset theirs after a frame.
+    std::function<void(rizu::CursorStyle)> set_cursor_style;
 
     std::shared_ptr<WindowState> window(std::uint32_t sdl_id) const
     {

@@ -5,6 +5,7 @@
 #include <xlog/log.hpp>
 
 #include "input/keyboard.hpp"
+#include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/renderer/sdl_window_surface.hpp"
 #include "window/window_state.hpp"
 
@@ -133,6 +134,8 @@ LinuxWindow::LinuxWindow(std::shared_ptr<WindowState> state) : m_state(std::move
 
 LinuxWindow::~LinuxWindow()
 {
+    // The owner is dropping its window: nothing is left to tell that it closed.
+    (void)m_state->close_cb.take();
     // Destroyed from a task, never inside the framework's update that dropped us.
     m_state->platform->spawn([state = std::move(m_state)] { state->destroy_native(); });
 }
@@ -351,7 +354,37 @@ void LinuxWindow::on_appearance_changed(std::move_only_function<void()> cb)
 
 void LinuxWindow::request_frame(bool force) { m_state->request_frame(force); }
 
-xstd::Result<void> LinuxWindow::draw(const rizu::Scene& scene)
+void LinuxWindow::draw(const rizu::Scene& scene)
+{
+    if (auto drawn = render(scene); !drawn)
+        XLOG_ERROR(log_target, "drawing the frame: {}", drawn.error().to_string());
+}
+
+void LinuxWindow::set_cursor_style(rizu::CursorStyle style)
+{
+    if (m_state->platform->set_cursor_style)
+        m_state->platform->set_cursor_style(style);
+}
+
+std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
+{
+    auto atlas = sprite_atlas();
+    if (!atlas)
+        return std::nullopt;
+    return rizu::GlyphAtlas([atlas](const rizu::RenderGlyphParams& params,
+                                    const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
+                                -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+            auto glyph = XSTD_TRY(rasterize());
+            // A glyph without ink takes no tile.
+            if (glyph.bytes.empty())
+                return std::nullopt;
+            return AtlasPixels{glyph.size, std::move(glyph.bytes)};
+        });
+    });
+}
+
+xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
 {
     if (!m_state->renderer)
         return xstd::err("window is released");

@@ -91,7 +91,7 @@ void WindowState::handle_event(const SDL_Event& event)
 DispatchEventResult WindowState::send_input(PlatformInput input)
 {
     // Without a callback nothing handles it.
-    return input_cb.call(std::move(input)).value_or(DispatchEventResult{});
+    return input_cb.call(std::move(input)).value_or(unhandled_input);
 }
 
 void WindowState::request_frame(bool force)

@@ -14,7 +14,7 @@
 #include "platform/platform_shared.hpp"
 #include "rizu-linux/display/linux_display.hpp"
 #include "rizu-linux/renderer/gl_renderer.hpp"
-#include "rizu-linux/window/callback_slot.hpp"
+#include <rizu/callback_slot.hpp>
 #include "rizu-linux/window/linux_window.hpp"
 
 namespace rizu_linux {
@@ -83,17 +83,17 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::unique_ptr<PlatformInputHandler> input_handler;
     FileDropCollector file_drop;
 
-    CallbackSlot<void(RequestFrameOptions)> request_frame_cb;
-    CallbackSlot<void(RequestFrameOptions)>::Fn stashed_request_frame;
-    CallbackSlot<DispatchEventResult(PlatformInput)> input_cb;
-    CallbackSlot<void(bool)> active_status_cb;
-    CallbackSlot<void(bool)> hover_status_cb;
-    CallbackSlot<void(rizu::Size<rizu::Pixels>, float)> resize_cb;
-    CallbackSlot<void()> moved_cb;
-    CallbackSlot<bool()> should_close_cb;
-    CallbackSlot<std::optional<WindowControlArea>()> hit_test_cb;
-    CallbackSlot<void()> close_cb;
-    CallbackSlot<void()> appearance_changed_cb;
+    rizu::CallbackSlot<void(RequestFrameOptions)> request_frame_cb;
+    rizu::CallbackSlot<void(RequestFrameOptions)>::Fn stashed_request_frame;
+    rizu::CallbackSlot<DispatchEventResult(PlatformInput)> input_cb;
+    rizu::CallbackSlot<void(bool)> active_status_cb;
+    rizu::CallbackSlot<void(bool)> hover_status_cb;
+    rizu::CallbackSlot<void(rizu::Size<rizu::Pixels>, float)> resize_cb;
+    rizu::CallbackSlot<void()> moved_cb;
+    rizu::CallbackSlot<bool()> should_close_cb;
+    rizu::CallbackSlot<std::optional<WindowControlArea>()> hit_test_cb;
+    rizu::CallbackSlot<void()> close_cb;
+    rizu::CallbackSlot<void()> appearance_changed_cb;
 };
 
 } // namespace rizu_linux

@@ -64,14 +64,16 @@ TEST(FileDrop, FilesEnterThenSubmitAndTextOnlySubmits)
     const rizu::Point<rizu::Pixels> at{rizu::px(5), rizu::px(6)};
     auto events = drop.complete(at);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].kind, FileDropEvent::Kind::Entered);
-    EXPECT_EQ(events[0].paths, (std::vector<std::string>{"/tmp/a", "/tmp/b c", "/tmp/d"}));
-    EXPECT_EQ(events[1].kind, FileDropEvent::Kind::Submit);
+    auto* entered = std::get_if<FileDropEvent::Entered>(&events[0].state);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->paths.paths, (std::vector<std::filesystem::path>{"/tmp/a", "/tmp/b c", "/tmp/d"}));
+    EXPECT_EQ(entered->position, at);
+    EXPECT_TRUE(std::holds_alternative<FileDropEvent::Submit>(events[1].state));
 
     drop.begin();
     events = drop.complete(at);
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, FileDropEvent::Kind::Submit);
+    EXPECT_TRUE(std::holds_alternative<FileDropEvent::Submit>(events[0].state));
 }
 
 TEST_F(PlatformServicesTest, SdlDropReachesTheWindowAsEnteredThenSubmit)
@@ -82,7 +84,7 @@ TEST_F(PlatformServicesTest, SdlDropReachesTheWindowAsEnteredThenSubmit)
     window->on_input([&](PlatformInput input) {
         if (auto* drop = std::get_if<FileDropEvent>(&input))
             received.push_back(*drop);
-        return DispatchEventResult{};
+        return unhandled_input;
     });
     auto push = [&](Uint32 type, const char* file) {
         SDL_Event event{};
@@ -98,9 +100,10 @@ TEST_F(PlatformServicesTest, SdlDropReachesTheWindowAsEnteredThenSubmit)
     for (int i = 0; i < 20 && received.size() < 2; ++i)
         services_platform().pump_events(20);
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].kind, FileDropEvent::Kind::Entered);
-    EXPECT_EQ(received[0].paths, (std::vector<std::string>{"/tmp/one", "/tmp/two"}));
-    EXPECT_EQ(received[1].kind, FileDropEvent::Kind::Submit);
+    auto* entered = std::get_if<FileDropEvent::Entered>(&received[0].state);
+    ASSERT_NE(entered, nullptr);
+    EXPECT_EQ(entered->paths.paths, (std::vector<std::filesystem::path>{"/tmp/one", "/tmp/two"}));
+    EXPECT_TRUE(std::holds_alternative<FileDropEvent::Submit>(received[1].state));
 }
 
 TEST_F(PlatformServicesTest, CursorChangesOnlyWhenTheSystemCursorDoes)

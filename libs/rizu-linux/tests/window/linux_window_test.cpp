@@ -67,12 +67,12 @@ protected:
             ++frames;
             rizu::Scene scene;
             scene.finish();
-            auto drawn = window->draw(scene);
+            auto drawn = window->render(scene);
             EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
         });
         window->on_input([this](PlatformInput input) {
             inputs.push_back(input);
-            DispatchEventResult result;
+            DispatchEventResult result = unhandled_input;
             if (auto* key = std::get_if<KeyDownEvent>(&input); key && key->keystroke.key == handled_key)
                 result.propagate = false;
             return result;
@@ -233,7 +233,7 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
     window->on_input([&](PlatformInput input) {
         if (std::holds_alternative<MouseMoveEvent>(input))
             ran_when_handled.push_back(ran);
-        return DispatchEventResult{};
+        return unhandled_input;
     });
     std::thread mover([id = window->sdl_window_id()] {
         for (int i = 0; i < 20; ++i) {

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include <rizu/action.hpp>
+#include <rizu/callback_slot.hpp>
+#include <rizu/input.hpp>
 #include <rizu/platform.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/window_surface.hpp>
 #include <rizu-test/memory_credentials.hpp>
 #include <rizu-test/test_dispatcher.hpp>
 
@@ -26,13 +30,15 @@ private:
     rizu::Bounds<rizu::Pixels> m_bounds;
 };
 
-// A window that only records what it is given.
-class TestWindow final : public rizu::PlatformWindow {
+// A window that records what it is given, draws by recording the scenes it
+// is handed, and fires its callbacks when a test simulates platform events.
+class TestWindow final : public rizu::PlatformWindow, public rizu::WindowSurface {
 public:
     TestWindow(TestPlatform& platform, rizu::WindowHandle handle, rizu::WindowOptions options,
                std::shared_ptr<rizu::PlatformDisplay> display);
     ~TestWindow() override;
 
+    // rizu::PlatformWindow
     rizu::WindowBounds window_bounds() const override { return bounds; }
     rizu::Size<rizu::Pixels> content_size() const override { return bounds.bounds.size; }
     float scale_factor() const override { return scale; }
@@ -40,22 +46,124 @@ public:
     std::shared_ptr<rizu::PlatformDisplay> display() const override { return m_display; }
     void zoom() override { ++zoom_calls; }
     void toggle_fullscreen() override { ++fullscreen_toggles; }
+    void activate() override { ++activations; }
     void set_title(std::string_view t) override { title = std::string(t); }
+    rizu::Modifiers modifiers() const override { return current_modifiers; }
+    bool capslock() const override { return current_capslock; }
+    bool tab_bar_visible() const override { return tab_bar_shown; }
     std::optional<std::vector<rizu::SystemWindowTab>> tabbed_windows() const override { return tabs; }
+
+    void on_input(std::move_only_function<rizu::DispatchEventResult(rizu::PlatformInput)> callback) override
+    {
+        m_input.set(std::move(callback));
+    }
+    void on_active_status_change(std::move_only_function<void(bool)> callback) override
+    {
+        m_active_status.set(std::move(callback));
+    }
+    void on_hover_status_change(std::move_only_function<void(bool)> callback) override
+    {
+        m_hover_status.set(std::move(callback));
+    }
+    void on_resize(std::move_only_function<void(rizu::Size<rizu::Pixels>, float)> callback) override
+    {
+        m_resize.set(std::move(callback));
+    }
+    void on_moved(std::move_only_function<void()> callback) override { m_moved.set(std::move(callback)); }
+    void on_should_close(std::move_only_function<bool()> callback) override { m_should_close.set(std::move(callback)); }
+    void on_close(std::move_only_function<void()> callback) override { m_close.set(std::move(callback)); }
+    void on_appearance_changed(std::move_only_function<void()> callback) override
+    {
+        m_appearance_changed.set(std::move(callback));
+    }
+    void on_hit_test_window_control(
+        std::move_only_function<std::optional<rizu::WindowControlArea>()> callback) override
+    {
+        m_hit_test.set(std::move(callback));
+    }
+    void on_move_tab_to_new_window(std::move_only_function<void()> callback) override
+    {
+        m_move_tab.set(std::move(callback));
+    }
+    void on_merge_all_windows(std::move_only_function<void()> callback) override { m_merge_all.set(std::move(callback)); }
+    void on_select_next_tab(std::move_only_function<void()> callback) override { m_next_tab.set(std::move(callback)); }
+    void on_select_previous_tab(std::move_only_function<void()> callback) override
+    {
+        m_previous_tab.set(std::move(callback));
+    }
+    void on_toggle_tab_bar(std::move_only_function<void()> callback) override { m_toggle_tab_bar.set(std::move(callback)); }
+
+    // rizu::WindowSurface
+    void on_request_frame(std::move_only_function<void(rizu::RequestFrameOptions)> callback) override
+    {
+        m_request_frame.set(std::move(callback));
+    }
+    void draw(const rizu::Scene& scene) override;
+    void completed_frame() override { ++completed_frames; }
+    void set_cursor_style(rizu::CursorStyle style) override { cursor = style; }
+
+    // simulated platform events; each answers whether a callback was there
+    // (the input and hit test answer its result, none without one)
+    std::optional<rizu::DispatchEventResult> simulate_input(rizu::PlatformInput input);
+    bool simulate_request_frame(rizu::RequestFrameOptions options = {});
+    bool simulate_active_status_change(bool active);
+    bool simulate_hover_status_change(bool hovered);
+    // Takes the new size and scale, then reports the resize.
+    bool simulate_resize(rizu::Size<rizu::Pixels> size, float new_scale);
+    bool simulate_move(rizu::Point<rizu::Pixels> origin);
+    bool simulate_appearance_change(rizu::WindowAppearance appearance);
+    // What a close button does: asks the should-close callback (none lets it
+    // close), then closes the native window: the close callback runs once.
+    bool simulate_close_request();
+    std::optional<std::optional<rizu::WindowControlArea>> simulate_hit_test_window_control();
+    bool simulate_move_tab_to_new_window() { return m_move_tab.call(); }
+    bool simulate_merge_all_windows() { return m_merge_all.call(); }
+    bool simulate_select_next_tab() { return m_next_tab.call(); }
+    bool simulate_select_previous_tab() { return m_previous_tab.call(); }
+    bool simulate_toggle_tab_bar() { return m_toggle_tab_bar.call(); }
+    // The registered callbacks themselves, to call after the window is gone.
+    auto take_input_callback() { return m_input.take(); }
+    auto take_hit_test_callback() { return m_hit_test.take(); }
 
     rizu::WindowHandle handle;
     rizu::WindowOptions options;
     rizu::WindowBounds bounds;
     float scale = 1.0f;
     rizu::WindowAppearance current_appearance = rizu::WindowAppearance::Light;
+    rizu::Modifiers current_modifiers;
+    bool current_capslock = false;
     int zoom_calls = 0;
     int fullscreen_toggles = 0;
+    int activations = 0;
     std::string title;
+    bool tab_bar_shown = false;
     std::optional<std::vector<rizu::SystemWindowTab>> tabs;
+    bool closed = false;
+
+    // drawing
+    // The quads of every scene presented, in order.
+    std::vector<std::vector<rizu::Quad>> presented;
+    int completed_frames = 0;
+    std::optional<rizu::CursorStyle> cursor;
 
 private:
     TestPlatform& m_platform;
     std::shared_ptr<rizu::PlatformDisplay> m_display;
+    rizu::CallbackSlot<void(rizu::RequestFrameOptions)> m_request_frame;
+    rizu::CallbackSlot<rizu::DispatchEventResult(rizu::PlatformInput)> m_input;
+    rizu::CallbackSlot<void(bool)> m_active_status;
+    rizu::CallbackSlot<void(bool)> m_hover_status;
+    rizu::CallbackSlot<void(rizu::Size<rizu::Pixels>, float)> m_resize;
+    rizu::CallbackSlot<void()> m_moved;
+    rizu::CallbackSlot<bool()> m_should_close;
+    rizu::CallbackSlot<void()> m_close;
+    rizu::CallbackSlot<void()> m_appearance_changed;
+    rizu::CallbackSlot<std::optional<rizu::WindowControlArea>()> m_hit_test;
+    rizu::CallbackSlot<void()> m_move_tab;
+    rizu::CallbackSlot<void()> m_merge_all;
+    rizu::CallbackSlot<void()> m_next_tab;
+    rizu::CallbackSlot<void()> m_previous_tab;
+    rizu::CallbackSlot<void()> m_toggle_tab_bar;
 };
 
 class TestKeyboardLayout final : public rizu::PlatformKeyboardLayout {

@@ -27,6 +27,7 @@
 #include <rizu/key_binding.hpp>
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
+#include <rizu/system_window_tab.hpp>
 #include <rizu/task.hpp>
 #include <rizu/text_system/text_system.hpp>
 #include <rizu/window.hpp>
@@ -122,12 +123,6 @@ struct WindowRequest {
     TypeId root_type;
     UniqueFunction<AnyEntity(Window&, App&)> build_root;
     std::source_location caller;
-};
-
-// The state of the native window tab groups, a global installed at start-up.
-struct SystemWindowTabController {
-    std::optional<std::uint8_t> tabbing_mode;
-    std::vector<std::vector<SystemWindowTab>> tab_groups;
 };
 
 // The application: the context every update receives. It owns the entities,

@@ -26,6 +26,7 @@
 #include <rizu/text_style.hpp>
 #include <rizu/type_id.hpp>
 #include <rizu/unique_function.hpp>
+#include <rizu/window_options.hpp>
 
 namespace rizu {
 
@@ -175,9 +176,6 @@ private:
 // A mouse event with its type erased.
 using AnyMouseEvent = AnyInputEvent;
 using MouseListener = UniqueFunction<void(const AnyMouseEvent&, DispatchPhase, Window&, App&)>;
-
-// The parts of a client-drawn title bar the platform treats as its own.
-enum class WindowControlArea : std::uint8_t { Drag, Close, Max, Min };
 
 struct CursorStyleRequest {
     std::optional<HitboxId> hitbox;

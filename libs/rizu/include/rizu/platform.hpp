@@ -12,7 +12,11 @@
 
 #include <rizu/clipboard.hpp>
 #include <rizu/geometry.hpp>
+#include <rizu/input.hpp>
+#include <rizu/keystroke.hpp>
 #include <rizu/platform_dispatcher.hpp>
+#include <rizu/runnable.hpp>
+#include <rizu/shared_string.hpp>
 #include <rizu/style.hpp>
 #include <rizu/task.hpp>
 #include <rizu/window_handle.hpp>
@@ -81,10 +85,13 @@ public:
     virtual Bounds<Pixels> default_bounds() const;
 };
 
-// A tab of a native window tab group.
+// A tab of a native window tab group: one window.
 struct SystemWindowTab {
-    std::string title;
+    SharedString title;
+    Instant last_active;
+    WindowId id;
     WindowHandle handle;
+    bool operator==(const SystemWindowTab&) const = default;
 };
 
 // One native window. Main thread only.
@@ -115,12 +122,46 @@ public:
         return std::nullopt;
     }
 
-    // native tabs; platforms without them answer 0 and none
-    virtual std::uint8_t tabbing_mode() const { return 0; }
+    // input state
+    virtual Modifiers modifiers() const { return {}; }
+    virtual bool capslock() const { return false; }
+
+    // native tabs; platforms without them show no tab bar and group nothing
+    virtual bool tab_bar_visible() const { return false; }
+    // The tabs grouped with this window, itself included; none outside a group.
     virtual std::optional<std::vector<SystemWindowTab>> tabbed_windows() const
     {
         return std::nullopt;
     }
+
+    // Callbacks. Each setter replaces the callback of its slot (see
+    // CallbackSlot); the platform calls them on the main thread from its
+    // event handling. A platform that never produces an event may drop the
+    // callback.
+    // One input event; the answer says whether the framework consumed it
+    // (see DispatchEventResult for what the platform must then skip).
+    virtual void on_input(std::move_only_function<DispatchEventResult(PlatformInput)> callback) { (void)callback; }
+    virtual void on_active_status_change(std::move_only_function<void(bool active)> callback) { (void)callback; }
+    virtual void on_hover_status_change(std::move_only_function<void(bool hovered)> callback) { (void)callback; }
+    // The new content size in logical pixels and the scale factor.
+    virtual void on_resize(std::move_only_function<void(Size<Pixels>, float)> callback) { (void)callback; }
+    virtual void on_moved(std::move_only_function<void()> callback) { (void)callback; }
+    // Whether the window may close when the user asks; none set closes it.
+    virtual void on_should_close(std::move_only_function<bool()> callback) { (void)callback; }
+    // Called once, when the native window is gone.
+    virtual void on_close(std::move_only_function<void()> callback) { (void)callback; }
+    virtual void on_appearance_changed(std::move_only_function<void()> callback) { (void)callback; }
+    // The control of a client-drawn title bar under the pointer.
+    virtual void on_hit_test_window_control(std::move_only_function<std::optional<WindowControlArea>()> callback)
+    {
+        (void)callback;
+    }
+    // native tab commands
+    virtual void on_move_tab_to_new_window(std::move_only_function<void()> callback) { (void)callback; }
+    virtual void on_merge_all_windows(std::move_only_function<void()> callback) { (void)callback; }
+    virtual void on_select_next_tab(std::move_only_function<void()> callback) { (void)callback; }
+    virtual void on_select_previous_tab(std::move_only_function<void()> callback) { (void)callback; }
+    virtual void on_toggle_tab_bar(std::move_only_function<void()> callback) { (void)callback; }
 };
 
 // The current keyboard layout.

@@ -26,6 +26,9 @@ enum class WindowKind : std::uint8_t { Normal, PopUp };
 enum class WindowBackgroundAppearance : std::uint8_t { Opaque, Transparent, Blurred };
 enum class WindowDecorations : std::uint8_t { Server, Client };
 
+// The parts of a client-drawn title bar the platform treats as its own.
+enum class WindowControlArea : std::uint8_t { Drag, Close, Max, Min };
+
 struct TitlebarOptions {
     std::optional<std::string> title;
     bool appears_transparent = false;

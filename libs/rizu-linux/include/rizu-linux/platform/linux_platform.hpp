@@ -18,7 +18,7 @@
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
 #include "rizu-linux/display/linux_display.hpp"
 #include "rizu-linux/input/keyboard_mapper.hpp"
-#include "rizu-linux/window/callback_slot.hpp"
+#include <rizu/callback_slot.hpp>
 
 union SDL_Event;
 
@@ -114,12 +114,12 @@ private:
     std::shared_ptr<PlatformShared> m_shared;
     std::unique_ptr<PlatformServices> m_services;
     bool m_running = false;
-    CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
-    CallbackSlot<void()> m_will_open_app_menu;
-    CallbackSlot<bool(const rizu::Action&)> m_validate_app_menu_command;
-    CallbackSlot<void()> m_keyboard_layout_change;
-    CallbackSlot<void()> m_quit;
-    CallbackSlot<void()> m_reopen;
+    rizu::CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
+    rizu::CallbackSlot<void()> m_will_open_app_menu;
+    rizu::CallbackSlot<bool(const rizu::Action&)> m_validate_app_menu_command;
+    rizu::CallbackSlot<void()> m_keyboard_layout_change;
+    rizu::CallbackSlot<void()> m_quit;
+    rizu::CallbackSlot<void()> m_reopen;
 };
 
 // The X server's keyboard layout from the root window's XKB rule names

@@ -2,16 +2,19 @@
 
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
-namespace rizu_linux {
+namespace rizu {
 
 template <typename Signature>
 class CallbackSlot;
 
-// Holds at most one callback. A call takes it out, calls it and stores it
-// back, so the callback may reach its own window without finding its slot
-// borrowed; whatever a nested call stored meanwhile is dropped.
+// Holds at most one callback of a platform window. Setting replaces the
+// callback. A call takes it out of the slot, calls it and stores it back, so
+// the callback may reach its own window (and even this slot) without finding
+// it borrowed; when the call set a new callback meanwhile, the new one stays
+// and the old one is dropped. Main thread only.
 template <typename R, typename... Args>
 class CallbackSlot<R(Args...)> {
 public:
@@ -22,7 +25,7 @@ public:
     Fn take() { return std::exchange(m_fn, nullptr); }
     bool is_set() const { return static_cast<bool>(m_fn); }
 
-    // None when the slot is empty (for void callbacks: whether one was called).
+    // None when the slot is empty; for void callbacks, whether one was called.
     auto call(Args... args)
     {
         if constexpr (std::is_void_v<R>) {
@@ -30,20 +33,26 @@ public:
                 return false;
             Fn fn = std::exchange(m_fn, nullptr);
             fn(std::forward<Args>(args)...);
-            m_fn = std::move(fn);
+            put_back(std::move(fn));
             return true;
         } else {
             if (!m_fn)
                 return std::optional<R>();
             Fn fn = std::exchange(m_fn, nullptr);
             std::optional<R> result(fn(std::forward<Args>(args)...));
-            m_fn = std::move(fn);
+            put_back(std::move(fn));
             return result;
         }
     }
 
 private:
+    void put_back(Fn fn)
+    {
+        if (!m_fn)
+            m_fn = std::move(fn);
+    }
+
     Fn m_fn;
 };
 
-} // namespace rizu_linux
+} // namespace rizu
