@@ -33,3 +33,47 @@ void BM_ListScrollFrame(benchmark::State& bench)
 BENCHMARK(BM_ListScrollFrame);
 
 } // namespace
+
+#include <rizu/components/list/list.hpp>
+
+#include "../tests/window/window_fixture.hpp"
+
+namespace {
+
+// Whole frames of a window showing a 100,000-item list of rows of varied
+// heights, scrolled by a wheel step before each frame: the time per frame
+// while scrolling.
+void BM_ListScrollWindowFrame(benchmark::State& bench)
+{
+    using namespace rizu_test;
+    constexpr std::size_t items = 100'000;
+    ListState state(items, ListAlignment::Top, px(200));
+    StyleRefinement style;
+    style.size.width = Length(px(800));
+    style.size.height = Length(px(900));
+    WindowFixture f(
+        [&](Window&, App&) {
+            return List(state,
+                        [](std::size_t ix, Window&, App&) {
+                            return AnyElement::from(
+                                QuadElement("row", sized(400, 20.f + static_cast<float>(ix % 5) * 7.f)));
+                        },
+                        ListSizing::FromStyle)
+                .with_style(style)
+                .into_any_element();
+        },
+        800, 900);
+    for (auto _ : bench) {
+        f.with_window([&](Window& w, App& app) {
+            state.apply_scroll(state.scroll_anchor(), px(900), px(-120));
+            if (state.scroll_anchor().item_ix + 100 >= items)
+                state.set_scroll_anchor(ListOffset{});
+            w.refresh();
+            w.draw(app);
+        });
+    }
+    bench.counters["quads"] = static_cast<double>(f.window().rendered_frame().scene.quads().size());
+}
+BENCHMARK(BM_ListScrollWindowFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
