@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <source_location>
 #include <span>
@@ -163,6 +164,8 @@ private:
         m_value;
 };
 
+std::ostream& operator<<(std::ostream& out, const ElementId& id);
+
 // The window's stack of the ids of the elements being drawn.
 using ElementIdStack = absl::InlinedVector<ElementId, 32>;
 
@@ -197,5 +200,7 @@ private:
     std::shared_ptr<const std::vector<ElementId>> m_path;
     std::size_t m_hash = 0;
 };
+
+std::ostream& operator<<(std::ostream& out, const UniqueElementId& id);
 
 } // namespace rizu

@@ -1,5 +1,7 @@
 #include <rizu/element_id.hpp>
 
+#include <ostream>
+
 #include <fmt/format.h>
 
 namespace rizu {
@@ -71,6 +73,16 @@ std::string UniqueElementId::to_string() const
         out += (*m_path)[i].to_string();
     }
     return out + "])";
+}
+
+std::ostream& operator<<(std::ostream& out, const ElementId& id)
+{
+    return out << id.to_string();
+}
+
+std::ostream& operator<<(std::ostream& out, const UniqueElementId& id)
+{
+    return out << id.to_string();
 }
 
 } // namespace rizu

@@ -32,6 +32,19 @@ TEST(DrawableOrderDeathTest, PhasesOutOfOrderAbortWithTheirMessages)
              e.request_layout(w, cx);
          },
          "must call request_layout only once"},
+        {[](AnyElement& e, Window& w, App& cx) {
+             e.request_layout(w, cx);
+             (void)e.prepaint(w, cx);
+             e.measure({AvailableSpace::max_content(), AvailableSpace::max_content()}, w, cx);
+         },
+         "cannot measure after painting"},
+        {[](AnyElement& e, Window& w, App& cx) {
+             e.request_layout(w, cx);
+             (void)e.prepaint(w, cx);
+             e.paint(w, cx);
+             e.paint(w, cx);
+         },
+         "must call prepaint before paint"},
     };
     for (const auto& c : cases)
         EXPECT_DEATH(draw_with(c.misuse), c.message);

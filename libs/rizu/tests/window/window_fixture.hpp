@@ -218,6 +218,12 @@ public:
         m_on_step = std::move(on_step);
         return *this;
     }
+    // Sees the unique id (none here) in every step.
+    HookElement& on_step(IdHook on_step)
+    {
+        m_on_step = std::move(on_step);
+        return *this;
+    }
     std::optional<ElementId> id() const { return m_id; }
     std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>& id, Window& window,
                                                        App&)
