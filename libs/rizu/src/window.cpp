@@ -709,6 +709,18 @@ void Window::focus(FocusId id)
     refresh();
 }
 
+void Window::focus(FocusId id, App& app)
+{
+    if (!m_accepts_focus || m_focused == id)
+        return;
+    focus(id);
+    m_has_pending_input = false;
+    app.defer([handle = m_handle](App& app) {
+        if (Window* window = app.window(handle.id))
+            window->m_pending_input_observers.retain(NoKey{}, [&](auto& callback) { return callback(*window, app); });
+    });
+}
+
 void Window::blur()
 {
     if (!m_accepts_focus)

@@ -64,6 +64,9 @@ struct WindowFocusEvent {
 struct ActiveDrag {
     AnyView view;
     Point<Pixels> cursor_offset;
+    // The dragged value, which drop listeners receive by its type.
+    std::shared_ptr<AnyValue> payload;
+    std::optional<CursorStyle> cursor_style;
 };
 
 // One top-level window: its platform window, root view, the two frame
@@ -113,6 +116,7 @@ public:
     void set_prompt(std::optional<AnyView> prompt) { m_prompt = std::move(prompt); }
     void set_active_drag(std::optional<ActiveDrag> drag) { m_active_drag = std::move(drag); }
     const std::optional<ActiveDrag>& active_drag() const { return m_active_drag; }
+    std::optional<ActiveDrag> take_active_drag() { return std::exchange(m_active_drag, std::nullopt); }
 
     // geometry and pointer
     Size<Pixels> viewport_size() const { return m_viewport_size; }
@@ -145,6 +149,9 @@ public:
     void set_accepts_focus(bool accepts) { m_accepts_focus = accepts; }
     std::optional<FocusId> focused() const { return m_focused; }
     void focus(FocusId id);
+    // Also drops pending multi-keystroke input and, at the app's next effect
+    // flush, tells the pending-input observers.
+    void focus(FocusId id, App& app);
     void blur();
     Subscription on_focus_change(std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)> callback);
     Subscription on_focus_lost(std::move_only_function<bool(Window&, App&)> callback);
