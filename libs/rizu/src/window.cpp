@@ -621,7 +621,7 @@ void Window::reuse_prepaint(IndexRange<PrepaintIndex> range)
         m_text_system->line_box_cache().reuse_range(s.line_layout, e.line_layout);
 
     std::size_t node_base = to.dispatch_tree.len();
-    if (to.dispatch_tree.reuse_nodes(from.dispatch_tree, s.dispatch_nodes, e.dispatch_nodes, m_focused))
+    if (to.dispatch_tree.transfer_range(from.dispatch_tree, s.dispatch_nodes, e.dispatch_nodes, m_focused))
         to.focus = m_focused;
 
     check_range(s.deferred_draws, e.deferred_draws, from.deferred_draws.size());
@@ -761,15 +761,8 @@ Subscription Window::observe_pending_input(std::move_only_function<bool(Window&,
 void Window::clear_pending_input(App& app)
 {
     m_has_pending_input = false;
+    m_pending_input.reset();
     m_pending_input_observers.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
 }
-
-bool Window::is_action_available(TypeId) const
-{
-    // The element tree registers no action listeners yet.
-    return false;
-}
-
-void Window::dispatch_action(const Action&, App&) {}
 
 } // namespace rizu

@@ -261,6 +261,14 @@ public:
                            std::move_only_function<void(const Action&, DispatchPhase, App&)> listener);
     void stop_propagation() { m_propagate = false; }
     void propagate() { m_propagate = true; }
+    bool propagating() const { return m_propagate; }
+
+    // Called with every key press before bindings match it; an interceptor
+    // stops the press by clearing the propagation flag. Returns whether to
+    // stay subscribed.
+    Subscription intercept_keystrokes(
+        std::move_only_function<bool(const KeystrokeEvent&, Window&, App&)> interceptor);
+    void run_keystroke_interceptors(const KeystrokeEvent& event, Window& window);
 
     // executors
     const ForegroundExecutor& foreground_executor() const { return m_foreground; }
@@ -334,6 +342,8 @@ private:
     SubscriberSet<NoKey, std::move_only_function<void(App&)>> m_reopen_observers;
     SubscriberSet<TypeId, std::move_only_function<void(const Action&, DispatchPhase, App&)>>
         m_action_listeners;
+    SubscriberSet<NoKey, std::move_only_function<bool(const KeystrokeEvent&, Window&, App&)>>
+        m_keystroke_interceptors;
 
     std::deque<Effect> m_effects;
     EntityIdSet m_pending_notifications;

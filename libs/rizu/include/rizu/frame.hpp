@@ -21,6 +21,7 @@
 #include <rizu/focus.hpp>
 #include <rizu/geometry.hpp>
 #include <rizu/input.hpp>
+#include <rizu/key_context.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/style.hpp>
 #include <rizu/text_style.hpp>
@@ -67,6 +68,8 @@ struct HitTest {
     std::size_t scroll_x_count = 0;
     std::size_t scroll_y_count = 0;
 
+    bool operator==(const HitTest&) const = default;
+
     bool is_hovered(HitboxId id) const { return within(id, hover_count); }
     bool scrolls_x(HitboxId id) const { return within(id, scroll_x_count); }
     bool scrolls_y(HitboxId id) const { return within(id, scroll_y_count); }
@@ -91,54 +94,77 @@ struct ActionListenerEntry {
     TypeId action_type;
     std::shared_ptr<ActionListener> listener;
 };
+// Called with every key record (down, up, modifiers changed); it ignores
+// the record types it does not handle.
+using KeyListener = UniqueFunction<void(const AnyInputEvent&, DispatchPhase, Window&, App&)>;
+using ModifiersChangedListener = UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>;
 
 struct DispatchNode {
     std::optional<DispatchNodeId> parent;
+    std::vector<std::shared_ptr<KeyListener>> key_listeners;
+    std::vector<ActionListenerEntry> action_listeners;
+    std::vector<std::shared_ptr<ModifiersChangedListener>> modifiers_changed_listeners;
+    std::optional<KeyContext> context;
     std::optional<FocusId> focus_id;
     std::optional<EntityId> view_id;
-    std::optional<std::string> key_context;
-    std::vector<ActionListenerEntry> action_listeners;
 };
 
-// The tree of the frame's elements as input dispatch sees it. Element-level
-// listeners join it with the element protocol.
+// One node per element that takes part in key and action handling, built
+// while a frame is painted. The stacks only mean something while building;
+// input reads the nodes and the two maps of the frame on screen.
 class DispatchTree {
 public:
+    // A new node under the active one, which it becomes.
     DispatchNodeId push_node();
     void pop_node();
+    // Makes a node pushed earlier in this frame the active one again, with
+    // the stacks of its path.
     void set_active_node(DispatchNodeId id);
     std::optional<DispatchNodeId> active_node() const
     {
         return m_stack.empty() ? std::nullopt : std::optional(m_stack.back());
     }
+    // The active node, for registering listeners.
+    DispatchNode& active();
+    void set_key_context(KeyContext context);
     void set_focus_id(FocusId id);
+    // Ignored when the view is already the innermost one on the stack.
     void set_view_id(EntityId id);
-    void set_key_context(std::string context);
-    // Adds a listener for one action type to the active node.
     void on_action(TypeId action_type, ActionListener listener);
+    void on_key_event(KeyListener listener);
+    void on_modifiers_changed(ModifiersChangedListener listener);
 
     std::size_t len() const { return m_nodes.size(); }
+    const DispatchNode& node(DispatchNodeId id) const;
+    DispatchNode& node_mut(DispatchNodeId id);
     // Node ids from the root down to `node`; an id outside the tree is a
     // path of its own.
     absl::InlinedVector<DispatchNodeId, 32> dispatch_path(DispatchNodeId node) const;
-    const DispatchNode& node(DispatchNodeId id) const { return m_nodes[id]; }
     std::optional<DispatchNodeId> view_node(EntityId view) const;
     std::optional<DispatchNodeId> focusable_node(FocusId focus) const;
+    std::optional<DispatchNodeId> node_for_focus(FocusId focus) const { return focusable_node(focus); }
     // The view ids from `view` up to the root, nearest first.
     std::vector<EntityId> view_path(EntityId view) const;
     // The focus ids from the root down to `focus`.
     absl::InlinedVector<FocusId, 8> focus_path(FocusId focus) const;
-    // Rebuilds the nodes [start, end) of `source` under the active node,
-    // keeping their nesting; returns whether `focus` was among them.
-    bool reuse_nodes(const DispatchTree& source, std::size_t start, std::size_t end,
-                     std::optional<FocusId> focus);
+    // Whether `child` is `parent` or lies inside it.
+    bool focus_contains(FocusId parent, FocusId child) const;
+    // The key contexts on the path to `node`, root first.
+    std::vector<KeyContext> context_stack(DispatchNodeId node) const;
+    // Moves the nodes [start, end) of `source` under the active node, keeping
+    // their nesting; the source nodes lose their listeners. Returns whether
+    // `focus` was among them.
+    bool transfer_range(DispatchTree& source, std::size_t start, std::size_t end, std::optional<FocusId> focus);
     // Drops the nodes from `len` on, as if they had never been pushed.
     void truncate(std::size_t len);
+    // Empties the tree, keeping its storage.
     void clear();
 
 private:
     std::vector<DispatchNode> m_nodes;
     std::vector<DispatchNodeId> m_stack;
+    std::vector<KeyContext> m_context_stack;
+    std::vector<EntityId> m_view_stack;
     absl::flat_hash_map<EntityId, DispatchNodeId, EntityIdHash> m_view_nodes;
     absl::flat_hash_map<std::uint64_t, DispatchNodeId> m_focusable_nodes;
 };

@@ -12,8 +12,39 @@
 #include <rizu/focus.hpp>
 #include <rizu/key_binding.hpp>
 #include <rizu/runnable.hpp>
+#include <rizu/task.hpp>
 
 namespace rizu {
+
+// A window's keystrokes of a multi-keystroke binding typed so far. Dropping
+// it cancels its timeout.
+struct PendingInput {
+    // Replays the keystrokes one second after the last of them.
+    std::optional<Task<void>> timer;
+    absl::InlinedVector<Keystroke, 1> keystrokes;
+    // Where the focus was when the sequence began.
+    std::optional<FocusId> focus;
+    bool needs_timeout = false;
+};
+
+// What keystroke interceptors and observers are told about a key press.
+struct KeystrokeEvent {
+    Keystroke keystroke;
+    // The key contexts of the focused path, root first.
+    std::vector<KeyContext> context_stack;
+    // The action that handled the keystroke, when one did.
+    std::shared_ptr<const Action> action;
+};
+
+// A modifier pressed and released with no key in between becomes one
+// keystroke of its own on release.
+struct PendingModifier {
+    Modifiers modifiers;
+    bool saw_keystroke = false;
+
+    // Takes the new modifiers; answers the modifier-only keystroke they end.
+    std::optional<Keystroke> modifiers_changed(Modifiers now);
+};
 
 class PendingKeystrokes {
 public:

@@ -17,6 +17,7 @@
 #include <rizu/frame_timing.hpp>
 #include <rizu/layout_engine.hpp>
 #include <rizu/paint_context.hpp>
+#include <rizu/pending_keystrokes.hpp>
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
 #include <rizu/unique_function.hpp>
@@ -27,6 +28,7 @@ namespace rizu {
 
 class App;
 class Action;
+class BackgroundExecutor;
 class WeakWindow;
 class WindowTextSystem;
 
@@ -116,7 +118,6 @@ public:
     void set_prompt(std::optional<AnyView> prompt) { m_prompt = std::move(prompt); }
     void set_active_drag(std::optional<ActiveDrag> drag) { m_active_drag = std::move(drag); }
     const std::optional<ActiveDrag>& active_drag() const { return m_active_drag; }
-    std::optional<ActiveDrag> take_active_drag() { return std::exchange(m_active_drag, std::nullopt); }
 
     // geometry and pointer
     Size<Pixels> viewport_size() const { return m_viewport_size; }
@@ -168,6 +169,12 @@ public:
     Subscription observe_pending_input(std::move_only_function<bool(Window&, App&)> callback);
     // Drops the pending input and runs its observers.
     void clear_pending_input(App& app);
+    // The keystrokes typed so far of a multi-keystroke binding.
+    std::span<const Keystroke> pending_keystrokes() const;
+    // Told of every key press that an action handled or that no listener
+    // stopped; returns whether to stay subscribed.
+    Subscription observe_keystrokes(
+        std::move_only_function<bool(const KeystrokeEvent&, Window&, App&)> callback);
 
     // actions
     // Whether an element on the focused path listens for the action type.
@@ -190,6 +197,32 @@ public:
                 f(static_cast<const A&>(action), phase, window, app);
             });
     }
+    // The active element's key context, listeners of key records and of
+    // modifier changes in the next frame.
+    void set_key_context(KeyContext context) { m_next->dispatch_tree.set_key_context(std::move(context)); }
+    void on_key_event(KeyListener listener) { m_next->dispatch_tree.on_key_event(std::move(listener)); }
+    template <typename E, typename F>
+    void on_key_event(F&& listener)
+    {
+        m_next->dispatch_tree.on_key_event([f = std::forward<F>(listener)](const AnyInputEvent& event,
+                                                                         DispatchPhase phase, Window& window,
+                                                                         App& app) mutable {
+            if (const E* typed = event.as<E>())
+                f(*typed, phase, window, app);
+        });
+    }
+    void on_modifiers_changed(ModifiersChangedListener listener)
+    {
+        m_next->dispatch_tree.on_modifiers_changed(std::move(listener));
+    }
+    // The key contexts on the path to the focused element, root first.
+    std::vector<KeyContext> context_stack() const;
+    // Whether `child` is `parent` or inside it in the frame on screen.
+    bool focus_contains(FocusId parent, FocusId child) const
+    {
+        return m_rendered->dispatch_tree.focus_contains(parent, child);
+    }
+
     // input
     // The window's input callback: updates the pointer and keyboard state,
     // then runs mouse listeners by hit test or key dispatch along the focused
@@ -345,6 +378,17 @@ private:
     void notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
                               App& app);
     void reset_cursor();
+    void dispatch_mouse_event(const AnyInputEvent& event, App& app);
+    void dispatch_key_event(const PlatformInput& input, App& app);
+    void deliver_key_event(const AnyInputEvent& event, std::span<const DispatchNodeId> path,
+                           std::span<const KeyContext> context_stack, bool modifier_listeners, App& app);
+    void replay_keystrokes(std::span<const Replay> replays, App& app);
+    void observe_keystroke(const AnyInputEvent& event, std::shared_ptr<const Action> action,
+                           std::span<const KeyContext> context_stack, App& app);
+    void notify_pending_input(App& app);
+    std::optional<PendingInput> take_pending_input();
+    void pending_input_timed_out(App& app);
+    static Task<void> pending_input_timeout(BackgroundExecutor background, WeakWindow window);
     void begin_frame_contexts(App& app);
     void install_callbacks(App& app);
     std::unique_ptr<ElementStateBox> take_element_state(const ElementStateKey& key);
@@ -408,6 +452,9 @@ private:
     SubscriberSet<NoKey, std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)>> m_focus_listeners;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_focus_lost_listeners;
     bool m_has_pending_input = false;
+    std::optional<PendingInput> m_pending_input;
+    PendingModifier m_pending_modifier;
+    SubscriberSet<NoKey, std::move_only_function<bool(const KeystrokeEvent&, Window&, App&)>> m_keystroke_observers;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_pending_input_observers;
     std::uint64_t m_frame_count = 0;
 };

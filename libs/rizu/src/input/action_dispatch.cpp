@@ -12,6 +12,30 @@ DispatchNodeId Window::rendered_focus_node(std::optional<FocusId> focus) const
     return 0;
 }
 
+std::vector<KeyContext> Window::context_stack() const
+{
+    return m_rendered->dispatch_tree.context_stack(rendered_focus_node(m_focused));
+}
+
+bool Window::is_action_available(TypeId action_type) const
+{
+    const auto& tree = m_rendered->dispatch_tree;
+    for (DispatchNodeId id : tree.dispatch_path(rendered_focus_node(m_focused))) {
+        if (id >= tree.len())
+            continue;
+        for (const auto& entry : tree.node(id).action_listeners) {
+            if (entry.action_type == action_type)
+                return true;
+        }
+    }
+    return false;
+}
+
+void Window::dispatch_action(const Action& action, App& app)
+{
+    deliver_action(rendered_focus_node(m_focused), action, app);
+}
+
 void Window::deliver_action(DispatchNodeId node, const Action& action, App& app)
 {
     const auto& tree = rendered_frame().dispatch_tree;

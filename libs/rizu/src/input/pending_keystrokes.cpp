@@ -42,3 +42,25 @@ std::optional<absl::InlinedVector<Replay, 1>> PendingKeystrokes::expire(const Ke
 }
 
 } // namespace rizu
+
+namespace rizu {
+
+std::optional<Keystroke> PendingModifier::modifiers_changed(Modifiers now)
+{
+    std::optional<Keystroke> released;
+    if (now.number_of_modifiers() == 0 && modifiers.number_of_modifiers() == 1 && !saw_keystroke) {
+        Keystroke keystroke;
+        keystroke.key = modifiers.shift     ? "shift"
+                        : modifiers.control ? "control"
+                        : modifiers.alt     ? "alt"
+                        : modifiers.platform ? "platform"
+                                             : "function";
+        released = std::move(keystroke);
+    }
+    if (modifiers.number_of_modifiers() == 0 && now.number_of_modifiers() == 1)
+        saw_keystroke = false;
+    modifiers = now;
+    return released;
+}
+
+} // namespace rizu

@@ -9,13 +9,6 @@
 
 namespace rizu {
 
-namespace {
-std::uint64_t focus_key(FocusId id)
-{
-    return (static_cast<std::uint64_t>(id.version) << 32) | id.index;
-}
-} // namespace
-
 // --- hit testing ---
 
 bool HitboxId::is_hovered(const Window& window) const
@@ -95,137 +88,6 @@ done:
     return result;
 }
 
-// --- dispatch tree ---
-
-DispatchNodeId DispatchTree::push_node()
-{
-    DispatchNodeId id = m_nodes.size();
-    m_nodes.push_back(DispatchNode{active_node(), std::nullopt, std::nullopt, std::nullopt, {}});
-    m_stack.push_back(id);
-    return id;
-}
-
-void DispatchTree::pop_node()
-{
-    if (m_stack.empty())
-        xstd::panic("dispatch tree node stack is empty");
-    m_stack.pop_back();
-}
-
-void DispatchTree::set_active_node(DispatchNodeId id)
-{
-    m_stack.clear();
-    for (std::optional<DispatchNodeId> at = id; at; at = m_nodes.at(*at).parent)
-        m_stack.push_back(*at);
-    std::reverse(m_stack.begin(), m_stack.end());
-}
-
-void DispatchTree::set_focus_id(FocusId id)
-{
-    DispatchNodeId node = m_stack.back();
-    m_nodes[node].focus_id = id;
-    m_focusable_nodes[focus_key(id)] = node;
-}
-
-void DispatchTree::set_view_id(EntityId id)
-{
-    DispatchNodeId node = m_stack.back();
-    m_nodes[node].view_id = id;
-    m_view_nodes[id] = node;
-}
-
-void DispatchTree::set_key_context(std::string context)
-{
-    m_nodes[m_stack.back()].key_context = std::move(context);
-}
-
-void DispatchTree::on_action(TypeId action_type, ActionListener listener)
-{
-    if (m_stack.empty())
-        xstd::panic("dispatch tree node stack is empty");
-    m_nodes[m_stack.back()].action_listeners.push_back(
-        {action_type, std::make_shared<ActionListener>(std::move(listener))});
-}
-
-absl::InlinedVector<DispatchNodeId, 32> DispatchTree::dispatch_path(DispatchNodeId node) const
-{
-    absl::InlinedVector<DispatchNodeId, 32> path;
-    path.push_back(node);
-    if (node < m_nodes.size()) {
-        for (auto parent = m_nodes[node].parent; parent && *parent < m_nodes.size(); parent = m_nodes[*parent].parent)
-            path.push_back(*parent);
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
-std::optional<DispatchNodeId> DispatchTree::view_node(EntityId view) const
-{
-    auto it = m_view_nodes.find(view);
-    return it == m_view_nodes.end() ? std::nullopt : std::optional(it->second);
-}
-
-std::optional<DispatchNodeId> DispatchTree::focusable_node(FocusId focus) const
-{
-    auto it = m_focusable_nodes.find(focus_key(focus));
-    return it == m_focusable_nodes.end() ? std::nullopt : std::optional(it->second);
-}
-
-std::vector<EntityId> DispatchTree::view_path(EntityId view) const
-{
-    std::vector<EntityId> path;
-    for (std::optional<DispatchNodeId> at = view_node(view); at; at = m_nodes[*at].parent) {
-        if (m_nodes[*at].view_id)
-            path.push_back(*m_nodes[*at].view_id);
-    }
-    return path;
-}
-
-absl::InlinedVector<FocusId, 8> DispatchTree::focus_path(FocusId focus) const
-{
-    absl::InlinedVector<FocusId, 8> path;
-    for (std::optional<DispatchNodeId> at = focusable_node(focus); at; at = m_nodes[*at].parent) {
-        if (m_nodes[*at].focus_id)
-            path.push_back(*m_nodes[*at].focus_id);
-    }
-    std::reverse(path.begin(), path.end());
-    return path;
-}
-
-bool DispatchTree::reuse_nodes(const DispatchTree& source, std::size_t start, std::size_t end,
-                               std::optional<FocusId> focus)
-{
-    if (start > end || end > source.m_nodes.size())
-        xstd::panic("range end index out of range for slice");
-    bool found_focus = false;
-    std::vector<DispatchNodeId> rebuilt_sources;
-    for (std::size_t i = start; i < end; ++i) {
-        const DispatchNode& node = source.m_nodes[i];
-        while (!rebuilt_sources.empty() && node.parent != rebuilt_sources.back()) {
-            rebuilt_sources.pop_back();
-            pop_node();
-        }
-        push_node();
-        rebuilt_sources.push_back(i);
-        if (node.key_context)
-            set_key_context(*node.key_context);
-        if (node.focus_id) {
-            set_focus_id(*node.focus_id);
-            if (focus && *node.focus_id == *focus)
-                found_focus = true;
-        }
-        if (node.view_id)
-            set_view_id(*node.view_id);
-        // The listeners are shared, so the reused nodes keep answering.
-        m_nodes.back().action_listeners = node.action_listeners;
-    }
-    while (!rebuilt_sources.empty()) {
-        rebuilt_sources.pop_back();
-        pop_node();
-    }
-    return found_focus;
-}
-
 void DispatchTree::truncate(std::size_t len)
 {
     if (len >= m_nodes.size())
@@ -234,14 +96,6 @@ void DispatchTree::truncate(std::size_t len)
     std::erase_if(m_stack, [len](DispatchNodeId id) { return id >= len; });
     absl::erase_if(m_view_nodes, [len](const auto& entry) { return entry.second >= len; });
     absl::erase_if(m_focusable_nodes, [len](const auto& entry) { return entry.second >= len; });
-}
-
-void DispatchTree::clear()
-{
-    m_nodes.clear();
-    m_stack.clear();
-    m_view_nodes.clear();
-    m_focusable_nodes.clear();
 }
 
 // --- tab stops ---
