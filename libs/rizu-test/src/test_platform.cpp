@@ -102,7 +102,10 @@ xstd::Result<std::unique_ptr<rizu::PlatformWindow>> TestPlatform::open_window(
     }
     if (!display)
         display = primary_display();
-    return std::make_unique<TestWindow>(*this, handle, options, std::move(display));
+    auto window = std::make_unique<TestWindow>(*this, handle, options, std::move(display));
+    if (on_next_window)
+        on_next_window(*window);
+    return window;
 }
 
 std::shared_ptr<rizu::PlatformDisplay> TestPlatform::primary_display()

@@ -219,6 +219,8 @@ public:
     }
     // The next open_window fails with this message.
     void fail_next_open(std::string message) { m_next_open_error = std::move(message); }
+    // Called with every new window before the framework sees it.
+    std::function<void(TestWindow&)> on_next_window;
     void set_keyboard_layout(std::string id, std::string name);
 
     void simulate_menu_action(const rizu::Action& action);
