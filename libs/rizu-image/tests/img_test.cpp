@@ -1,0 +1,213 @@
+#include <rizu-image/img.hpp>
+
+#include <atomic>
+#include <numbers>
+#include <thread>
+
+#include <default-http-client/default_http_client.hpp>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "element_fixture.hpp"
+
+using namespace rizu_image;
+using namespace rizu_image_test;
+
+namespace {
+
+// A picture of one colour and `frames` frames of `delay` each.
+std::shared_ptr<const RenderImage> picture(std::uint32_t w, std::uint32_t h, float scale = 1, std::size_t frames = 1,
+                                           std::chrono::milliseconds delay = std::chrono::milliseconds(100))
+{
+    static std::uint64_t next_id = 1'000'000;
+    RenderImage image;
+    image.id = ++next_id;
+    image.scale_factor = scale;
+    for (std::size_t i = 0; i < frames; ++i)
+        image.frames.push_back({w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 200), delay});
+    return std::make_shared<const RenderImage>(std::move(image));
+}
+
+StyleRefinement width_px(float w)
+{
+    StyleRefinement style;
+    style.size.width = Length(Pixels(w));
+    return style;
+}
+
+Bounds<float> sprite_bounds(const PolychromeSprite& s)
+{
+    return {{s.bounds.origin.x.value, s.bounds.origin.y.value}, {s.bounds.size.width.value, s.bounds.size.height.value}};
+}
+
+std::uint64_t frame_of(const AtlasSurface& surface, const PolychromeSprite& sprite)
+{
+    for (const auto& [key, tile] : surface.tiles)
+        if (tile.tile_id == sprite.tile.tile_id)
+            return std::get<ImageAtlasKey>(key).frame_index;
+    return ~0ull;
+}
+
+} // namespace
+
+TEST(ImgTest, TakesItsProportionsFromThePictureAndFitsIt)
+{
+    struct Case {
+        std::shared_ptr<const RenderImage> image;
+        StyleRefinement style;
+        Bounds<float> expected;
+    } cases[] = {
+        {picture(400, 200), width_px(100), {{0, 0}, {100, 50}}},
+        {picture(300, 150, 2), {}, {{0, 0}, {150, 75}}},
+    };
+    for (Case& c : cases) {
+        ElementFixture f([&](Window&, App&) { return img(c.image).with_style(c.style).into_any_element(); });
+        f.draw();
+        ASSERT_EQ(f.surface->poly.size(), 1u);
+        EXPECT_EQ(sprite_bounds(f.surface->poly[0]), c.expected);
+        ASSERT_EQ(f.surface->builds.size(), 1u);
+        EXPECT_EQ(f.surface->builds[0].key, SpriteAtlasKey(ImageAtlasKey{c.image->id, 0}));
+        EXPECT_EQ(f.surface->builds[0].pixels.size.width.value, static_cast<std::int32_t>(c.image->frames[0].width));
+    }
+
+    // Cover in a fixed box reaches beyond it, centred; corners come from the
+    // style, clamped to the picture.
+    auto wide = picture(200, 100);
+    ElementFixture f([&](Window&, App&) {
+        StyleRefinement style = width_px(100);
+        style.size.height = Length(Pixels(100));
+        style.corner_radii.top_left = AbsoluteLength(Pixels(500));
+        return img(wide).with_style(style).object_fit(ObjectFit::Cover).grayscale(true).into_any_element();
+    });
+    f.with_window([](Window& w, App&) { w.set_scale_factor(2); });
+    f.draw();
+    ASSERT_EQ(f.surface->poly.size(), 1u);
+    EXPECT_EQ(sprite_bounds(f.surface->poly[0]), (Bounds<float>{{-100, 0}, {400, 200}}));
+    EXPECT_EQ(f.surface->poly[0].grayscale, 1u);
+    EXPECT_EQ(f.surface->poly[0].corner_radii.top_left.value, 100.f); // half of 100 px, doubled
+}
+
+TEST(ImgTest, ShowsTheLoadingElementOnlyAfter200msAndTheFallbackOnFailure)
+{
+    auto spinner = picture(4, 4);
+    auto fallback = picture(6, 6);
+    std::optional<ImageResult> answer;
+    ElementFixture f([&](Window&, App&) {
+        return img(rizu_image::ImageSource::Custom([&](Window&, App&) { return answer; }))
+            .id("photo")
+            .with_style(width_px(50))
+            .with_loading([&] { return img(spinner).into_any_element(); })
+            .with_fallback([&] { return img(fallback).into_any_element(); })
+            .into_any_element();
+    });
+    f.draw();
+    EXPECT_TRUE(f.surface->poly.empty());
+    f.advance(std::chrono::milliseconds(150));
+    f.draw();
+    EXPECT_TRUE(f.surface->poly.empty());
+
+    // The 200 ms task redraws the view by itself.
+    f.advance(std::chrono::milliseconds(60));
+    EXPECT_EQ(f.drawn_polychrome(), 1u);
+    f.draw();
+    ASSERT_EQ(f.surface->poly.size(), 1u);
+    EXPECT_EQ(std::get<ImageAtlasKey>(f.surface->builds.back().key).image_id, spinner->id);
+
+    answer = xstd::err("no such picture");
+    f.draw();
+    ASSERT_EQ(f.surface->poly.size(), 1u);
+    EXPECT_EQ(std::get<ImageAtlasKey>(f.surface->builds.back().key).image_id, fallback->id);
+
+    // A load that arrives within 200 ms never shows the loading element.
+    answer.reset();
+    ElementFixture quick([&](Window&, App&) {
+        return img(rizu_image::ImageSource::Custom([&](Window&, App&) { return answer; }))
+            .id("quick")
+            .with_loading([&] { return img(spinner).into_any_element(); })
+            .into_any_element();
+    });
+    quick.draw();
+    quick.advance(std::chrono::milliseconds(150));
+    answer = ImageResult(picture(8, 8));
+    quick.draw();
+    quick.advance(std::chrono::milliseconds(200));
+    quick.draw();
+    for (const auto& build : quick.surface->builds)
+        EXPECT_NE(std::get<ImageAtlasKey>(build.key).image_id, spinner->id);
+}
+
+TEST(ImgTest, AnimatedPicturesAdvanceOneFrameAtATimeCarryingTheRemainder)
+{
+    auto animated = picture(4, 4, 1, 3, std::chrono::milliseconds(100));
+    ElementFixture f([&](Window&, App&) { return img(animated).id("anim").into_any_element(); });
+    // Drawn every 16 ms: the index moves at 112 ms (12 ms late, carried) and
+    // again at 208 ms, each shown from the frame after.
+    std::vector<std::uint64_t> shown;
+    for (int t = 0; t <= 240; t += 16) {
+        f.draw();
+        shown.push_back(frame_of(*f.surface, f.surface->poly.at(0)));
+        f.advance(std::chrono::milliseconds(16));
+    }
+    std::vector<std::uint64_t> expected(16, 0);
+    for (std::size_t i = 8; i < 16; ++i)
+        expected[i] = 1; // 128 ms on
+    for (std::size_t i = 14; i < 16; ++i)
+        expected[i] = 2; // 224 ms on
+    EXPECT_EQ(shown, expected);
+
+    // Without an id there is no state: the first frame stays.
+    ElementFixture still([&](Window&, App&) { return img(animated).into_any_element(); });
+    for (int i = 0; i < 10; ++i) {
+        still.draw();
+        EXPECT_EQ(frame_of(*still.surface, still.surface->poly.at(0)), 0u);
+        still.advance(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(ImgTest, RemoteAndEncodedPicturesLoadInTheBackground)
+{
+    httplib::Server server;
+    server.Get("/pixels.png", [](const httplib::Request&, httplib::Response& res) {
+        auto bytes = fixture_bytes("pixels.png");
+        res.set_header("Connection", "close");
+        res.set_content(std::string(bytes.begin(), bytes.end()), "image/png");
+    });
+    int port = server.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { server.listen_after_bind(); });
+    {
+        std::string url = fmt::format("http://127.0.0.1:{}/pixels.png", port);
+        ElementFixture f([&](Window&, App&) { return img(rizu::ImageSource::from_text(url)).into_any_element(); },
+                         std::make_shared<default_http_client::DefaultHttpClient>());
+        f.draw_until([&] { return !f.surface->poly.empty(); });
+        ASSERT_EQ(f.surface->poly.size(), 1u);
+        const auto& pixels = f.surface->builds.at(0).pixels;
+        EXPECT_EQ(pixels.size.width.value, 2);
+        EXPECT_EQ(pixels.bytes.size(), 2u * pixels.size.height.value * 4);
+    }
+    server.stop();
+    thread.join();
+
+    auto encoded = rizu::Image::from_bytes(rizu::ImageFormat::Gif, fixture_bytes("three_frames.gif"));
+    ElementFixture f([&](Window&, App&) { return img(encoded).into_any_element(); });
+    f.draw_until([&] { return !f.surface->poly.empty(); });
+    EXPECT_EQ(f.surface->poly.size(), 1u);
+
+    // A file that does not exist shows nothing without a fallback.
+    ElementFixture missing([&](Window&, App&) {
+        return img(ImageResource{ImageResource::Kind::Path, "/nonexistent/x.png"}).into_any_element();
+    });
+    for (int i = 0; i < 20; ++i) {
+        missing.platform->test_dispatcher()->run_until_parked();
+        missing.draw();
+    }
+    EXPECT_TRUE(missing.surface->poly.empty());
+}
+
+TEST(ImgTest, ImageStyleDebugForm)
+{
+    ImageStyle style;
+    style.grayscale = true;
+    style.object_fit = ObjectFit::ScaleDown;
+    EXPECT_EQ(style.debug(), "ImageStyle { grayscale: true, object_fit: ScaleDown }");
+}

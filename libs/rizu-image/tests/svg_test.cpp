@@ -1,0 +1,160 @@
+#include <rizu-image/svg.hpp>
+
+#include <cmath>
+#include <numbers>
+
+#include <gtest/gtest.h>
+#include <xlog/capture.hpp>
+
+#include "element_fixture.hpp"
+
+using namespace rizu_image;
+using namespace rizu_image_test;
+
+namespace {
+
+StyleRefinement placed(float x, float y, float w, float h)
+{
+    StyleRefinement style;
+    style.position = Position::Absolute;
+    style.inset.left = Length(Pixels(x));
+    style.inset.top = Length(Pixels(y));
+    style.size.width = Length(Pixels(w));
+    style.size.height = Length(Pixels(h));
+    return style;
+}
+
+// Icons side by side in a stack of the fixture's own kind.
+struct Icons {
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+    std::vector<AnyElement> children;
+
+    std::optional<ElementId> id() const { return std::nullopt; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App& app)
+    {
+        std::vector<LayoutId> ids;
+        for (auto& child : children)
+            ids.push_back(child.request_layout(window, app));
+        Style style;
+        style.size = {Length(Pixels(400)), Length(Pixels(300))};
+        return {window.request_layout(style, ids), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window,
+                            App& app)
+    {
+        for (auto& child : children)
+            (void)child.prepaint(window, app);
+        return {};
+    }
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
+               Window& window, App& app)
+    {
+        for (auto& child : children)
+            child.paint(window, app);
+    }
+};
+
+const char* square_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+
+std::vector<std::uint8_t> bytes_of(const char* text)
+{
+    return {text, text + std::strlen(text)};
+}
+
+} // namespace
+
+TEST(SvgTest, RasterisesAtTwiceTheDeviceSizeAndDrawsAtHalfSizeCentred)
+{
+    ElementFixture f([](Window&, App&) {
+        Icons icons;
+        icons.children.push_back(svg().path("icons/square.svg").with_style(placed(10, 20, 16, 16)).into_any_element());
+        return AnyElement::from(std::move(icons));
+    });
+    f.assets->assets["icons/square.svg"] = bytes_of(square_svg);
+    f.with_window([](Window& w, App&) { w.set_scale_factor(1.5); });
+    f.draw();
+    ASSERT_EQ(f.surface->builds.size(), 1u);
+    EXPECT_EQ(f.surface->builds[0].key, SpriteAtlasKey(SvgAtlasKey{"icons/square.svg", {DevicePixels(48), DevicePixels(48)}}));
+    // One byte per pixel: the raster's alpha, opaque inside the square.
+    EXPECT_EQ(f.surface->builds[0].pixels.bytes.size(), 48u * 48u);
+    EXPECT_EQ(f.surface->builds[0].pixels.bytes[48 * 24 + 24], 255);
+    ASSERT_EQ(f.surface->mono.size(), 1u);
+    const MonochromeSprite& sprite = f.surface->mono[0];
+    EXPECT_EQ(sprite.bounds.origin.x.value, 15.f);
+    EXPECT_EQ(sprite.bounds.origin.y.value, 30.f);
+    EXPECT_EQ(sprite.bounds.size.width.value, 24.f);
+    EXPECT_EQ(sprite.color, Hsla::black());
+    EXPECT_EQ(sprite.transformation, TransformationMatrix::identity());
+}
+
+TEST(SvgTest, OneRasterPerPathAndSizeWhateverTheColour)
+{
+    ElementFixture f([](Window&, App&) {
+        StyleRefinement red = placed(0, 0, 16, 16);
+        red.text.color = Hsla{0, 1, 0.5f, 1};
+        Icons icons;
+        icons.children.push_back(svg().path("a.svg").with_style(placed(0, 0, 16, 16)).into_any_element());
+        icons.children.push_back(svg().path("a.svg").with_style(red).into_any_element());
+        icons.children.push_back(svg().path("a.svg").with_style(placed(40, 0, 24, 24)).into_any_element());
+        return AnyElement::from(std::move(icons));
+    });
+    f.assets->assets["a.svg"] = bytes_of(square_svg);
+    f.draw();
+    EXPECT_EQ(f.surface->builds.size(), 2u);
+    ASSERT_EQ(f.surface->mono.size(), 3u);
+    std::vector<Hsla> colors;
+    for (const auto& s : f.surface->mono)
+        colors.push_back(s.color);
+    EXPECT_NE(std::find(colors.begin(), colors.end(), Hsla{0, 1, 0.5f, 1}), colors.end());
+}
+
+TEST(SvgTest, ZeroSizesAreLoggedAndMissingAssetsDrawNothingQuietly)
+{
+    xlog::LogCapture capture;
+    ElementFixture f([](Window&, App&) {
+        Icons icons;
+        icons.children.push_back(svg().path("a.svg").with_style(placed(0, 0, 16, 0)).into_any_element());
+        icons.children.push_back(svg().path("missing.svg").with_style(placed(0, 0, 16, 16)).into_any_element());
+        icons.children.push_back(svg().with_style(placed(0, 0, 16, 16)).into_any_element());
+        return AnyElement::from(std::move(icons));
+    });
+    f.assets->assets["a.svg"] = bytes_of(square_svg);
+    f.draw();
+    EXPECT_TRUE(f.surface->mono.empty());
+    auto logged = capture.records(xlog::Level::Error, "rizu::components::svg");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].message, "can't render at a zero size");
+}
+
+TEST(SvgTest, FilesLoadInTheBackgroundAndTransformationsTurnAboutTheCentre)
+{
+    std::string path = std::string(VOVUD_TEST_FIXTURES) + "/half_red.svg";
+    SvgTransformation quarter_turn;
+    quarter_turn.rotation = std::numbers::pi_v<float> / 2;
+    ElementFixture f([&](Window&, App&) {
+        Icons icons;
+        icons.children.push_back(svg()
+                                     .external_path(path)
+                                     .with_style(placed(10, 10, 20, 20))
+                                     .with_transformation(quarter_turn)
+                                     .into_any_element());
+        return AnyElement::from(std::move(icons));
+    });
+    f.draw();
+    EXPECT_TRUE(f.surface->mono.empty()); // still reading
+    f.draw_until([&] { return !f.surface->mono.empty(); });
+    ASSERT_EQ(f.surface->mono.size(), 1u);
+    const TransformationMatrix& m = f.surface->mono[0].transformation;
+    // A quarter turn about (20, 20): the centre stays, (30, 20) goes to (20, 30).
+    auto apply = [&](float x, float y) {
+        return std::pair(m.rotation_scale[0][0] * x + m.rotation_scale[0][1] * y + m.translation[0],
+                         m.rotation_scale[1][0] * x + m.rotation_scale[1][1] * y + m.translation[1]);
+    };
+    auto [cx, cy] = apply(20, 20);
+    EXPECT_NEAR(cx, 20, 1e-4);
+    EXPECT_NEAR(cy, 20, 1e-4);
+    auto [px_, py_] = apply(30, 20);
+    EXPECT_NEAR(px_, 20, 1e-4);
+    EXPECT_NEAR(py_, 30, 1e-4);
+}
