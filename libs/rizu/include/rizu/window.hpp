@@ -118,6 +118,7 @@ public:
     void set_prompt(std::optional<AnyView> prompt) { m_prompt = std::move(prompt); }
     void set_active_drag(std::optional<ActiveDrag> drag) { m_active_drag = std::move(drag); }
     const std::optional<ActiveDrag>& active_drag() const { return m_active_drag; }
+    std::optional<ActiveDrag> take_active_drag() { return std::exchange(m_active_drag, std::nullopt); }
 
     // geometry and pointer
     Size<Pixels> viewport_size() const { return m_viewport_size; }
