@@ -761,7 +761,8 @@ Subscription Window::observe_pending_input(std::move_only_function<bool(Window&,
 void Window::clear_pending_input(App& app)
 {
     m_has_pending_input = false;
-    m_pending_input.reset();
+    m_pending_input.clear();
+    m_pending_input_timer.reset();
     m_pending_input_observers.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
 }
 

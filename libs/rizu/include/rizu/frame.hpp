@@ -127,6 +127,8 @@ public:
     // The active node, for registering listeners.
     DispatchNode& active();
     void set_key_context(KeyContext context);
+    // The context in its text form ("Editor mode = full").
+    void set_key_context(std::string_view text) { set_key_context(KeyContext::parse(text)); }
     void set_focus_id(FocusId id);
     // Ignored when the view is already the innermost one on the stack.
     void set_view_id(EntityId id);

@@ -12,20 +12,8 @@
 #include <rizu/focus.hpp>
 #include <rizu/key_binding.hpp>
 #include <rizu/runnable.hpp>
-#include <rizu/task.hpp>
 
 namespace rizu {
-
-// A window's keystrokes of a multi-keystroke binding typed so far. Dropping
-// it cancels its timeout.
-struct PendingInput {
-    // Replays the keystrokes one second after the last of them.
-    std::optional<Task<void>> timer;
-    absl::InlinedVector<Keystroke, 1> keystrokes;
-    // Where the focus was when the sequence began.
-    std::optional<FocusId> focus;
-    bool needs_timeout = false;
-};
 
 // What keystroke interceptors and observers are told about a key press.
 struct KeystrokeEvent {

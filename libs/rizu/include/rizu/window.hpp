@@ -387,7 +387,6 @@ private:
     void observe_keystroke(const AnyInputEvent& event, std::shared_ptr<const Action> action,
                            std::span<const KeyContext> context_stack, App& app);
     void notify_pending_input(App& app);
-    std::optional<PendingInput> take_pending_input();
     void pending_input_timed_out(App& app);
     static Task<void> pending_input_timeout(BackgroundExecutor background, WeakWindow window);
     void begin_frame_contexts(App& app);
@@ -453,7 +452,9 @@ private:
     SubscriberSet<NoKey, std::move_only_function<bool(const WindowFocusEvent&, Window&, App&)>> m_focus_listeners;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_focus_lost_listeners;
     bool m_has_pending_input = false;
-    std::optional<PendingInput> m_pending_input;
+    PendingKeystrokes m_pending_input;
+    // Replays the pending keystrokes when they time out; dropping it cancels.
+    std::optional<Task<void>> m_pending_input_timer;
     PendingModifier m_pending_modifier;
     SubscriberSet<NoKey, std::move_only_function<bool(const KeystrokeEvent&, Window&, App&)>> m_keystroke_observers;
     SubscriberSet<NoKey, std::move_only_function<bool(Window&, App&)>> m_pending_input_observers;

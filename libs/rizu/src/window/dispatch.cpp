@@ -17,7 +17,6 @@ namespace rizu {
 namespace {
 
 constexpr const char* dispatch_target = "rizu::window::window";
-constexpr Duration pending_input_timeout_after = std::chrono::seconds(1);
 
 template <typename... Fs>
 struct Overloaded : Fs... {
@@ -179,33 +178,31 @@ void Window::dispatch_key_event(const PlatformInput& input, App& app)
         return;
     }
 
-    PendingInput pending = take_pending_input().value_or(PendingInput{});
-    if (pending.focus && pending.focus != m_focused)
-        pending = PendingInput{};
-
-    KeyMatch match = app.keymap()->match_keystroke(pending.keystrokes, *keystroke, contexts);
+    // The focused input asked whether it takes text: a printable key that
+    // starts a sequence there must time out rather than be held for good.
+    bool text_input = false;
+    if (key_down && keystroke->key_char) {
+        if (auto handler = m_surface->take_input_handler()) {
+            text_input = handler->accepts_text_input(*this, app);
+            m_surface->set_input_handler(std::move(handler));
+        }
+    }
+    // A focus change drops the pending input by clearing the flag alone.
+    if (!std::exchange(m_has_pending_input, false))
+        m_pending_input.clear();
+    m_pending_input_timer.reset();
+    auto match = m_pending_input.key_down(*app.keymap(), contexts, *keystroke, m_focused,
+                                          app.background_executor().now(), text_input);
     if (!match.replays.empty()) {
         replay_keystrokes(match.replays, app);
         app.propagate();
     }
 
-    if (!match.pending.empty()) {
-        pending.timer.reset();
-        pending.keystrokes = std::move(match.pending);
-        pending.focus = m_focused;
-        bool text_timeout = false;
-        if (key_down && keystroke->key_char) {
-            if (auto handler = m_surface->take_input_handler()) {
-                text_timeout = handler->accepts_text_input(*this, app);
-                m_surface->set_input_handler(std::move(handler));
-            }
-        }
-        pending.needs_timeout = pending.needs_timeout || match.pending_also_matched || text_timeout;
-        if (pending.needs_timeout) {
-            pending.timer = app.spawn(
+    if (match.pending) {
+        if (m_pending_input.deadline()) {
+            m_pending_input_timer = app.spawn(
                 [&](AsyncApp async) { return pending_input_timeout(async.background_executor(), to_async(app)); });
         }
-        m_pending_input = std::move(pending);
         m_has_pending_input = true;
         notify_pending_input(app);
         app.stop_propagation();
@@ -214,7 +211,6 @@ void Window::dispatch_key_event(const PlatformInput& input, App& app)
         m_propagate = false;
         return;
     }
-    // From here on the sequence has ended; `pending` is dropped on return.
 
     if (key_down && key_down->prefer_character_input) {
         bool accepts = false;
@@ -339,17 +335,9 @@ Subscription Window::observe_keystrokes(std::move_only_function<bool(const Keyst
 
 std::span<const Keystroke> Window::pending_keystrokes() const
 {
-    if (!m_has_pending_input || !m_pending_input)
+    if (!m_has_pending_input)
         return {};
-    return m_pending_input->keystrokes;
-}
-
-std::optional<PendingInput> Window::take_pending_input()
-{
-    // A focus change drops the pending input by clearing the flag alone.
-    bool had = std::exchange(m_has_pending_input, false);
-    auto pending = std::exchange(m_pending_input, std::nullopt);
-    return had ? std::move(pending) : std::nullopt;
+    return m_pending_input.keystrokes();
 }
 
 void Window::notify_pending_input(App& app)
@@ -359,7 +347,7 @@ void Window::notify_pending_input(App& app)
 
 Task<void> Window::pending_input_timeout(BackgroundExecutor background, WeakWindow window)
 {
-    Task<void> timer = background.timer(pending_input_timeout_after);
+    Task<void> timer = background.timer(PendingKeystrokes::timeout);
     co_await std::move(timer);
     auto updated = window.update([](Window& w, App& app) { w.pending_input_timed_out(app); });
     if (!updated)
@@ -368,20 +356,26 @@ Task<void> Window::pending_input_timeout(BackgroundExecutor background, WeakWind
 
 void Window::pending_input_timed_out(App& app)
 {
-    bool had = std::exchange(m_has_pending_input, false);
-    auto pending = std::exchange(m_pending_input, std::nullopt);
-    if (!pending)
-        return;
     // This runs inside the timer's own task: let it finish rather than cancel it.
-    if (pending->timer)
-        std::move(*pending->timer).detach();
-    if (!had || pending->focus != m_focused)
+    if (m_pending_input_timer)
+        std::move(*m_pending_input_timer).detach();
+    m_pending_input_timer.reset();
+    if (!std::exchange(m_has_pending_input, false)) {
+        m_pending_input.clear();
         return;
-    DispatchNodeId node = rendered_focus_node(m_focused);
-    auto contexts = m_rendered->dispatch_tree.context_stack(node);
-    auto replays = app.keymap()->flush_pending_keystrokes(pending->keystrokes, contexts);
+    }
+    auto contexts = m_rendered->dispatch_tree.context_stack(rendered_focus_node(m_focused));
+    auto replays = m_pending_input.expire(*app.keymap(), contexts, m_focused, app.background_executor().now());
+    if (!replays) {
+        // Not due yet; the next key press decides.
+        m_has_pending_input = true;
+        return;
+    }
+    // A moved focus ends the sequence without replays or notification.
+    if (replays->empty())
+        return;
     notify_pending_input(app);
-    replay_keystrokes(replays, app);
+    replay_keystrokes(*replays, app);
 }
 
 // --- application keystroke interceptors ---
