@@ -1,5 +1,7 @@
 #include <rizu/window.hpp>
 
+#include <rizu/app.hpp>
+
 namespace rizu {
 
 DispatchNodeId Window::rendered_focus_node(std::optional<FocusId> focus) const
@@ -33,7 +35,12 @@ bool Window::is_action_available(TypeId action_type) const
 
 void Window::dispatch_action(const Action& action, App& app)
 {
-    deliver_action(rendered_focus_node(m_focused), action, app);
+    // Delivered from the effect queue, along the path of the focus it was sent under.
+    app.defer([handle = m_handle, focus = m_focused, copy = action.boxed_clone()](App& cx) {
+        (void)cx.update_window(handle, [&](Window& window, App& inner) {
+            window.deliver_action(window.rendered_focus_node(focus), *copy, inner);
+        });
+    });
 }
 
 void Window::deliver_action(DispatchNodeId node, const Action& action, App& app)

@@ -81,12 +81,13 @@ struct InputFixture {
     {
         with_window([](Window& w, App& cx) { w.draw(cx); });
     }
-    // Dispatches, then lets the tasks it started run, as the platform loop would.
+    // Hands the input to the window's callback as the platform does, then
+    // lets the tasks it started run, as the platform loop would.
     DispatchEventResult send(PlatformInput input)
     {
-        auto result = with_window([&](Window& w, App& cx) { return w.dispatch_event(std::move(input), cx); });
+        auto result = platform->window(handle)->simulate_input(std::move(input));
         dispatcher.run_until_parked();
-        return result;
+        return result.value();
     }
 };
 

@@ -288,6 +288,17 @@ TEST_F(KeyDispatch, TimeoutCountsFromTheLastPendingKeystroke)
     EXPECT_EQ(*typed, "ab");
 }
 
+TEST_F(KeyDispatch, ActionSentByCodeTakesTheFocusOfItsMoment)
+{
+    f.with_window([&](Window& w, App& app) {
+        w.dispatch_action(Jump{}, app);
+        w.focus(elsewhere->id(), app);
+        w.dispatch_action(Jump{}, app);
+        EXPECT_TRUE(log.empty());
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"composer test::Jump"}));
+}
+
 TEST_F(KeyDispatch, ActionAvailabilityFollowsTheFocusedPath)
 {
     f.with_window([&](Window& w, App&) {
