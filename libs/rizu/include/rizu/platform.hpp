@@ -94,6 +94,9 @@ struct SystemWindowTab {
     bool operator==(const SystemWindowTab&) const = default;
 };
 
+// The edge or corner of a window that an interactive resize moves.
+enum class ResizeEdge : std::uint8_t { Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left, TopLeft };
+
 // One native window. Main thread only.
 class PlatformWindow {
 public:
@@ -107,6 +110,9 @@ public:
     virtual void zoom() = 0;
     virtual void toggle_fullscreen() = 0;
     virtual void activate() {}
+    // Starts an interactive resize from an edge; a window manager that
+    // resizes from its own frame ignores it.
+    virtual void start_window_resize(ResizeEdge edge) { (void)edge; }
     virtual void set_title(std::string_view) {}
     virtual std::optional<GpuSpecs> gpu_specs() const { return std::nullopt; }
     // A native question box answering the index of the chosen answer; none

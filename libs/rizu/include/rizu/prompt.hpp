@@ -19,13 +19,14 @@
 
 namespace rizu {
 
-// The position of the chosen answer, counting from 0.
-struct PromptResponse {
+// Emitted by the prompt view: the position of the chosen answer, from 0.
+struct PromptAnswerEvent {
     std::size_t index = 0;
 };
 
-// The prompt the framework draws itself: a panel with the message, the
-// detail and one button per answer, in order.
+// The prompt the framework draws itself: a dimmed backdrop over the window
+// and a centred panel with the message, the detail and one button per
+// answer, in order; clicking a button emits its answer.
 class FallbackPromptRenderer {
 public:
     FallbackPromptRenderer(PromptLevel level, std::string message, std::optional<std::string> detail,

@@ -357,6 +357,24 @@ void Interactivity::paint_mouse_listeners(const Hitbox& hitbox, InteractiveEleme
             drag_listener.reset();
         }
 
+        if (tracked_focus_handle && window.focused() == tracked_focus_handle->id() && !click_listeners.empty()) {
+            // Precedes the element's own key listeners on its node.
+            window.next_dispatch_tree().on_key_event(
+                [clicks = click_listeners, bounds = hitbox.bounds](const AnyInputEvent& event, DispatchPhase phase,
+                                                                   Window& w, App& a) {
+                    const KeyDownEvent* e = event.as<KeyDownEvent>();
+                    if (!e || phase != DispatchPhase::Bubble || w.default_prevented())
+                        return;
+                    const Modifiers& m = e->keystroke.modifiers;
+                    bool held = m.control || m.alt || m.shift || m.platform || m.function;
+                    std::optional<KeyboardClickButton> button = keyboard_click(e->keystroke.key, held);
+                    if (!button)
+                        return;
+                    ClickEvent click{ClickEvent::Keyboard{bounds, *button}};
+                    for (const ClickListener& listener : clicks)
+                        (*listener)(click, w, a);
+                });
+        }
         window.on_mouse_event(typed<MouseUpEvent>(
             [clicks = std::move(click_listeners), aux = std::move(aux_click_listeners), pending, id,
              captured = std::optional<MouseDownEvent>()](const MouseUpEvent& e, DispatchPhase phase, Window& w,
@@ -515,22 +533,29 @@ void Interactivity::paint_hover_group_handler(Window& window, App& app)
 void Interactivity::paint_keyboard_listeners(Window& window)
 {
     DispatchTree& tree = window.next_dispatch_tree();
-    if (key_context) {
-        // The tree keeps contexts in their parseable text form.
-        std::string text;
-        for (const ContextEntry& entry : key_context->entries()) {
-            if (!text.empty())
-                text += ' ';
-            text += entry.key.view();
-            if (entry.value) {
-                text += '=';
-                text += entry.value->view();
-            }
-        }
-        tree.set_key_context(std::move(text));
+    if (key_context)
+        tree.set_key_context(*key_context);
+    for (auto& listener : key_down_listeners) {
+        tree.on_key_event([listener = std::move(listener)](const AnyInputEvent& event, DispatchPhase phase,
+                                                           Window& w, App& a) mutable {
+            if (const KeyDownEvent* e = event.as<KeyDownEvent>())
+                listener(*e, phase, w, a);
+        });
     }
+    for (auto& listener : key_up_listeners) {
+        tree.on_key_event([listener = std::move(listener)](const AnyInputEvent& event, DispatchPhase phase,
+                                                           Window& w, App& a) mutable {
+            if (const KeyUpEvent* e = event.as<KeyUpEvent>())
+                listener(*e, phase, w, a);
+        });
+    }
+    for (auto& listener : modifiers_changed_listeners)
+        tree.on_modifiers_changed(std::move(listener));
     for (ActionListenerRecord& record : action_listeners)
         tree.on_action(record.action_type, std::move(record.listener));
+    key_down_listeners.clear();
+    key_up_listeners.clear();
+    modifiers_changed_listeners.clear();
     action_listeners.clear();
 }
 

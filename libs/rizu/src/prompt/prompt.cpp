@@ -2,86 +2,67 @@
 
 #include <xlog/log.hpp>
 
-#include <rizu/paint_context.hpp>
+#include <rizu/div.hpp>
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
 namespace rizu {
 
-namespace {
-
-constexpr float panel_width = 360;
-constexpr float button_height = 28;
-constexpr float padding = 16;
-
-Hsla level_accent(PromptLevel level)
+AnyElement FallbackPromptRenderer::render(Window&, Context<FallbackPromptRenderer>& cx)
 {
-    switch (level) {
-    case PromptLevel::Warning: return Hsla{0.11f, 0.9f, 0.5f, 1};
-    case PromptLevel::Critical: return Hsla{0.0f, 0.75f, 0.5f, 1};
-    case PromptLevel::Info: break;
+    auto row = [] { return div().w_full().flex().flex_row().justify_around(); };
+    Div panel = div()
+                    .cursor(CursorStyle::Arrow)
+                    .track_focus(m_focus)
+                    .w(rems(18))
+                    .bg(Hsla::white())
+                    .rounded(rems(0.5f))
+                    .p(rems(0.75f))
+                    .overflow_hidden()
+                    .child(row().child(div().overflow_hidden().child(SharedString(m_message))));
+    if (m_detail)
+        std::move(panel).child(row().text_size(rems(0.875f)).mb(rems(0.5f)).child(div().child(SharedString(*m_detail))));
+    WeakEntity<FallbackPromptRenderer> weak = cx.weak_entity();
+    for (std::size_t index = 0; index < m_answers.size(); ++index) {
+        std::move(panel).child(div()
+                                   .id(ElementId(static_cast<std::uint64_t>(index)))
+                                   .flex()
+                                   .flex_row()
+                                   .justify_around()
+                                   .border_1()
+                                   .border_color(hsla(0, 0, 0.2f, 0.5f))
+                                   .mt(rems(0.25f))
+                                   .rounded(rems(0.125f))
+                                   .cursor(CursorStyle::PointingHand)
+                                   .text_size(rems(0.875f))
+                                   .child(SharedString(m_answers[index].label))
+                                   .on_click([weak, index](const ClickEvent&, Window& window, App& app) {
+                                       std::optional<Entity<FallbackPromptRenderer>> view = weak.upgrade();
+                                       if (!view)
+                                           return;
+                                       app.update(*view, [&](FallbackPromptRenderer& prompt,
+                                                             Context<FallbackPromptRenderer>& cx) {
+                                           prompt.answer(index, cx);
+                                       });
+                                       window.stop_propagation();
+                                   }));
     }
-    return Hsla{0.6f, 0.7f, 0.5f, 1};
-}
-
-// A centred panel with one button row per answer; each button gets a
-// hitbox so pointer input can find it.
-class PromptElement {
-public:
-    using RequestLayoutState = std::monostate;
-    using PrepaintState = std::monostate;
-
-    PromptElement(PromptLevel level, std::size_t answers) : m_level(level), m_answers(answers) {}
-
-    std::optional<ElementId> id() const { return std::nullopt; }
-    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
-    {
-        Style style;
-        style.size = {Length(Pixels(panel_width)),
-                      Length(Pixels(padding * 2 + 48 + static_cast<float>(m_answers) * (button_height + 8)))};
-        return {window.request_layout(style, {}), {}};
-    }
-    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&,
-                            Window& window, App&)
-    {
-        for (std::size_t i = 0; i < m_answers; ++i)
-            window.insert_hitbox(button_bounds(bounds, i), HitboxBehavior::Normal);
-        return {};
-    }
-    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
-               Window& window, App&)
-    {
-        auto& paint = window.paint_context();
-        paint.paint_quad(fill_quad(bounds, Fill::solid(Hsla{0, 0, 0.98f, 1})));
-        Bounds<Pixels> stripe{bounds.origin, {bounds.size.width, Pixels(4)}};
-        paint.paint_quad(fill_quad(stripe, Fill::solid(level_accent(m_level))));
-        for (std::size_t i = 0; i < m_answers; ++i)
-            paint.paint_quad(fill_quad(button_bounds(bounds, i), Fill::solid(Hsla{0, 0, 0.9f, 1})));
-    }
-
-private:
-    static Bounds<Pixels> button_bounds(Bounds<Pixels> panel, std::size_t index)
-    {
-        float top = panel.origin.y.value + padding + 48 + static_cast<float>(index) * (button_height + 8);
-        return {{Pixels(panel.origin.x.value + padding), Pixels(top)},
-                {Pixels(panel_width - padding * 2), Pixels(button_height)}};
-    }
-
-    PromptLevel m_level;
-    std::size_t m_answers;
-};
-
-} // namespace
-
-AnyElement FallbackPromptRenderer::render(Window& window, Context<FallbackPromptRenderer>&)
-{
-    window.set_focus_id(m_focus.id());
-    return AnyElement::from(PromptElement(m_level, m_answers.size()));
+    Div column = div()
+                     .absolute()
+                     .top(Pixels(0))
+                     .left(Pixels(0))
+                     .size_full()
+                     .flex()
+                     .flex_col()
+                     .justify_around()
+                     .child(row().child(std::move(panel)));
+    Div backdrop = div().absolute().top(Pixels(0)).left(Pixels(0)).size_full().bg(hsla(0, 0, 0.5f, 0.6f));
+    return div().size_full().child(std::move(backdrop)).child(std::move(column)).into_any_element();
 }
 
 void FallbackPromptRenderer::answer(std::size_t index, Context<FallbackPromptRenderer>& cx)
 {
-    cx.emit(PromptResponse{index});
+    cx.emit(PromptAnswerEvent{index});
 }
 
 oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel level, std::string_view message,
@@ -102,9 +83,9 @@ oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel leve
     };
     auto state = std::make_shared<Listener>(
         Listener{renderer.downgrade(), std::move(sender), window.handle(), previous_focus});
-    app.subscribe(renderer.entity_id(), type_id_of<PromptResponse>(),
+    app.subscribe(renderer.entity_id(), type_id_of<PromptAnswerEvent>(),
                   [state](AnyValue& event, App& cx) {
-                      if (event.type_id() != type_id_of<PromptResponse>())
+                      if (event.type_id() != type_id_of<PromptAnswerEvent>())
                           xstd::panic("invalid event type");
                       if (!state->renderer.upgrade())
                           return false;
@@ -112,7 +93,7 @@ oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel leve
                       if (!state->sender)
                           return true;
                       auto sender = std::exchange(state->sender, std::nullopt);
-                      sender->send(static_cast<const PromptResponse*>(event.get())->index);
+                      sender->send(static_cast<const PromptAnswerEvent*>(event.get())->index);
                       auto restored = cx.update_window(state->window, [&](Window& w, App&) {
                           w.set_prompt(std::nullopt);
                           if (state->previous_focus)

@@ -92,7 +92,6 @@ template <typename E>
 using MouseEventListener = UniqueFunction<void(const E&, DispatchPhase, const Hitbox&, Window&, App&)>;
 template <typename E>
 using KeyEventListener = UniqueFunction<void(const E&, DispatchPhase, Window&, App&)>;
-using ModifiersChangedListener = UniqueFunction<void(const ModifiersChangedEvent&, Window&, App&)>;
 using ClickListener = std::shared_ptr<UniqueFunction<void(const ClickEvent&, Window&, App&)>>;
 // Whether a dragged value may be dropped on the element.
 using CanDrop = UniqueFunction<bool(const AnyValue&, Window&, App&)>;
