@@ -715,6 +715,8 @@ void Window::focus(FocusId id, App& app)
         return;
     focus(id);
     m_has_pending_input = false;
+    m_pending_input.clear();
+    m_pending_input_timer.reset();
     app.defer([handle = m_handle](App& app) {
         if (Window* window = app.window(handle.id))
             window->m_pending_input_observers.retain(NoKey{}, [&](auto& callback) { return callback(*window, app); });
