@@ -95,10 +95,10 @@ TEST(ImgTest, ShowsTheLoadingElementOnlyAfter200msAndTheFallbackOnFailure)
     std::optional<ImageResult> answer;
     ElementFixture f([&](Window&, App&) {
         return img(rizu_image::ImageSource::Custom([&](Window&, App&) { return answer; }))
-            .id("photo")
-            .with_style(width_px(50))
             .with_loading([&] { return img(spinner).into_any_element(); })
             .with_fallback([&] { return img(fallback).into_any_element(); })
+            .w(px(50))
+            .id("photo")
             .into_any_element();
     });
     f.draw();
@@ -123,8 +123,8 @@ TEST(ImgTest, ShowsTheLoadingElementOnlyAfter200msAndTheFallbackOnFailure)
     answer.reset();
     ElementFixture quick([&](Window&, App&) {
         return img(rizu_image::ImageSource::Custom([&](Window&, App&) { return answer; }))
-            .id("quick")
             .with_loading([&] { return img(spinner).into_any_element(); })
+            .id("quick")
             .into_any_element();
     });
     quick.draw();

@@ -17,9 +17,12 @@
 #include <variant>
 
 #include <rizu/components/img/img_geometry.hpp>
+#include <rizu/components/stateful_element/stateful_element.hpp>
 #include <rizu/element.hpp>
 #include <rizu/image.hpp>
+#include <rizu/interactivity/interactive_element.hpp>
 #include <rizu/interactivity/interactivity.hpp>
+#include <rizu/interactivity/styled.hpp>
 #include <rizu/task.hpp>
 
 #include <rizu-image/image_assets.hpp>
@@ -80,7 +83,7 @@ struct ImgElementState {
 
 inline constexpr std::chrono::milliseconds loading_element_delay{200};
 
-class Img {
+class Img : public rizu::Styled<Img>, public rizu::InteractiveElement<Img> {
 public:
     struct RequestLayoutState {
         std::uint64_t frame_index = 0;
@@ -91,11 +94,11 @@ public:
 
     explicit Img(ImageSource source) : m_source(std::move(source)) {}
 
-    // builders
-    Img&& id(rizu::ElementId id) &&
+    // builders; the image's own ones before `id`, which wraps it
+    rizu::StatefulElement<Img> id(rizu::ElementId id) &&
     {
-        m_interactivity.element_id = std::move(id);
-        return std::move(*this);
+        m_interactivity.element_id = id;
+        return rizu::StatefulElement<Img>(std::move(*this), std::move(id));
     }
     rizu::StyleRefinement& style() { return m_interactivity.base_style; }
     rizu::Interactivity& interactivity() { return m_interactivity; }

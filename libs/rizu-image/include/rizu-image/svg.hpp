@@ -11,23 +11,26 @@
 #include <utility>
 
 #include <rizu/color.hpp>
+#include <rizu/components/stateful_element/stateful_element.hpp>
 #include <rizu/components/svg/svg_geometry.hpp>
 #include <rizu/element.hpp>
+#include <rizu/interactivity/interactive_element.hpp>
 #include <rizu/interactivity/interactivity.hpp>
+#include <rizu/interactivity/styled.hpp>
 #include <rizu/shared_string.hpp>
 
 namespace rizu_image {
 
-class Svg {
+class Svg : public rizu::Styled<Svg>, public rizu::InteractiveElement<Svg> {
 public:
     using RequestLayoutState = std::monostate;
     using PrepaintState = std::optional<rizu::Hitbox>;
 
-    // builders
-    Svg&& id(rizu::ElementId id) &&
+    // builders; the icon's own ones before `id`, which wraps it
+    rizu::StatefulElement<Svg> id(rizu::ElementId id) &&
     {
-        m_interactivity.element_id = std::move(id);
-        return std::move(*this);
+        m_interactivity.element_id = id;
+        return rizu::StatefulElement<Svg>(std::move(*this), std::move(id));
     }
     rizu::StyleRefinement& style() { return m_interactivity.base_style; }
     rizu::Interactivity& interactivity() { return m_interactivity; }

@@ -105,18 +105,11 @@ struct ListFixture {
         return tops;
     }
 
-    // Hands a wheel event at `at` to the painted frame's mouse listeners, in
-    // the capture pass and then the bubble pass.
     void scroll(ScrollDelta delta, Point<Pixels> at = {px(50), px(50)})
     {
         window.with_window([&](Window& w, App& cx) {
-            w.set_mouse_position(at);
-            ScrollWheelEvent event{at, delta, {}, TouchPhase::Moved};
-            auto& listeners = const_cast<Frame&>(w.rendered_frame()).mouse_listeners;
-            for (DispatchPhase phase : {DispatchPhase::Capture, DispatchPhase::Bubble})
-                for (auto& listener : listeners)
-                    if (listener)
-                        (*listener)(AnyMouseEvent::of(event), phase, w, cx);
+            w.dispatch_event(MouseMoveEvent{at, std::nullopt, {}}, cx);
+            w.dispatch_event(ScrollWheelEvent{at, delta, {}, TouchPhase::Moved}, cx);
         });
     }
 };

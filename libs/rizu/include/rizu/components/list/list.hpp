@@ -16,6 +16,7 @@
 #include <rizu/components/list/list_state.hpp>
 #include <rizu/element.hpp>
 #include <rizu/frame.hpp>
+#include <rizu/interactivity/styled.hpp>
 #include <rizu/style.hpp>
 
 namespace rizu {
@@ -33,7 +34,7 @@ enum class ListSizing : std::uint8_t {
 // index below the item count. It must not touch the list it renders for.
 using ListItemRenderer = std::function<AnyElement(std::size_t index, Window& window, App& app)>;
 
-class List {
+class List : public Styled<List> {
 public:
     using RequestLayoutState = std::monostate;
     struct PrepaintState {
