@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <xlog/log.hpp>
+#include <xstd/fx_hash.hpp>
 
 #include "input/keyboard.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
@@ -368,7 +369,7 @@ void LinuxWindow::set_cursor_style(rizu::CursorStyle style)
 
 std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
 {
-    auto atlas = sprite_atlas();
+    auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
     return rizu::GlyphAtlas([atlas](const rizu::RenderGlyphParams& params,
@@ -380,6 +381,30 @@ std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
             if (glyph.bytes.empty())
                 return std::nullopt;
             return AtlasPixels{glyph.size, std::move(glyph.bytes)};
+        });
+    });
+}
+
+std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
+{
+    auto atlas = gl_atlas();
+    if (!atlas)
+        return std::nullopt;
+    return rizu::SpriteAtlas([atlas](const rizu::SpriteAtlasKey& key, const rizu::SpriteBuild& build)
+                                 -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        AtlasKey gl_key = std::visit(
+            [](const auto& k) -> AtlasKey {
+                if constexpr (std::is_same_v<std::decay_t<decltype(k)>, rizu::SvgAtlasKey>)
+                    return RenderSvgParams{xstd::fx_hash_str(k.path.view()), k.size};
+                else
+                    return RenderImageParams{k.image_id, static_cast<std::uint32_t>(k.frame_index)};
+            },
+            key);
+        return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+            auto pixels = XSTD_TRY(build());
+            if (!pixels)
+                return std::nullopt;
+            return AtlasPixels{pixels->size, std::move(pixels->bytes)};
         });
     });
 }
@@ -396,7 +421,7 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
     return drawn;
 }
 
-std::shared_ptr<GlAtlas> LinuxWindow::sprite_atlas() const
+std::shared_ptr<GlAtlas> LinuxWindow::gl_atlas() const
 {
     return m_state->renderer ? m_state->renderer->sprite_atlas() : nullptr;
 }

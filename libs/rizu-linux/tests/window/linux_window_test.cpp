@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "rizu-linux/platform/linux_platform.hpp"
+#include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 
 namespace rizu_linux {
@@ -313,4 +314,48 @@ TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 }
 
 } // namespace
+TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)
+{
+    std::optional<rizu::SpriteAtlas> atlas = window->sprite_atlas();
+    ASSERT_TRUE(atlas);
+    // A 4 x 4 opaque red image frame (B, G, R, A).
+    std::vector<std::uint8_t> red;
+    for (int i = 0; i < 16; ++i)
+        red.insert(red.end(), {0, 0, 255, 255});
+    int builds = 0;
+    auto build_red = [&]() -> xstd::Result<std::optional<rizu::SpritePixels>> {
+        ++builds;
+        return rizu::SpritePixels{{rizu::device_px(4), rizu::device_px(4)}, red};
+    };
+    auto image = (*atlas)(rizu::ImageAtlasKey{9001, 0}, build_red);
+    ASSERT_TRUE(image && *image) << (image ? "no tile" : image.error().to_string());
+    EXPECT_EQ((*image)->texture_id.kind, static_cast<std::uint32_t>(AtlasTextureKind::Polychrome));
+    auto again = (*atlas)(rizu::ImageAtlasKey{9001, 0}, build_red);
+    ASSERT_TRUE(again && *again);
+    EXPECT_EQ((*again)->tile_id, (*image)->tile_id);
+    EXPECT_EQ(builds, 1);
+
+    auto icon = (*atlas)(rizu::SvgAtlasKey{"icons/dot.svg", {rizu::device_px(2), rizu::device_px(2)}},
+                         []() -> xstd::Result<std::optional<rizu::SpritePixels>> {
+                             return rizu::SpritePixels{{rizu::device_px(2), rizu::device_px(2)}, {255, 255, 255, 255}};
+                         });
+    ASSERT_TRUE(icon && *icon);
+    EXPECT_EQ((*icon)->texture_id.kind, static_cast<std::uint32_t>(AtlasTextureKind::Monochrome));
+
+    rizu::Scene scene;
+    rizu::PolychromeSprite sprite;
+    sprite.bounds = {{rizu::ScaledPixels(10), rizu::ScaledPixels(10)}, {rizu::ScaledPixels(4), rizu::ScaledPixels(4)}};
+    sprite.content_mask = rizu::ContentMask<rizu::ScaledPixels>::covering(
+        {{rizu::ScaledPixels(0), rizu::ScaledPixels(0)}, {rizu::ScaledPixels(320), rizu::ScaledPixels(200)}});
+    sprite.tile = **image;
+    scene.insert_primitive(sprite);
+    scene.finish();
+    ASSERT_TRUE(window->render(scene));
+    std::vector<std::uint8_t> pixels = window->read_pixels();
+    const std::size_t at = (12u * 320u + 12u) * 4u;
+    EXPECT_EQ(pixels[at + 0], 255) << "red";
+    EXPECT_EQ(pixels[at + 1], 0);
+    EXPECT_EQ(pixels[at + 2], 0);
+}
+
 } // namespace rizu_linux

@@ -89,7 +89,8 @@ public:
     void completed_frame() override {}
     void set_cursor_style(rizu::CursorStyle style) override;
     std::optional<rizu::GlyphAtlas> glyph_atlas() override;
-    std::shared_ptr<GlAtlas> sprite_atlas() const;
+    std::optional<rizu::SpriteAtlas> sprite_atlas() override;
+    std::shared_ptr<GlAtlas> gl_atlas() const;
     // The last drawn frame as RGBA rows, top first, and its device size.
     std::vector<std::uint8_t> read_pixels() const;
     rizu::Size<rizu::DevicePixels> drawable_size() const;
