@@ -16,32 +16,33 @@ std::optional<Point<Pixels>> FileDropEvent::position() const
         state);
 }
 
-std::optional<AnyInputEvent> mouse_event(const PlatformInput& input)
+namespace {
+
+// The record of the input when it is of the wanted kind (key or mouse).
+std::optional<AnyInputEvent> record_of_kind(const PlatformInput& input, bool key)
 {
     return std::visit(
-        [](const auto& e) -> std::optional<AnyInputEvent> {
+        [key](const auto& e) -> std::optional<AnyInputEvent> {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, KeyDownEvent> || std::is_same_v<E, KeyUpEvent> ||
-                          std::is_same_v<E, ModifiersChangedEvent>)
+            constexpr bool is_key = std::is_same_v<E, KeyDownEvent> || std::is_same_v<E, KeyUpEvent> ||
+                                    std::is_same_v<E, ModifiersChangedEvent>;
+            if (is_key != key)
                 return std::nullopt;
-            else
-                return AnyInputEvent::of(e);
+            return AnyInputEvent::of(e);
         },
         input);
 }
 
+} // namespace
+
+std::optional<AnyInputEvent> mouse_event(const PlatformInput& input)
+{
+    return record_of_kind(input, false);
+}
+
 std::optional<AnyInputEvent> keyboard_event(const PlatformInput& input)
 {
-    return std::visit(
-        [](const auto& e) -> std::optional<AnyInputEvent> {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, KeyDownEvent> || std::is_same_v<E, KeyUpEvent> ||
-                          std::is_same_v<E, ModifiersChangedEvent>)
-                return AnyInputEvent::of(e);
-            else
-                return std::nullopt;
-        },
-        input);
+    return record_of_kind(input, true);
 }
 
 std::string debug_string(const ScrollDelta& delta)
