@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <xlog/capture.hpp>
 
+#include <rizu/div.hpp>
+
 #include "element_fixture.hpp"
 
 using namespace rizu_image;
@@ -24,36 +26,15 @@ StyleRefinement placed(float x, float y, float w, float h)
     return style;
 }
 
-// Icons side by side in a stack of the fixture's own kind.
-struct Icons {
-    using RequestLayoutState = std::monostate;
-    using PrepaintState = std::monostate;
-    std::vector<AnyElement> children;
-
-    std::optional<ElementId> id() const { return std::nullopt; }
-    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App& app)
-    {
-        std::vector<LayoutId> ids;
-        for (auto& child : children)
-            ids.push_back(child.request_layout(window, app));
-        Style style;
-        style.size = {Length(Pixels(400)), Length(Pixels(300))};
-        return {window.request_layout(style, ids), {}};
-    }
-    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window,
-                            App& app)
-    {
-        for (auto& child : children)
-            (void)child.prepaint(window, app);
-        return {};
-    }
-    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&,
-               Window& window, App& app)
-    {
-        for (auto& child : children)
-            child.paint(window, app);
-    }
-};
+// Icons placed in a 400 x 300 box.
+template <typename... Icons>
+AnyElement icons(Icons&&... children)
+{
+    Div box = div();
+    box.style().size = {Length(Pixels(400)), Length(Pixels(300))};
+    (static_cast<void>(std::move(box).child(std::forward<Icons>(children))), ...);
+    return std::move(box).into_any_element();
+}
 
 const char* square_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
 
@@ -67,9 +48,7 @@ std::vector<std::uint8_t> bytes_of(const char* text)
 TEST(SvgTest, RasterisesAtTwiceTheDeviceSizeAndDrawsAtHalfSizeCentred)
 {
     ElementFixture f([](Window&, App&) {
-        Icons icons;
-        icons.children.push_back(svg().path("icons/square.svg").with_style(placed(10, 20, 16, 16)).into_any_element());
-        return AnyElement::from(std::move(icons));
+        return icons(svg().path("icons/square.svg").with_style(placed(10, 20, 16, 16)));
     });
     f.assets->assets["icons/square.svg"] = bytes_of(square_svg);
     f.with_window([](Window& w, App&) { w.set_scale_factor(1.5); });
@@ -93,11 +72,8 @@ TEST(SvgTest, OneRasterPerPathAndSizeWhateverTheColour)
     ElementFixture f([](Window&, App&) {
         StyleRefinement red = placed(0, 0, 16, 16);
         red.text.color = Hsla{0, 1, 0.5f, 1};
-        Icons icons;
-        icons.children.push_back(svg().path("a.svg").with_style(placed(0, 0, 16, 16)).into_any_element());
-        icons.children.push_back(svg().path("a.svg").with_style(red).into_any_element());
-        icons.children.push_back(svg().path("a.svg").with_style(placed(40, 0, 24, 24)).into_any_element());
-        return AnyElement::from(std::move(icons));
+        return icons(svg().path("a.svg").with_style(placed(0, 0, 16, 16)), svg().path("a.svg").with_style(red),
+                     svg().path("a.svg").with_style(placed(40, 0, 24, 24)));
     });
     f.assets->assets["a.svg"] = bytes_of(square_svg);
     f.draw();
@@ -113,11 +89,8 @@ TEST(SvgTest, ZeroSizesAreLoggedAndMissingAssetsDrawNothingQuietly)
 {
     xlog::LogCapture capture;
     ElementFixture f([](Window&, App&) {
-        Icons icons;
-        icons.children.push_back(svg().path("a.svg").with_style(placed(0, 0, 16, 0)).into_any_element());
-        icons.children.push_back(svg().path("missing.svg").with_style(placed(0, 0, 16, 16)).into_any_element());
-        icons.children.push_back(svg().with_style(placed(0, 0, 16, 16)).into_any_element());
-        return AnyElement::from(std::move(icons));
+        return icons(svg().path("a.svg").with_style(placed(0, 0, 16, 0)),
+                     svg().path("missing.svg").with_style(placed(0, 0, 16, 16)), svg().with_style(placed(0, 0, 16, 16)));
     });
     f.assets->assets["a.svg"] = bytes_of(square_svg);
     f.draw();
@@ -133,13 +106,8 @@ TEST(SvgTest, FilesLoadInTheBackgroundAndTransformationsTurnAboutTheCentre)
     SvgTransformation quarter_turn;
     quarter_turn.rotation = std::numbers::pi_v<float> / 2;
     ElementFixture f([&](Window&, App&) {
-        Icons icons;
-        icons.children.push_back(svg()
-                                     .external_path(path)
-                                     .with_style(placed(10, 10, 20, 20))
-                                     .with_transformation(quarter_turn)
-                                     .into_any_element());
-        return AnyElement::from(std::move(icons));
+        return icons(
+            svg().external_path(path).with_style(placed(10, 10, 20, 20)).with_transformation(quarter_turn));
     });
     f.draw();
     EXPECT_TRUE(f.surface->mono.empty()); // still reading
