@@ -242,7 +242,6 @@ void Window::deliver_key_event(const AnyInputEvent& event, std::span<const Dispa
 {
     // Copies: a listener may redraw and so replace the tree.
     const DispatchTree& tree = m_rendered->dispatch_tree;
-    std::vector<const DispatchNode*> nodes;
     std::vector<std::vector<std::shared_ptr<KeyListener>>> key_listeners;
     std::vector<std::vector<std::shared_ptr<ModifiersChangedListener>>> modifier_listeners_of;
     for (DispatchNodeId id : path) {
@@ -269,6 +268,7 @@ void Window::deliver_key_event(const AnyInputEvent& event, std::span<const Dispa
                 return;
         }
     }
+    // Replayed keystrokes stop after the key listeners.
     if (!modifier_listeners)
         return;
 
