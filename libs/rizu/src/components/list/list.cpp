@@ -17,16 +17,23 @@ Edges<Pixels> resolve_padding(const Edges<DefiniteLength>& padding, Size<Pixels>
             padding.bottom.to_pixels(height, rem_size), padding.left.to_pixels(width, rem_size)};
 }
 
-// Runs `step` with the style's text refinement in force.
+// Runs `step` with the style's text refinement in force, when it has one.
 template <typename F>
 decltype(auto) with_text_style(Window& window, const Style& style, F&& step)
 {
     PaintContext& cx = window.paint_context();
-    cx.push_text_style(style.text);
+    const bool pushed = !style.text.is_empty();
+    if (pushed)
+        cx.push_text_style(style.text);
     struct Pop {
         PaintContext& cx;
-        ~Pop() { cx.pop_text_style(); }
-    } pop{cx};
+        bool pushed;
+        ~Pop()
+        {
+            if (pushed)
+                cx.pop_text_style();
+        }
+    } pop{cx, pushed};
     return step();
 }
 
