@@ -196,6 +196,7 @@ public:
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
     std::optional<rizu::WindowHandle> active_window() override { return active; }
     std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
+    std::shared_ptr<rizu::PlatformTextSystem> text_system() override { return text; }
     void set_menus(std::vector<rizu::OwnedMenu> given) override { menus = std::move(given); }
     // The clipboard is the last item written, read back as it was.
     std::optional<rizu::ClipboardItem> read_from_clipboard() override { return clipboard; }
@@ -212,6 +213,8 @@ public:
     void on_reopen(std::move_only_function<void()> callback) override;
 
     // test controls
+    // The app's text system when set before App::create; none by default.
+    std::shared_ptr<rizu::PlatformTextSystem> text;
     const std::shared_ptr<TestDispatcher>& test_dispatcher() const { return m_dispatcher; }
     void set_displays(std::vector<std::shared_ptr<rizu::PlatformDisplay>> displays)
     {

@@ -121,7 +121,10 @@ bool Interactivity::should_insert_hitbox(std::optional<CursorStyle> cursor) cons
            tracked_focus_handle || hover_style || group_hover_style || hover_listener ||
            !mouse_up_listeners.empty() || !mouse_down_listeners.empty() || !mouse_move_listeners.empty() ||
            !click_listeners.empty() || !scroll_wheel_listeners.empty() || drag_listener || !drop_listeners.empty() ||
-           tooltip_builder;
+           tooltip_builder ||
+           // Without a hitbox an element with only other-button click
+           // listeners could never be clicked.
+           !aux_click_listeners.empty();
 }
 
 Point<Pixels> Interactivity::clamp_scroll_position(const Bounds<Pixels>& bounds, const Style& style, Window& window)

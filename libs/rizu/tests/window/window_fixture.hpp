@@ -268,6 +268,17 @@ struct WindowFixture {
 
     explicit WindowFixture(std::function<AnyElement(Window&, App&)> build, float width = 800, float height = 600)
     {
+        open(std::move(build), width, height);
+    }
+    // On a platform prepared by the test (a text system, displays).
+    WindowFixture(std::function<AnyElement(Window&, App&)> build, std::shared_ptr<TestPlatform> given)
+        : platform(std::move(given)), app(App::create(platform))
+    {
+        open(std::move(build), 800, 600);
+    }
+
+    void open(std::function<AnyElement(Window&, App&)> build, float width, float height)
+    {
         WindowOptions options;
         options.window_bounds = WindowBounds::windowed(rect(0, 0, width, height));
         auto opened = app->open_window<TestRoot>(options, [&](Window& window, App& cx) {

@@ -1,0 +1,400 @@
+// Divs driven through the window's input dispatch, as a platform would.
+
+#include <rizu/components/focus_tab/focus_tab.hpp>
+#include <rizu/components/window/window_border.hpp>
+#include <rizu/components/window/window_root.hpp>
+#include <rizu/div.hpp>
+#include <rizu/prompt.hpp>
+
+#include <gtest/gtest.h>
+
+#include <rizu-test/test_text_system.hpp>
+
+#include "../window/window_fixture.hpp"
+
+namespace rizu {
+namespace {
+
+using rizu_test::WindowFixture;
+
+const Hsla red{0, 1, 0.5f, 1};
+const Hsla blue{0.66f, 1, 0.5f, 1};
+const Hsla green{0.33f, 1, 0.5f, 1};
+
+Point<Pixels> at(float x, float y) { return {Pixels(x), Pixels(y)}; }
+
+DispatchEventResult send(WindowFixture& f, PlatformInput input)
+{
+    return f.with_window([&](Window& w, App& app) { return w.dispatch_event(std::move(input), app); });
+}
+
+void press(WindowFixture& f, Point<Pixels> p, MouseButton button = MouseButton::left())
+{
+    send(f, MouseDownEvent{button, p, {}, 1, false});
+}
+
+void release(WindowFixture& f, Point<Pixels> p, MouseButton button = MouseButton::left())
+{
+    send(f, MouseUpEvent{button, p, {}, 1});
+}
+
+void move(WindowFixture& f, Point<Pixels> p, std::optional<MouseButton> pressed = std::nullopt)
+{
+    send(f, MouseMoveEvent{p, pressed, {}});
+}
+
+// Draws when something asked for a frame, as the platform's frame request would.
+void redraw(WindowFixture& f) { f.draw(); }
+
+std::vector<Hsla> quad_colors(WindowFixture& f)
+{
+    std::vector<Hsla> colors;
+    for (const Quad& q : f.window().rendered_frame().scene.quads())
+        colors.push_back(q.fill.color);
+    return colors;
+}
+
+TEST(DivInteractionTest, CaptureRunsOuterToInnerAndBubbleInnerToOuter)
+{
+    std::vector<std::string> log;
+    auto record = [&](std::string name) {
+        return [&log, name](const MouseDownEvent&, DispatchPhase phase, const Hitbox&, Window&, App&) {
+            log.push_back(name + (phase == DispatchPhase::Capture ? " capture" : " bubble"));
+        };
+    };
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .w(Pixels(200))
+            .h(Pixels(200))
+            .listen_mouse_down(record("outer"))
+            .child(div().w(Pixels(50)).h(Pixels(50)).listen_mouse_down(record("inner")))
+            .into_any_element();
+    });
+    f.draw();
+    press(f, at(10, 10));
+    EXPECT_EQ(log, (std::vector<std::string>{"outer capture", "inner capture", "inner bubble", "outer bubble"}));
+}
+
+TEST(DivInteractionTest, ClicksNeedPressAndReleaseOverTheElement)
+{
+    std::vector<std::string> clicks;
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .flex()
+            .flex_col()
+            .child(div()
+                       .id("button")
+                       .w(Pixels(100))
+                       .h(Pixels(100))
+                       .on_click([&](const ClickEvent& e, Window&, App&) {
+                           clicks.push_back(e.is_keyboard() ? "key" : "click " + std::to_string(e.click_count()));
+                       }))
+            .child(div().id("aux").w(Pixels(100)).h(Pixels(100)).on_aux_click([&](const ClickEvent&, Window&, App&) {
+                clicks.push_back("aux");
+            }))
+            .into_any_element();
+    });
+    f.draw();
+    press(f, at(10, 10));
+    redraw(f);
+    release(f, at(20, 20));
+    EXPECT_EQ(clicks, (std::vector<std::string>{"click 1"}));
+
+    // Released elsewhere: the press is dropped and nothing fires.
+    press(f, at(10, 10));
+    redraw(f);
+    release(f, at(10, 300));
+    redraw(f);
+    // A right press on an element with only click listeners is not a click.
+    press(f, at(10, 10), MouseButton::right());
+    redraw(f);
+    release(f, at(10, 10), MouseButton::right());
+    EXPECT_EQ(clicks, (std::vector<std::string>{"click 1"}));
+
+    // With other-button listeners it is, and only those run.
+    redraw(f);
+    press(f, at(10, 150), MouseButton::right());
+    redraw(f);
+    release(f, at(10, 150), MouseButton::right());
+    EXPECT_EQ(clicks, (std::vector<std::string>{"click 1", "aux"}));
+}
+
+TEST(DivInteractionTest, EnterAndSpaceClickTheFocusedElement)
+{
+    std::vector<std::string> clicks;
+    std::optional<FocusHandle> focus;
+    WindowFixture f([&](Window&, App& app) {
+        if (!focus)
+            focus.emplace(app.focus_table());
+        return div()
+            .id("button")
+            .w(Pixels(100))
+            .h(Pixels(100))
+            .track_focus(*focus)
+            .on_click([&](const ClickEvent& e, Window&, App&) { clicks.push_back(e.is_keyboard() ? "key" : "mouse"); })
+            .into_any_element();
+    });
+    f.draw();
+    send(f, KeyDownEvent{*Keystroke::parse("enter")});
+    EXPECT_TRUE(clicks.empty());  // not focused yet
+
+    f.with_window([&](Window& w, App& app) { w.focus(focus->id(), app); });
+    redraw(f);
+    send(f, KeyDownEvent{*Keystroke::parse("enter")});
+    send(f, KeyDownEvent{*Keystroke::parse("shift-enter")});
+    send(f, KeyDownEvent{*Keystroke::parse("a")});
+    send(f, KeyDownEvent{*Keystroke::parse("space")});
+    EXPECT_EQ(clicks, (std::vector<std::string>{"key", "key"}));
+}
+
+TEST(DivInteractionTest, PressFocusesTheInnermostFocusableElement)
+{
+    std::optional<FocusHandle> outer, inner;
+    WindowFixture f([&](Window&, App& app) {
+        if (!outer) {
+            outer.emplace(app.focus_table());
+            inner.emplace(app.focus_table());
+        }
+        return div()
+            .w(Pixels(200))
+            .h(Pixels(200))
+            .track_focus(*outer)
+            .child(div().w(Pixels(50)).h(Pixels(50)).track_focus(*inner))
+            .into_any_element();
+    });
+    f.draw();
+    press(f, at(10, 10));
+    EXPECT_EQ(f.window().focused(), inner->id());
+    redraw(f);
+    press(f, at(100, 100));
+    EXPECT_EQ(f.window().focused(), outer->id());
+}
+
+TEST(DivInteractionTest, HoverAndActiveStylesFollowThePointer)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .child(div()
+                       .id("button")
+                       .w(Pixels(100))
+                       .h(Pixels(100))
+                       .bg(red)
+                       .hover([](StyleBuilder s) { return std::move(s).bg(blue); })
+                       .active([](StyleBuilder s) { return std::move(s).bg(green); }))
+            .into_any_element();
+    });
+    move(f, at(300, 300));
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
+    move(f, at(10, 10));
+    redraw(f);
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
+    // Pressed and hovered: the active style is laid over the hover style.
+    press(f, at(10, 10));
+    redraw(f);
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{green}));
+    release(f, at(10, 10));
+    redraw(f);
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
+    move(f, at(300, 300));
+    redraw(f);
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
+}
+
+struct Card {
+    int number = 0;
+};
+
+struct DragView {
+    AnyElement render(Window&, Context<DragView>&) { return div().into_any_element(); }
+};
+
+TEST(DivInteractionTest, DragStartsOnlyPastTheThresholdAndDropsOnTarget)
+{
+    std::vector<int> dropped;
+    bool allow = true;
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .child(div().id("card").w(Pixels(100)).h(Pixels(100)).on_drag(Card{7}, [](const Card&, Point<Pixels>,
+                                                                                       Window&, App& app) {
+                return AnyView::from(app.new_entity<DragView>([] { return DragView{}; }));
+            }))
+            .child(div()
+                       .id("target")
+                       .w(Pixels(100))
+                       .h(Pixels(100))
+                       .can_drop([&](const AnyValue&, Window&, App&) { return allow; })
+                       .on_drop<Card>([&](const Card& card, Window&, App&) { dropped.push_back(card.number); }))
+            .into_any_element();
+    });
+    f.draw();
+    press(f, at(10, 10));
+    redraw(f);
+    move(f, at(12, 10), MouseButton::left());
+    EXPECT_FALSE(f.window().active_drag());
+    move(f, at(10, 13), MouseButton::left());
+    ASSERT_TRUE(f.window().active_drag());
+    EXPECT_EQ(f.window().active_drag()->cursor_offset, (Point<Pixels>{Pixels(10), Pixels(13)}));
+    redraw(f);
+    move(f, at(10, 150), MouseButton::left());
+    redraw(f);
+    release(f, at(10, 150));
+    EXPECT_EQ(dropped, (std::vector<int>{7}));
+    EXPECT_FALSE(f.window().active_drag());
+
+    // A rejected payload ends the drag without calling the listener.
+    allow = false;
+    redraw(f);
+    press(f, at(10, 10));
+    redraw(f);
+    move(f, at(10, 20), MouseButton::left());
+    redraw(f);
+    move(f, at(10, 150), MouseButton::left());
+    redraw(f);
+    release(f, at(10, 150));
+    EXPECT_EQ(dropped, (std::vector<int>{7}));
+    EXPECT_FALSE(f.window().active_drag());
+}
+
+TEST(DivInteractionTest, WheelScrollsTheHoveredScrollableElement)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .id("list")
+            .w(Pixels(100))
+            .h(Pixels(100))
+            .overflow_y_scroll()
+            .child(div().w(Pixels(100)).h(Pixels(80)).bg(red))
+            .child(div().w(Pixels(100)).h(Pixels(80)).bg(blue))
+            .into_any_element();
+    });
+    f.draw();
+    send(f, ScrollWheelEvent{at(50, 50), ScrollDelta::pixels(at(0, -30)), {}, TouchPhase::Moved});
+    redraw(f);
+    EXPECT_FLOAT_EQ(f.window().rendered_frame().scene.quads()[1].bounds.origin.y.value, 50);
+    // Scrolled past the end, the next frame clamps to the content.
+    send(f, ScrollWheelEvent{at(50, 50), ScrollDelta::pixels(at(0, -500)), {}, TouchPhase::Moved});
+    redraw(f);
+    EXPECT_FLOAT_EQ(f.window().rendered_frame().scene.quads()[1].bounds.origin.y.value, 20);
+}
+
+TEST(DivInteractionTest, TabActionsCycleThroughTheWindowRoot)
+{
+    std::vector<FocusHandle> stops;
+    std::optional<Entity<WindowRoot>> root;
+    struct Content {
+        std::vector<FocusHandle>* stops;
+        AnyElement render(Window&, Context<Content>&)
+        {
+            Div list = div();
+            for (const FocusHandle& h : *stops)
+                std::move(list).child(div().w(Pixels(10)).h(Pixels(10)).tab_stop(true).track_focus(h));
+            return std::move(list).into_any_element();
+        }
+    };
+    WindowFixture f([&](Window&, App& app) {
+        if (!root) {
+            for (int i = 0; i < 3; ++i)
+                stops.emplace_back(app.focus_table());
+            auto content = app.new_entity<Content>([&] { return Content{&stops}; });
+            root = app.new_entity<WindowRoot>([&] { return WindowRoot(AnyView::from(content)); });
+        }
+        return AnyView::from(*root).into_any_element();
+    });
+    f.draw();
+    f.with_window([&](Window& w, App& app) { w.focus(stops[0].id(), app); });
+    redraw(f);
+    std::vector<FocusId> visited;
+    for (int i = 0; i < 3; ++i) {
+        f.with_window([](Window& w, App& app) { w.dispatch_action(focus_tab::Tab{}, app); });
+        visited.push_back(*f.window().focused());
+        redraw(f);
+    }
+    EXPECT_EQ(visited, (std::vector<FocusId>{stops[1].id(), stops[2].id(), stops[0].id()}));
+    f.with_window([](Window& w, App& app) { w.dispatch_action(focus_tab::ShiftTab{}, app); });
+    EXPECT_EQ(f.window().focused(), stops[2].id());
+}
+
+// A window fixture whose app has the test text system, for elements with text.
+struct TextWindowFixture : WindowFixture {
+    static std::shared_ptr<rizu_test::TestPlatform> with_text()
+    {
+        auto platform = std::make_shared<rizu_test::TestPlatform>();
+        platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"DejaVu Sans"});
+        return platform;
+    }
+    explicit TextWindowFixture(std::function<AnyElement(Window&, App&)> build)
+        : WindowFixture(std::move(build), with_text())
+    {
+    }
+};
+
+TEST(FallbackPromptTest, ClickingAnAnswerEmitsItsIndexAndStopsTheClick)
+{
+    bool reached_behind = false;
+    TextWindowFixture f([&](Window&, App&) {
+        return div()
+            .size_full()
+            .listen_mouse_up([&](const MouseUpEvent&, DispatchPhase phase, const Hitbox&, Window&, App&) {
+                if (phase == DispatchPhase::Bubble)
+                    reached_behind = true;
+            })
+            .into_any_element();
+    });
+    f.draw();
+    std::vector<PromptAnswer> answers{{PromptAnswer::Kind::Ok, "Yes"}, {PromptAnswer::Kind::Cancel, "No"}};
+    auto receiver = f.with_window([&](Window& w, App& app) {
+        return prompt(w, app, PromptLevel::Info, "Delete?", std::nullopt, answers);
+    });
+    f.draw();
+    // Hitboxes: the content, the prompt box, then one per button.
+    const std::vector<Hitbox>& hitboxes = f.window().rendered_frame().hitboxes;
+    ASSERT_EQ(hitboxes.size(), 4u);
+    Bounds<Pixels> second = hitboxes[3].bounds;
+    EXPECT_GT(second.origin.y, hitboxes[2].bounds.origin.y);
+    Point<Pixels> centre = second.origin + Point<Pixels>{second.size.width / 2, second.size.height / 2};
+    press(f, centre);
+    redraw(f);
+    release(f, centre);
+    f.app->update([](App&) {});
+    EXPECT_EQ(receiver.try_recv(), std::optional<std::size_t>(1));
+    EXPECT_FALSE(reached_behind);
+}
+
+TEST(WindowBorderTest, EdgesAndTheirCursors)
+{
+    Size<Pixels> size{Pixels(400), Pixels(300)};
+    struct Case {
+        float x, y;
+        std::optional<ResizeEdge> edge;
+    } cases[] = {
+        {-1, -1, ResizeEdge::TopLeft},     {401, 150, ResizeEdge::Right},    {200, 150, std::nullopt},
+        {-0.0f, 150, ResizeEdge::Left},    {401, -5, ResizeEdge::TopRight},  {200, -1, ResizeEdge::Top},
+        {-3, 301, ResizeEdge::BottomLeft}, {401, 301, ResizeEdge::BottomRight}, {200, 301, ResizeEdge::Bottom},
+        {400, 300, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        EXPECT_EQ(resize_edge(at(c.x, c.y), size), c.edge);
+    }
+    EXPECT_EQ(resize_cursor(ResizeEdge::TopLeft), CursorStyle::ResizeUpLeftDownRight);
+    EXPECT_EQ(resize_cursor(ResizeEdge::Right), CursorStyle::ResizeLeftRight);
+    EXPECT_EQ(resize_cursor(ResizeEdge::Bottom), CursorStyle::ResizeUpDown);
+    EXPECT_EQ(resize_cursor(ResizeEdge::BottomLeft), CursorStyle::ResizeUpRightDownLeft);
+}
+
+TEST(WindowBorderTest, CoversTheWindowAndAsksNoCursorInside)
+{
+    WindowFixture f([](Window&, App&) { return div().size_full().child(window_border()).into_any_element(); },
+                    400, 300);
+    f.draw();
+    move(f, at(200, 150));
+    redraw(f);
+    const auto& frame = f.window().rendered_frame();
+    ASSERT_FALSE(frame.hitboxes.empty());
+    EXPECT_EQ(frame.hitboxes.back().bounds, rizu_test::rect(0, 0, 400, 300));
+    EXPECT_TRUE(frame.cursor_styles.empty());
+}
+
+} // namespace
+} // namespace rizu
