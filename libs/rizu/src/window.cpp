@@ -496,7 +496,13 @@ WindowTextSystem& Window::text_system()
 
 Hitbox Window::insert_hitbox(Bounds<Pixels> bounds, HitboxBehavior behavior)
 {
-    Hitbox hitbox{HitboxId{++m_next_hitbox}, bounds, m_paint->transformation(), m_paint->content_mask(), behavior};
+    // Transformations are built in device pixels; hit tests run in logical ones.
+    TransformationMatrix transform = m_paint->transformation();
+    if (m_scale_factor != 0 && m_scale_factor != 1) {
+        transform.translation[0] /= m_scale_factor;
+        transform.translation[1] /= m_scale_factor;
+    }
+    Hitbox hitbox{HitboxId{++m_next_hitbox}, bounds, transform, m_paint->content_mask(), behavior};
     m_next->hitboxes.push_back(hitbox);
     return hitbox;
 }

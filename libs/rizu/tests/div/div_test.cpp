@@ -176,6 +176,56 @@ TEST(DivTest, FocusStylesFollowTheFocusedElement)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
 }
 
+TEST(DivTest, TransformedHitboxesFollowTheElementAtAnyScale)
+{
+    WindowFixture f([](Window&, App&) {
+        return div()
+            .child(box(50, 50).bg(red).translate({Pixels(100), Pixels(0)}).hover([](StyleBuilder s) {
+                return std::move(s).bg(blue);
+            }))
+            .into_any_element();
+    });
+    f.with_window([](Window& w, App&) { w.set_scale_factor(2); });
+    f.draw();
+    move_mouse(f, 120, 10);
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
+    move_mouse(f, 10, 10);
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
+}
+
+TEST(DivTest, GroupHoverAndGroupActiveFollowTheGroupElement)
+{
+    WindowFixture f([](Window&, App&) {
+        return div()
+            .id("row")
+            .group("row")
+            .w(Pixels(200))
+            .h(Pixels(50))
+            .child(div()
+                       .id("icon")
+                       .w(Pixels(20))
+                       .h(Pixels(20))
+                       .bg(red)
+                       .group_hover("row", [](StyleBuilder s) { return std::move(s).bg(blue); })
+                       .group_active("row", [](StyleBuilder s) { return std::move(s).bg(green); }))
+            .into_any_element();
+    });
+    move_mouse(f, 500, 500);
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
+    // Over the row, away from the icon itself.
+    move_mouse(f, 150, 30);
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
+    f.with_window([](Window& w, App& app) {
+        w.dispatch_event(MouseDownEvent{MouseButton::left(), {Pixels(150), Pixels(30)}, {}, 1, false}, app);
+    });
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{green}));
+}
+
 TEST(StatefulElementTest, BuildersForwardToTheWrappedContainer)
 {
     StatefulDiv stateful = div().id("root").size_full();
