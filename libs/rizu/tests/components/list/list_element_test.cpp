@@ -18,8 +18,8 @@ public:
     using PrepaintState = std::monostate;
 
     Row(std::size_t index, float height, std::vector<std::size_t>* prepainted,
-        std::optional<Bounds<Pixels>> autoscroll = std::nullopt)
-        : m_index(index), m_height(height), m_prepainted(prepainted), m_autoscroll(autoscroll)
+        std::optional<Bounds<Pixels>> autoscroll = std::nullopt, HitboxBehavior behavior = HitboxBehavior::Normal)
+        : m_index(index), m_height(height), m_prepainted(prepainted), m_autoscroll(autoscroll), m_behavior(behavior)
     {
     }
     std::optional<ElementId> id() const { return std::nullopt; }
@@ -35,7 +35,7 @@ public:
     {
         if (m_prepainted)
             m_prepainted->push_back(m_index);
-        window.insert_hitbox(bounds, HitboxBehavior::Normal);
+        window.insert_hitbox(bounds, m_behavior);
         if (m_autoscroll)
             window.request_autoscroll({m_autoscroll->origin + bounds.origin, m_autoscroll->size});
         return {};
@@ -51,6 +51,7 @@ private:
     float m_height;
     std::vector<std::size_t>* m_prepainted;
     std::optional<Bounds<Pixels>> m_autoscroll;
+    HitboxBehavior m_behavior;
 };
 
 StyleRefinement box(float w, float h)
@@ -68,6 +69,7 @@ struct ListFixture {
     std::vector<std::size_t> prepainted;
     std::optional<std::size_t> caret_row;
     std::optional<Bounds<Pixels>> caret;
+    std::optional<std::size_t> blocking_row;
     StyleRefinement style = box(200, 100);
     ListSizing sizing = ListSizing::FromStyle;
     WindowFixture window;
@@ -79,7 +81,8 @@ struct ListFixture {
                          state,
                          [this](std::size_t ix, Window&, App&) {
                              auto request = caret_row == ix ? caret : std::nullopt;
-                             return AnyElement::from(Row(ix, row_height, &prepainted, request));
+                             auto behavior = blocking_row == ix ? HitboxBehavior::BlockScroll : HitboxBehavior::Normal;
+                             return AnyElement::from(Row(ix, row_height, &prepainted, request, behavior));
                          },
                          sizing)
                   .with_style(style)
@@ -130,7 +133,7 @@ TEST(ListElementTest, PaintsOnlyTheVisibleRowsAndScrollsByWheel)
     EXPECT_EQ(f.painted_tops(), (std::vector<float>{-10, 10, 30, 50, 70, 90}));
 }
 
-TEST(ListElementTest, WheelLinesCountLineHeightsAndOnlyTheBubblePhaseOverTheListScrolls)
+TEST(ListElementTest, WheelLinesCountLineHeightsAndOnlyWheelsThatReachTheListMoveIt)
 {
     ListFixture f(1000);
     f.draw();
@@ -147,6 +150,14 @@ TEST(ListElementTest, WheelLinesCountLineHeightsAndOnlyTheBubblePhaseOverTheList
     EXPECT_EQ(f.state.scroll_anchor(), anchor);
     f.scroll(ScrollDelta::pixels({px(-40), px(0)}));
     EXPECT_EQ(f.state.scroll_anchor(), anchor);
+
+    // A row that blocks scrolling keeps the wheel from the list beneath it.
+    f.blocking_row = 3;
+    f.draw();
+    f.scroll(ScrollDelta::pixels({px(0), px(-10)}), {px(50), px(45)});
+    EXPECT_EQ(f.state.scroll_anchor(), anchor);
+    f.scroll(ScrollDelta::pixels({px(0), px(-10)}), {px(50), px(10)});
+    EXPECT_NE(f.state.scroll_anchor(), anchor);
 }
 
 TEST(ListElementTest, AWidthChangeMeasuresAgainAndAHeightChangeDoesNot)
