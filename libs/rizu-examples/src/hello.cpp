@@ -1,15 +1,18 @@
 #include "rizu-examples/hello.hpp"
 
+#include <variant>
+
 #include <fmt/format.h>
 
-#include <rizu/line/scene_glyph_painter.hpp>
+#include <rizu/line/line_box_paint.hpp>
 #include <rizu/text_system/text_shaper.hpp>
+#include <rizu/window.hpp>
 
 namespace rizu_examples {
 
 namespace {
 
-std::string modifier_prefix(const rizu_linux::Modifiers& m)
+std::string modifier_prefix(const rizu::Modifiers& m)
 {
     std::string out;
     if (m.control)
@@ -23,17 +26,97 @@ std::string modifier_prefix(const rizu_linux::Modifiers& m)
     return out;
 }
 
-const char* button_name(const rizu_linux::MouseButton& b)
+const char* button_name(const rizu::MouseButton& b)
 {
     switch (b.kind) {
-    case rizu_linux::MouseButton::Kind::Left: return "left";
-    case rizu_linux::MouseButton::Kind::Right: return "right";
-    case rizu_linux::MouseButton::Kind::Middle: return "middle";
-    case rizu_linux::MouseButton::Kind::Navigate:
-        return b.direction == rizu_linux::NavigationDirection::Back ? "back" : "forward";
+    case rizu::MouseButton::Kind::Left: return "left";
+    case rizu::MouseButton::Kind::Right: return "right";
+    case rizu::MouseButton::Kind::Middle: return "middle";
+    case rizu::MouseButton::Kind::Navigate:
+        return b.direction == rizu::NavigationDirection::Back ? "back" : "forward";
     }
     return "?";
 }
+
+// Prints what the window would type into a focused text field.
+class PrintingInputHandler final : public rizu::PlatformInputHandler {
+public:
+    explicit PrintingInputHandler(std::function<void(const std::string&)> say) : m_say(std::move(say)) {}
+
+    std::optional<rizu::Utf16Range> selected_text_range() override { return rizu::Utf16Range{}; }
+    void replace_text_in_range(std::optional<rizu::Utf16Range>, std::string_view text) override
+    {
+        m_say(fmt::format("text {}", text));
+    }
+    void replace_and_mark_text_in_range(std::optional<rizu::Utf16Range>, std::string_view text,
+                                        std::optional<rizu::Utf16Range>) override
+    {
+        m_say(fmt::format("marked {}", text));
+    }
+    void insert_text(std::string_view text, rizu::Window&, rizu::App&) override
+    {
+        m_say(fmt::format("text {}", text));
+    }
+
+private:
+    std::function<void(const std::string&)> m_say;
+};
+
+// The whole page as one element: it fills the window, tracks the view's
+// focus and listens for everything.
+struct HelloPage {
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
+    rizu::FocusId focus;
+    std::function<void(const std::string&)> say;
+
+    std::optional<rizu::ElementId> id() const { return std::nullopt; }
+
+    std::pair<rizu::LayoutId, std::monostate> request_layout(const std::optional<rizu::UniqueElementId>&,
+                                                             rizu::Window& window, rizu::App&)
+    {
+        rizu::Style style;
+        style.size = {rizu::Length(rizu::DefiniteLength::fraction(1)), rizu::Length(rizu::DefiniteLength::fraction(1))};
+        return {window.request_layout(style, {}), {}};
+    }
+
+    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds,
+                            std::monostate&, rizu::Window& window, rizu::App&)
+    {
+        window.set_focus_id(focus);
+        window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal);
+        return {};
+    }
+
+    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds, std::monostate&,
+               std::monostate&, rizu::Window& window, rizu::App&)
+    {
+        if (auto atlas = window.glyph_atlas()) {
+            if (auto painted = paint_hello(window.paint_context(), window.text_system(), *atlas, bounds.size);
+                !painted)
+                say(fmt::format("paint failed: {}", painted.error().to_string()));
+        }
+        window.handle_input(std::make_unique<PrintingInputHandler>(say));
+        window.on_mouse_event([say = say](const rizu::AnyInputEvent& event, rizu::DispatchPhase phase, rizu::Window&,
+                                          rizu::App&) {
+            if (phase == rizu::DispatchPhase::Bubble)
+                say(describe_input(event));
+        });
+        window.on_key_event([say = say](const rizu::AnyInputEvent& event, rizu::DispatchPhase phase,
+                                        rizu::Window& window, rizu::App&) {
+            if (phase != rizu::DispatchPhase::Bubble)
+                return;
+            say(describe_input(event));
+            if (auto* key = event.as<rizu::KeyDownEvent>();
+                key && key->keystroke.modifiers == rizu::Modifiers{.control = true} && key->keystroke.key == "a")
+                window.stop_propagation();
+        });
+        const float scale = window.scale_factor();
+        say(fmt::format("frame {} {}", static_cast<int>(bounds.size.width.value * scale),
+                        static_cast<int>(bounds.size.height.value * scale)));
+    }
+};
 
 } // namespace
 
@@ -50,7 +133,7 @@ rizu::Bounds<rizu::Pixels> hello_text_bounds(rizu::Size<rizu::Pixels> size)
     return {{rizu::px(20), rizu::px(size.height.value * 0.5f + 20)}, {rizu::px(size.width.value - 40), rizu::px(40)}};
 }
 
-xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, rizu_linux::GlAtlas& atlas,
+xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, const rizu::GlyphAtlas& atlas,
                                rizu::Size<rizu::Pixels> size)
 {
     cx.paint_quad(rizu::fill_quad({{}, size}, rizu::Fill::solid(rizu::hsla_from_u32(hello_background))));
@@ -66,17 +149,7 @@ xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& t
     const std::vector<rizu::LineRun> runs{{line.size(), font_id, rizu::px(28), rizu::px(40), rizu::hsla(0, 0, 0.1f, 1),
                                            std::nullopt, std::nullopt, std::nullopt}};
     auto boxes = rizu::TextShaper::shape_paragraphs(text, line, runs, {.line_height = rizu::px(40)});
-    rizu::SceneGlyphPainter painter(
-        text.text_system(), cx,
-        [&](const rizu::RenderGlyphParams& params, const std::function<xstd::Result<rizu::RasterizedGlyph>()>& build)
-            -> xstd::Result<std::optional<rizu::AtlasTile>> {
-            return atlas.get_or_insert_with(params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                auto glyph = XSTD_TRY(build());
-                if (glyph.bytes.empty())
-                    return std::nullopt;
-                return rizu_linux::AtlasPixels{glyph.size, std::move(glyph.bytes)};
-            });
-        });
+    rizu::SceneGlyphPainter painter(text.text_system(), cx, atlas);
     const auto where = hello_text_bounds(size);
     for (const auto& box : boxes) {
         auto painted =
@@ -87,34 +160,33 @@ xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& t
     return {};
 }
 
-std::string describe_input(const rizu_linux::PlatformInput& input)
+std::string describe_input(const rizu::AnyInputEvent& event)
 {
-    using namespace rizu_linux;
-    return std::visit(
-        [](const auto& e) -> std::string {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, KeyDownEvent>)
-                return fmt::format("key_down {}{}", modifier_prefix(e.keystroke.modifiers), e.keystroke.key);
-            else if constexpr (std::is_same_v<T, KeyUpEvent>)
-                return fmt::format("key_up {}{}", modifier_prefix(e.keystroke.modifiers), e.keystroke.key);
-            else if constexpr (std::is_same_v<T, ModifiersChangedEvent>)
-                return fmt::format("modifiers {}", modifier_prefix(e.modifiers));
-            else if constexpr (std::is_same_v<T, MouseDownEvent>)
-                return fmt::format("mouse_down {} {} {} {}", button_name(e.button), e.click_count,
-                                   e.position.x.value, e.position.y.value);
-            else if constexpr (std::is_same_v<T, MouseUpEvent>)
-                return fmt::format("mouse_up {} {} {} {}", button_name(e.button), e.click_count, e.position.x.value,
-                                   e.position.y.value);
-            else if constexpr (std::is_same_v<T, MouseMoveEvent>)
-                return "mouse_move";
-            else if constexpr (std::is_same_v<T, MouseExitEvent>)
-                return "mouse_exit";
-            else if constexpr (std::is_same_v<T, ScrollWheelEvent>)
-                return fmt::format("scroll {} {}", e.delta.delta.x, e.delta.delta.y);
-            else
-                return "file_drop";
-        },
-        input);
+    using namespace rizu;
+    if (auto* e = event.as<KeyDownEvent>())
+        return fmt::format("key_down {}{}", modifier_prefix(e->keystroke.modifiers), e->keystroke.key);
+    if (auto* e = event.as<KeyUpEvent>())
+        return fmt::format("key_up {}{}", modifier_prefix(e->keystroke.modifiers), e->keystroke.key);
+    if (auto* e = event.as<ModifiersChangedEvent>())
+        return fmt::format("modifiers {}", modifier_prefix(e->modifiers));
+    if (auto* e = event.as<MouseDownEvent>())
+        return fmt::format("mouse_down {} {} {} {}", button_name(e->button), e->click_count, e->position.x.value,
+                           e->position.y.value);
+    if (auto* e = event.as<MouseUpEvent>())
+        return fmt::format("mouse_up {} {} {} {}", button_name(e->button), e->click_count, e->position.x.value,
+                           e->position.y.value);
+    if (event.as<MouseMoveEvent>())
+        return "mouse_move";
+    if (event.as<MouseExitEvent>())
+        return "mouse_exit";
+    if (auto* e = event.as<ScrollWheelEvent>())
+        return fmt::format("scroll {} {}", e->delta.delta.x, e->delta.delta.y);
+    return "file_drop";
+}
+
+rizu::AnyElement HelloView::render(rizu::Window&, rizu::Context<HelloView>&)
+{
+    return rizu::AnyElement::from(HelloPage{focus.id(), say});
 }
 
 } // namespace rizu_examples

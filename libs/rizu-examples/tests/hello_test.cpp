@@ -1,5 +1,7 @@
 // Runs the hello program on the test X server, drives it with xdotool as a
-// user would, and reads its window back from the X server.
+// user would, and reads its window back from the X server: a framework window
+// opened through the application, its root view drawn by the OpenGL renderer,
+// and input reaching the view's listeners through window dispatch.
 
 #include <gtest/gtest.h>
 
@@ -272,6 +274,28 @@ void expect_page(const Screenshot& shot, rizu::Size<rizu::Pixels> size)
     EXPECT_GT(ink, 200) << "the text line is drawn";
 }
 
+// The page is printed as drawn a moment before it is presented: wait until
+// the window shows its three boxes, then check the whole page.
+void expect_page_shown(Display* display, Window window, rizu::Size<rizu::Pixels> size)
+{
+    auto boxes_shown = [&](const Screenshot& shot) {
+        if (shot.width != static_cast<int>(size.width.value) || shot.height != static_cast<int>(size.height.value))
+            return false;
+        for (int i = 0; i < 3; ++i) {
+            const auto box = hello_box_bounds(i, size);
+            if (!close_to(shot.at(box.origin.x.value + box.size.width.value / 2,
+                                  box.origin.y.value + box.size.height.value / 2),
+                          hello_box_colors[i]))
+                return false;
+        }
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && !boxes_shown(screenshot(display, window)))
+        std::this_thread::sleep_for(20ms);
+    expect_page(screenshot(display, window), size);
+}
+
 TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
 {
     PrivateDisplay private_display;
@@ -290,7 +314,7 @@ TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
     XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
     EXPECT_EQ(x, 60);
     EXPECT_EQ(y, 50);
-    expect_page(screenshot(display, window), {rizu::px(480), rizu::px(320)});
+    expect_page_shown(display, window, {rizu::px(480), rizu::px(320)});
 
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
@@ -318,8 +342,7 @@ TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
     mark = hello.line_count();
     ASSERT_EQ(run({"xdotool", "windowsize", id, "600", "400"}), 0);
     ASSERT_GE(hello.wait_for("frame 600 400", mark), 0);
-    std::this_thread::sleep_for(100ms);
-    expect_page(screenshot(display, window), {rizu::px(600), rizu::px(400)});
+    expect_page_shown(display, window, {rizu::px(600), rizu::px(400)});
 
     XCloseDisplay(display);
 }

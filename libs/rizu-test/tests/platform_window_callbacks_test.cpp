@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 #include <xlog/capture.hpp>
 
+#include <fmt/format.h>
+
 #include <rizu/callback_slot.hpp>
 #include <rizu/paint_context.hpp>
+#include <rizu/view.hpp>
 
 #include "app_fixture.hpp"
 
@@ -115,6 +118,86 @@ TEST(PlatformWindowCallbacksTest, ResizeRedrawsAtTheNewSizeAndScale)
 
     ASSERT_TRUE(platform->simulate_move({Pixels(50), Pixels(60)}));
     EXPECT_EQ(bounds_observed, 2) << "a move runs the same bounds update";
+}
+
+namespace {
+
+// A root element filling the window that holds the focus and logs the mouse
+// presses and key presses reaching it, consuming presses and the key "a".
+struct ListeningElement {
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+    FocusId focus;
+    std::vector<std::string>* seen;
+
+    std::optional<ElementId> id() const { return std::nullopt; }
+    std::pair<LayoutId, std::monostate> request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
+    {
+        Style style;
+        style.size = {Length(DefiniteLength::fraction(1)), Length(DefiniteLength::fraction(1))};
+        return {window.request_layout(style, {}), {}};
+    }
+    std::monostate prepaint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, Window& window, App&)
+    {
+        window.set_focus_id(focus);
+        return {};
+    }
+    void paint(const std::optional<UniqueElementId>&, Bounds<Pixels>, std::monostate&, std::monostate&, Window& window,
+               App&)
+    {
+        window.on_mouse_event([seen = seen](const AnyMouseEvent& event, DispatchPhase phase, Window& window, App&) {
+            if (auto* down = event.as<MouseDownEvent>(); down && phase == DispatchPhase::Bubble) {
+                seen->push_back(fmt::format("down {} {}", down->position.x.value, down->position.y.value));
+                window.stop_propagation();
+            }
+        });
+        window.on_key_event<KeyDownEvent>([seen = seen](const KeyDownEvent& key, DispatchPhase phase, Window& window,
+                                                        App&) {
+            if (phase != DispatchPhase::Bubble)
+                return;
+            seen->push_back("key " + key.keystroke.key);
+            if (key.keystroke.key == "a")
+                window.stop_propagation();
+        });
+    }
+};
+
+struct ListeningRoot {
+    FocusHandle focus;
+    std::vector<std::string>* seen;
+    AnyElement render(Window&, Context<ListeningRoot>&) { return AnyElement::from(ListeningElement{focus.id(), seen}); }
+};
+
+} // namespace
+
+TEST(PlatformWindowCallbacksTest, InputReachesTheWindowsListenersAndTheirAnswerGoesBack)
+{
+    AppFixture f;
+    std::vector<std::string> seen;
+    WindowOptions options;
+    options.window_bounds = WindowBounds::windowed(rect(0, 0, 200, 100));
+    auto handle = f.app->update([&](App& app) {
+        return *app.open_window<ListeningRoot>(options, [&](Window& window, App& cx) {
+            FocusHandle focus(cx.focus_table());
+            window.focus(focus.id());
+            auto root = cx.new_entity<ListeningRoot>([&] { return ListeningRoot{focus, &seen}; });
+            window.set_root_view(AnyView::from(root));
+            return root;
+        });
+    });
+    TestWindow* platform = f.platform->window(handle);
+
+    auto down = platform->simulate_input(MouseDownEvent{MouseButton::left(), {Pixels(12), Pixels(34)}, {}, 1});
+    ASSERT_TRUE(down.has_value());
+    EXPECT_FALSE(down->propagate) << "the listener took the press";
+    EXPECT_EQ(f.app->window(handle.id)->mouse_position(), (Point<Pixels>{Pixels(12), Pixels(34)}));
+
+    auto key = [](const char* name) { return KeyDownEvent{*Keystroke::parse(name)}; };
+    auto taken = platform->simulate_input(key("a"));
+    auto passed = platform->simulate_input(key("b"));
+    EXPECT_FALSE(taken->propagate) << "a consumed key: the platform types nothing for it";
+    EXPECT_TRUE(passed->propagate);
+    EXPECT_EQ(seen, (std::vector<std::string>{"down 12 34", "key a", "key b"}));
 }
 
 TEST(PlatformWindowCallbacksTest, ActivationHoverAndAppearanceReachTheWindow)

@@ -1,15 +1,19 @@
 #pragma once
 
-// The hello example: its scene and its log of input events, kept apart from
-// the program so the test can check the same texts it prints.
+// The hello example: a framework window whose root view paints a page and
+// reports every input event it receives, kept apart from the program so the
+// test can check the same texts it prints.
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <rizu/app.hpp>
+#include <rizu/focus.hpp>
+#include <rizu/input.hpp>
+#include <rizu/line/scene_glyph_painter.hpp>
 #include <rizu/paint_context.hpp>
 #include <rizu/text_system/text_system.hpp>
-#include <rizu-linux/input/platform_input.hpp>
-#include <rizu-linux/renderer/gl_atlas.hpp>
 
 namespace rizu_examples {
 
@@ -20,14 +24,25 @@ inline constexpr const char* hello_text = "Hello from Vovud";
 
 // Paints the page: background, three rounded boxes in a row, and the text
 // line below them, all laid out from the window's logical size.
-xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, rizu_linux::GlAtlas& atlas,
+xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, const rizu::GlyphAtlas& atlas,
                                rizu::Size<rizu::Pixels> size);
 
 // Where the boxes go, so a screenshot can be sampled at their centres.
 rizu::Bounds<rizu::Pixels> hello_box_bounds(int index, rizu::Size<rizu::Pixels> size);
 rizu::Bounds<rizu::Pixels> hello_text_bounds(rizu::Size<rizu::Pixels> size);
 
-// One line per input event: "key_down ctrl-a", "mouse_down left 1", ...
-std::string describe_input(const rizu_linux::PlatformInput& input);
+// One line per input event: "key_down ctrl-a", "mouse_down left 1 100 110", ...
+std::string describe_input(const rizu::AnyInputEvent& event);
+
+// The root view: the page fills the window, holds the focus, prints one line
+// per input event and per drawn frame ("frame W H" in device pixels), and
+// types through an input handler that prints "text ..." and "marked ...".
+// It binds ctrl-a itself, so that press types nothing.
+struct HelloView {
+    rizu::FocusHandle focus;
+    std::function<void(const std::string&)> say;
+
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<HelloView>& cx);
+};
 
 } // namespace rizu_examples

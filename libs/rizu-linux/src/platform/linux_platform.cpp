@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <rizu/action.hpp>
 #include <xlog/log.hpp>
@@ -11,6 +12,7 @@
 #include "platform/platform_services.hpp"
 #include "platform/platform_shared.hpp"
 #include "platform/x11_queries.hpp"
+#include "rizu-linux/text_system.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 #include "window/window_state.hpp"
 
@@ -240,6 +242,18 @@ xstd::Result<std::unique_ptr<rizu::PlatformWindow>> LinuxPlatform::open_window(r
 {
     auto window = XSTD_TRY(open_linux_window(handle, options));
     return std::unique_ptr<rizu::PlatformWindow>(std::move(window));
+}
+
+std::shared_ptr<rizu::PlatformTextSystem> LinuxPlatform::text_system()
+{
+    if (!std::exchange(m_text_system_tried, true)) {
+        auto created = LinuxTextSystem::create();
+        if (created)
+            m_text_system = std::move(*created);
+        else
+            XLOG_ERROR(log_target, "no text system: {}", created.error().to_string());
+    }
+    return m_text_system;
 }
 
 std::vector<std::shared_ptr<rizu::PlatformDisplay>> LinuxPlatform::displays()

@@ -60,6 +60,8 @@ public:
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
     std::optional<rizu::WindowHandle> active_window() override;
     std::unique_ptr<rizu::PlatformKeyboardLayout> keyboard_layout() override;
+    // FreeType, HarfBuzz and fontconfig, made once; none when FreeType fails.
+    std::shared_ptr<rizu::PlatformTextSystem> text_system() override;
     // Built anew for the layout active now.
     std::shared_ptr<LinuxKeyboardMapper> keyboard_mapper();
 
@@ -113,6 +115,8 @@ private:
 
     std::shared_ptr<PlatformShared> m_shared;
     std::unique_ptr<PlatformServices> m_services;
+    std::shared_ptr<rizu::PlatformTextSystem> m_text_system;
+    bool m_text_system_tried = false;
     bool m_running = false;
     rizu::CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
     rizu::CallbackSlot<void()> m_will_open_app_menu;
