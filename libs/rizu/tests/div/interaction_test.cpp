@@ -201,6 +201,25 @@ TEST(DivInteractionTest, HoverAndActiveStylesFollowThePointer)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
 }
 
+TEST(DivInteractionTest, WithoutAnIdNoPressedStyleAndHoverOnlyAtPaint)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .child(div()
+                       .w(Pixels(100))
+                       .h(Pixels(100))
+                       .bg(red)
+                       .hover([](StyleBuilder s) { return std::move(s).bg(blue); })
+                       .active([](StyleBuilder s) { return std::move(s).bg(green); }))
+            .into_any_element();
+    });
+    move(f, at(10, 10));
+    f.draw();
+    press(f, at(10, 10));
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
+}
+
 struct Card {
     int number = 0;
 };
@@ -254,6 +273,47 @@ TEST(DivInteractionTest, DragStartsOnlyPastTheThresholdAndDropsOnTarget)
     release(f, at(10, 150));
     EXPECT_EQ(dropped, (std::vector<int>{7}));
     EXPECT_FALSE(f.window().active_drag());
+}
+
+TEST(DivInteractionTest, DragOverStylesAndTheDragCursor)
+{
+    bool allow = true;
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .flex()
+            .flex_col()
+            .child(div().id("card").w(Pixels(100)).h(Pixels(100)).cursor(CursorStyle::OpenHand).on_drag(
+                Card{1}, [](const Card&, Point<Pixels>, Window&, App& app) {
+                    return AnyView::from(app.new_entity<DragView>([] { return DragView{}; }));
+                }))
+            .child(div()
+                       .id("target")
+                       .w(Pixels(100))
+                       .h(Pixels(100))
+                       .bg(red)
+                       .hover([](StyleBuilder s) { return std::move(s).bg(blue); })
+                       .can_drop([&](const AnyValue&, Window&, App&) { return allow; })
+                       .drag_over<Card>([](const Card&, Window&, App&) { return StyleBuilder{}.bg(green); }))
+            .into_any_element();
+    });
+    f.draw();
+    press(f, at(10, 10));
+    f.draw();
+    move(f, at(10, 150), MouseButton::left());
+    ASSERT_TRUE(f.window().active_drag());
+    EXPECT_EQ(f.window().active_drag()->cursor_style, CursorStyle::OpenHand);
+    f.draw();
+    // The drag-over style, not the hover style, and the drag's cursor for the window.
+    EXPECT_EQ(quad_colors(f)[0], green);
+    const auto& cursors = f.window().rendered_frame().cursor_styles;
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors.back().style, CursorStyle::OpenHand);
+    EXPECT_FALSE(cursors.back().hitbox);
+
+    allow = false;
+    f.with_window([](Window& w, App&) { w.refresh(); });
+    f.draw();
+    EXPECT_EQ(quad_colors(f)[0], red);
 }
 
 TEST(DivInteractionTest, WheelScrollsTheHoveredScrollableElement)
@@ -359,6 +419,28 @@ TEST(FallbackPromptTest, ClickingAnAnswerEmitsItsIndexAndStopsTheClick)
     f.app->update([](App&) {});
     EXPECT_EQ(receiver.try_recv(), std::optional<std::size_t>(1));
     EXPECT_FALSE(reached_behind);
+}
+
+TEST(WindowRootTest, OnlyAWindowRootIsHandedOut)
+{
+    WindowFixture f([](Window&, App&) { return div().into_any_element(); });
+    EXPECT_DEATH(f.with_window([](Window& w, App&) { (void)window_root(w); }), "root should be window root");
+}
+
+TEST(WindowRootTest, OverlaysOfAnElementAreRemovedTogether)
+{
+    WindowFixture f([](Window&, App&) { return div().into_any_element(); });
+    f.with_window([](Window&, App& app) {
+        auto content = app.new_entity<DragView>([] { return DragView{}; });
+        WindowRoot root{AnyView::from(content)};
+        UniqueElementId menu{ElementId("menu")}, popup{ElementId("popup")};
+        root.add_overlay(menu, AnyView::from(content));
+        root.add_overlay(popup, AnyView::from(content));
+        root.add_overlay(menu, AnyView::from(content));
+        root.remove_overlays(menu);
+        ASSERT_EQ(root.overlays().size(), 1u);
+        EXPECT_EQ(root.overlays()[0].id, popup);
+    });
 }
 
 TEST(WindowBorderTest, EdgesAndTheirCursors)
