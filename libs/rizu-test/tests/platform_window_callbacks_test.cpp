@@ -216,9 +216,13 @@ TEST(PlatformWindowCallbacksTest, ActivationHoverAndAppearanceReachTheWindow)
         return true;
     });
 
+    platform->current_modifiers = Modifiers{.shift = true};
+    platform->current_capslock = true;
     ASSERT_TRUE(platform->simulate_active_status_change(true));
     EXPECT_TRUE(window.is_active());
     EXPECT_EQ(activations, 1);
+    EXPECT_EQ(window.modifiers(), Modifiers{.shift = true}) << "read from the platform on activation";
+    EXPECT_TRUE(window.capslock());
     platform->simulate_active_status_change(false);
     EXPECT_FALSE(window.is_active());
 

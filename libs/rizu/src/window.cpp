@@ -178,6 +178,9 @@ void Window::request_animation_frame()
 void Window::set_active(bool active, App& app)
 {
     *m_active = active;
+    // Keys pressed or released while another window had the keyboard.
+    m_modifiers = m_platform_window->modifiers();
+    m_capslock = m_platform_window->capslock();
     m_activation_observers.retain(NoKey{}, [&](auto& callback) { return callback(*this, app); });
     bounds_changed(app);
     refresh();
