@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <rizu/div.hpp>
+
 #include "element_fixture.hpp"
 
 using namespace rizu_image;
@@ -210,4 +212,40 @@ TEST(ImgTest, ImageStyleDebugForm)
     style.grayscale = true;
     style.object_fit = ObjectFit::ScaleDown;
     EXPECT_EQ(style.debug(), "ImageStyle { grayscale: true, object_fit: ScaleDown }");
+}
+
+namespace {
+// Answers every resource with one picture and records what it was asked.
+struct RecordingCache final : ImageCache {
+    std::shared_ptr<const RenderImage> answer;
+    std::vector<std::string> asked;
+    std::optional<ImageResult> load(const ImageResource& resource, Window&, App&) override
+    {
+        asked.push_back(resource.value);
+        return ImageResult(answer);
+    }
+};
+} // namespace
+
+TEST(ImgTest, ResourcesComeFromTheImagesOwnCacheElseTheCacheInForce)
+{
+    auto scoped = std::make_shared<RecordingCache>();
+    scoped->answer = picture(4, 4);
+    auto own = std::make_shared<RecordingCache>();
+    own->answer = picture(6, 6);
+    ElementFixture f([&](Window&, App&) {
+        return ImageCacheScope(scoped, div()
+                                           .child(img(ImageResource{ImageResource::Kind::Path, "scoped.png"}))
+                                           .child(img(ImageResource{ImageResource::Kind::Path, "own.png"}).image_cache(own))
+                                           .into_any_element())
+            .into_any_element();
+    });
+    scoped->asked.clear();
+    own->asked.clear();
+    f.draw();
+    // Asked at layout and again at paint.
+    EXPECT_EQ(scoped->asked, (std::vector<std::string>{"scoped.png", "scoped.png"}));
+    EXPECT_EQ(own->asked, (std::vector<std::string>{"own.png", "own.png"}));
+    EXPECT_EQ(f.surface->poly.size(), 2u);
+    EXPECT_FALSE(current_image_cache());
 }

@@ -51,8 +51,8 @@ public:
     ImageSource(Custom custom) : m_source(std::make_shared<const Custom>(std::move(custom))) {}
     ImageSource(const rizu::ImageSource& source);
 
-    // The picture, its failure, or nothing while it loads; `cache` serves
-    // resources when given.
+    // The picture, its failure, or nothing while it loads; resources come
+    // from `cache`, else the cache in force, else the application's.
     std::optional<ImageResult> use(rizu::Window& window, rizu::App& app, const ImageCacheHandle& cache) const;
 
 private:
@@ -152,6 +152,36 @@ private:
 };
 
 Img img(ImageSource source);
+
+// Serves the images inside its child that have no cache of their own from
+// `cache`, in every frame step of the child. Takes the child's place in the
+// layout.
+class ImageCacheScope {
+public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
+    ImageCacheScope(ImageCacheHandle cache, rizu::AnyElement child)
+        : m_cache(std::move(cache)), m_child(std::move(child))
+    {
+    }
+    rizu::AnyElement into_any_element() && { return rizu::AnyElement::from(std::move(*this)); }
+
+    std::optional<rizu::ElementId> id() const { return std::nullopt; }
+    std::pair<rizu::LayoutId, std::monostate> request_layout(const std::optional<rizu::UniqueElementId>&,
+                                                             rizu::Window& window, rizu::App& app);
+    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, std::monostate&,
+                            rizu::Window& window, rizu::App& app);
+    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, std::monostate&,
+               std::monostate&, rizu::Window& window, rizu::App& app);
+
+private:
+    ImageCacheHandle m_cache;
+    rizu::AnyElement m_child;
+};
+
+// The innermost cache in force while a frame step runs, or none.
+ImageCacheHandle current_image_cache();
 
 // Paints one frame of `image` as a colour sprite at `bounds` (logical
 // pixels), uploaded to the window's sprite atlas once per image and frame.
