@@ -1,11 +1,28 @@
 #include <rizu/div.hpp>
 
+#include <functional>
 #include <limits>
+
+#include <rizu/layout_engine.hpp>
 
 #include <rizu/app.hpp>
 #include <rizu/window.hpp>
 
 namespace rizu {
+
+namespace {
+
+// Deep trees continue on a fresh stack instead of overflowing this one.
+constexpr std::size_t min_stack_room = 128 * 1024;
+constexpr std::size_t grown_stack_size = 2 * 1024 * 1024;
+
+template <typename F>
+void with_stack_room(F&& f)
+{
+    run_with_stack_room(min_stack_room, grown_stack_size, std::function<void()>(std::ref(f)));
+}
+
+} // namespace
 
 Div Div::with_interactivity(Interactivity interactivity)
 {
@@ -39,7 +56,9 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
                                                                   Window& window, App& app)
 {
     RequestLayoutState ids;
-    LayoutId layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
+    LayoutId layout_id;
+    with_stack_room([&] {
+    layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
         PaintContext& cx = w.paint_context();
         bool pushed = !style.text.is_empty();
         if (pushed)
@@ -50,6 +69,7 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
         if (pushed)
             cx.pop_text_style();
         return node;
+    });
     });
     return {layout_id, std::move(ids)};
 }
@@ -67,6 +87,7 @@ Div::PrepaintState Div::prepaint(const std::optional<UniqueElementId>& id, Bound
         if (m_interactivity.tracked_scroll_handle)
             m_interactivity.tracked_scroll_handle->set_child_bounds(child_bounds);
     }
+    with_stack_room([&] {
     m_interactivity.prepaint(
         id, bounds, content, window, app,
         [&](Style&, Point<Pixels> scroll_offset, const std::optional<Hitbox>&, Window& w, App& a) {
@@ -89,15 +110,18 @@ Div::PrepaintState Div::prepaint(const std::optional<UniqueElementId>& id, Bound
                 (*m_children_prepainted)(child_bounds, w, a);
             return 0;
         });
+    });
     return m_interactivity.prepaint_hitbox;
 }
 
 void Div::paint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds, RequestLayoutState&,
                 PrepaintState& hitbox, Window& window, App& app)
 {
-    m_interactivity.paint(id, bounds, hitbox, window, app, [&](Style&, Window& w, App& a) {
-        for (AnyElement& child : m_children)
-            child.paint(w, a);
+    with_stack_room([&] {
+        m_interactivity.paint(id, bounds, hitbox, window, app, [&](Style&, Window& w, App& a) {
+            for (AnyElement& child : m_children)
+                child.paint(w, a);
+        });
     });
 }
 

@@ -226,6 +226,18 @@ TEST(DivTest, GroupHoverAndGroupActiveFollowTheGroupElement)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{green}));
 }
 
+TEST(DivTest, DeepTreesDoNotOverflowTheStack)
+{
+    WindowFixture f([](Window&, App&) {
+        Div inner = box(1, 1).bg(red);
+        for (int depth = 0; depth < 3000; ++depth)
+            inner = div().child(std::move(inner));
+        return std::move(inner).into_any_element();
+    });
+    f.draw();
+    EXPECT_EQ(quad_colors(f).size(), 1u);
+}
+
 TEST(StatefulElementTest, BuildersForwardToTheWrappedContainer)
 {
     StatefulDiv stateful = div().id("root").size_full();
