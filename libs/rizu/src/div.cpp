@@ -37,19 +37,33 @@ StatefulElement<Div> Div::id(ElementId id)
     return StatefulElement<Div>(std::move(*this), std::move(id));
 }
 
-Size<Pixels> content_size(std::span<const Bounds<Pixels>> children, Size<Pixels> own)
-{
-    if (children.empty())
-        return own;
-    constexpr float big = std::numeric_limits<float>::max();
-    float min_x = big, min_y = big, max_x = 0, max_y = 0;
-    for (const Bounds<Pixels>& b : children) {
+namespace {
+
+// From the smallest child origin to the largest far corner, which starts at (0, 0).
+struct ContentExtent {
+    float min_x = std::numeric_limits<float>::max(), min_y = std::numeric_limits<float>::max();
+    float max_x = 0, max_y = 0;
+
+    void add(const Bounds<Pixels>& b)
+    {
         min_x = std::min(min_x, b.origin.x.value);
         min_y = std::min(min_y, b.origin.y.value);
         max_x = std::max(max_x, b.origin.x.value + b.size.width.value);
         max_y = std::max(max_y, b.origin.y.value + b.size.height.value);
     }
-    return {Pixels(max_x - min_x), Pixels(max_y - min_y)};
+    Size<Pixels> size() const { return {Pixels(max_x - min_x), Pixels(max_y - min_y)}; }
+};
+
+} // namespace
+
+Size<Pixels> content_size(std::span<const Bounds<Pixels>> children, Size<Pixels> own)
+{
+    if (children.empty())
+        return own;
+    ContentExtent extent;
+    for (const Bounds<Pixels>& b : children)
+        extent.add(b);
+    return extent.size();
 }
 
 std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::optional<UniqueElementId>& id,
@@ -58,18 +72,18 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
     RequestLayoutState ids;
     LayoutId layout_id;
     with_stack_room([&] {
-    layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
-        PaintContext& cx = w.paint_context();
-        bool pushed = !style.text.is_empty();
-        if (pushed)
-            cx.push_text_style(style.text);
-        for (AnyElement& child : m_children)
-            ids.push_back(child.request_layout(w, a));
-        LayoutId node = w.request_layout(style, std::span<const LayoutId>(ids.data(), ids.size()));
-        if (pushed)
-            cx.pop_text_style();
-        return node;
-    });
+        layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
+            PaintContext& cx = w.paint_context();
+            bool pushed = !style.text.is_empty();
+            if (pushed)
+                cx.push_text_style(style.text);
+            for (AnyElement& child : m_children)
+                ids.push_back(child.request_layout(w, a));
+            LayoutId node = w.request_layout(style, std::span<const LayoutId>(ids.data(), ids.size()));
+            if (pushed)
+                cx.pop_text_style();
+            return node;
+        });
     });
     return {layout_id, std::move(ids)};
 }
@@ -77,39 +91,47 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
 Div::PrepaintState Div::prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds,
                                  RequestLayoutState& layout_ids, Window& window, App& app)
 {
+    // The children's bounds are kept only for those who read them.
     std::vector<Bounds<Pixels>> child_bounds;
     Size<Pixels> content = bounds.size;
     if (!layout_ids.empty()) {
-        child_bounds.reserve(layout_ids.size());
-        for (LayoutId layout_id : layout_ids)
-            child_bounds.push_back(window.layout_bounds(layout_id));
-        content = content_size(child_bounds, bounds.size);
+        bool keep = m_interactivity.tracked_scroll_handle || m_children_prepainted;
+        if (keep)
+            child_bounds.reserve(layout_ids.size());
+        ContentExtent extent;
+        for (LayoutId layout_id : layout_ids) {
+            Bounds<Pixels> b = window.layout_bounds(layout_id);
+            extent.add(b);
+            if (keep)
+                child_bounds.push_back(b);
+        }
+        content = extent.size();
         if (m_interactivity.tracked_scroll_handle)
             m_interactivity.tracked_scroll_handle->set_child_bounds(child_bounds);
     }
     with_stack_room([&] {
-    m_interactivity.prepaint(
-        id, bounds, content, window, app,
-        [&](Style&, Point<Pixels> scroll_offset, const std::optional<Hitbox>&, Window& w, App& a) {
-            auto prepaint_children = [&] {
-                if (m_prepaint_order) {
-                    for (std::size_t index : (*m_prepaint_order)(w, a)) {
-                        if (index < m_children.size())
-                            m_children[index].prepaint(w, a);
+        m_interactivity.prepaint(
+            id, bounds, content, window, app,
+            [&](Style&, Point<Pixels> scroll_offset, const std::optional<Hitbox>&, Window& w, App& a) {
+                auto prepaint_children = [&] {
+                    if (m_prepaint_order) {
+                        for (std::size_t index : (*m_prepaint_order)(w, a)) {
+                            if (index < m_children.size())
+                                m_children[index].prepaint(w, a);
+                        }
+                    } else {
+                        for (AnyElement& child : m_children)
+                            child.prepaint(w, a);
                     }
-                } else {
-                    for (AnyElement& child : m_children)
-                        child.prepaint(w, a);
-                }
-            };
-            if (scroll_offset != Point<Pixels>{})
-                w.with_absolute_element_offset(w.element_offset() + scroll_offset, prepaint_children);
-            else
-                prepaint_children();
-            if (m_children_prepainted)
-                (*m_children_prepainted)(child_bounds, w, a);
-            return 0;
-        });
+                };
+                if (scroll_offset != Point<Pixels>{})
+                    w.with_absolute_element_offset(w.element_offset() + scroll_offset, prepaint_children);
+                else
+                    prepaint_children();
+                if (m_children_prepainted)
+                    (*m_children_prepainted)(child_bounds, w, a);
+                return 0;
+            });
     });
     return m_interactivity.prepaint_hitbox;
 }
