@@ -6,6 +6,7 @@
 #include <xstd/fx_hash.hpp>
 
 #include "input/keyboard.hpp"
+#include "rizu-linux/shell/shell.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/renderer/sdl_window_surface.hpp"
 #include "window/window_state.hpp"
@@ -65,6 +66,7 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     state->is_resizable = options.is_resizable;
     state->min_size = options.min_window_size;
     state->background = options.window_background;
+    state->appearance = shell::system_appearance();
 
     // Bounds whose centre lies off the target display go to its default place.
     auto requested = options.window_bounds ? options.window_bounds->bounds : display->default_bounds();

@@ -3,6 +3,7 @@
 #include <xlog/log.hpp>
 
 #include "input/keyboard.hpp"
+#include "rizu-linux/shell/shell.hpp"
 #include "window/window_state.hpp"
 
 namespace rizu_linux {
@@ -143,6 +144,15 @@ void WindowState::refresh_display()
     display = std::make_shared<LinuxDisplay>(std::move(*fresh));
 }
 
+void WindowState::refresh_appearance()
+{
+    const auto current = shell::system_appearance();
+    if (current == appearance)
+        return;
+    appearance = current;
+    appearance_changed_cb.call();
+}
+
 void WindowState::close_requested()
 {
     if (should_close_cb.call().value_or(true))
@@ -197,7 +207,13 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST: {
         const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
-        platform->spawn([state = shared_from_this(), active] { state->active_status_cb.call(active); });
+        platform->spawn([state = shared_from_this(), active] {
+            state->active_status_cb.call(active);
+            // The desktop tells no one when its theme changes; a user who
+            // changed it comes back to the window, so look again then.
+            if (active)
+                state->refresh_appearance();
+        });
         break;
     }
     case SDL_WINDOWEVENT_CLOSE:

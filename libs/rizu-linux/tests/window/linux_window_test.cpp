@@ -256,6 +256,43 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
         EXPECT_LT(at, tasks / 2);
 }
 
+TEST_F(LinuxWindowTest, ComingBackToTheWindowRereadsTheDesktopAppearance)
+{
+    // No desktop portal on the test bus: the GTK theme decides.
+    const char* saved = std::getenv("GTK_THEME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    int changes = 0;
+    int activations = 0;
+    window->on_appearance_changed([&] { ++changes; });
+    window->on_active_status_change([&](bool) { ++activations; });
+    auto focus = [&](Uint8 kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.windowID = window->sdl_window_id();
+        push(event);
+    };
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pump_until([&] { return activations >= 1; });
+    platform().pump_events(10);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(window->appearance(), rizu::WindowAppearance::Dark);
+
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pump_until([&] { return activations >= 2; });
+    platform().pump_events(10);
+    EXPECT_EQ(changes, 1) << "an unchanged appearance calls nothing";
+
+    if (previous)
+        setenv("GTK_THEME", previous->c_str(), 1);
+    else
+        unsetenv("GTK_THEME");
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pump_until([&] { return activations >= 3; });
+    platform().pump_events(10);
+}
+
 TEST_F(LinuxWindowTest, FullscreenTwiceRestoresTheWindowedBounds)
 {
     const auto before = window->window_bounds();
