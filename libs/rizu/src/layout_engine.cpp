@@ -4,6 +4,10 @@
 #include <sys/mman.h>
 #include <ucontext.h>
 
+#include <cstdint>
+#include <optional>
+#include <utility>
+
 #include <xstd/panic.hpp>
 
 #include "rizu/app.hpp"
@@ -215,24 +219,47 @@ void LayoutEngine::clear()
 
 namespace {
 
+struct StackBounds {
+    std::uintptr_t low = 0;
+    std::uintptr_t high = 0;
+    bool holds(std::uintptr_t sp) const { return low < high && sp >= low && sp <= high; }
+};
+
+// The grown stack this thread runs on, if any, and the thread's own stack,
+// asked once: on the main thread the query reads /proc/self/maps.
+thread_local StackBounds t_grown;
+thread_local std::optional<StackBounds> t_thread_stack;
+
+StackBounds thread_stack()
+{
+    if (t_thread_stack)
+        return *t_thread_stack;
+    StackBounds bounds;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* base = nullptr;
+        std::size_t size = 0;
+        if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
+            bounds.low = reinterpret_cast<std::uintptr_t>(base);
+            bounds.high = bounds.low + size;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    t_thread_stack = bounds;
+    return bounds;
+}
+
 // Bytes left below the current frame on this thread's stack, when known.
 std::optional<std::size_t> stack_remaining()
 {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return std::nullopt;
-    void* base = nullptr;
-    std::size_t size = 0;
-    int rc = pthread_attr_getstack(&attr, &base, &size);
-    pthread_attr_destroy(&attr);
-    if (rc != 0 || base == nullptr)
-        return std::nullopt;
     char here;
-    auto low = reinterpret_cast<std::uintptr_t>(base);
     auto sp = reinterpret_cast<std::uintptr_t>(&here);
-    if (sp < low || sp > low + size)
+    if (t_grown.holds(sp))
+        return sp - t_grown.low;
+    StackBounds own = thread_stack();
+    if (!own.holds(sp))
         return std::nullopt;
-    return sp - low;
+    return sp - own.low;
 }
 
 struct Trampoline {
@@ -267,7 +294,10 @@ void run_with_stack_room(std::size_t min_remaining, std::size_t stack_size, cons
     auto address = reinterpret_cast<std::uintptr_t>(&t);
     makecontext(&callee, reinterpret_cast<void (*)()>(trampoline_entry), 2,
                 static_cast<unsigned int>(address >> 32), static_cast<unsigned int>(address & 0xffffffffu));
+    StackBounds outer = std::exchange(t_grown, StackBounds{reinterpret_cast<std::uintptr_t>(stack),
+                                                          reinterpret_cast<std::uintptr_t>(stack) + stack_size});
     swapcontext(&t.caller, &callee);
+    t_grown = outer;
     munmap(stack, stack_size);
 }
 
