@@ -7,9 +7,10 @@ PendingKeystrokes::Outcome PendingKeystrokes::key_down(const Keymap& keymap,
                                                        const Keystroke& keystroke, std::optional<FocusId> focus,
                                                        Instant now, bool text_input)
 {
-    // A sequence begun under another focus no longer applies.
+    // A sequence begun under another focus no longer applies; one begun
+    // with nothing focused goes on wherever the focus went.
     auto current = std::exchange(*this, PendingKeystrokes());
-    if (current.m_focus != focus)
+    if (current.m_focus && current.m_focus != focus)
         current = PendingKeystrokes();
 
     auto found = keymap.match_keystroke(current.m_keystrokes, keystroke, context_stack);

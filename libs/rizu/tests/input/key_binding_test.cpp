@@ -201,6 +201,11 @@ TEST_F(PendingKeystrokesTest, MovedFocusDiscardsTheSequence)
     EXPECT_TRUE(next.bindings.empty());
     EXPECT_TRUE(next.replays.empty());
 
+    // Begun with nothing focused, the sequence survives focusing something.
+    pending.key_down(keymap, {}, key("ctrl-k"), std::nullopt, clock.now(), false);
+    EXPECT_EQ(names(pending.key_down(keymap, {}, key("ctrl-g"), focus, clock.now(), false).bindings),
+              Names{"test::GoToLine"});
+
     pending.key_down(keymap, {}, typed("j"), focus, clock.now(), true);
     clock.advance_clock(std::chrono::seconds(1));
     auto replays = pending.expire(keymap, {}, std::nullopt, clock.now());
