@@ -3,26 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include "../window/window_fixture.hpp"
+#include "div_fixture.hpp"
 
 namespace rizu {
 namespace {
 
 using rizu_test::WindowFixture;
 
-const Hsla red{0, 1, 0.5f, 1};
-const Hsla blue{0.66f, 1, 0.5f, 1};
-const Hsla green{0.33f, 1, 0.5f, 1};
+using rizu_test::blue;
+using rizu_test::green;
+using rizu_test::quad_colors;
+using rizu_test::red;
 
 Div box(float w, float h) { return div().w(Pixels(w)).h(Pixels(h)); }
-
-std::vector<Hsla> quad_colors(WindowFixture& f)
-{
-    std::vector<Hsla> colors;
-    for (const Quad& q : f.window().rendered_frame().scene.quads())
-        colors.push_back(q.fill.color);
-    return colors;
-}
 
 std::vector<Bounds<Pixels>> hitbox_bounds(WindowFixture& f)
 {

@@ -10,16 +10,17 @@
 
 #include <rizu-test/test_text_system.hpp>
 
-#include "../window/window_fixture.hpp"
+#include "div_fixture.hpp"
 
 namespace rizu {
 namespace {
 
 using rizu_test::WindowFixture;
 
-const Hsla red{0, 1, 0.5f, 1};
-const Hsla blue{0.66f, 1, 0.5f, 1};
-const Hsla green{0.33f, 1, 0.5f, 1};
+using rizu_test::blue;
+using rizu_test::green;
+using rizu_test::quad_colors;
+using rizu_test::red;
 
 Point<Pixels> at(float x, float y) { return {Pixels(x), Pixels(y)}; }
 
@@ -45,14 +46,6 @@ void move(WindowFixture& f, Point<Pixels> p, std::optional<MouseButton> pressed 
 
 // Draws when something asked for a frame, as the platform's frame request would.
 void redraw(WindowFixture& f) { f.draw(); }
-
-std::vector<Hsla> quad_colors(WindowFixture& f)
-{
-    std::vector<Hsla> colors;
-    for (const Quad& q : f.window().rendered_frame().scene.quads())
-        colors.push_back(q.fill.color);
-    return colors;
-}
 
 TEST(DivInteractionTest, CaptureRunsOuterToInnerAndBubbleInnerToOuter)
 {
