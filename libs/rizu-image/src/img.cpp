@@ -37,73 +37,7 @@ const ImageFrame& frame_at(const RenderImage& image, std::uint64_t index)
     return image.frames[index < image.frames.size() ? index : 0];
 }
 
-// Frames are built on the main thread, one window at a time.
-thread_local std::vector<ImageCacheHandle> cache_stack;
-
-template <typename F>
-decltype(auto) with_cache(const ImageCacheHandle& cache, F&& step)
-{
-    cache_stack.push_back(cache);
-    struct Pop {
-        ~Pop() { cache_stack.pop_back(); }
-    } pop;
-    return step();
-}
-
 } // namespace
-
-ImageCacheHandle current_image_cache()
-{
-    return cache_stack.empty() ? nullptr : cache_stack.back();
-}
-
-std::pair<rizu::LayoutId, std::monostate> ImageCacheScope::request_layout(const std::optional<rizu::UniqueElementId>&,
-                                                                          rizu::Window& window, rizu::App& app)
-{
-    return {with_cache(m_cache, [&] { return m_child.request_layout(window, app); }), {}};
-}
-
-std::monostate ImageCacheScope::prepaint(const std::optional<rizu::UniqueElementId>&, Bounds<Pixels>, std::monostate&,
-                                         rizu::Window& window, rizu::App& app)
-{
-    with_cache(m_cache, [&] { (void)m_child.prepaint(window, app); });
-    return {};
-}
-
-void ImageCacheScope::paint(const std::optional<rizu::UniqueElementId>&, Bounds<Pixels>, std::monostate&,
-                            std::monostate&, rizu::Window& window, rizu::App& app)
-{
-    with_cache(m_cache, [&] { m_child.paint(window, app); });
-}
-
-// --- sources ---
-
-ImageSource::ImageSource(const rizu::ImageSource& source) : m_source(ImageResource{})
-{
-    if (const ImageResource* resource = source.resource())
-        m_source = *resource;
-    else
-        m_source = *source.image();
-}
-
-std::optional<ImageResult> ImageSource::use(rizu::Window& window, rizu::App& app, const ImageCacheHandle& cache) const
-{
-    return std::visit(
-        [&](const auto& source) -> std::optional<ImageResult> {
-            using S = std::decay_t<decltype(source)>;
-            if constexpr (std::is_same_v<S, ImageResource>) {
-                ImageCacheHandle in_force = cache ? cache : current_image_cache();
-                return in_force ? in_force->load(source, window, app) : use_image(window, app, source);
-            }
-            else if constexpr (std::is_same_v<S, std::shared_ptr<const RenderImage>>)
-                return ImageResult(source);
-            else if constexpr (std::is_same_v<S, std::shared_ptr<const rizu::Image>>)
-                return use_encoded_image(window, app, source);
-            else
-                return (*source)(window, app);
-        },
-        m_source);
-}
 
 std::string ImageStyle::debug() const
 {

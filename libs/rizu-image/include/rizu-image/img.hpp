@@ -26,40 +26,11 @@
 #include <rizu/task.hpp>
 
 #include <rizu-image/image_assets.hpp>
+#include <rizu-image/image_cache.hpp>
+#include <rizu-image/image_source.hpp>
 #include <rizu-image/render_image.hpp>
 
 namespace rizu_image {
-
-// Loads resources for the images that use it in place of the application's
-// image cache.
-class ImageCache {
-public:
-    virtual ~ImageCache() = default;
-    // The image, its failure, or nothing while it loads.
-    virtual std::optional<ImageResult> load(const ImageResource& resource, rizu::Window& window, rizu::App& app) = 0;
-};
-using ImageCacheHandle = std::shared_ptr<ImageCache>;
-
-// Where an image element's picture comes from.
-class ImageSource {
-public:
-    using Custom = std::function<std::optional<ImageResult>(rizu::Window&, rizu::App&)>;
-
-    ImageSource(ImageResource resource) : m_source(std::move(resource)) {}
-    ImageSource(std::shared_ptr<const RenderImage> rendered) : m_source(std::move(rendered)) {}
-    ImageSource(std::shared_ptr<const rizu::Image> encoded) : m_source(std::move(encoded)) {}
-    ImageSource(Custom custom) : m_source(std::make_shared<const Custom>(std::move(custom))) {}
-    ImageSource(const rizu::ImageSource& source);
-
-    // The picture, its failure, or nothing while it loads; resources come
-    // from `cache`, else the cache in force, else the application's.
-    std::optional<ImageResult> use(rizu::Window& window, rizu::App& app, const ImageCacheHandle& cache) const;
-
-private:
-    std::variant<ImageResource, std::shared_ptr<const RenderImage>, std::shared_ptr<const rizu::Image>,
-                 std::shared_ptr<const Custom>>
-        m_source;
-};
 
 using ElementBuilder = std::function<rizu::AnyElement()>;
 
@@ -153,35 +124,6 @@ private:
 
 Img img(ImageSource source);
 
-// Serves the images inside its child that have no cache of their own from
-// `cache`, in every frame step of the child. Takes the child's place in the
-// layout.
-class ImageCacheScope {
-public:
-    using RequestLayoutState = std::monostate;
-    using PrepaintState = std::monostate;
-
-    ImageCacheScope(ImageCacheHandle cache, rizu::AnyElement child)
-        : m_cache(std::move(cache)), m_child(std::move(child))
-    {
-    }
-    rizu::AnyElement into_any_element() && { return rizu::AnyElement::from(std::move(*this)); }
-
-    std::optional<rizu::ElementId> id() const { return std::nullopt; }
-    std::pair<rizu::LayoutId, std::monostate> request_layout(const std::optional<rizu::UniqueElementId>&,
-                                                             rizu::Window& window, rizu::App& app);
-    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, std::monostate&,
-                            rizu::Window& window, rizu::App& app);
-    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, std::monostate&,
-               std::monostate&, rizu::Window& window, rizu::App& app);
-
-private:
-    ImageCacheHandle m_cache;
-    rizu::AnyElement m_child;
-};
-
-// The innermost cache in force while a frame step runs, or none.
-ImageCacheHandle current_image_cache();
 
 // Paints one frame of `image` as a colour sprite at `bounds` (logical
 // pixels), uploaded to the window's sprite atlas once per image and frame.
