@@ -85,8 +85,10 @@ struct KeyDispatch : ::testing::Test {
                 return;
             if (const auto* down = e.as<KeyDownEvent>())
                 log.push_back(name + " down " + down->keystroke.key);
-            else if (const auto* up = e.as<KeyUpEvent>())
-                log.push_back(name + " up " + up->keystroke.key);
+        });
+        w.on_key_event<KeyUpEvent>([this, name](const KeyUpEvent& up, DispatchPhase phase, Window&, App&) {
+            if (phase == DispatchPhase::Bubble)
+                log.push_back(name + " up " + up.keystroke.key);
         });
     }
     void focus(const FocusHandle& handle)
@@ -195,6 +197,36 @@ TEST_F(KeyDispatch, ModifierPressedAndReleasedAloneIsAKeystroke)
     modifiers(control);
     modifiers(none);
     EXPECT_EQ(log, (std::vector<std::string>{"composer test::Solo"}));
+}
+
+TEST(ModifierListeners, RunFromTheFocusedNodeToTheRootUntilStopped)
+{
+    InputFixture f;
+    std::optional<FocusHandle> focus;
+    std::vector<std::string> log;
+    f.with_window([&](Window& w, App& app) {
+        focus.emplace(app.focus_table());
+        w.focus(focus->id());
+    });
+    bool stop = false;
+    f.build = [&](Window& w, App&) {
+        for (std::string name : {"root", "middle", "focused"}) {
+            w.next_dispatch_tree().push_node();
+            w.on_modifiers_changed([&, name](const ModifiersChangedEvent& e, Window& window, App&) {
+                log.push_back(name + (e.modifiers.alt ? " alt" : " none"));
+                if (stop && name == "middle")
+                    window.stop_propagation();
+            });
+        }
+        w.set_focus_id(focus->id());
+        for (int i = 0; i < 3; ++i)
+            w.next_dispatch_tree().pop_node();
+    };
+    f.draw();
+    EXPECT_TRUE(f.send(ModifiersChangedEvent{{.alt = true}, false}).propagate);
+    stop = true;
+    EXPECT_FALSE(f.send(ModifiersChangedEvent{{}, false}).propagate);
+    EXPECT_EQ(log, (std::vector<std::string>{"focused alt", "middle alt", "root alt", "focused none", "middle none"}));
 }
 
 TEST_F(KeyDispatch, PrintableStartOfASequenceIsHeldBackAndTypedOnceAfterTheTimeout)
