@@ -86,7 +86,9 @@ void DispatchTree::set_key_context(KeyContext context)
 
 void DispatchTree::set_focus_id(FocusId id)
 {
-    DispatchNodeId node = m_stack.empty() ? (empty_stack(), 0) : m_stack.back();
+    if (m_stack.empty())
+        empty_stack();
+    DispatchNodeId node = m_stack.back();
     m_nodes[node].focus_id = id;
     m_focusable_nodes[focus_key(id)] = node;
 }
@@ -95,7 +97,9 @@ void DispatchTree::set_view_id(EntityId id)
 {
     if (!m_view_stack.empty() && m_view_stack.back() == id)
         return;
-    DispatchNodeId node = m_stack.empty() ? (empty_stack(), 0) : m_stack.back();
+    if (m_stack.empty())
+        empty_stack();
+    DispatchNodeId node = m_stack.back();
     m_nodes[node].view_id = id;
     m_view_nodes[id] = node;
     m_view_stack.push_back(id);
