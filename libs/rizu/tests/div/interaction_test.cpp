@@ -213,6 +213,56 @@ TEST(DivInteractionTest, WithoutAnIdNoPressedStyleAndHoverOnlyAtPaint)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{blue}));
 }
 
+TEST(DivInteractionTest, HoverListenerHearsEnterAndLeave)
+{
+    std::vector<bool> heard;
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .id("item")
+            .w(Pixels(100))
+            .h(Pixels(100))
+            .on_hover([&](bool hovered, Window&, App&) { heard.push_back(hovered); })
+            .into_any_element();
+    });
+    move(f, at(300, 300));
+    f.draw();
+    move(f, at(10, 10));
+    move(f, at(20, 20));
+    f.draw();
+    move(f, at(300, 300));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+}
+
+struct TipView {
+    AnyElement render(Window&, Context<TipView>&) { return div().w(Pixels(30)).h(Pixels(10)).into_any_element(); }
+};
+
+TEST(DivInteractionTest, TooltipShowsAfterTheDelayAndCloses)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .id("item")
+            .w(Pixels(100))
+            .h(Pixels(100))
+            .tooltip([](Window&, App& app) { return AnyView::from(app.new_entity<TipView>([] { return TipView{}; })); })
+            .into_any_element();
+    });
+    move(f, at(300, 300));
+    f.draw();
+    move(f, at(10, 10));
+    f.draw();
+    EXPECT_TRUE(f.window().rendered_frame().tooltip_requests.empty());
+    f.dispatcher.run_until_parked();
+    f.dispatcher.advance_clock(std::chrono::milliseconds(600));
+    f.dispatcher.run_until_parked();
+    f.draw();
+    EXPECT_EQ(f.window().rendered_frame().tooltip_requests.size(), 1u);
+    // A press closes a tooltip that is not hoverable.
+    press(f, at(10, 10));
+    f.draw();
+    EXPECT_TRUE(f.window().rendered_frame().tooltip_requests.empty());
+}
+
 struct Card {
     int number = 0;
 };
