@@ -237,6 +237,25 @@ bool DispatchTree::transfer_range(DispatchTree& source, std::size_t start, std::
     return found;
 }
 
+void DispatchTree::truncate(std::size_t len)
+{
+    if (len >= m_nodes.size())
+        return;
+    m_nodes.resize(len);
+    std::erase_if(m_stack, [len](DispatchNodeId id) { return id >= len; });
+    absl::erase_if(m_view_nodes, [len](const auto& entry) { return entry.second >= len; });
+    absl::erase_if(m_focusable_nodes, [len](const auto& entry) { return entry.second >= len; });
+    // The context and view stacks follow the nodes left on the node stack.
+    m_context_stack.clear();
+    m_view_stack.clear();
+    for (DispatchNodeId id : m_stack) {
+        if (m_nodes[id].context)
+            m_context_stack.push_back(*m_nodes[id].context);
+        if (m_nodes[id].view_id)
+            m_view_stack.push_back(*m_nodes[id].view_id);
+    }
+}
+
 void DispatchTree::clear()
 {
     m_nodes.clear();

@@ -88,16 +88,6 @@ done:
     return result;
 }
 
-void DispatchTree::truncate(std::size_t len)
-{
-    if (len >= m_nodes.size())
-        return;
-    m_nodes.resize(len);
-    std::erase_if(m_stack, [len](DispatchNodeId id) { return id >= len; });
-    absl::erase_if(m_view_nodes, [len](const auto& entry) { return entry.second >= len; });
-    absl::erase_if(m_focusable_nodes, [len](const auto& entry) { return entry.second >= len; });
-}
-
 // --- tab stops ---
 
 void TabStopMap::insert(FocusId focus, std::int64_t tab_index, bool tab_stop)

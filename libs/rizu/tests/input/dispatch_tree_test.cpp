@@ -135,4 +135,26 @@ TEST_F(Tree, TransferMovesARangeWithItsShapeAndListeners)
     EXPECT_FALSE(again.transfer_range(tree, right, right + 10, focus_id(3)));
 }
 
+TEST(DispatchTreeTruncate, DroppedNodesLeaveNoViewOrContextBehind)
+{
+    DispatchTree tree;
+    tree.push_node();
+    tree.set_view_id(view_id(1));
+    // A failed step left its node pushed.
+    tree.push_node();
+    tree.set_view_id(view_id(2));
+    tree.set_focus_id(focus_id(2));
+    tree.truncate(1);
+    EXPECT_EQ(tree.len(), 1u);
+    EXPECT_EQ(tree.active_node(), 0u);
+    EXPECT_FALSE(tree.node_for_focus(focus_id(2)));
+
+    DispatchNodeId again = tree.push_node();
+    tree.set_view_id(view_id(2));
+    EXPECT_EQ(tree.view_node(view_id(2)), again);
+    tree.pop_node();
+    tree.pop_node();
+    EXPECT_FALSE(tree.active_node());
+}
+
 } // namespace
