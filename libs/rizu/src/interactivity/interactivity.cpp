@@ -8,7 +8,7 @@ namespace rizu {
 
 namespace {
 
-const StyleRefinement* ptr(const std::optional<StyleRefinement>& r) { return r ? &*r : nullptr; }
+const StyleRefinement* ptr(const OptionalBox<StyleRefinement>& r) { return r.get(); }
 
 bool is_scroll(Overflow o) { return o == Overflow::Scroll; }
 

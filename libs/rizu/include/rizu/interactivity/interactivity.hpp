@@ -134,18 +134,48 @@ struct GroupDragOverStyle {
     StyleRefinement style;
 };
 
+// An optional value kept on the heap: state styles are large and usually
+// absent, and the record moves several times on its way into the arena.
+template <typename T>
+class OptionalBox {
+public:
+    OptionalBox() = default;
+    OptionalBox(std::nullopt_t) {}
+    OptionalBox(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    OptionalBox& operator=(T value)
+    {
+        m_value = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    OptionalBox& operator=(std::nullopt_t)
+    {
+        m_value.reset();
+        return *this;
+    }
+
+    bool has_value() const { return m_value != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() const { return *m_value; }
+    T* operator->() const { return m_value.get(); }
+    T* get() const { return m_value.get(); }
+    void reset() { m_value.reset(); }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
 // --- the record ---
 
 struct Interactivity {
     std::optional<ElementId> element_id;
     StyleRefinement base_style;
-    std::optional<StyleRefinement> focus_style;
-    std::optional<StyleRefinement> in_focus_style;
-    std::optional<StyleRefinement> focus_visible_style;
-    std::optional<StyleRefinement> hover_style;
-    std::optional<GroupStyle> group_hover_style;
-    std::optional<StyleRefinement> active_style;
-    std::optional<GroupStyle> group_active_style;
+    OptionalBox<StyleRefinement> focus_style;
+    OptionalBox<StyleRefinement> in_focus_style;
+    OptionalBox<StyleRefinement> focus_visible_style;
+    OptionalBox<StyleRefinement> hover_style;
+    OptionalBox<GroupStyle> group_hover_style;
+    OptionalBox<StyleRefinement> active_style;
+    OptionalBox<GroupStyle> group_active_style;
     std::vector<DragOverStyle> drag_over_styles;
     std::vector<GroupDragOverStyle> group_drag_over_styles;
     std::shared_ptr<CanDrop> can_drop;
