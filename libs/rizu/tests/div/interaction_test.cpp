@@ -140,6 +140,53 @@ TEST(DivInteractionTest, EnterAndSpaceClickTheFocusedElement)
     EXPECT_EQ(clicks, (std::vector<std::string>{"key", "key"}));
 }
 
+TEST(DivInteractionTest, InFocusAndFocusVisibleStyles)
+{
+    std::optional<FocusHandle> outer, inner;
+    WindowFixture f([&](Window&, App& app) {
+        if (!outer) {
+            outer.emplace(app.focus_table());
+            inner.emplace(app.focus_table());
+        }
+        return div()
+            .w(Pixels(200))
+            .h(Pixels(200))
+            .bg(red)
+            .track_focus(*outer)
+            .focus_visible([](StyleBuilder s) { return std::move(s).bg(green); })
+            .child(div()
+                       .w(Pixels(50))
+                       .h(Pixels(50))
+                       .bg(red)
+                       .track_focus(*inner)
+                       .in_focus([](StyleBuilder s) { return std::move(s).bg(blue); }))
+            .into_any_element();
+    });
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red, red}));
+    // The outer element focused by a press: the inner one lies inside the
+    // focus, and nothing is shown as keyboard focus.
+    press(f, at(100, 100));
+    f.draw();
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red, blue}));
+    send(f, KeyDownEvent{*Keystroke::parse("a")});
+    f.draw();
+    EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{green, blue}));
+}
+
+TEST(DivInteractionTest, FocusableNeedsAnIdForAHandleOfItsOwn)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .child(div().focusable().w(Pixels(10)).h(Pixels(10)))
+            .child(div().id("own").focusable().w(Pixels(10)).h(Pixels(10)))
+            .into_any_element();
+    });
+    f.draw();
+    EXPECT_EQ(f.window().rendered_frame().tab_stops.operation_count(), 1u);
+}
+
 TEST(DivInteractionTest, PressFocusesTheInnermostFocusableElement)
 {
     std::optional<FocusHandle> outer, inner;
