@@ -480,7 +480,7 @@ LayoutId Window::request_measured_layout(const Style& style, MeasureCallback mea
 
 void Window::compute_layout(LayoutId id, Size<AvailableSpace> available, App& app)
 {
-    m_layout_engine->compute_layout(id, available, m_scale_factor, *this, app);
+    with_stack_guard([&] { m_layout_engine->compute_layout(id, available, m_scale_factor, *this, app); });
 }
 
 Bounds<Pixels> Window::layout_bounds(LayoutId id)

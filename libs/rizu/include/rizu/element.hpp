@@ -39,6 +39,7 @@
 #include <rizu/geometry.hpp>
 #include <rizu/layout_engine.hpp>
 #include <rizu/shared_string.hpp>
+#include <rizu/stack_guard.hpp>
 #include <rizu/style.hpp>
 #include <rizu/type_id.hpp>
 
@@ -135,7 +136,9 @@ public:
             drawable::push_element_id(window, std::move(*element_id));
             id = drawable::unique_element_id(window);
         }
-        auto [layout_id, state] = m_element.request_layout(id, window, app);
+        // Every step of a kind runs under the stack guard, so nesting depth is
+        // bounded by memory, not by the thread's stack.
+        auto [layout_id, state] = with_stack_guard([&] { return m_element.request_layout(id, window, app); });
         if (id)
             drawable::pop_element_id(window);
         m_phase = RequestLayout{layout_id, std::move(id), std::move(state)};
@@ -179,7 +182,8 @@ public:
             drawable::push_element_id(window, std::move(*element_id));
         Bounds<Pixels> bounds = drawable::layout_bounds(window, laid_out.layout_id);
         DispatchNodeId node = drawable::push_dispatch_node(window);
-        PrepaintState prepaint = m_element.prepaint(laid_out.id, bounds, laid_out.state, window, app);
+        PrepaintState prepaint =
+            with_stack_guard([&] { return m_element.prepaint(laid_out.id, bounds, laid_out.state, window, app); });
         drawable::pop_dispatch_node(window);
         if (element_id)
             drawable::pop_element_id(window);
@@ -196,8 +200,10 @@ public:
         if (element_id)
             drawable::push_element_id(window, std::move(*element_id));
         drawable::set_active_dispatch_node(window, prepainted->node);
-        m_element.paint(prepainted->id, prepainted->bounds, prepainted->request_layout, prepainted->prepaint, window,
-                        app);
+        with_stack_guard([&] {
+            m_element.paint(prepainted->id, prepainted->bounds, prepainted->request_layout, prepainted->prepaint,
+                            window, app);
+        });
         if (element_id)
             drawable::pop_element_id(window);
         m_phase = Painted{};

@@ -122,6 +122,15 @@ struct TextStyleRefinement {
     // Every field `other` sets replaces this one's; lists are shared.
     void refine(const TextStyleRefinement& other);
     bool is_empty() const;
+    bool is_set() const { return !is_empty(); }
+    // The refinement when it sets anything: only then is it pushed on the
+    // window's text-style stack.
+    static std::optional<TextStyleRefinement> non_empty(const TextStyleRefinement& refinement)
+    {
+        if (refinement.is_empty())
+            return std::nullopt;
+        return refinement;
+    }
     bool operator==(const TextStyleRefinement&) const = default;
 };
 
