@@ -39,19 +39,18 @@ std::string format_window_options(const WindowOptions& o)
     auto bounds = optional_form(o.window_bounds, [](const WindowBounds& b) {
         return fmt::format("{}({})", kind_name(b.kind), b.bounds);
     });
-    auto display = optional_form(o.display_id, [](std::uint32_t id) { return fmt::format("{}", id); });
+    auto display = optional_form(o.display_id, [](std::uint32_t id) { return fmt::format("DisplayId({})", id); });
     auto min_size = optional_form(o.min_window_size, [](Size<Pixels> s) { return fmt::format("{}", s); });
     auto decorations = optional_form(o.window_decorations, [](WindowDecorations d) {
         return std::string(d == WindowDecorations::Server ? "Server" : "Client");
     });
-    std::string_view kind = o.window_kind == WindowKind::Normal ? "Normal" : "PopUp";
-    std::string_view background = o.window_background == WindowBackgroundAppearance::Opaque
-                                      ? "Opaque"
-                                      : o.window_background == WindowBackgroundAppearance::Transparent
-                                            ? "Transparent"
-                                            : "Blurred";
+    static constexpr std::string_view kinds[] = {"Normal", "PopUp", "Floating", "Dialog"};
+    static constexpr std::string_view backgrounds[] = {"Opaque", "Transparent", "Blurred", "MicaBackdrop",
+                                                       "MicaAltBackdrop"};
+    std::string_view kind = kinds[static_cast<std::size_t>(o.window_kind)];
+    std::string_view background = backgrounds[static_cast<std::size_t>(o.window_background)];
     return fmt::format(
-        "WindowOptions {{ window_bounds: {}, is_focused: {}, is_visible: {}, window_kind: {}, "
+        "WindowBuilder {{ window_bounds: {}, is_focused: {}, is_visible: {}, window_kind: {}, "
         "is_movable: {}, is_movable_by_window_background: {}, is_resizable: {}, "
         "is_minimizable: {}, display_id: {}, window_background: {}, min_window_size: {}, "
         "window_decorations: {} }}",

@@ -85,6 +85,10 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         flags |= SDL_WINDOW_BORDERLESS;
     if (options.window_kind == rizu::WindowKind::PopUp)
         flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+    if (options.window_kind == rizu::WindowKind::Floating)
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    // A dialog is modal for the window that had the keyboard when it opened.
+    SDL_Window* owner = options.window_kind == rizu::WindowKind::Dialog ? SDL_GetKeyboardFocus() : nullptr;
     const std::string title = options.titlebar && options.titlebar->title ? *options.titlebar->title : "";
     state->sdl = SDL_CreateWindow(title.c_str(), saturate(requested.origin.x.value * scale),
                                   saturate(requested.origin.y.value * scale),
@@ -93,6 +97,8 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     if (!state->sdl)
         return xstd::errf("SDL_CreateWindow: {}", SDL_GetError());
     state->sdl_id = SDL_GetWindowID(state->sdl);
+    if (owner && SDL_SetWindowModalFor(state->sdl, owner) != 0)
+        XLOG_ERROR(log_target, "making the dialog modal: {}", SDL_GetError());
     state->logical_bounds = requested;
     state->normal_bounds = requested;
     state->restore_bounds = requested;

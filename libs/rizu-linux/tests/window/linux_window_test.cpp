@@ -293,6 +293,21 @@ TEST_F(LinuxWindowTest, ComingBackToTheWindowRereadsTheDesktopAppearance)
     platform().pump_events(10);
 }
 
+TEST_F(LinuxWindowTest, FloatingWindowsStayOnTopAndDialogsOpen)
+{
+    for (auto kind : {rizu::WindowKind::Floating, rizu::WindowKind::Dialog}) {
+        rizu::WindowOptions options;
+        options.window_kind = kind;
+        options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(40), rizu::px(40)}, {rizu::px(120), rizu::px(90)}});
+        auto opened = platform().open_linux_window({}, options);
+        ASSERT_TRUE(opened) << opened.error().to_string();
+        const Uint32 flags = SDL_GetWindowFlags(SDL_GetWindowFromID((*opened)->sdl_window_id()));
+        EXPECT_EQ((flags & SDL_WINDOW_ALWAYS_ON_TOP) != 0, kind == rizu::WindowKind::Floating);
+        opened->reset();
+        platform().pump_events(10);
+    }
+}
+
 TEST_F(LinuxWindowTest, FullscreenTwiceRestoresTheWindowedBounds)
 {
     const auto before = window->window_bounds();

@@ -22,8 +22,11 @@ struct WindowBounds {
     bool operator==(const WindowBounds&) const = default;
 };
 
-enum class WindowKind : std::uint8_t { Normal, PopUp };
-enum class WindowBackgroundAppearance : std::uint8_t { Opaque, Transparent, Blurred };
+// Floating windows stay above the others; a dialog is modal for the window
+// that was active when it opened.
+enum class WindowKind : std::uint8_t { Normal, PopUp, Floating, Dialog };
+// The two backdrops have no Linux counterpart and show as Blurred does.
+enum class WindowBackgroundAppearance : std::uint8_t { Opaque, Transparent, Blurred, MicaBackdrop, MicaAltBackdrop };
 enum class WindowDecorations : std::uint8_t { Server, Client };
 
 // The parts of a client-drawn title bar the platform treats as its own.
