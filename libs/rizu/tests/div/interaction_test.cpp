@@ -500,6 +500,11 @@ TEST(FallbackPromptTest, ClickingAnAnswerEmitsItsIndexAndStopsTheClick)
     // Hitboxes: the content, the prompt box, then one per button.
     const std::vector<Hitbox>& hitboxes = f.window().rendered_frame().hitboxes;
     ASSERT_EQ(hitboxes.size(), 4u);
+    // The box is 18 rems wide and centred in the 800 by 600 window.
+    Bounds<Pixels> panel = hitboxes[1].bounds;
+    EXPECT_FLOAT_EQ(panel.size.width.value, 18 * 16);
+    EXPECT_FLOAT_EQ(panel.origin.x.value + panel.size.width.value / 2, 400);
+    EXPECT_NEAR(panel.origin.y.value + panel.size.height.value / 2, 300, 1);
     Bounds<Pixels> second = hitboxes[3].bounds;
     EXPECT_GT(second.origin.y, hitboxes[2].bounds.origin.y);
     Point<Pixels> centre = second.origin + Point<Pixels>{second.size.width / 2, second.size.height / 2};
