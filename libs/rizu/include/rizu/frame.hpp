@@ -316,6 +316,8 @@ struct Frame {
     // In the order the title bar registered them.
     std::vector<std::pair<WindowControlArea, HitboxId>> window_control_hitboxes;
     TabStopMap tab_stops;
+    // Bounds of the elements that asked to be found by a debug selector.
+    absl::flat_hash_map<std::string, Bounds<Pixels>> debug_bounds;
     std::optional<FocusId> focus;
     bool window_active = false;
 

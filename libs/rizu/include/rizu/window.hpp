@@ -339,6 +339,10 @@ public:
     void on_mouse_event(MouseListener listener);
     void handle_input(std::unique_ptr<PlatformInputHandler> handler);
     TabStopMap& tab_stops() { return m_next->tab_stops; }
+    void record_debug_bounds(std::string selector, Bounds<Pixels> bounds)
+    {
+        m_next->debug_bounds.insert_or_assign(std::move(selector), bounds);
+    }
     // Prepaints and paints `element` above the root tree at `absolute_offset`.
     void defer_draw(AnyElement element, Point<Pixels> absolute_offset, std::uint32_t priority);
     TooltipId set_tooltip(ShownTooltip tooltip);

@@ -181,6 +181,7 @@ void Frame::clear()
     cursor_styles.clear();
     window_control_hitboxes.clear();
     tab_stops.clear();
+    debug_bounds.clear();
     focus.reset();
 }
 

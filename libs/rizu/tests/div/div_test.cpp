@@ -50,6 +50,17 @@ TEST(DivTest, LaysOutChildrenAndInsertsHitboxesOnlyWhenInteractive)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red, green}));
 }
 
+TEST(DivTest, DebugSelectorsRecordTheirBounds)
+{
+    WindowFixture f([](Window&, App&) {
+        return div().child(box(10, 10)).child(box(30, 20).debug_selector("target")).into_any_element();
+    });
+    f.draw();
+    const auto& found = f.window().rendered_frame().debug_bounds;
+    ASSERT_TRUE(found.contains("target"));
+    EXPECT_EQ(found.at("target").size, (Size<Pixels>{Pixels(30), Pixels(20)}));
+}
+
 TEST(DivTest, ContentSizeSpansTheChildren)
 {
     EXPECT_EQ(content_size({}, {Pixels(30), Pixels(40)}), (Size<Pixels>{Pixels(30), Pixels(40)}));

@@ -369,6 +369,8 @@ void Interactivity::paint(const std::optional<UniqueElementId>& id, const Bounds
         if (id)
             XLOG_DEBUG(interactivity_log_target, "paint, unique_element_id={}", id->to_string());
         Style style = compute_style(hitbox, state, window, app);
+        if (debug_selector)
+            window.record_debug_bounds(*debug_selector, bounds);
         paint_hover_group_handler(window, app);
         if (style.visibility == Visibility::Hidden)
             return 0;
