@@ -241,6 +241,29 @@ TEST(DivInteractionTest, HoverAndActiveStylesFollowThePointer)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{red}));
 }
 
+TEST(DivInteractionTest, EnteringAHoverStyledElementAsksForAFrame)
+{
+    WindowFixture f([&](Window&, App&) {
+        return div()
+            .child(div().id("item").w(Pixels(100)).h(Pixels(100)).bg(red).hover([](StyleBuilder s) {
+                return std::move(s).bg(blue);
+            }))
+            .child(div().w(Pixels(100)).h(Pixels(100)).bg(red))
+            .into_any_element();
+    });
+    move(f, at(300, 300));
+    f.draw();
+    // Drawn again at once, or marked to be drawn, only when the hover changes.
+    auto asked = [&](std::uint64_t frames) {
+        return f.window().invalidator()->is_dirty() || f.window().frame_count() > frames;
+    };
+    std::uint64_t frames = f.window().frame_count();
+    move(f, at(150, 50));
+    EXPECT_FALSE(asked(frames));
+    move(f, at(10, 10));
+    EXPECT_TRUE(asked(frames));
+}
+
 TEST(DivInteractionTest, WithoutAnIdNoPressedStyleAndHoverOnlyAtPaint)
 {
     WindowFixture f([&](Window&, App&) {
