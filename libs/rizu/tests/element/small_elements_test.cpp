@@ -6,6 +6,8 @@
 #include <rizu/elements/empty.hpp>
 #include <rizu/elements/text_element.hpp>
 
+#include <rizu-test/test_text_system.hpp>
+
 #include "../window/window_fixture.hpp"
 
 namespace {
@@ -33,6 +35,20 @@ TEST(EmptyElementTest, TakesNoSpaceAndPaintsNothing)
     EXPECT_EQ(frame.scene.quads().size(), 2u);
 }
 
+TEST(EmptyElementDeathTest, TheEmptyViewCannotRenderWhileItsEntityIsLeased)
+{
+    EXPECT_DEATH(
+        {
+            WindowFixture f([](Window&, App&) {
+                return AnyElement::from(HookElement(sized(1, 1), [](Bounds<Pixels>, Window& w, App& cx) {
+                    Entity<Empty> empty = cx.new_entity<Empty>([] { return Empty{}; });
+                    cx.update(empty, [&](Empty&, Context<Empty>&) { AnyView::from(empty).render(w, cx); });
+                }));
+            });
+        },
+        "cannot lease rizu::components::empty::Empty while it is already being updated");
+}
+
 TEST(TextElementTest, ASharedStringBecomesATextElementHoldingItsOwnReference)
 {
     WindowFixture f([](Window&, App&) { return AnyElement::from(BoxElement(sized(1, 1))); });
@@ -45,6 +61,18 @@ TEST(TextElementTest, ASharedStringBecomesATextElementHoldingItsOwnReference)
         EXPECT_EQ(kind->text.data(), text.data()) << "shared, not copied";
         EXPECT_FALSE(element.downcast<Empty>());
     });
+}
+
+TEST(TextElementTest, LaysItsTextOutInTheCurrentTextStyle)
+{
+    WindowFixture::next_text_system = std::make_shared<TestTextSystem>(std::vector<std::string>{"Noto Sans"});
+    WindowFixture f([](Window&, App&) {
+        return AnyElement::from(StackElement(
+            {into_any_element("hello"), AnyElement::from(QuadElement("after", sized(10, 10)))}, flex_row()));
+    });
+    const Frame& frame = f.window().rendered_frame();
+    ASSERT_EQ(frame.hitboxes.size(), 1u);
+    EXPECT_GT(frame.hitboxes[0].bounds.origin.x, Pixels(0)) << "the text took its width";
 }
 
 // A callback element's paint records the transformation it paints under

@@ -259,7 +259,13 @@ private:
 };
 
 struct WindowFixture {
-    std::shared_ptr<TestPlatform> platform = std::make_shared<TestPlatform>();
+    // Set before a fixture is built, its app has this text system.
+    static inline std::shared_ptr<PlatformTextSystem> next_text_system;
+    std::shared_ptr<TestPlatform> platform = [] {
+        auto made = std::make_shared<TestPlatform>();
+        made->text = std::exchange(next_text_system, nullptr);
+        return made;
+    }();
     std::shared_ptr<App> app = App::create(platform);
     TestDispatcher& dispatcher = *platform->test_dispatcher();
     RecordingSurface* surface = nullptr;
