@@ -16,7 +16,7 @@ std::optional<ImageResult> ImageSource::use(rizu::Window& window, rizu::App& app
         [&](const auto& source) -> std::optional<ImageResult> {
             using S = std::decay_t<decltype(source)>;
             if constexpr (std::is_same_v<S, ImageResource>) {
-                ImageCacheHandle in_force = cache ? cache : current_image_cache();
+                ImageCacheHandle in_force = image_cache_in_force(cache, window);
                 return in_force ? in_force->load(source, window, app) : use_image(window, app, source);
             }
             else if constexpr (std::is_same_v<S, std::shared_ptr<const RenderImage>>)

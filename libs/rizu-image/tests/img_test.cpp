@@ -227,25 +227,38 @@ struct RecordingCache final : ImageCache {
 };
 } // namespace
 
-TEST(ImgTest, ResourcesComeFromTheImagesOwnCacheElseTheCacheInForce)
+TEST(ImgTest, ResourcesComeFromTheImagesOwnCacheElseTheInnermostProvidedCache)
 {
-    auto scoped = std::make_shared<RecordingCache>();
-    scoped->answer = picture(4, 4);
+    auto outer = std::make_shared<RecordingCache>();
+    outer->answer = picture(2, 2);
+    auto inner = std::make_shared<RecordingCache>();
+    inner->answer = picture(4, 4);
     auto own = std::make_shared<RecordingCache>();
     own->answer = picture(6, 6);
     ElementFixture f([&](Window&, App&) {
-        return ImageCacheScope(scoped, div()
-                                           .child(img(ImageResource{ImageResource::Kind::Path, "scoped.png"}))
-                                           .child(img(ImageResource{ImageResource::Kind::Path, "own.png"}).image_cache(own))
-                                           .into_any_element())
+        auto provide = [](std::shared_ptr<RecordingCache> cache) {
+            return [cache](Window&, App&) -> std::shared_ptr<AnyImageCache> { return cache; };
+        };
+        auto path = [](const char* p) { return img(ImageResource{ImageResource::Kind::Path, p}); };
+        return div()
+            .image_cache_provider(provide(outer))
+            .child(path("outer.png"))
+            // A provider that yields no cache leaves the outer one in force.
+            .child(div()
+                       .image_cache_provider([](Window&, App&) { return std::shared_ptr<AnyImageCache>(); })
+                       .child(path("still-outer.png")))
+            .child(div().image_cache_provider(provide(inner)).child(path("inner.png")))
+            .child(path("own.png").image_cache(own))
             .into_any_element();
     });
-    scoped->asked.clear();
+    outer->asked.clear();
+    inner->asked.clear();
     own->asked.clear();
     f.draw();
     // Asked at layout and again at paint.
-    EXPECT_EQ(scoped->asked, (std::vector<std::string>{"scoped.png", "scoped.png"}));
+    EXPECT_EQ(outer->asked, (std::vector<std::string>{"outer.png", "still-outer.png", "outer.png", "still-outer.png"}));
+    EXPECT_EQ(inner->asked, (std::vector<std::string>{"inner.png", "inner.png"}));
     EXPECT_EQ(own->asked, (std::vector<std::string>{"own.png", "own.png"}));
-    EXPECT_EQ(f.surface->poly.size(), 2u);
-    EXPECT_FALSE(current_image_cache());
+    EXPECT_EQ(f.surface->poly.size(), 4u);
+    EXPECT_FALSE(f.with_window([](Window& w, App&) { return bool(w.image_cache()); }));
 }

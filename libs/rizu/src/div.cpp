@@ -71,18 +71,21 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
 {
     RequestLayoutState ids;
     LayoutId layout_id;
+    std::shared_ptr<AnyImageCache> image_cache = provided_image_cache(window, app);
     with_stack_room([&] {
-        layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
-            PaintContext& cx = w.paint_context();
-            bool pushed = !style.text.is_empty();
-            if (pushed)
-                cx.push_text_style(style.text);
-            for (AnyElement& child : m_children)
-                ids.push_back(child.request_layout(w, a));
-            LayoutId node = w.request_layout(style, std::span<const LayoutId>(ids.data(), ids.size()));
-            if (pushed)
-                cx.pop_text_style();
-            return node;
+        window.with_image_cache(std::move(image_cache), [&] {
+            layout_id = m_interactivity.request_layout(id, window, app, [&](Style& style, Window& w, App& a) {
+                PaintContext& cx = w.paint_context();
+                bool pushed = !style.text.is_empty();
+                if (pushed)
+                    cx.push_text_style(style.text);
+                for (AnyElement& child : m_children)
+                    ids.push_back(child.request_layout(w, a));
+                LayoutId node = w.request_layout(style, std::span<const LayoutId>(ids.data(), ids.size()));
+                if (pushed)
+                    cx.pop_text_style();
+                return node;
+            });
         });
     });
     return {layout_id, std::move(ids)};
@@ -91,6 +94,7 @@ std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::opti
 Div::PrepaintState Div::prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds,
                                  RequestLayoutState& layout_ids, Window& window, App& app)
 {
+    std::shared_ptr<AnyImageCache> image_cache = provided_image_cache(window, app);
     // The children's bounds are kept only for those who read them.
     std::vector<Bounds<Pixels>> child_bounds;
     Size<Pixels> content = bounds.size;
@@ -110,41 +114,57 @@ Div::PrepaintState Div::prepaint(const std::optional<UniqueElementId>& id, Bound
             m_interactivity.tracked_scroll_handle->set_child_bounds(child_bounds);
     }
     with_stack_room([&] {
-        m_interactivity.prepaint(
-            id, bounds, content, window, app,
-            [&](Style&, Point<Pixels> scroll_offset, const std::optional<Hitbox>&, Window& w, App& a) {
-                auto prepaint_children = [&] {
-                    if (m_prepaint_order) {
-                        for (std::size_t index : (*m_prepaint_order)(w, a)) {
-                            if (index < m_children.size())
-                                m_children[index].prepaint(w, a);
-                        }
-                    } else {
-                        for (AnyElement& child : m_children)
-                            child.prepaint(w, a);
-                    }
-                };
-                if (scroll_offset != Point<Pixels>{})
-                    w.with_absolute_element_offset(w.element_offset() + scroll_offset, prepaint_children);
-                else
-                    prepaint_children();
-                if (m_children_prepainted)
-                    (*m_children_prepainted)(child_bounds, w, a);
-                return 0;
-            });
+        window.with_image_cache(std::move(image_cache),
+                                [&] { interactive_prepaint(id, bounds, content, child_bounds, window, app); });
     });
     return m_interactivity.prepaint_hitbox;
+}
+
+void Div::interactive_prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds,
+                               Size<Pixels> content, const std::vector<Bounds<Pixels>>& child_bounds, Window& window,
+                               App& app)
+{
+    m_interactivity.prepaint(
+        id, bounds, content, window, app,
+        [&](Style&, Point<Pixels> scroll_offset, const std::optional<Hitbox>&, Window& w, App& a) {
+            auto prepaint_children = [&] {
+                if (m_prepaint_order) {
+                    for (std::size_t index : (*m_prepaint_order)(w, a)) {
+                        if (index < m_children.size())
+                            m_children[index].prepaint(w, a);
+                    }
+                } else {
+                    for (AnyElement& child : m_children)
+                        child.prepaint(w, a);
+                }
+            };
+            if (scroll_offset != Point<Pixels>{})
+                w.with_absolute_element_offset(w.element_offset() + scroll_offset, prepaint_children);
+            else
+                prepaint_children();
+            if (m_children_prepainted)
+                (*m_children_prepainted)(child_bounds, w, a);
+            return 0;
+        });
 }
 
 void Div::paint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds, RequestLayoutState&,
                 PrepaintState& hitbox, Window& window, App& app)
 {
+    std::shared_ptr<AnyImageCache> image_cache = provided_image_cache(window, app);
     with_stack_room([&] {
-        m_interactivity.paint(id, bounds, hitbox, window, app, [&](Style&, Window& w, App& a) {
-            for (AnyElement& child : m_children)
-                child.paint(w, a);
+        window.with_image_cache(std::move(image_cache), [&] {
+            m_interactivity.paint(id, bounds, hitbox, window, app, [&](Style&, Window& w, App& a) {
+                for (AnyElement& child : m_children)
+                    child.paint(w, a);
+            });
         });
     });
+}
+
+std::shared_ptr<AnyImageCache> Div::provided_image_cache(Window& window, App& app)
+{
+    return m_image_cache_provider ? (*m_image_cache_provider)(window, app) : nullptr;
 }
 
 } // namespace rizu

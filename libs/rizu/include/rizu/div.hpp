@@ -15,6 +15,7 @@
 
 #include <rizu/components/stateful_element/stateful_element.hpp>
 #include <rizu/element.hpp>
+#include <rizu/image_cache.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
 #include <rizu/interactivity/interactivity.hpp>
 #include <rizu/interactivity/styled.hpp>
@@ -81,6 +82,14 @@ public:
         return std::move(*this);
     }
 
+    // Asked for an image cache at each frame step; the images inside without
+    // a cache of their own load through the one it yields.
+    Div&& image_cache_provider(ImageCacheProvider provider)
+    {
+        m_image_cache_provider = std::move(provider);
+        return std::move(*this);
+    }
+
     AnyElement into_any_element() { return AnyElement::from(std::move(*this)); }
 
     // --- element ---
@@ -97,6 +106,11 @@ private:
     absl::InlinedVector<AnyElement, 2> m_children;
     std::optional<ChildrenPrepainted> m_children_prepainted;
     std::optional<PrepaintOrder> m_prepaint_order;
+    std::optional<ImageCacheProvider> m_image_cache_provider;
+
+    std::shared_ptr<AnyImageCache> provided_image_cache(Window& window, App& app);
+    void interactive_prepaint(const std::optional<UniqueElementId>& id, Bounds<Pixels> bounds, Size<Pixels> content,
+                              const std::vector<Bounds<Pixels>>& child_bounds, Window& window, App& app);
 };
 
 using StatefulDiv = StatefulElement<Div>;

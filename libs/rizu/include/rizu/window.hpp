@@ -15,6 +15,7 @@
 #include <rizu/focus.hpp>
 #include <rizu/frame.hpp>
 #include <rizu/frame_timing.hpp>
+#include <rizu/image_cache.hpp>
 #include <rizu/layout_engine.hpp>
 #include <rizu/paint_context.hpp>
 #include <rizu/pending_keystrokes.hpp>
@@ -270,6 +271,25 @@ public:
         } pop{m_element_offsets};
         return f();
     }
+    // The innermost image cache in force, or none.
+    const std::shared_ptr<AnyImageCache>& image_cache() const
+    {
+        static const std::shared_ptr<AnyImageCache> none;
+        return m_image_caches.empty() ? none : m_image_caches.back();
+    }
+    // Runs `f` with `cache` on the image-cache stack; a null cache pushes nothing.
+    template <typename F>
+    decltype(auto) with_image_cache(std::shared_ptr<AnyImageCache> cache, F&& f)
+    {
+        if (!cache)
+            return f();
+        m_image_caches.push_back(std::move(cache));
+        struct Pop {
+            std::vector<std::shared_ptr<AnyImageCache>>& s;
+            ~Pop() { s.pop_back(); }
+        } pop{m_image_caches};
+        return f();
+    }
     template <typename F>
     decltype(auto) with_element_id(ElementId id, F&& f)
     {
@@ -422,6 +442,7 @@ private:
     std::optional<PaintContext> m_paint;
     ElementIdStack m_element_ids;
     std::vector<Point<Pixels>> m_element_offsets;
+    std::vector<std::shared_ptr<AnyImageCache>> m_image_caches;
     std::vector<EntityId> m_rendered_views;
     std::uint64_t m_next_hitbox = 0;
     TooltipId m_next_tooltip = 0;
