@@ -1,9 +1,12 @@
 #pragma once
 
 // The root view of a window: the window's content view, the overlays that
-// components open above it (popups, menus), and the Tab and Shift-Tab
-// listeners that move focus through the frame's tab stops.
+// components open above it (popups, menus), the Tab and Shift-Tab listeners
+// that move focus through the frame's tab stops, and a style hook through
+// which a component kit themes the whole window. With RIZU_DEBUG_FPS or
+// RIZU_DEBUG_FPS_NO_REFRESH set it also shows the frame rate.
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -12,10 +15,13 @@
 #include <rizu/element.hpp>
 #include <rizu/entity_map.hpp>
 #include <rizu/focus.hpp>
+#include <rizu/runnable.hpp>
+#include <rizu/unique_function.hpp>
 
 namespace rizu {
 
 class App;
+class Div;
 class Window;
 template <typename T>
 class Context;
@@ -27,6 +33,9 @@ public:
         AnyView view;
     };
 
+    // Called every frame with the root's box; returns it styled.
+    using RootStyle = UniqueFunction<Div(Div, Window&, App&)>;
+
     explicit WindowRoot(AnyView content) : m_content(std::move(content)) {}
 
     AnyElement render(Window& window, Context<WindowRoot>& cx);
@@ -37,11 +46,22 @@ public:
     // Removes every overlay opened by the element `id`, keeping the others in order.
     void remove_overlays(const UniqueElementId& id);
     std::optional<FocusHandle>& focus_handle() { return m_focus; }
+    // Replaces the root style; the default leaves the box as it is.
+    void set_root_style(RootStyle style) { m_root_style = std::move(style); }
+    // The last measured frame rate, while a frame-rate switch is on.
+    std::optional<double> frame_rate() const { return m_frame_rate; }
 
 private:
     AnyView m_content;
     std::vector<Overlay> m_overlays;
     std::optional<FocusHandle> m_focus;
+    RootStyle m_root_style;
+    // Frame-rate meter: frames counted since the last measurement.
+    std::optional<Instant> m_measured_at;
+    std::uint32_t m_frames = 0;
+    std::optional<double> m_frame_rate;
+
+    void count_frame(Window& window, App& app);
 };
 
 // The typed root view when `view` is a window root; otherwise `view` back.
