@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -386,6 +387,7 @@ public:
     }
     // Renders the view's content element (without the view around it).
     AnyElement render(Window& window, App& app) const { return m_render(*this, window, app); }
+    RenderFn render_fn() const { return m_render; }
     AnyElement into_any_element() const { return AnyElement::from(*this); }
 
     // element
@@ -402,5 +404,8 @@ private:
     RenderFn m_render = nullptr;
     std::shared_ptr<const StyleRefinement> m_cached_style;
 };
+
+// "AnyView { entity: …, render: …, cached_style: … }" for logs and test failures.
+std::string debug_form(const AnyView& view);
 
 } // namespace rizu

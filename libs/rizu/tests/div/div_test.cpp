@@ -2,6 +2,7 @@
 #include <rizu/div.hpp>
 
 #include <gtest/gtest.h>
+#include <xlog/capture.hpp>
 
 #include "div_fixture.hpp"
 
@@ -59,6 +60,29 @@ TEST(DivTest, DebugSelectorsRecordTheirBounds)
     const auto& found = f.window().rendered_frame().debug_bounds;
     ASSERT_TRUE(found.contains("target"));
     EXPECT_EQ(found.at("target").size, (Size<Pixels>{Pixels(30), Pixels(20)}));
+}
+
+TEST(DivTest, FrameStepsLogTheirIdAndTextStyleAtDebugLevel)
+{
+    WindowFixture f([](Window&, App&) { return box(10, 10).id("logged").text_color(red).into_any_element(); });
+    xlog::LogCapture capture;
+    f.draw();
+    TextStyleRefinement text;
+    text.color = red;
+    std::string id = "logged";
+    std::vector<std::string> expected{"unique_element_id: " + id, "style.text=" + debug_form(text),
+                                      "prepaint, unique_element_id=" + id, "paint, unique_element_id=" + id,
+                                      "text_style=" + debug_form(text)};
+    std::vector<std::string> logged;
+    for (const auto& record : capture.records(xlog::Level::Debug, "rizu::components::interactive::interactivity"))
+        logged.push_back(record.message);
+    // The window root's view id comes first in the element's unique id.
+    ASSERT_EQ(logged.size(), expected.size()) << testing::PrintToString(logged);
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        std::string_view head = std::string_view(expected[i]).substr(0, expected[i].find(id));
+        EXPECT_TRUE(logged[i].starts_with(head)) << logged[i];
+        EXPECT_TRUE(logged[i].find(expected[i].substr(head.size())) != std::string::npos) << logged[i];
+    }
 }
 
 TEST(DivTest, ContentSizeSpansTheChildren)

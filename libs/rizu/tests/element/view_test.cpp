@@ -198,4 +198,20 @@ TEST(ViewTest, CachedViewsInsideAFreshRenderRenderAfreshToo)
     EXPECT_EQ(outer_renders, 3) << "a notified view dirties the views around it";
 }
 
+TEST(ViewTest, DebugFormNamesEntityRenderAndCachedStyle)
+{
+    WindowFixture f([](Window&, App&) { return AnyElement::from(QuadElement("q", sized(1, 1))); });
+    int renders = 0;
+    Entity<Tile> tile = f.app->new_entity<Tile>([&] { return Tile{&renders}; });
+    AnyView view = AnyView::from(tile);
+    std::string plain = debug_form(view);
+    std::string id = std::to_string(tile.entity_id().as_u64());
+    EXPECT_TRUE(plain.starts_with("AnyView { entity: AnyEntity { entity_id: " + id + " }, render: 0x")) << plain;
+    EXPECT_TRUE(plain.ends_with(", cached_style: None }")) << plain;
+    StyleRefinement style;
+    style.aspect_ratio = 2.0f;
+    std::string cached = debug_form(view.cached(style));
+    EXPECT_NE(cached.find(", cached_style: Some(" + debug_form(style) + ") }"), std::string::npos) << cached;
+}
+
 } // namespace

@@ -319,6 +319,7 @@ LayoutId Interactivity::request_layout(const std::optional<UniqueElementId>& id,
             XLOG_DEBUG(interactivity_log_target, "unique_element_id: {}", id->to_string());
         begin_request_layout(state, window, app);
         Style style = compute_style(std::nullopt, state, window, app);
+        XLOG_DEBUG(interactivity_log_target, "style.text={}", debug_form(style.text));
         return body(style, window, app);
     });
 }
@@ -335,6 +336,8 @@ auto Interactivity::prepaint(const std::optional<UniqueElementId>& id, const Bou
     using R = std::decay_t<decltype(body(std::declval<Style&>(), Point<Pixels>{}, std::optional<Hitbox>{}, window,
                                          app))>;
     return with_state(id, window, [&](InteractiveElementState* state) {
+        if (id)
+            XLOG_DEBUG(interactivity_log_target, "prepaint, unique_element_id={}", id->to_string());
         Style style = compute_style(std::nullopt, state, window, app);
         begin_prepaint(state, window);
         std::optional<R> result;
@@ -378,6 +381,7 @@ void Interactivity::paint(const std::optional<UniqueElementId>& id, const Bounds
             window.tab_stops().insert(tracked_focus_handle->id(), tracked_focus_handle->tab_index(),
                                       tracked_focus_handle->tab_stop());
         }
+        XLOG_DEBUG(interactivity_log_target, "text_style={}", debug_form(style.text));
         PaintContext& cx = window.paint_context();
         float opacity = cx.opacity();
         if (style.opacity)

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <xstd/panic.hpp>
 
 #include <rizu/app.hpp>
@@ -152,6 +153,13 @@ void AnyView::paint(const std::optional<UniqueElementId>& id, Bounds<Pixels>, Re
         previous->paint_range = {start, w.paint_index()};
         return std::pair(0, std::move(*previous));
     });
+}
+
+std::string debug_form(const AnyView& view)
+{
+    std::string cached = view.cached_style() ? fmt::format("Some({})", debug_form(*view.cached_style())) : "None";
+    return fmt::format("AnyView {{ entity: {}, render: {}, cached_style: {} }}", view.entity(),
+                       fmt::ptr(reinterpret_cast<const void*>(view.render_fn())), cached);
 }
 
 } // namespace rizu
