@@ -87,12 +87,13 @@ TEST(SvgTest, OneRasterPerPathAndSizeWhateverTheColour)
 
 TEST(SvgTest, ZeroSizesAreLoggedAndMissingAssetsDrawNothingQuietly)
 {
-    xlog::LogCapture capture;
     ElementFixture f([](Window&, App&) {
         return icons(svg().path("a.svg").with_style(placed(0, 0, 16, 0)),
                      svg().path("missing.svg").with_style(placed(0, 0, 16, 16)), svg().with_style(placed(0, 0, 16, 16)));
     });
     f.assets->assets["a.svg"] = bytes_of(square_svg);
+    // Only this frame: the window drew once already when it opened.
+    xlog::LogCapture capture;
     f.draw();
     EXPECT_TRUE(f.surface->mono.empty());
     auto logged = capture.records(xlog::Level::Error, "rizu::components::svg");

@@ -24,6 +24,30 @@ void TestWindow::draw(const rizu::Scene& scene)
     presented.push_back(scene.quads());
 }
 
+std::optional<rizu::SpriteAtlas> TestWindow::sprite_atlas()
+{
+    return [this](const rizu::SpriteAtlasKey& key,
+                  const rizu::SpriteBuild& build) -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        // A test draws a handful of sprites: a scan is enough.
+        for (const SpriteTile& stored : sprite_tiles) {
+            if (stored.key == key)
+                return stored.tile;
+        }
+        xstd::Result<std::optional<rizu::SpritePixels>> pixels = build();
+        if (!pixels)
+            return std::unexpected(std::move(pixels.error()));
+        if (!*pixels)
+            return std::nullopt;
+        rizu::AtlasTile tile;
+        // Icons (one channel) and image frames (four) live in separate textures.
+        tile.texture_id.kind = std::holds_alternative<rizu::SvgAtlasKey>(key) ? 0 : 1;
+        tile.tile_id = static_cast<std::uint32_t>(sprite_tiles.size() + 1);
+        tile.bounds = {{}, (*pixels)->size};
+        sprite_tiles.push_back({key, tile, std::move(**pixels)});
+        return tile;
+    };
+}
+
 std::optional<rizu::DispatchEventResult> TestWindow::simulate_input(rizu::PlatformInput input)
 {
     return m_input.call(std::move(input));

@@ -11,6 +11,7 @@
 #include <rizu/input.hpp>
 #include <rizu/platform.hpp>
 #include <rizu/scene.hpp>
+#include <rizu/sprite_atlas.hpp>
 #include <rizu/window_surface.hpp>
 #include <rizu-test/memory_credentials.hpp>
 #include <rizu-test/test_dispatcher.hpp>
@@ -101,6 +102,8 @@ public:
     void draw(const rizu::Scene& scene) override;
     void completed_frame() override { ++completed_frames; }
     void set_cursor_style(rizu::CursorStyle style) override { cursor = style; }
+    // An in-memory atlas: each key is built once; its pixels are kept.
+    std::optional<rizu::SpriteAtlas> sprite_atlas() override;
 
     // simulated platform events; each answers whether a callback was there
     // (the input and hit test answer its result, none without one)
@@ -145,6 +148,14 @@ public:
     std::vector<std::vector<rizu::Quad>> presented;
     int completed_frames = 0;
     std::optional<rizu::CursorStyle> cursor;
+    // Every sprite tile the atlas built, in build order; a tile's id is its
+    // position plus one.
+    struct SpriteTile {
+        rizu::SpriteAtlasKey key;
+        rizu::AtlasTile tile;
+        rizu::SpritePixels pixels;
+    };
+    std::vector<SpriteTile> sprite_tiles;
 
 private:
     TestPlatform& m_platform;
