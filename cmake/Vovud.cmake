@@ -3,7 +3,8 @@
 #
 # Builds libs/<name> as one static library from src/**/*.cpp (an interface
 # library when there are no sources), one test executable <name>_tests from
-# tests/**/*.cpp registered with CTest, and <name>_benches from benches/*.cpp.
+# tests/**/*.cpp registered with CTest, and <name>_benches from benches/*.cpp
+# (built on demand, through the `benches` target or by name).
 function(vovud_library name)
   cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV;TEST_LABELS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
@@ -27,6 +28,9 @@ function(vovud_library name)
                             GTest::gtest GTest::gmock GTest::gtest_main)
       target_compile_definitions(${name}_tests PRIVATE
         VOVUD_TEST_FIXTURES="${dir}/tests/fixtures")
+      # Test files are compiled far more often than they run; -O1 saves a
+      # sixth of their compile time.
+      target_compile_options(${name}_tests PRIVATE -O1)
       add_test(NAME ${name}_tests COMMAND ${name}_tests --gtest_brief=1)
       set_tests_properties(${name}_tests PROPERTIES TIMEOUT 900)
       if(A_TEST_ENV)
@@ -41,7 +45,12 @@ function(vovud_library name)
   if(VOVUD_BUILD_BENCHES AND benchmark_FOUND AND EXISTS ${dir}/benches)
     file(GLOB bench_srcs CONFIGURE_DEPENDS ${dir}/benches/*.cpp)
     if(bench_srcs)
-      add_executable(${name}_benches ${bench_srcs})
+      # Not part of `all`: ./test never runs them. `scripts/build benches` builds them all.
+      add_executable(${name}_benches EXCLUDE_FROM_ALL ${bench_srcs})
+      if(NOT TARGET benches)
+        add_custom_target(benches)
+      endif()
+      add_dependencies(benches ${name}_benches)
       target_include_directories(${name}_benches PRIVATE ${dir}/src)
       target_link_libraries(${name}_benches PRIVATE ${name} ${A_PRIVATE_DEPS} ${A_TEST_DEPS}
                             benchmark::benchmark benchmark::benchmark_main)
