@@ -1,10 +1,13 @@
 #pragma once
 
-// Reading and writing 8-bit RGBA PNG files for golden images.
+// Reading and writing 8-bit RGBA PNG files for golden images, and the
+// comparison of a drawn image with its golden file.
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +54,32 @@ inline std::optional<Image> read_png(const std::string& path)
         return std::nullopt;
     }
     return out;
+}
+
+// Compares `image` with fixtures/<name>.png: at most 0.1 % of the pixels may
+// differ by more than 2/255. VOVUD_UPDATE_GOLDENS=1 rewrites the file instead;
+// on a failure the drawn image is kept as <name>.actual.png in the temp folder.
+inline void expect_matches_golden(const Image& image, const std::string& name)
+{
+    const std::string golden = std::string(VOVUD_TEST_FIXTURES) + "/" + name + ".png";
+    if (const char* update = std::getenv("VOVUD_UPDATE_GOLDENS"); update && std::string(update) == "1") {
+        ASSERT_TRUE(write_png(golden, image));
+        GTEST_SKIP() << "golden image rewritten: " << golden;
+    }
+    auto expected = read_png(golden);
+    ASSERT_TRUE(expected) << "no golden image at " << golden << " (VOVUD_UPDATE_GOLDENS=1 writes it)";
+    ASSERT_EQ(expected->width, image.width);
+    ASSERT_EQ(expected->height, image.height);
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+        for (std::size_t c = 0; c < 4; ++c)
+            if (std::abs(int(image.rgba[i + c]) - int(expected->rgba[i + c])) > 2) {
+                ++off;
+                break;
+            }
+    EXPECT_LE(off, image.rgba.size() / 4 / 1000) << off << " pixels differ";
+    if (::testing::Test::HasFailure())
+        write_png(::testing::TempDir() + name + ".actual.png", image);
 }
 
 } // namespace rizu_linux::testing

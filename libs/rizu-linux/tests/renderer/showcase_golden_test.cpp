@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "renderer/png_image.hpp"
 #include "renderer/render_fixture.hpp"
 
@@ -152,26 +150,7 @@ TEST(ShowcaseScene, MatchesItsGoldenImage)
     ASSERT_TRUE(renderer->draw(scene));
     Image image{200, 140, renderer->read_pixels()};
 
-    const std::string golden = std::string(VOVUD_TEST_FIXTURES) + "/renderer_showcase.png";
-    if (const char* update = std::getenv("VOVUD_UPDATE_GOLDENS"); update && std::string(update) == "1") {
-        ASSERT_TRUE(write_png(golden, image));
-        GTEST_SKIP() << "golden image rewritten: " << golden;
-    }
-    auto expected = read_png(golden);
-    ASSERT_TRUE(expected) << "no golden image at " << golden << " (VOVUD_UPDATE_GOLDENS=1 writes it)";
-    ASSERT_EQ(expected->width, image.width);
-    ASSERT_EQ(expected->height, image.height);
-    std::size_t off = 0;
-    for (std::size_t i = 0; i < image.rgba.size(); i += 4)
-        for (std::size_t c = 0; c < 4; ++c)
-            if (std::abs(int(image.rgba[i + c]) - int(expected->rgba[i + c])) > 2) {
-                ++off;
-                break;
-            }
-    // At most 0.1 % of the pixels may differ by more than 2/255.
-    EXPECT_LE(off, image.rgba.size() / 4 / 1000) << off << " pixels differ";
-    if (HasFailure())
-        write_png(::testing::TempDir() + "renderer_showcase.actual.png", image);
+    expect_matches_golden(image, "renderer_showcase");
 }
 
 } // namespace
