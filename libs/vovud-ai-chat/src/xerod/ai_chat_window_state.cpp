@@ -44,27 +44,6 @@ xstd::Result<Created> store_conversation(std::size_t count, const TransientThrea
     });
 }
 
-Thread thread_from(std::int64_t id, std::int64_t conversation_id, VecEntity<Message> messages,
-                   const TransientThread& s)
-{
-    return Thread{
-        .id = id,
-        .conversation_id = conversation_id,
-        .message_vec_entity = std::move(messages),
-        .provider_id = s.provider_id,
-        .model_id = s.model_id,
-        .reasoning_effort = s.reasoning_effort,
-        .message_context_limit = s.message_context_limit,
-        .system_prompt = s.system_prompt,
-        .output_token_limit = s.output_token_limit,
-        .temperature = s.temperature,
-        .presence_penalty = s.presence_penalty,
-        .frequency_penalty = s.frequency_penalty,
-        .top_p = s.top_p,
-        .top_k = s.top_k,
-    };
-}
-
 rizu::Task<xstd::Result<void>> create_after(AsyncApp cx, Entity<AIChatWindowState> state_entity, std::size_t count,
                                             TransientThread settings, bool web, bool temporary, Services services)
 {
@@ -81,7 +60,7 @@ rizu::Task<xstd::Result<void>> create_after(AsyncApp cx, Entity<AIChatWindowStat
         auto threads = state.conversation.read(app).thread_vec_entity;
         threads.clear(app);
         for (auto id : created.thread_ids)
-            threads.push(app, thread_from(id, created.conversation_id, VecEntity<Message>::create(app), now));
+            threads.push(app, Thread::from_settings(id, created.conversation_id, VecEntity<Message>::create(app), now));
         threads.notify(app);
         state.conversation.update(app, [&](Conversation& c, rizu::Context<Conversation>& ccx) {
             c.id = created.conversation_id;
@@ -141,8 +120,8 @@ rizu::Task<xstd::Result<void>> create_thread_task(AsyncApp cx, Entity<AIChatWind
         // The window may have opened another conversation meanwhile.
         if (conversation.id != conversation_id)
             return;
-        conversation.thread_vec_entity.push(app,
-                                            thread_from(*id, conversation_id, VecEntity<Message>::create(app), settings));
+        conversation.thread_vec_entity.push(
+            app, Thread::from_settings(*id, conversation_id, VecEntity<Message>::create(app), settings));
         set_ai_chat_content_tab(app, state.content_tab, AIChatContentTab::conversation);
     }));
     co_return xstd::Result<void>{};

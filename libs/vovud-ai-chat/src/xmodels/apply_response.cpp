@@ -43,6 +43,27 @@ void add_part(Message& message, const ai::Part& part)
 
 } // namespace
 
+Thread Thread::from_settings(std::int64_t id, std::int64_t conversation_id, VecEntity<Message> messages,
+                             const TransientThread& s)
+{
+    return Thread{
+        .id = id,
+        .conversation_id = conversation_id,
+        .message_vec_entity = std::move(messages),
+        .provider_id = s.provider_id,
+        .model_id = s.model_id,
+        .reasoning_effort = s.reasoning_effort,
+        .message_context_limit = s.message_context_limit,
+        .system_prompt = s.system_prompt,
+        .output_token_limit = s.output_token_limit,
+        .temperature = s.temperature,
+        .presence_penalty = s.presence_penalty,
+        .frequency_penalty = s.frequency_penalty,
+        .top_p = s.top_p,
+        .top_k = s.top_k,
+    };
+}
+
 TransientThread Thread::settings() const
 {
     return TransientThread{

@@ -18,22 +18,7 @@ std::vector<rizu::Entity<Thread>> build_entities(rizu::App& app, std::vector<xdb
             messages.push(app, std::move(message));
         const auto& s = row.thread.settings;
         threads.push_back(app.new_entity<Thread>([&] {
-            return Thread{
-                .id = row.thread.id,
-                .conversation_id = row.thread.conversation_id,
-                .message_vec_entity = messages,
-                .provider_id = s.provider_id,
-                .model_id = s.model_id,
-                .reasoning_effort = s.reasoning_effort,
-                .message_context_limit = s.message_context_limit,
-                .system_prompt = s.system_prompt,
-                .output_token_limit = s.output_token_limit,
-                .temperature = s.temperature,
-                .presence_penalty = s.presence_penalty,
-                .frequency_penalty = s.frequency_penalty,
-                .top_p = s.top_p,
-                .top_k = s.top_k,
-            };
+            return Thread::from_settings(row.thread.id, row.thread.conversation_id, messages, s);
         }));
     }
     return threads;

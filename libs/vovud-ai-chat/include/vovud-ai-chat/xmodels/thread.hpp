@@ -32,6 +32,9 @@ struct Thread {
 
     // The settings of this thread as one record.
     TransientThread settings() const;
+    // A thread with these settings.
+    static Thread from_settings(std::int64_t id, std::int64_t conversation_id, VecEntity<Message> messages,
+                                const TransientThread& settings);
 
     // Applies one reply item to the thread's message with that id: its
     // content is appended, its provider message id replaces the old one, and
