@@ -75,6 +75,17 @@ std::optional<Entity<Thread>> find_thread(rizu::App& app, const AIChatWindowStat
     return std::nullopt;
 }
 
+// The composer's message; none, with a toast, when it is empty or blank.
+std::optional<rizu::SharedString> composer_message(rizu::App& app, const TransientConversation& composer,
+                                                   const AIChatWindowState& state)
+{
+    if (!composer.message_content || is_blank(composer.message_content->view())) {
+        xtoaster::show_toast("Please enter a message", state.toaster, app);
+        return std::nullopt;
+    }
+    return composer.message_content;
+}
+
 std::vector<AttachedFile> attachments_of(rizu::App& app, const TransientConversation& composer)
 {
     std::vector<AttachedFile> out;
@@ -590,11 +601,10 @@ void send_handler(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
 {
     auto state = state_entity.read(app);
     const auto& composer = state.transient_conversation.read(app);
-    if (!composer.message_content || is_blank(composer.message_content->view())) {
-        xtoaster::show_toast("Please enter a message", state.toaster, app);
+    auto message = composer_message(app, composer, state);
+    if (!message)
         return;
-    }
-    auto text = *composer.message_content;
+    auto text = *message;
     auto attachments = attachments_of(app, composer);
     auto files = composer.file_path_vec_entity;
     const auto& conversation = state.conversation.read(app);
@@ -673,11 +683,10 @@ void start_conversation(rizu::App& app, const Entity<TextInputRenderer>& text_in
 {
     auto state = state_entity.read(app);
     const auto& composer = state.transient_conversation.read(app);
-    if (!composer.message_content || is_blank(composer.message_content->view())) {
-        xtoaster::show_toast("Please enter a message", state.toaster, app);
+    auto message = composer_message(app, composer, state);
+    if (!message)
         return;
-    }
-    auto text = *composer.message_content;
+    auto text = *message;
     const auto& settings = state.transient_thread.read(app);
     if (!settings.provider_id || !settings.model_id) {
         xtoaster::show_toast("Please select a model", state.toaster, app);
