@@ -1,0 +1,4 @@
+(comment) @comment
+(string) @string
+(variable_name) @variable
+(function_definition name: (name) @function)

@@ -1,0 +1,99 @@
+#pragma once
+
+// The code highlighter's application global. `init` registers the embedded
+// fonts with the text system, builds one ready highlighter (`Syntax`) per
+// language, takes the first embedded code theme as the current one and
+// installs the global, replacing any earlier one. Afterwards it is read on
+// the main thread by every code block render; only the current code theme
+// changes, written by the application state when the user picks a theme.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "rizu/shared_string.hpp"
+#include "syntax/language.hpp"
+#include "syntax/syntax_theme.hpp"
+#include "xstd/error.hpp"
+
+struct TSLanguage;
+
+namespace rizu {
+class App;
+}
+
+namespace syntax {
+
+class Query;
+
+// A language's grammar and its three query texts (empty when absent). The
+// grammar is null for the languages that have none here: they show as plain
+// text.
+struct LanguageSource {
+    rizu::SharedString highlights;
+    rizu::SharedString injections;
+    rizu::SharedString locals;
+    const TSLanguage* grammar = nullptr;
+    Language language = Language::Plain;
+};
+
+// The registry's record for a language.
+LanguageSource language_source(Language language);
+
+// One language's compiled highlighter: the combined query (injections, locals
+// and highlights texts in that order) and, per injectable language, a query of
+// that language's highlights alone, so injected code never injects further.
+class Syntax {
+public:
+    explicit Syntax(Language language);
+    Syntax(Syntax&&) noexcept;
+    Syntax& operator=(Syntax&&) noexcept;
+    ~Syntax();
+
+    Language language() const { return m_language; }
+    // Null for a language without a grammar.
+    const Query* query() const { return m_query.get(); }
+    std::optional<std::uint32_t> injection_content_index() const { return m_injection_content_index; }
+    const Query* injection_query(Language language) const;
+    std::size_t injection_query_count() const;
+
+private:
+    friend class SyntaxManager;
+    Language m_language;
+    std::unique_ptr<Query> m_query;
+    std::optional<std::uint32_t> m_injection_content_index;
+    std::array<std::unique_ptr<Query>, language_count> m_injection_queries;
+};
+
+class SyntaxManager {
+public:
+    // Builds and installs the global; fails when a font cannot be loaded or
+    // the text system refuses them. A language whose highlighter fails is
+    // logged and left without a `Syntax`.
+    static xstd::Result<void> init(rizu::App& app);
+    // Stops the process when `init` has not run.
+    static const SyntaxManager& global(rizu::App& app);
+    // Everything `init` builds except the fonts, not installed anywhere.
+    static SyntaxManager build();
+
+    SyntaxManager(SyntaxManager&&) noexcept;
+    SyntaxManager& operator=(SyntaxManager&&) noexcept;
+    ~SyntaxManager();
+
+    const LanguageSource* language_source(Language language) const;
+    // None when the language's highlighter could not be built.
+    const Syntax* syntax(Language language) const;
+
+    // The current code theme, replaced through the application's mutable
+    // global access.
+    SyntaxTheme syntax_theme;
+    rizu::SharedString code_font_family = rizu::SharedString::from_static("Lilex");
+
+private:
+    SyntaxManager();
+    std::array<std::optional<LanguageSource>, language_count> m_sources;
+    std::array<std::unique_ptr<Syntax>, language_count> m_syntaxes;
+};
+
+} // namespace syntax

@@ -1,0 +1,160 @@
+#include "syntax/syntax_manager.hpp"
+
+#include <string>
+
+#include <fmt/format.h>
+
+#include "query.hpp"
+#include "rizu/app.hpp"
+#include "syntax/syntax_assets.hpp"
+#include "xlog/log.hpp"
+#include "xstd/panic.hpp"
+
+namespace syntax {
+
+namespace syntax_manager_cpp {
+
+constexpr std::string_view manager_target = "syntax::syntax_manager";
+
+std::size_t slot(Language language)
+{
+    return static_cast<std::size_t>(language);
+}
+
+// Each text joined with a line feed, so that a trailing comment in one text
+// cannot swallow the first line of the next.
+std::string combined_source(const LanguageSource& source)
+{
+    std::string text;
+    for (const auto* part : {&source.injections, &source.locals, &source.highlights}) {
+        text += part->view();
+        if (!part->view().empty() && part->view().back() != '\n')
+            text += '\n';
+    }
+    return text;
+}
+
+xstd::Result<std::vector<rizu::FontData>> load_fonts()
+{
+    std::vector<rizu::FontData> fonts;
+    for (const auto& path : list_syntax_assets("fonts")) {
+        if (!path.ends_with(".ttf"))
+            continue;
+        auto bytes = load_syntax_asset(path);
+        if (!bytes)
+            return std::unexpected(std::move(bytes.error()));
+        fonts.push_back(rizu::FontData::borrowed(*bytes));
+    }
+    return fonts;
+}
+
+} // namespace syntax_manager_cpp
+
+Syntax::Syntax(Language language) : m_language(language) {}
+Syntax::Syntax(Syntax&&) noexcept = default;
+Syntax& Syntax::operator=(Syntax&&) noexcept = default;
+Syntax::~Syntax() = default;
+
+const Query* Syntax::injection_query(Language language) const
+{
+    return m_injection_queries[syntax_manager_cpp::slot(language)].get();
+}
+
+std::size_t Syntax::injection_query_count() const
+{
+    std::size_t n = 0;
+    for (const auto& query : m_injection_queries)
+        n += query != nullptr;
+    return n;
+}
+
+SyntaxManager::SyntaxManager() = default;
+SyntaxManager::SyntaxManager(SyntaxManager&&) noexcept = default;
+SyntaxManager& SyntaxManager::operator=(SyntaxManager&&) noexcept = default;
+SyntaxManager::~SyntaxManager() = default;
+
+const LanguageSource* SyntaxManager::language_source(Language language) const
+{
+    const auto& source = m_sources[syntax_manager_cpp::slot(language)];
+    return source ? &*source : nullptr;
+}
+
+const Syntax* SyntaxManager::syntax(Language language) const
+{
+    return m_syntaxes[syntax_manager_cpp::slot(language)].get();
+}
+
+SyntaxManager SyntaxManager::build()
+{
+    using namespace syntax_manager_cpp;
+    SyntaxManager manager;
+    for (Language language : all_languages())
+        manager.m_sources[slot(language)] = syntax::language_source(language);
+
+    auto themes = embedded_syntax_themes();
+    if (themes.empty())
+        xstd::panic("syntax themes should have at least one theme");
+    manager.syntax_theme = *clone_option_syntax_theme(&themes.front());
+
+    for (Language language : all_languages()) {
+        auto built = [&]() -> xstd::Result<std::unique_ptr<Syntax>> {
+            const LanguageSource* source = manager.language_source(language);
+            if (!source)
+                return xstd::errf("Syntax is not found in `SyntaxManager`, syntax_name={}", debug_name(language));
+            auto syntax = std::make_unique<Syntax>(language);
+            // Without a grammar the language is shown as plain text.
+            if (!source->grammar)
+                return syntax;
+            auto parser = make_parser(source->grammar);
+            if (!parser)
+                return std::unexpected(std::move(parser.error()).context("Parser cannot set language"));
+            auto query = Query::create(source->grammar, combined_source(*source));
+            if (!query)
+                return std::unexpected(std::move(query.error()).context("Tree sitter query cannot initialize"));
+            syntax->m_query = std::make_unique<Query>(std::move(*query));
+            syntax->m_injection_content_index = syntax->m_query->capture_index("injection.content");
+            for (Language injected : injectable_languages(language)) {
+                const LanguageSource* injected_source = manager.language_source(injected);
+                if (!injected_source || !injected_source->grammar)
+                    continue;
+                auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
+                if (!injection) {
+                    XLOG_ERROR("syntax::syntax", "failed to build injection query for {}: {}", debug_name(injected),
+                               injection.error().to_string());
+                    continue;
+                }
+                syntax->m_injection_queries[slot(injected)] = std::make_unique<Query>(std::move(*injection));
+            }
+            return syntax;
+        }();
+        if (!built) {
+            XLOG_WARN(manager_target, "syntax should be initialized");
+            XLOG_WARN(manager_target, "syntax_name={}", debug_name(language));
+            XLOG_WARN(manager_target, "error={}", built.error().debug_string());
+            continue;
+        }
+        manager.m_syntaxes[slot(language)] = std::move(*built);
+    }
+    return manager;
+}
+
+xstd::Result<void> SyntaxManager::init(rizu::App& app)
+{
+    auto fonts = syntax_manager_cpp::load_fonts();
+    if (!fonts)
+        return std::unexpected(std::move(fonts.error()));
+    if (!app.text_system())
+        return xstd::err("the platform has no text system to add the fonts to");
+    if (auto added = app.text_system()->add_fonts(std::move(*fonts)); !added)
+        return std::unexpected(std::move(added.error()));
+    app.set_global(build());
+    XLOG_INFO("syntax::xinit", "syntax is initialized");
+    return {};
+}
+
+const SyntaxManager& SyntaxManager::global(rizu::App& app)
+{
+    return app.global<SyntaxManager>();
+}
+
+} // namespace syntax

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "syntax/capture_names.hpp"
+#include "syntax/syntax_manager.hpp"
+#include "syntax/syntax_parser.hpp"
+
+namespace syntax {
+namespace {
+
+const SyntaxManager& manager()
+{
+    static const SyntaxManager instance = SyntaxManager::build();
+    return instance;
+}
+
+// "start..end name" per span.
+std::vector<std::string> spans_of(Language language, std::string_view text)
+{
+    std::vector<std::string> out;
+    for (const auto& span : highlight_spans(manager(), *manager().syntax(language), text))
+        out.push_back(fmt::format("{}..{} {}", span.start, span.end, span.name));
+    return out;
+}
+
+using Spans = std::vector<std::string>;
+
+TEST(HighlightSpans, JavaScriptHighlightsAnSqlTemplateAsSql)
+{
+    // const q = sql`SELECT id FROM users`;
+    // 0     6 8 10  14     21 24   29   35
+    Spans expected = {
+        "0..5 keyword",
+        // The locals text comes before the highlights: its name wins the range.
+        "6..7 local.definition", "6..7 local.definition", "6..7 local.definition",
+        "8..9 operator",
+        "10..13 function", "10..13 function", "10..13 function",
+        "13..35 string",
+        // The injected SQL, appended after the host's spans so far.
+        "14..20 keyword", "21..23 field", "24..28 keyword", "29..34 type",
+        "35..36 punctuation.delimiter",
+    };
+    EXPECT_EQ(spans_of(Language::JavaScript, "const q = sql`SELECT id FROM users`;"), expected);
+}
+
+TEST(HighlightSpans, RegexLiteralNamesNoLanguageAndStaysAHighlightMatch)
+{
+    Spans expected = {
+        "0..3 keyword",
+        "4..5 local.definition", "4..5 local.definition", "4..5 local.definition",
+        "6..7 operator",
+        "8..12 string.special",
+        "8..9 operator", "9..11 injection.content", "11..12 operator",
+        "12..13 punctuation.delimiter",
+    };
+    EXPECT_EQ(spans_of(Language::JavaScript, "let r = /a+/;"), expected);
+}
+
+TEST(HighlightSpans, HtmlInjectsScriptButNotTemplatesInsideIt)
+{
+    // <script>let a = css`b`;</script><style>a {}</style>
+    Spans expected = {
+        "0..1 punctuation.bracket", "1..7 tag", "7..8 punctuation.bracket",
+        // JavaScript highlights alone: css`b` is not injected again.
+        "8..11 keyword", "12..13 variable", "14..15 operator", "16..19 function", "19..22 string",
+        "22..23 punctuation.delimiter",
+        "8..23 markup.raw",
+        "23..25 punctuation.bracket", "25..31 tag", "31..32 punctuation.bracket",
+        "31..33 punctuation.bracket", "33..38 tag", "38..39 punctuation.bracket",
+        // The style's CSS highlights are empty.
+        "39..43 markup.raw",
+        "43..45 punctuation.bracket", "45..50 tag", "50..51 punctuation.bracket",
+    };
+    EXPECT_EQ(spans_of(Language::Html, "<script>let a = css`b`;</script><style>a {}</style>"), expected);
+}
+
+TEST(HighlightSpans, RustMacroTokenTreeIsHighlightedAsRust)
+{
+    // m!(a + 1);
+    Spans expected = {
+        "0..1 function.macro", "0..1 function.macro", "0..2 function.macro", "1..2 operator",
+        "2..3 punctuation.bracket",
+        "3..4 variable", "5..6 operator", "7..8 constant.builtin", "8..9 punctuation.bracket",
+        // The token tree parsed on its own as Rust.
+        "2..3 punctuation.bracket", "3..4 variable", "5..6 operator", "7..8 constant.builtin",
+        "8..9 punctuation.bracket",
+        "9..10 punctuation.delimiter",
+    };
+    EXPECT_EQ(spans_of(Language::Rust, "m!(a + 1);"), expected);
+}
+
+TEST(HighlightSpans, EmptyTextAndPlainTextHaveNoSpans)
+{
+    EXPECT_TRUE(spans_of(Language::Rust, "").empty());
+    EXPECT_TRUE(spans_of(Language::Plain, "{\"a\": 1} whatever").empty());
+    EXPECT_TRUE(spans_of(Language::CMake, "project(x)").empty());
+    EXPECT_TRUE(highlight(manager(), Language::Diff, "+a\n-b\n").front().style == rizu::SpanStyle{});
+}
+
+rizu::SpanStyle colored(std::uint32_t rgba)
+{
+    rizu::SpanStyle style;
+    style.color = rizu::hsla_from_u32(rgba);
+    return style;
+}
+
+SyntaxTheme test_theme()
+{
+    SyntaxTheme theme;
+    theme.variable = SyntaxItemStyle{rizu::hsla_from_u32(0x111111ff), std::nullopt, std::nullopt};
+    theme.constant = SyntaxItemStyle{rizu::hsla_from_u32(0x222222ff), std::nullopt, 700.0f};
+    theme.comment = SyntaxItemStyle{std::nullopt, SyntaxFontStyle::Italic, std::nullopt};
+    theme.string = SyntaxItemStyle{rizu::hsla_from_u32(0x333333ff), SyntaxFontStyle::Normal, std::nullopt};
+    return theme;
+}
+
+TEST(FlattenSpanRangeStyles, OverlaysFieldByFieldAndKeepsCaptureEnds)
+{
+    SyntaxTheme theme = test_theme();
+    // comment over 0..10 sets italic only; constant over 2..4 sets colour and
+    // weight; string over 6..8 turns the text upright again.
+    HighlightSpan spans[] = {{0, 10, "comment"}, {2, 4, "constant"}, {6, 8, "string"}, {8, 8, "variable"}};
+    auto segments = flatten_span_range_styles(theme, spans, 12);
+    rizu::SpanStyle italic;
+    italic.font_style = rizu::FontStyle::Italic;
+    rizu::SpanStyle constant = colored(0x222222ff);
+    constant.font_style = rizu::FontStyle::Italic;
+    constant.font_weight = rizu::FontWeight{700};
+    rizu::SpanStyle string = colored(0x333333ff);
+    string.font_style = rizu::FontStyle::Normal;
+    std::vector<StyledSegment> expected = {
+        {italic, 0, 2}, {constant, 2, 4}, {italic, 4, 6}, {string, 6, 8},
+        // 8 is the (empty) variable capture's end: no merge across it.
+        {italic, 8, 10}, {rizu::SpanStyle{}, 10, 12},
+    };
+    EXPECT_EQ(segments, expected);
+}
+
+TEST(FlattenSpanRangeStyles, UnstyledCapturesStillSplitAndClipping)
+{
+    SyntaxTheme theme = test_theme();
+    // local.scope resolves to no style but its end stays a boundary; a span
+    // past the text is clipped to its end. Equal pieces merge only where no
+    // capture ends.
+    HighlightSpan spans[] = {{0, 6, "variable"}, {0, 3, "local.scope"}, {4, 99, "variable"}};
+    auto segments = flatten_span_range_styles(theme, spans, 8);
+    std::vector<StyledSegment> expected = {
+        {colored(0x111111ff), 0, 3}, {colored(0x111111ff), 3, 6}, {colored(0x111111ff), 6, 8},
+    };
+    EXPECT_EQ(segments, expected);
+
+    auto none = flatten_span_range_styles(theme, {}, 5);
+    EXPECT_EQ(none, (std::vector<StyledSegment>{{rizu::SpanStyle{}, 0, 5}}));
+    auto empty = flatten_span_range_styles(theme, {}, 0);
+    EXPECT_EQ(empty, (std::vector<StyledSegment>{{rizu::SpanStyle{}, 0, 0}}));
+}
+
+TEST(HighlightSpans, SameNameCapturesBridgeTheGapAndAnIdenticalRangeKeepsItsFirstName)
+{
+    // In `[a, b]` the two elements are separate captures of one name with
+    // nothing between them: the comma is covered too. A node captured by two
+    // patterns keeps the first name.
+    auto spans = spans_of(Language::Python, "[a, b]");
+    Spans expected = {
+        "0..1 punctuation.bracket", "1..2 variable", "2..3 punctuation.delimiter", "4..5 variable",
+        "5..6 punctuation.bracket",
+    };
+    EXPECT_EQ(spans, expected);
+}
+
+TEST(CodeSpanRuns, FillGapsWithTheBaseStyleAndCoverTheText)
+{
+    rizu::SpanStyle base;
+    base.font_family = rizu::SharedString("Lilex");
+    std::vector<StyledSegment> segments = {{colored(0x111111ff), 2, 4}, {rizu::SpanStyle{}, 4, 4}};
+    auto runs = code_span_runs(segments, base, 7);
+    rizu::SpanStyle styled = base;
+    styled.color = rizu::hsla_from_u32(0x111111ff);
+    std::vector<rizu::SpanStyleRun> expected = {{base, 2}, {styled, 2}, {base, 0}, {base, 3}};
+    EXPECT_EQ(runs, expected);
+
+    // Empty text: one run of length 0 in the base style.
+    auto empty = code_span_runs(flatten_span_range_styles(SyntaxTheme{}, {}, 0), base, 0);
+    EXPECT_EQ(empty, (std::vector<rizu::SpanStyleRun>{{base, 0}}));
+}
+
+TEST(Highlight, AThemeChangeChangesTheRuns)
+{
+    std::string_view code = "fn main() { let x = 42; }";
+    SyntaxManager& built = const_cast<SyntaxManager&>(manager());
+    SyntaxTheme before = built.syntax_theme;
+    built.syntax_theme = default_light_syntax_theme();
+    auto light = code_span_runs(highlight(built, Language::Rust, code), rizu::SpanStyle{}, code.size());
+    built.syntax_theme = default_dark_syntax_theme();
+    auto dark = code_span_runs(highlight(built, Language::Rust, code), rizu::SpanStyle{}, code.size());
+    built.syntax_theme = before;
+    EXPECT_NE(light, dark);
+    // The keyword "fn" takes each theme's keyword colour.
+    EXPECT_EQ(light.front().span_style->color, default_light_syntax_theme().keyword->color);
+    EXPECT_EQ(dark.front().span_style->color, default_dark_syntax_theme().keyword->color);
+}
+
+} // namespace
+} // namespace syntax
