@@ -1,7 +1,12 @@
-#include <cstdio>
+// Vovud AI Chat: the process entry. Everything the program does starts in the
+// launch sequence, which the runner calls once before its event loop.
+
+#include <rizu-app-runner/run_app.hpp>
+#include <rizu/app.hpp>
+
+#include "vovud-ai-chat/app/launch_app.hpp"
 
 int main()
 {
-    std::puts("Vovud AI Chat 0.12.4");
-    return 0;
+    return rizu_app_runner::run_app(vovud_ai_chat::app::launch_app);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "rizu-examples/hello.hpp"
+#include "rizu-test/private_display.hpp"
 
 // Last: Xlib's macros clash with the framework's names.
 #include <X11/Xlib.h>
@@ -36,81 +37,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs a command with an argument vector and waits for it.
+using rizu_test::PrivateDisplay;
+
 int run(std::vector<std::string> args)
 {
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return rizu_test::run_command(std::move(args));
 }
-
-// An X server of the test's own: other suites open, raise and focus windows on
-// the shared display at the same time, which would take our keystrokes and
-// cover the window we read back. Without Xvfb the shared display is kept.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        if (const char* shared = std::getenv("DISPLAY"))
-            m_shared = shared;
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            return;
-        const int child_fd = 3;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], child_fd);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(child_fd), "-screen", "0",
-                                      "1280x1024x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const bool spawned = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (!spawned) {
-            m_pid = 0;
-            close(fds[0]);
-            return;
-        }
-        // Xvfb writes its display number once it accepts clients.
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&ready, 1, 30'000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (number.empty() || c != '\n')
-            return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-    }
-    ~PrivateDisplay()
-    {
-        if (m_shared)
-            setenv("DISPLAY", m_shared->c_str(), 1);
-        else
-            unsetenv("DISPLAY");
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-private:
-    pid_t m_pid = 0;
-    std::optional<std::string> m_shared;
-};
 
 // The hello program with its standard output collected line by line.
 class HelloProcess {

@@ -273,12 +273,20 @@ protected:
             app.set_global(xai::Providers{std::make_shared<LoopbackGateway>(client, m_server.url("")), client});
             m_state = app.new_entity<xmodels::AIChatWindowState>(
                 [&] { return xmodels::AIChatWindowState::create(app); });
-            m_app_state = app.new_entity<AppState>([] {
-                return AppState{{language_model("openai", "echo", true), language_model("openai", "stepped"),
-                                 language_model("openai", "fails"), language_model("openai", "broken"),
-                                 language_model("openai", "images"), image_model("openai", "painter"),
-                                 image_model("openai", "bad-painter")}};
+            auto app_state = AppState::create(app, client, app::AppConfigState{});
+            const std::vector<ProviderModel> models{
+                language_model("openai", "echo", true), language_model("openai", "stepped"),
+                language_model("openai", "fails"),      language_model("openai", "broken"),
+                language_model("openai", "images"),     image_model("openai", "painter"),
+                image_model("openai", "bad-painter")};
+            std::vector<rizu::Entity<ai::provider::ProviderModel>> entries;
+            for (const auto& m : models)
+                entries.push_back(app.new_entity<ai::provider::ProviderModel>(
+                    [&] { return ai::provider::ProviderModel{m.model, m.provider}; }));
+            app_state.provider_models.update(app, [&](ai::provider::ProviderModelList& list, auto&) {
+                list.entries = std::move(entries);
             });
+            m_app_state = app.new_entity<AppState>([&] { return std::move(app_state); });
             m_input = app.new_entity<xmodels::TextInputRenderer>([] { return xmodels::TextInputRenderer{}; });
         });
     }

@@ -589,11 +589,7 @@ std::optional<ProviderModel> find_provider_model(rizu::App& app, const std::opti
 {
     if (!provider_id || !model_id)
         return std::nullopt;
-    for (const auto& entry : app_state.read(app).provider_models) {
-        if (entry.provider.id().view() == provider_id->view() && entry.model.id().view() == model_id->view())
-            return entry;
-    }
-    return std::nullopt;
+    return vovud_ai_chat::find_provider_model(app, app_state.read(app), provider_id->view(), model_id->view());
 }
 
 void send_handler(rizu::App& app, const Entity<AIChatWindowState>& state_entity,

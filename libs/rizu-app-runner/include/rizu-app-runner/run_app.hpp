@@ -1,0 +1,21 @@
+#pragma once
+
+// Runs a program of the framework on the Linux platform: installs the log
+// output, builds the platform and the application on the calling thread
+// (which becomes the main thread), calls `launch` once before the event loop
+// and serves the loop until the application quits. Returns the process's exit
+// status: 0 after a normal quit. When the platform cannot be built (no
+// display, no OpenGL) it writes "Failed to launch: " and the reason to
+// standard error, shows SDL's message box when a display exists, and returns 1.
+
+#include <functional>
+
+namespace rizu {
+class App;
+}
+
+namespace rizu_app_runner {
+
+int run_app(std::move_only_function<void(rizu::App&)> launch);
+
+} // namespace rizu_app_runner

@@ -1,0 +1,59 @@
+#pragma once
+
+// The main chat window: its view, what opening it starts (loading the
+// sidebar, bookmarks, prompts and API keys, clearing conversations left
+// temporary, refreshing the model lists) and the subscriptions that keep the
+// configuration in step with the window (placement, appearance). Main thread.
+
+#include <memory>
+#include <vector>
+
+#include "rizu/app.hpp"
+#include "rizu/components/window/window_root.hpp"
+#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+
+namespace vovud_ai_chat::ai_chat_window {
+
+class AIChatWindow {
+public:
+    // Opening: records the window in the application state, makes the
+    // window's state and starts the launch-time loads.
+    static rizu::Entity<AIChatWindow> create(const rizu::Entity<AppState>& app_state, rizu::Window& window,
+                                             rizu::App& app);
+
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<AIChatWindow>& cx);
+
+    const rizu::Entity<xmodels::AIChatWindowState>& state() const { return m_state; }
+    float sidebar_width() const { return *m_sidebar_width; }
+
+private:
+    AIChatWindow(rizu::Entity<xmodels::AIChatWindowState> state, rizu::Entity<AppState> app_state,
+                 std::shared_ptr<float> sidebar_width)
+        : m_state(std::move(state)), m_app_state(std::move(app_state)), m_sidebar_width(std::move(sidebar_width))
+    {
+    }
+
+    std::vector<rizu::Subscription> m_subscriptions;
+    rizu::Entity<xmodels::AIChatWindowState> m_state;
+    rizu::Entity<AppState> m_app_state;
+    // Shared with the sidebar, which resizes it.
+    std::shared_ptr<float> m_sidebar_width;
+};
+
+// The root builder of the main window: the chat window inside a window root.
+rizu::Entity<rizu::WindowRoot> open_main_window_root(const rizu::Entity<AppState>& app_state, rizu::Window& window,
+                                                     rizu::App& app);
+
+// The main window's options: the saved placement and display, or 900 by 576
+// centred on the primary display; never smaller than 800 by 200.
+rizu::WindowOptions main_window_options(const app::AppConfigState& config, rizu::Platform& platform);
+
+// Fills the prompt library from the store: one reset, then one insert per
+// prompt, in the store's order.
+rizu::Task<xstd::Result<void>> read_prompt_vec_entity(const rizu::Entity<AppState>& app_state, rizu::App& app);
+
+// Reads each provider's API key from the keychain and sets it on the provider.
+void read_provider_api_keys(const rizu::Entity<AppState>& app_state, rizu::App& app);
+
+} // namespace vovud_ai_chat::ai_chat_window

@@ -1,0 +1,22 @@
+#pragma once
+
+// The launch sequence: run once on the main thread when the platform starts,
+// before its event loop. In a fixed order it installs the shared services
+// (HTTP client, keychain, runtime, release record and application actions),
+// builds the application state from the configuration file, starts the
+// database, adds the key bindings, quit hooks and menus, and opens the main
+// chat window. A step that cannot work stops the process with its message.
+
+namespace rizu {
+class App;
+class ActionRegistrations;
+} // namespace rizu
+
+namespace vovud_ai_chat::app {
+
+// Every action type of the program, for the application's registry.
+void register_actions(rizu::ActionRegistrations& list);
+
+void launch_app(rizu::App& app);
+
+} // namespace vovud_ai_chat::app

@@ -1,0 +1,328 @@
+#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
+
+#include <fmt/format.h>
+
+#include "ai/provider/schedule_update_models.hpp"
+#include "rizu/div.hpp"
+#include "rizu/platform.hpp"
+#include "rizu/view.hpp"
+#include "rizu/window.hpp"
+#include "vovud-ai-chat/xdb/store_task.hpp"
+#include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "xkeychain/app_keychain.hpp"
+#include "xlog/log.hpp"
+#include "xruntime/spawn_runtime.hpp"
+#include "xstd/text.hpp"
+
+namespace vovud_ai_chat::ai_chat_window {
+
+namespace main_window {
+
+using rizu::Entity;
+using rizu::px;
+
+constexpr std::string_view target = "vovud_ai_chat::ai_chat_window";
+constexpr float default_sidebar_width = 300.0f;
+
+void detach_logged(rizu::App& app, rizu::Task<xstd::Result<void>> task,
+                   std::source_location at = std::source_location::current())
+{
+    app.foreground_executor()
+        .spawn([](rizu::Task<xstd::Result<void>> task, std::source_location at) -> rizu::Task<void> {
+            auto awaited = std::move(task);
+            rizu::log_err(co_await awaited, at);
+        }(std::move(task), at))
+        .detach();
+}
+
+// As detach_logged, and the error is also shown as a toast: used for the
+// first store read, so a store that cannot open is seen, not only logged.
+void detach_shown(rizu::App& app, rizu::Task<xstd::Result<void>> task, Entity<xtoaster::Toaster> toaster,
+                  std::source_location at = std::source_location::current())
+{
+    app.foreground_executor()
+        .spawn([](rizu::AsyncApp cx, rizu::Task<xstd::Result<void>> task, Entity<xtoaster::Toaster> toaster,
+                  std::source_location at) -> rizu::Task<void> {
+            auto awaited = std::move(task);
+            auto result = co_await awaited;
+            if (result)
+                co_return;
+            rizu::log_error_at(result.error(), at);
+            (void)cx.update([&](rizu::App& app) { xtoaster::show_toast(result.error().message(), toaster, app); });
+        }(app.to_async(), std::move(task), std::move(toaster), at))
+        .detach();
+}
+
+// The colours the window draws with until the theme supplies its own.
+struct Palette {
+    rizu::Hsla background;
+    rizu::Hsla text;
+    rizu::Hsla muted;
+    rizu::Hsla toast_background;
+    rizu::Hsla toast_border;
+};
+
+Palette palette(xstd::LightDarkMode mode)
+{
+    if (mode == xstd::LightDarkMode::Dark)
+        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff),
+                rizu::hsla_from_u32(0x212225ff), rizu::hsla_from_u32(0x363a3fff)};
+    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff),
+            rizu::hsla_from_u32(0xffffffff), rizu::hsla_from_u32(0xd9d9e0ff)};
+}
+
+rizu::Div text_font(rizu::Div d)
+{
+    d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
+    return d;
+}
+
+rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoaster::Toaster>& entity,
+                             const Palette& colors)
+{
+    std::vector<rizu::AnyElement> shown;
+    const std::size_t count = std::min(toaster.items.size(), xtoaster::Toaster::max_shown);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& toast = toaster.items[i];
+        const std::uint64_t id = toast.id;
+        shown.push_back(rizu::div()
+                            .id(rizu::ElementId(fmt::format("toast-{}", id)))
+                            .px(rizu::rems(1))
+                            .py(rizu::rems(0.75f))
+                            .w(rizu::Length(rizu::rems(20)))
+                            .bg(colors.toast_background)
+                            .border_1()
+                            .border_color(colors.toast_border)
+                            .rounded(rizu::AbsoluteLength(px(8)))
+                            .text_color(colors.text)
+                            .text_size(rizu::AbsoluteLength(px(14)))
+                            .cursor_pointer()
+                            .on_click([entity, id](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+                                entity.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>& cx) {
+                                    t.dismiss(id);
+                                    cx.notify();
+                                });
+                            })
+                            .child(toast.text)
+                            .into_any_element());
+    }
+    return rizu::div()
+        .absolute()
+        .top(rizu::Length(px(8)))
+        .right(rizu::Length(px(8)))
+        .flex()
+        .flex_col()
+        .gap(rizu::DefiniteLength(rizu::rems(0.75f)))
+        .children(std::move(shown))
+        .into_any_element();
+}
+
+rizu::Task<void> read_api_key(rizu::AsyncApp cx, Entity<ai::provider::Provider> provider,
+                              rizu::Task<xstd::Result<std::optional<xkeychain::Credential>>> read)
+{
+    auto awaited = std::move(read);
+    auto credential = co_await awaited;
+    if (!credential) {
+        rizu::log_err(std::move(credential));
+        co_return;
+    }
+    if (!*credential)
+        co_return;
+    std::string key((*credential)->secret.begin(), (*credential)->secret.end());
+    // A secret that is not UTF-8 is no key of ours.
+    if (xstd::from_utf8_lossy(key) != key)
+        co_return;
+    // The application may be gone by the time the keychain answers.
+    rizu::log_err(cx.update([&](rizu::App& app) {
+        provider.update(app, [&](ai::provider::Provider& p, rizu::Context<ai::provider::Provider>& c) {
+            p.set_api_key(rizu::SharedString(key));
+            c.notify();
+        });
+    }));
+}
+
+rizu::Task<xstd::Result<void>> fill_prompts(rizu::AsyncApp cx, xmodels::VecEntity<xdb::prompt::Prompt> list,
+                                            rizu::Task<xstd::Result<std::vector<xdb::prompt::Prompt>>> read)
+{
+    auto awaited = std::move(read);
+    XSTD_CO_BIND(rows, co_await awaited);
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
+        XLOG_DEBUG("vovud_ai_chat::xapp::app_state::read_prompt_vec_entity", "read_prompt_vec_entity, prompts.len={}",
+                   rows.size());
+        list.clear(app);
+        for (auto& row : rows)
+            list.push(app, std::move(row));
+        list.notify(app);
+    }));
+    co_return xstd::Result<void>{};
+}
+
+} // namespace main_window
+
+using namespace main_window;
+
+rizu::Task<xstd::Result<void>> read_prompt_vec_entity(const Entity<AppState>& app_state, rizu::App& app)
+{
+    const auto& runtime = app.global<xruntime::AsyncRuntime>().runtime();
+    auto read = xdb::spawn_store(runtime, [] { return xdb::prompt::read_prompts(); });
+    return app.foreground_executor().spawn(fill_prompts(app.to_async(), app_state.read(app).prompts, std::move(read)));
+}
+
+void read_provider_api_keys(const Entity<AppState>& app_state, rizu::App& app)
+{
+    const auto providers = app_state.read(app).providers.read(app).providers;
+    for (const auto& provider : providers) {
+        auto url = std::string(provider.read(app).fields().api_url.view());
+        auto read = xkeychain::read(app, std::move(url));
+        app.foreground_executor().spawn(read_api_key(app.to_async(), provider, std::move(read))).detach();
+    }
+}
+
+Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
+{
+    const rizu::WindowHandle handle = window.handle();
+    app_state.update(app, [&](AppState& s, rizu::Context<AppState>&) { s.ai_chat_window = handle; });
+    const AppState& state_value = app_state.read(app);
+    const auto config = state_value.app_config_state;
+    const auto theme_mode = state_value.theme_mode_state;
+    const auto registry = state_value.providers;
+
+    const auto state =
+        app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
+    AIChatWindow view(state, app_state,
+                      std::make_shared<float>(config.read(app).ai_chat_sidebar_width.value_or(default_sidebar_width)));
+
+    // Opening the new-conversation screen leaves no conversation open.
+    view.m_subscriptions.push_back(app.observe(state.read(app).content_tab.entity_id(), [state](rizu::App& app) {
+        const auto& s = state.read(app);
+        if (s.content_tab.read(app).value != xmodels::AIChatContentTab::new_conversation)
+            return true;
+        auto threads = s.conversation.read(app).thread_vec_entity;
+        s.conversation.update(app, [](xmodels::Conversation& c, rizu::Context<xmodels::Conversation>&) {
+            c.id = 0;
+            c.name.reset();
+            c.provider_id.reset();
+        });
+        threads.clear(app);
+        return true;
+    }));
+
+    detach_shown(app, xerod::ai_chat_window_state::read_conversation_preview_vec_entity(app, state),
+                 state.read(app).toaster);
+    detach_logged(app, xerod::ai_chat_window_state::read_bookmarked_message_vec_entity(app, state));
+    detach_logged(app, read_prompt_vec_entity(app_state, app));
+    read_provider_api_keys(app_state, app);
+    xmodels::conversation::delete_temporary_conversations(app, state);
+    for (auto& loop : ai::provider::schedule_update_models(app, registry))
+        loop.detach();
+
+    view.m_subscriptions.push_back(window.observe_bounds([config](rizu::Window& window, rizu::App& app) {
+        const rizu::WindowBounds bounds = window.platform_window().window_bounds();
+        std::optional<std::uint32_t> display_id;
+        if (auto display = window.platform_window().display())
+            display_id = display->id();
+        XLOG_DEBUG(target, "window_display_id={}", display_id ? fmt::format("Some({})", *display_id) : "None");
+        if (bounds.kind == rizu::WindowBounds::Kind::Maximized)
+            XLOG_INFO(target, "window_bounds=Maximized({} {} {} {})", bounds.bounds.origin.x.value,
+                      bounds.bounds.origin.y.value, bounds.bounds.size.width.value, bounds.bounds.size.height.value);
+        update_app_config(app, config,
+                          [&](app::AppConfigState& c) { c.set_ai_chat_window_placement(bounds, display_id); });
+        return true;
+    }));
+
+    auto apply_appearance = [theme_mode](rizu::Window& window, rizu::App& app) {
+        const bool dark = window.appearance() == rizu::WindowAppearance::Dark ||
+                          window.appearance() == rizu::WindowAppearance::VibrantDark;
+        theme_mode.update(app, [&](ThemeModeState& s, rizu::Context<ThemeModeState>&) {
+            s.system_theme_mode = dark ? xstd::LightDarkMode::Dark : xstd::LightDarkMode::Light;
+            s.resolve();
+        });
+        window.refresh();
+        return true;
+    };
+    apply_appearance(window, app);
+    view.m_subscriptions.push_back(window.observe_appearance(std::move(apply_appearance)));
+
+    view.m_subscriptions.push_back(app.on_window_closed([app_state, handle](rizu::Window& closed, rizu::App& app) {
+        if (closed.handle() != handle)
+            return;
+        app_state.update(app, [](AppState& s, rizu::Context<AppState>&) { s.ai_chat_window.reset(); });
+    }));
+
+    // Redraw when the appearance choice or the toasts change.
+    view.m_subscriptions.push_back(app.observe(theme_mode.entity_id(), [handle](rizu::App& app) {
+        if (auto* w = app.window(handle.id))
+            w->refresh();
+        return true;
+    }));
+    view.m_subscriptions.push_back(app.observe(state.read(app).toaster.entity_id(), [handle](rizu::App& app) {
+        if (auto* w = app.window(handle.id))
+            w->refresh();
+        return true;
+    }));
+
+    return app.new_entity<AIChatWindow>([&] { return std::move(view); });
+}
+
+rizu::AnyElement AIChatWindow::render(rizu::Window&, rizu::Context<AIChatWindow>& cx)
+{
+    rizu::App& app = cx.app;
+    const auto& app_state = m_app_state.read(app);
+    const Palette colors = palette(app_state.theme_mode_state.read(app).theme_mode);
+    const auto toaster = m_state.read(app).toaster;
+
+    auto title = text_font(rizu::div());
+    title.style().text.font_weight = rizu::FontWeight::medium();
+    return text_font(rizu::div())
+        .id(rizu::ElementId("AIChatWindow"))
+        .relative()
+        .size_full()
+        .flex()
+        .flex_col()
+        .items_center()
+        .justify_center()
+        .bg(colors.background)
+        .text_color(colors.text)
+        .child(std::move(title)
+                   .text_size(rizu::AbsoluteLength(px(35)))
+                   .child(rizu::SharedString::from_static("Vovud AI Chat")))
+        .child(text_font(rizu::div())
+                   .mt(rizu::Length(px(8)))
+                   .text_size(rizu::AbsoluteLength(px(16)))
+                   .text_color(colors.muted)
+                   .child(rizu::SharedString::from_static("An AI chat app that feels instant.")))
+        .child(toast_stack(toaster.read(app), toaster, colors))
+        .into_any_element();
+}
+
+Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
+{
+    auto view = AIChatWindow::create(app_state, window, app);
+    auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+    window.set_root_view(rizu::AnyView::from(root));
+    return root;
+}
+
+rizu::WindowOptions main_window_options(const app::AppConfigState& config, rizu::Platform& platform)
+{
+    rizu::WindowOptions options;
+    options.titlebar = rizu::TitlebarOptions{.title = "Vovud AI Chat", .appears_transparent = true};
+    options.min_window_size = rizu::Size<rizu::Pixels>{px(800), px(200)};
+    options.display_id = config.ai_chat_window_display_id;
+    if (config.ai_chat_window_bounds) {
+        options.window_bounds = config.ai_chat_window_bounds;
+    } else {
+        const rizu::Size<rizu::Pixels> size{px(900), px(576)};
+        rizu::Point<rizu::Pixels> origin{};
+        if (auto display = platform.primary_display()) {
+            const auto b = display->bounds();
+            origin = {px(b.origin.x.value + (b.size.width.value - size.width.value) / 2),
+                      px(b.origin.y.value + (b.size.height.value - size.height.value) / 2)};
+        }
+        options.window_bounds = rizu::WindowBounds::windowed({origin, size});
+    }
+    return options;
+}
+
+} // namespace vovud_ai_chat::ai_chat_window

@@ -1,0 +1,119 @@
+#include "vovud-ai-chat/app/launch_app.hpp"
+
+#include <embedded-fonts/embedded_fonts.hpp>
+#include <fmt/format.h>
+
+#include "default-http-client/default_http_client.hpp"
+#include "rizu/action_registry.hpp"
+#include "rizu/app.hpp"
+#include "rizu/components/window/window_root.hpp"
+#include "rizu/text_system/text_system.hpp"
+#include "vovud-ai-chat/ai_chat_window/actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
+#include "vovud-ai-chat/app/key_bindings.hpp"
+#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/xai/default_provider_gateway.hpp"
+#include "vovud-ai-chat/xai/provider_gateway.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/launch.hpp"
+#include "vovud-ai-chat/xdb/store_task.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/xmodels/delete_from_store.hpp"
+#include "xapp/xapp.hpp"
+#include "xdirs/xdirs.hpp"
+#include "xkeychain/keychain.hpp"
+#include "xlog/log.hpp"
+#include "xruntime/xruntime.hpp"
+#include "xstd/panic.hpp"
+
+namespace vovud_ai_chat::app {
+
+namespace launch_steps {
+
+void load_fonts(rizu::App& app)
+{
+    std::vector<rizu::FontData> fonts;
+    for (const auto& font : embedded_fonts::all())
+        fonts.push_back(rizu::FontData::borrowed(font.bytes));
+    if (!app.text_system())
+        xstd::panic("Fonts should be initialized: no text system");
+    if (auto added = app.text_system()->add_fonts(std::move(fonts)); !added)
+        xstd::panic(fmt::format("Fonts should be initialized: {}", added.error().to_string()));
+}
+
+// Deletes the conversations still marked temporary, so that "will not be
+// saved" holds after a normal quit, then closes the database pool.
+rizu::Task<void> close_db_on_quit(rizu::App& app)
+{
+    const auto& runtime = app.global<xruntime::AsyncRuntime>().runtime();
+    const auto files_dir = app.global<xmodels::DataFolder>().files_dir();
+    return xruntime::spawn_runtime(app.background_executor(), runtime,
+                                   xdb::spawn_store(runtime, [files_dir] {
+                                       if (auto ids = xdb::conversation::read_temporary_conversations()) {
+                                           for (auto id : *ids) {
+                                               rizu::log_err(xdb::with_connection([&](::xdb::Connection& c) {
+                                                   return xmodels::delete_conversation_with_files(c, id, files_dir);
+                                               }));
+                                           }
+                                       }
+                                       xdb::close_main_db();
+                                   }));
+}
+
+} // namespace launch_steps
+
+void register_actions(rizu::ActionRegistrations& list)
+{
+    xapp::register_actions(list);
+    ai_chat_window::register_actions(list);
+}
+
+void launch_app(rizu::App& app)
+{
+    using namespace launch_steps;
+
+    rizu::ActionRegistrations actions;
+    register_actions(actions);
+    app.register_actions(actions);
+
+    // The shared HTTP client: browser User-Agent, Accept "*/*", 300 s limit.
+    auto http_client = std::make_shared<default_http_client::DefaultHttpClient>();
+
+    auto config = AppConfigState::load();
+    const auto main_window_options = ai_chat_window::main_window_options(config, app.platform());
+    XLOG_DEBUG("vovud_ai_chat", "app_config_state={}", config.debug_string());
+    auto state = AppState::create(app, http_client, std::move(config));
+    auto app_state = app.new_entity<AppState>([&] { return std::move(state); });
+
+    load_fonts(app);
+
+    app.set_global(xkeychain::Keychain(
+        xkeychain::OsKeychain{std::string(xkeychain::Keychain::default_service), app.platform().credentials()}));
+    xapp::init(app, xapp::running_release());
+    xruntime::init(app);
+    XLOG_INFO("xruntime", "runtime is initialized");
+    app.set_global(xmodels::DataFolder{xdirs::data_dir()});
+    app.set_global(xai::Providers{xai::default_provider_gateway(http_client), http_client});
+
+    bind_keys(app, BindingGroup::FocusTab);
+    bind_keys(app, BindingGroup::TextInput);
+    bind_keys(app, BindingGroup::RichText);
+    bind_keys(app, BindingGroup::SelectContent);
+    bind_keys(app, BindingGroup::MenuContent);
+
+    xdb::init(app);
+    bind_keys(app, BindingGroup::NewConversationKey);
+    app.on_app_quit(close_db_on_quit).detach();
+    bind_keys(app, BindingGroup::NewConversationInput);
+    bind_keys(app, BindingGroup::ConversationInput);
+
+    app.set_menus(app_menus());
+
+    auto opened = app.open_window<rizu::WindowRoot>(main_window_options, [app_state](rizu::Window& window, rizu::App& app) {
+        return ai_chat_window::open_main_window_root(app_state, window, app);
+    });
+    if (!opened)
+        xstd::panic(fmt::format("called `Result::unwrap()` on an `Err` value: {}", opened.error().to_string()));
+}
+
+} // namespace vovud_ai_chat::app

@@ -1,0 +1,286 @@
+// The real program on an X server of the test's own, started as a user
+// would, with its own XDG folders, the keyring of the test session, and the
+// remote providers pointed at a loopback server. The window is read back from
+// the X server.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <set>
+#include <thread>
+
+#include <httplib.h>
+
+#include "rizu-test/private_display.hpp"
+
+// Last: Xlib's macros clash with the framework's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vovud_ai_chat {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using rizu_test::ChildProcess;
+using rizu_test::command_output;
+using rizu_test::run_command;
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A loopback server that answers every model-list request with no models and
+// remembers the paths asked for.
+class ModelServer {
+public:
+    ModelServer()
+    {
+        m_server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_paths.insert(req.path);
+            }
+            res.set_content(R"({"data":[],"object":"list"})", "application/json");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~ModelServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    bool wait_for(const std::string& path, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_paths.contains(path))
+                    return true;
+            }
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::set<std::string> m_paths;
+};
+
+class AppWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!m_display.started())
+            GTEST_SKIP() << "no Xvfb";
+        m_root = fs::temp_directory_path() / ("vovud-app-window-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_root);
+        fs::create_directories(m_root / "config");
+        fs::create_directories(m_root / "data");
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra_env = {})
+    {
+        std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
+                                     "XDG_DATA_HOME=" + (m_root / "data").string(),
+                                     "VOVUD_TEST_PROVIDER_API_BASE=" + m_server.base(), "WAYLAND_DISPLAY"};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        return std::make_unique<ChildProcess>(std::vector<std::string>{VOVUD_AI_CHAT_EXE}, env);
+    }
+
+    fs::path config_file() const { return m_root / "config" / "Vovud-ai-chat" / "app_config.json"; }
+    std::string config_text() const
+    {
+        std::ifstream in(config_file(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The ids of the visible windows named exactly "Vovud AI Chat", once one exists.
+    static std::vector<std::string> find_windows()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto out = command_output({"xdotool", "search", "--onlyvisible", "--name", "^Vovud AI Chat$"})) {
+                std::vector<std::string> ids;
+                std::istringstream lines(*out);
+                for (std::string line; std::getline(lines, line);)
+                    if (!line.empty())
+                        ids.push_back(line);
+                if (!ids.empty())
+                    return ids;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+
+    static Geometry geometry(const std::string& id)
+    {
+        Geometry g;
+        const auto out = command_output({"xwininfo", "-id", id}).value_or("");
+        auto field = [&](const std::string& name) {
+            const auto at = out.find(name + ":");
+            return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 1);
+        };
+        g.x = field("Absolute upper-left X");
+        g.y = field("Absolute upper-left Y");
+        g.width = field("Width");
+        g.height = field("Height");
+        return g;
+    }
+
+    // Asks the window to close the way a window manager's close button does.
+    static void send_close(const std::string& id)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        const ::Window window = std::stoul(id);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+        XCloseDisplay(display);
+    }
+
+    // The colour of one pixel of the screen, 0xRRGGBB.
+    static std::uint32_t pixel(int x, int y)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return 0;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+        const std::uint32_t value = image ? static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff : 0;
+        if (image)
+            XDestroyImage(image);
+        XCloseDisplay(display);
+        return value;
+    }
+
+    static void screenshot(const std::string& name)
+    {
+        const fs::path dir = fs::path(VOVUD_AI_CHAT_SCREENSHOTS);
+        fs::create_directories(dir);
+        run_command({"import", "-window", "root", (dir / name).string()});
+    }
+
+    rizu_test::PrivateDisplay m_display;
+    ModelServer m_server;
+    fs::path m_root;
+};
+
+TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
+{
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+
+    // 900 by 576, centred on the 1280 by 1024 screen, never below 800 by 200.
+    const auto g = geometry(ids[0]);
+    EXPECT_EQ(g.width, 900);
+    EXPECT_EQ(g.height, 576);
+    EXPECT_EQ(g.x, (1280 - 900) / 2);
+    EXPECT_EQ(g.y, (1024 - 576) / 2);
+    const auto hints = command_output({"xprop", "-id", ids[0], "WM_NORMAL_HINTS"}).value_or("");
+    EXPECT_NE(hints.find("minimum size: 800 by 200"), std::string::npos) << hints;
+
+    // The folders exist and the database was made.
+    EXPECT_TRUE(fs::is_directory(m_root / "config" / "Vovud-ai-chat"));
+    const fs::path db = m_root / "data" / "Vovud-AI-Chat" / "db" / "main.sqlite";
+    for (int i = 0; i < 100 && !fs::exists(db); ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(fs::exists(db));
+
+    // The model lists are asked for about a second after the window opens,
+    // here from the loopback server.
+    EXPECT_TRUE(m_server.wait_for("/open-router/api/v1/models", 20s)) << program->output();
+
+    // The theme's background fills the window.
+    std::this_thread::sleep_for(500ms);
+    const auto corner = pixel(g.x + 5, g.y + g.height - 5);
+    EXPECT_TRUE(corner == 0xfcfcfd || corner == 0x111113) << std::hex << corner;
+    screenshot("first_start.png");
+
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
+{
+    {
+        auto program = start();
+        const auto ids = find_windows();
+        ASSERT_EQ(ids.size(), 1u) << program->output();
+        ASSERT_EQ(run_command({"xdotool", "windowsize", ids[0], "1000", "700"}), 0);
+        ASSERT_EQ(run_command({"xdotool", "windowmove", ids[0], "50", "60"}), 0);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               (config_text().find(R"("width":1000.0,"height":700.0)") == std::string::npos ||
+                config_text().find(R"("x":50.0,"y":60.0)") == std::string::npos))
+            std::this_thread::sleep_for(100ms);
+        EXPECT_NE(config_text().find(R"("type":"windowed","origin":{"x":50.0,"y":60.0},"size":{"width":1000.0,"height":700.0})"),
+                  std::string::npos)
+            << config_text();
+        send_close(ids[0]);
+        ASSERT_EQ(program->wait_exit(10s), 0) << program->output();
+    }
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    EXPECT_EQ(g.width, 1000);
+    EXPECT_EQ(g.height, 700);
+    EXPECT_EQ(g.x, 50);
+    EXPECT_EQ(g.y, 60);
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+TEST_F(AppWindow, ABrokenDatabaseLeavesTheWindowOpenAndQuitStillEnds)
+{
+    // A file where the database folder belongs.
+    fs::create_directories(m_root / "data" / "Vovud-AI-Chat");
+    std::ofstream(m_root / "data" / "Vovud-AI-Chat" / "db") << "not a folder";
+
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    EXPECT_TRUE(program->wait_for_output("ERROR", 20s)) << program->output();
+    std::this_thread::sleep_for(500ms);
+    screenshot("broken_database.png");
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
+{
+    auto program = start({"DISPLAY", "SDL_VIDEODRIVER=x11"});
+    EXPECT_GT(program->wait_exit(30s).value_or(0), 0) << program->output();
+    EXPECT_NE(program->output().find("Failed to launch: "), std::string::npos) << program->output();
+}
+
+} // namespace
+} // namespace vovud_ai_chat
