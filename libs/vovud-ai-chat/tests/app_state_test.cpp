@@ -100,9 +100,12 @@ TEST_F(AppStateTest, RegistryListsTheElevenProvidersInListOrder)
         EXPECT_LT(s.open_router_provider.entity_id(), s.anthropic_provider.entity_id());
         EXPECT_LT(s.lm_studio_provider.entity_id(), s.ollama_provider.entity_id());
 
-        EXPECT_TRUE(s.open_router_provider.read(app).models().empty());
-        EXPECT_TRUE(s.public_ai_co_provider.read(app).models().empty());
-        EXPECT_TRUE(s.lm_studio_provider.read(app).models().empty());
+        // OpenRouter and PublicAI start with empty lists, the local servers
+        // with none at all.
+        EXPECT_TRUE(std::get<ai::provider::OpenRouterProvider>(s.open_router_provider.read(app)).models.empty());
+        EXPECT_TRUE(std::get<ai::provider::PublicAICoProvider>(s.public_ai_co_provider.read(app)).models.empty());
+        EXPECT_FALSE(std::get<ai::provider::LMStudioProvider>(s.lm_studio_provider.read(app)).models);
+        EXPECT_FALSE(std::get<ai::provider::OllamaProvider>(s.ollama_provider.read(app)).models);
         EXPECT_FALSE(s.ai_chat_window);
         EXPECT_FALSE(s.settings_window);
         EXPECT_EQ(s.update_state.read(app).app_version.view(), "0.12.4");

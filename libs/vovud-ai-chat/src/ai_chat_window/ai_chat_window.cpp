@@ -97,6 +97,7 @@ rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoa
                             .rounded(rizu::AbsoluteLength(px(8)))
                             .text_color(colors.text)
                             .text_size(rizu::AbsoluteLength(px(14)))
+                            .overflow_hidden()
                             .cursor_pointer()
                             .on_click([entity, id](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
                                 entity.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>& cx) {

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -269,6 +267,31 @@ xstd::Result<void> replace_file(const std::filesystem::path& file, std::string_v
     return {};
 }
 
+// The whole file, or none when it cannot be read (missing, no access, a
+// folder of that name).
+std::optional<std::string> read_file(const std::filesystem::path& file)
+{
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            return std::nullopt;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return text;
+}
+
 } // namespace app_config_file
 
 using namespace app_config_file;
@@ -387,13 +410,9 @@ std::string AppConfigState::debug_string() const
 AppConfigState AppConfigState::load_from(const std::filesystem::path& file)
 {
     AppConfigState config;
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.bad()) {
-            if (auto parsed = parse(text))
-                config = std::move(*parsed);
-        }
+    if (auto text = read_file(file)) {
+        if (auto parsed = parse(*text))
+            config = std::move(*parsed);
     }
     config.file = file;
     return config;

@@ -1,5 +1,8 @@
 #include "vovud-ai-chat/app/launch_app.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <embedded-fonts/embedded_fonts.hpp>
 #include <fmt/format.h>
 
@@ -114,6 +117,12 @@ void launch_app(rizu::App& app)
     });
     if (!opened)
         xstd::panic(fmt::format("called `Result::unwrap()` on an `Err` value: {}", opened.error().to_string()));
+    // Opening drew and presented the first frame. The first-frame bench
+    // waits for this line; unset in normal use.
+    if (std::getenv("VOVUD_REPORT_FIRST_FRAME")) {
+        std::puts("first frame");
+        std::fflush(stdout);
+    }
 }
 
 } // namespace vovud_ai_chat::app
