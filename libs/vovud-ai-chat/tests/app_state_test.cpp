@@ -14,6 +14,7 @@
 #include "rizu-test/test_platform.hpp"
 #include "rizu/action_registry.hpp"
 #include "rizu/key_binding.hpp"
+#include "syntax/syntax_manager.hpp"
 #include "vovud-ai-chat/ai_chat_window/actions.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
 #include "vovud-ai-chat/app/launch_app.hpp"
@@ -177,11 +178,65 @@ TEST_F(AppStateTest, LocalAddressesComeFromTheFileAndGoBackOnEveryNotification)
 
     // The appearance choice is saved when its state notifies.
     m_app->update([&](rizu::App& app) {
+        app.set_global(syntax::SyntaxManager::build());
         state.read(app).theme_mode_state.update(app, [](ThemeModeState& t, rizu::Context<ThemeModeState>& cx) {
             t.app_theme_mode = xstd::AppThemeMode::Light;
             t.resolve();
             cx.notify();
         });
+    });
+    EXPECT_NE(saved().find(R"("app_theme_mode":"LIGHT")"), std::string::npos) << saved();
+}
+
+TEST_F(AppStateTest, CodeThemesFollowTheModeAndAreSavedByName)
+{
+    const auto& dark = syntax::default_dark_syntax_theme();
+    // A name that exists only in another letter case is no match.
+    std::string upper(dark.name.view());
+    for (auto& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto& themes = syntax::embedded_syntax_themes();
+    ASSERT_GE(themes.size(), 2u);
+    const auto& chosen = themes.back();
+
+    app::AppConfigState config;
+    config.syntax_light_theme_name = chosen.name;
+    config.syntax_dark_theme_name = rizu::SharedString(upper);
+    auto state = make(std::move(config));
+    m_app->update([&](rizu::App& app) {
+        app.set_global(syntax::SyntaxManager::build());
+        const auto& s = state.read(app).syntax_theme_state.read(app);
+        EXPECT_EQ(s.light_syntax_theme.name.view(), chosen.name.view());
+        EXPECT_EQ(s.dark_syntax_theme.name.view(), dark.name.view());
+        EXPECT_EQ(s.syntax_themes.size(), themes.size());
+        EXPECT_EQ(s.theme_mode, xstd::LightDarkMode::Light);
+    });
+
+    // The desktop turns dark while the choice is System: the highlighter
+    // takes the dark theme, and both names are written; the choice is not.
+    m_app->update([&](rizu::App& app) {
+        report_system_theme_mode(app, state.read(app), xstd::LightDarkMode::Dark);
+    });
+    m_app->update([&](rizu::App& app) {
+        EXPECT_EQ(syntax::SyntaxManager::global(app).syntax_theme.name.view(), dark.name.view());
+        EXPECT_EQ(state.read(app).theme_mode_state.read(app).theme_mode, xstd::LightDarkMode::Dark);
+    });
+    EXPECT_NE(saved().find(fmt::format(R"("syntax_light_theme_name":"{}","syntax_dark_theme_name":"{}")",
+                                       chosen.name.view(), dark.name.view())),
+              std::string::npos)
+        << saved();
+    EXPECT_NE(saved().find(R"("app_theme_mode":null)"), std::string::npos);
+
+    // Choosing Light switches the highlighter back and saves the choice.
+    m_app->update([&](rizu::App& app) {
+        state.read(app).theme_mode_state.update(app, [](ThemeModeState& t, rizu::Context<ThemeModeState>& cx) {
+            t.app_theme_mode = xstd::AppThemeMode::Light;
+            t.resolve();
+            cx.notify();
+        });
+    });
+    m_app->update([&](rizu::App& app) {
+        EXPECT_EQ(syntax::SyntaxManager::global(app).syntax_theme.name.view(), chosen.name.view());
     });
     EXPECT_NE(saved().find(R"("app_theme_mode":"LIGHT")"), std::string::npos) << saved();
 }

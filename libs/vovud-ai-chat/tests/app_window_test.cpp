@@ -19,6 +19,9 @@
 #include <httplib.h>
 
 #include "rizu-test/private_display.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "xdb/pool.hpp"
 
 // Last: Xlib's macros clash with the framework's names.
 #include <X11/Xatom.h>
@@ -257,6 +260,44 @@ TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
     EXPECT_EQ(g.y, 60);
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+// Temporary conversations are deleted when the window opens (left from an
+// earlier run) and again when the program quits, so none outlives a quit.
+TEST_F(AppWindow, TemporaryConversationsDoNotOutliveAQuit)
+{
+    const fs::path data = m_root / "data" / "Vovud-AI-Chat";
+    const fs::path db = data / "db" / "main.sqlite";
+    auto add_temporary = [&] {
+        auto pool = xdb::open_main_db(data);
+        if (!pool)
+            return std::optional<std::int64_t>{};
+        auto connection = pool->acquire();
+        if (!connection)
+            return std::optional<std::int64_t>{};
+        auto id = xdb::conversation::create_conversation(**connection, std::nullopt, true, false);
+        return id ? std::optional<std::int64_t>(*id) : std::nullopt;
+    };
+    auto temporaries = [&] {
+        auto pool = xdb::open_main_db(data);
+        if (!pool)
+            return std::size_t{999};
+        auto ids = xdb::conversation::read_temporary_conversations(*pool);
+        return ids ? ids->size() : std::size_t{999};
+    };
+
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    for (int i = 0; i < 100 && !fs::exists(db); ++i)
+        std::this_thread::sleep_for(100ms);
+    // Made while the program runs, after its start-up clean-up.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(add_temporary());
+    ASSERT_EQ(temporaries(), 1u);
+    send_close(ids[0]);
+    ASSERT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(temporaries(), 0u);
 }
 
 TEST_F(AppWindow, ABrokenDatabaseLeavesTheWindowOpenAndQuitStillEnds)

@@ -15,6 +15,7 @@
 #include "ai/provider/provider_model.hpp"
 #include "rizu/app.hpp"
 #include "rizu/window_handle.hpp"
+#include "syntax/syntax_theme.hpp"
 #include "vovud-ai-chat/app/app_config_state.hpp"
 #include "vovud-ai-chat/xdb/prompt.hpp"
 #include "vovud-ai-chat/xmodels/vec_entity.hpp"
@@ -44,6 +45,21 @@ struct ThemeModeState {
     void resolve();
 };
 
+// The code themes of light and dark mode and the mode in force, which
+// decides the one the highlighter uses.
+struct SyntaxThemeState {
+    syntax::SyntaxTheme light_syntax_theme;
+    syntax::SyntaxTheme dark_syntax_theme;
+    std::vector<syntax::SyntaxTheme> syntax_themes;
+    xstd::LightDarkMode theme_mode = xstd::LightDarkMode::Light;
+
+    // The theme of the mode in force.
+    const syntax::SyntaxTheme& current() const
+    {
+        return theme_mode == xstd::LightDarkMode::Dark ? dark_syntax_theme : light_syntax_theme;
+    }
+};
+
 // The running release as the update checker sees it.
 struct UpdateState {
     enum class Status : std::uint8_t { Idle, Downloading, Installing, Updated, Error };
@@ -57,6 +73,7 @@ struct UpdateState {
 
 struct AppState {
     std::vector<rizu::Subscription> subscriptions;
+    rizu::Entity<SyntaxThemeState> syntax_theme_state;
     rizu::Entity<app::AppConfigState> app_config_state;
     rizu::Entity<ThemeModeState> theme_mode_state;
     rizu::Entity<UpdateState> update_state;
@@ -92,6 +109,10 @@ struct AppState {
 void update_app_config(rizu::App& app, const rizu::Entity<app::AppConfigState>& config,
                        const std::function<void(app::AppConfigState&)>& change,
                        std::source_location at = std::source_location::current());
+
+// What a window reports of the desktop's appearance: the mode in force is
+// resolved again and handed to the code themes, without saving the choice.
+void report_system_theme_mode(rizu::App& app, const AppState& state, xstd::LightDarkMode mode);
 
 // The selectable model of a provider and model id, if there is one.
 std::optional<ProviderModel> find_provider_model(rizu::App& app, const AppState& state,

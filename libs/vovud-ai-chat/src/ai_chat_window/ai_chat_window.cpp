@@ -232,13 +232,10 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
         return true;
     }));
 
-    auto apply_appearance = [theme_mode](rizu::Window& window, rizu::App& app) {
+    auto apply_appearance = [app_state](rizu::Window& window, rizu::App& app) {
         const bool dark = window.appearance() == rizu::WindowAppearance::Dark ||
                           window.appearance() == rizu::WindowAppearance::VibrantDark;
-        theme_mode.update(app, [&](ThemeModeState& s, rizu::Context<ThemeModeState>&) {
-            s.system_theme_mode = dark ? xstd::LightDarkMode::Dark : xstd::LightDarkMode::Light;
-            s.resolve();
-        });
+        report_system_theme_mode(app, app_state.read(app), dark ? xstd::LightDarkMode::Dark : xstd::LightDarkMode::Light);
         window.refresh();
         return true;
     };

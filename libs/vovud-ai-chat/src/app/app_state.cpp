@@ -5,6 +5,7 @@
 
 #include "ai/provider/catalogue.hpp"
 #include "http-client/http_client.hpp"
+#include "syntax/syntax_manager.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat {
@@ -51,6 +52,19 @@ rizu::Subscription save_address_on_change(rizu::App& app, const Entity<Provider>
     });
 }
 
+// The first theme of the list with this name, byte for byte, else the
+// fallback.
+syntax::SyntaxTheme pick_syntax_theme(const std::optional<rizu::SharedString>& name,
+                                      const syntax::SyntaxTheme& fallback)
+{
+    if (name) {
+        for (const auto& theme : syntax::embedded_syntax_themes())
+            if (theme.name.view() == name->view())
+                return theme;
+    }
+    return fallback;
+}
+
 } // namespace app_state_build
 
 using namespace app_state_build;
@@ -70,6 +84,15 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
     const auto lm_studio_url = config.lm_studio_api_url;
     const auto ollama_url = config.ollama_api_url;
     const auto theme_mode = config.app_theme_mode;
+    auto syntax_theme_state = app.new_entity<SyntaxThemeState>([&] {
+        const auto themes = syntax::embedded_syntax_themes();
+        return SyntaxThemeState{
+            .light_syntax_theme = pick_syntax_theme(config.syntax_light_theme_name, syntax::default_light_syntax_theme()),
+            .dark_syntax_theme = pick_syntax_theme(config.syntax_dark_theme_name, syntax::default_dark_syntax_theme()),
+            .syntax_themes = std::vector<syntax::SyntaxTheme>(themes.begin(), themes.end()),
+            .theme_mode = xstd::LightDarkMode::Light,
+        };
+    });
     auto config_entity = app.new_entity<app::AppConfigState>([&] { return std::move(config); });
 
     auto theme_mode_state = app.new_entity<ThemeModeState>([&] {
@@ -79,6 +102,9 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
         return s;
     });
     XLOG_DEBUG(target, "theme_mode={}", theme_mode_state.read(app).theme_mode);
+    syntax_theme_state.update(app, [&](SyntaxThemeState& s, rizu::Context<SyntaxThemeState>&) {
+        s.theme_mode = theme_mode_state.read(app).theme_mode;
+    });
 
     std::array<std::optional<Entity<Provider>>, 11> made;
     for (std::size_t i = 0; i < creation_order.size(); ++i) {
@@ -96,6 +122,7 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
 
     AppState state{
         .subscriptions = {},
+        .syntax_theme_state = syntax_theme_state,
         .app_config_state = config_entity,
         .theme_mode_state = theme_mode_state,
         .update_state = app.new_entity<UpdateState>([] { return UpdateState{}; }),
@@ -140,11 +167,32 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
     });
 
     state.subscriptions = ai::provider::observe_provider_models(app, state.provider_models, state.providers);
-    state.subscriptions.push_back(app.observe(theme_mode_state.entity_id(), [theme_mode_state, config_entity](rizu::App& app) {
-        const auto& mode = theme_mode_state.read(app);
-        XLOG_DEBUG(target, "theme_mode={}", mode.theme_mode);
-        const auto choice = mode.app_theme_mode;
-        update_app_config(app, config_entity, [&](app::AppConfigState& c) { c.app_theme_mode = choice; });
+    // A new choice: the code themes follow the mode, the file keeps the choice.
+    state.subscriptions.push_back(app.observe(
+        theme_mode_state.entity_id(), [theme_mode_state, syntax_theme_state, config_entity](rizu::App& app) {
+            const auto mode = theme_mode_state.read(app);
+            XLOG_DEBUG(target, "theme_mode={}", mode.theme_mode);
+            syntax_theme_state.update(app, [&](SyntaxThemeState& s, rizu::Context<SyntaxThemeState>& cx) {
+                s.theme_mode = mode.theme_mode;
+                cx.notify();
+            });
+            update_app_config(app, config_entity, [&](app::AppConfigState& c) { c.app_theme_mode = mode.app_theme_mode; });
+            return true;
+        }));
+    // New code themes or a new mode: the highlighter takes the theme of the
+    // mode, the file keeps both names.
+    state.subscriptions.push_back(app.observe(syntax_theme_state.entity_id(), [syntax_theme_state, config_entity](rizu::App& app) {
+        const auto& s = syntax_theme_state.read(app);
+        syntax::SyntaxTheme current = s.current();
+        XLOG_DEBUG(target, "syntax_theme.name={}", current.name.view());
+        app.update_global<syntax::SyntaxManager>(
+            [&](syntax::SyntaxManager& manager, rizu::App&) { manager.syntax_theme = std::move(current); });
+        const auto light = s.light_syntax_theme.name;
+        const auto dark = s.dark_syntax_theme.name;
+        update_app_config(app, config_entity, [&](app::AppConfigState& c) {
+            c.syntax_light_theme_name = light;
+            c.syntax_dark_theme_name = dark;
+        });
         return true;
     }));
     state.subscriptions.push_back(save_address_on_change(app, state.lm_studio_provider, config_entity,
@@ -152,6 +200,20 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
     state.subscriptions.push_back(save_address_on_change(app, state.ollama_provider, config_entity,
                                                          &app::AppConfigState::ollama_api_url));
     return state;
+}
+
+void report_system_theme_mode(rizu::App& app, const AppState& state, xstd::LightDarkMode mode)
+{
+    xstd::LightDarkMode resolved{};
+    state.theme_mode_state.update(app, [&](ThemeModeState& s, rizu::Context<ThemeModeState>&) {
+        s.system_theme_mode = mode;
+        s.resolve();
+        resolved = s.theme_mode;
+    });
+    state.syntax_theme_state.update(app, [&](SyntaxThemeState& s, rizu::Context<SyntaxThemeState>& cx) {
+        s.theme_mode = resolved;
+        cx.notify();
+    });
 }
 
 void update_app_config(rizu::App& app, const rizu::Entity<app::AppConfigState>& config,

@@ -11,6 +11,7 @@
 #include "rizu/app.hpp"
 #include "rizu/components/window/window_root.hpp"
 #include "rizu/text_system/text_system.hpp"
+#include "syntax/syntax_manager.hpp"
 #include "vovud-ai-chat/ai_chat_window/actions.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
@@ -95,6 +96,8 @@ void launch_app(rizu::App& app)
     xapp::init(app, xapp::running_release());
     xruntime::init(app);
     XLOG_INFO("xruntime", "runtime is initialized");
+    if (auto syntax = syntax::SyntaxManager::init(app); !syntax)
+        xstd::panic(fmt::format("Syntax should be initialized: {}", syntax.error().to_string()));
     app.set_global(xmodels::DataFolder{xdirs::data_dir()});
     app.set_global(xai::Providers{xai::default_provider_gateway(http_client), http_client});
 
