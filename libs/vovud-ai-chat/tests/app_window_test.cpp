@@ -13,11 +13,13 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <map>
 #include <set>
 #include <thread>
 
 #include <httplib.h>
 
+#include "rizu-linux/credentials.hpp"
 #include "rizu-test/private_display.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
@@ -51,6 +53,7 @@ public:
             {
                 std::lock_guard lock(m_mutex);
                 m_paths.insert(req.path);
+                m_authorization[req.path] = req.get_header_value("Authorization");
             }
             res.set_content(R"({"data":[],"object":"list"})", "application/json");
         });
@@ -79,12 +82,19 @@ public:
         return false;
     }
 
+    std::string authorization(const std::string& path)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_authorization[path];
+    }
+
 private:
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
     std::mutex m_mutex;
     std::set<std::string> m_paths;
+    std::map<std::string, std::string> m_authorization;
 };
 
 class AppWindow : public ::testing::Test {
@@ -197,6 +207,11 @@ protected:
 
 TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
 {
+    // A PublicAI key in the session's keyring, under the provider's address.
+    const std::string key = "sk-test-" + std::to_string(getpid());
+    ASSERT_TRUE(rizu_linux::write_credentials(m_server.base() + "/public-ai-co#Vovud-ai-chat", "Bearer",
+                                              std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())));
+
     auto program = start();
     const auto ids = find_windows();
     ASSERT_EQ(ids.size(), 1u) << program->output();
@@ -220,6 +235,10 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     // The model lists are asked for about a second after the window opens,
     // here from the loopback server.
     EXPECT_TRUE(m_server.wait_for("/open-router/api/v1/models", 20s)) << program->output();
+    // The key was read from the keyring and sent with PublicAI's request.
+    EXPECT_TRUE(m_server.wait_for("/public-ai-co/v1/models", 20s)) << program->output();
+    EXPECT_EQ(m_server.authorization("/public-ai-co/v1/models"), "Bearer " + key);
+    EXPECT_EQ(program->output().find(key), std::string::npos);
 
     // The theme's background fills the window.
     std::this_thread::sleep_for(500ms);

@@ -95,7 +95,6 @@ void launch_app(rizu::App& app)
         xkeychain::OsKeychain{std::string(xkeychain::Keychain::default_service), app.platform().credentials()}));
     xapp::init(app, xapp::running_release());
     xruntime::init(app);
-    XLOG_INFO("xruntime", "runtime is initialized");
     if (auto syntax = syntax::SyntaxManager::init(app); !syntax)
         xstd::panic(fmt::format("Syntax should be initialized: {}", syntax.error().to_string()));
     app.set_global(xmodels::DataFolder{xdirs::data_dir()});
