@@ -1,0 +1,87 @@
+// The launch sequence on the headless test platform: what it leaves behind
+// (the main window's options, key bindings, menus, globals) and the Quit
+// action asking the platform to end its loop.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "rizu-test/test_platform.hpp"
+#include "rizu-test/test_text_system.hpp"
+#include "rizu/action_registry.hpp"
+#include "rizu/key_binding.hpp"
+#include "xdb/main_db_cell.hpp"
+#include "syntax/syntax_manager.hpp"
+#include "vovud-ai-chat/app/launch_app.hpp"
+#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/xai/provider_gateway.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "xapp/xapp.hpp"
+#include "xkeychain/keychain.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LaunchSequence, OpensTheMainWindowWithItsOptionsBindingsAndMenus)
+{
+    // The folders are computed once per process: this is their only user here.
+    const fs::path root = fs::temp_directory_path() / ("vovud-launch-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    xdb::detail::reset_main_db_for_testing();
+
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans", "Lilex"});
+    platform->set_displays({std::make_shared<rizu_test::TestDisplay>(
+        1, rizu::Bounds<rizu::Pixels>{{rizu::px(0), rizu::px(0)}, {rizu::px(1920), rizu::px(1080)}})});
+    auto app = rizu::App::create(platform);
+    app->run(app::launch_app);
+
+    ASSERT_EQ(platform->open_windows().size(), 1u);
+    const auto& options = platform->open_windows()[0]->options;
+    ASSERT_TRUE(options.titlebar);
+    EXPECT_EQ(options.titlebar->title, "Vovud AI Chat");
+    ASSERT_TRUE(options.window_bounds);
+    EXPECT_EQ(options.window_bounds->kind, rizu::WindowBounds::Kind::Windowed);
+    EXPECT_EQ(options.window_bounds->bounds,
+              (rizu::Bounds<rizu::Pixels>{{rizu::px(510), rizu::px(252)}, {rizu::px(900), rizu::px(576)}}));
+    EXPECT_EQ(options.min_window_size, (rizu::Size<rizu::Pixels>{rizu::px(800), rizu::px(200)}));
+
+    ASSERT_EQ(platform->menus.size(), 3u);
+    EXPECT_EQ(platform->menus[0].name, "Vovud AI Chat");
+
+    app->update([&](rizu::App& app) {
+        EXPECT_TRUE(app.has_global<xkeychain::Keychain>());
+        EXPECT_TRUE(app.has_global<xruntime::AsyncRuntime>());
+        EXPECT_TRUE(app.has_global<xapp::AppRelease>());
+        EXPECT_TRUE(app.has_global<syntax::SyntaxManager>());
+        EXPECT_TRUE(app.has_global<xai::Providers>());
+        // Bindings of the actions this build has, in launch order.
+        std::vector<std::string_view> names;
+        for (const auto& b : app.keymap()->bindings())
+            names.push_back(b.action().name());
+        EXPECT_EQ(names, (std::vector<std::string_view>{"focus_tab::Tab", "focus_tab::ShiftTab",
+                                                         "ai_chat_window::NewConversation",
+                                                         "new_conversation_input::Send", "conversation_input::Send"}));
+    });
+    EXPECT_TRUE(fs::is_directory(root / "config" / "Vovud-ai-chat"));
+    EXPECT_TRUE(fs::is_directory(root / "data" / "Vovud-AI-Chat"));
+
+    app->dispatch_menu_action(xapp::Quit{});
+    EXPECT_EQ(platform->quit_requests, 1);
+
+    xdb::main_db_wait();
+    app.reset();
+    xdb::detail::reset_main_db_for_testing();
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace vovud_ai_chat
