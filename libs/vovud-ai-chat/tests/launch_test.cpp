@@ -7,7 +7,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
@@ -19,6 +21,7 @@
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xai/provider_gateway.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/xdb/prompt.hpp"
 #include "xapp/xapp.hpp"
 #include "xkeychain/keychain.hpp"
 #include "xruntime/spawn_runtime.hpp"
@@ -28,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LaunchSequence, OpensTheMainWindowWithItsOptionsBindingsAndMenus)
+TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
 {
     // The folders are computed once per process: this is their only user here.
     const fs::path root = fs::temp_directory_path() / ("vovud-launch-" + std::to_string(getpid()));
@@ -41,8 +44,18 @@ TEST(LaunchSequence, OpensTheMainWindowWithItsOptionsBindingsAndMenus)
     platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans", "Lilex"});
     platform->set_displays({std::make_shared<rizu_test::TestDisplay>(
         1, rizu::Bounds<rizu::Pixels>{{rizu::px(0), rizu::px(0)}, {rizu::px(1920), rizu::px(1080)}})});
+    // A key stored earlier, and one that is not UTF-8 (no key of ours).
+    const std::string key = "sk-ant-test";
+    (void)platform->memory_credentials->write_credentials(
+        "https://api.anthropic.com#Vovud-ai-chat", "Bearer", std::vector<std::uint8_t>(key.begin(), key.end()));
+    (void)platform->memory_credentials->write_credentials("https://api.openai.com#Vovud-ai-chat", "Bearer",
+                                                          std::vector<std::uint8_t>{0xff, 0xfe});
     auto app = rizu::App::create(platform);
+    std::optional<rizu::Entity<AppState>> state;
+    auto made = app->observe_new<AppState>(
+        [&](const rizu::Entity<AppState>& entity, rizu::Window*, rizu::App&) { state = entity; });
     app->run(app::launch_app);
+    ASSERT_TRUE(state);
 
     ASSERT_EQ(platform->open_windows().size(), 1u);
     const auto& options = platform->open_windows()[0]->options;
@@ -73,6 +86,27 @@ TEST(LaunchSequence, OpensTheMainWindowWithItsOptionsBindingsAndMenus)
     });
     EXPECT_TRUE(fs::is_directory(root / "config" / "Vovud-ai-chat"));
     EXPECT_TRUE(fs::is_directory(root / "data" / "Vovud-AI-Chat"));
+
+    // The launch-time loads finish on the runtime and come back here: the
+    // prompt library in the store's order, the keys on their providers.
+    std::size_t prompts = 0;
+    for (int i = 0; i < 500 && prompts == 0; ++i) {
+        platform->test_dispatcher()->run_until_parked();
+        app->update([&](rizu::App& app) { prompts = state->read(app).prompts.read(app).size(); });
+        if (prompts == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const auto stored = xdb::prompt::read_prompts();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(prompts, stored->size());
+    EXPECT_GT(prompts, 0u);
+    app->update([&](rizu::App& app) {
+        const auto& s = state->read(app);
+        EXPECT_EQ(s.prompts.read(app).front().read(app), stored->front());
+        EXPECT_EQ(s.anthropic_provider.read(app).api_key(), rizu::SharedString(key));
+        EXPECT_FALSE(s.open_ai_provider.read(app).api_key());
+        EXPECT_EQ(s.ai_chat_window, platform->open_windows()[0]->handle);
+    });
 
     app->dispatch_menu_action(xapp::Quit{});
     EXPECT_EQ(platform->quit_requests, 1);
