@@ -160,21 +160,23 @@ std::vector<StyledSegment> flatten_span_range_styles(const SyntaxTheme& theme, s
                                                      std::size_t text_len)
 {
     struct Range {
-        const rizu::SpanStyle* style;
+        std::size_t style;
         std::size_t start;
         std::size_t end;
     };
-    // Names are few and repeat: resolve each once.
-    absl::flat_hash_map<std::string_view, rizu::SpanStyle> styles;
+    // Names are few and repeat: resolve each once. Ranges refer to styles by
+    // index, since the map moves its values as it grows.
+    absl::flat_hash_map<std::string_view, std::size_t> style_of_name;
+    std::vector<rizu::SpanStyle> styles;
     std::vector<Range> ranges;
     ranges.reserve(spans.size());
     for (const auto& span : spans) {
-        auto it = styles.find(span.name);
-        if (it == styles.end())
-            it = styles.emplace(span.name, capture_names_table(theme, span.name).value_or(rizu::SpanStyle{})).first;
+        auto [it, inserted] = style_of_name.try_emplace(span.name, styles.size());
+        if (inserted)
+            styles.push_back(capture_names_table(theme, span.name).value_or(rizu::SpanStyle{}));
         std::size_t start = std::min(span.start, text_len);
         std::size_t end = std::max(start, std::min(span.end, text_len));
-        ranges.push_back({&it->second, start, end});
+        ranges.push_back({it->second, start, end});
     }
 
     std::vector<StyledSegment> segments;
@@ -214,7 +216,7 @@ std::vector<StyledSegment> flatten_span_range_styles(const SyntaxTheme& theme, s
                 active.insert(i);
             rizu::SpanStyle style;
             for (std::size_t i : active)
-                overlay_span_style(style, *ranges[i].style);
+                overlay_span_style(style, styles[ranges[i].style]);
             std::size_t a = bounds[k];
             std::size_t b = bounds[k + 1];
             if (!segments.empty() && segments.back().end == a && !is_end[k] && segments.back().style == style)

@@ -156,6 +156,36 @@ TEST(FlattenSpanRangeStyles, UnstyledCapturesStillSplitAndClipping)
     EXPECT_EQ(empty, (std::vector<StyledSegment>{{rizu::SpanStyle{}, 0, 0}}));
 }
 
+TEST(FlattenSpanRangeStyles, ManyDistinctNamesEachKeepTheirOwnStyle)
+{
+    SyntaxTheme theme;
+    for (std::size_t i = 0; i < capture_style_count; ++i)
+        theme.capture_style(i) = SyntaxItemStyle{rizu::hsla_from_u32(0x010203ffu + static_cast<std::uint32_t>(i << 8)),
+                                                 std::nullopt, std::nullopt};
+    // Every table name, then the same names with a suffix that falls back.
+    std::vector<std::string> names;
+    for (auto name : capture_names())
+        names.emplace_back(name);
+    for (auto name : capture_names())
+        names.push_back(std::string(name) + ".extra");
+    std::vector<HighlightSpan> spans;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        spans.push_back({i * 2, i * 2 + 1, names[i]});
+    auto segments = flatten_span_range_styles(theme, spans, names.size() * 2);
+    auto style_at = [&](std::size_t offset) {
+        for (const auto& segment : segments) {
+            if (segment.start <= offset && offset < segment.end)
+                return segment.style;
+        }
+        return rizu::SpanStyle{};
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // text.literal.extra falls back to "text", which is no capture.
+        EXPECT_EQ(style_at(i * 2), capture_names_table(theme, names[i]).value_or(rizu::SpanStyle{})) << names[i];
+        EXPECT_EQ(style_at(i * 2 + 1), rizu::SpanStyle{});
+    }
+}
+
 TEST(HighlightSpans, SameNameCapturesBridgeTheGapAndAnIdenticalRangeKeepsItsFirstName)
 {
     // In `[a, b]` the two elements are separate captures of one name with
