@@ -28,21 +28,10 @@
 #include <rizu-image/image_assets.hpp>
 #include <rizu-image/image_cache.hpp>
 #include <rizu-image/image_source.hpp>
+#include <rizu-image/image_style.hpp>
 #include <rizu-image/render_image.hpp>
 
 namespace rizu_image {
-
-using ElementBuilder = std::function<rizu::AnyElement()>;
-
-struct ImageStyle {
-    ElementBuilder loading;
-    ElementBuilder fallback;
-    rizu::ObjectFit object_fit = rizu::ObjectFit::Contain;
-    bool grayscale = false;
-
-    // "ImageStyle { grayscale: false, object_fit: Contain }"
-    std::string debug() const;
-};
 
 // The lasting state of an image with an element id.
 struct ImgElementState {

@@ -23,6 +23,13 @@ public:
 
 Span::Span(SharedString text, std::vector<SpanStyleRun> runs) : m_text(std::move(text)), m_runs(std::move(runs)) {}
 
+Span::Span(SharedString text, std::vector<SpanStyleRun> runs, const SpanLayout& layout)
+    : m_text(std::move(text)), m_runs(std::move(runs)), m_state(layout.shared_state())
+{
+    // The state outlives frames; its measurement is of last frame's runs.
+    m_state->measurement.reset();
+}
+
 LayoutId Span::request_layout(Window& window, App&)
 {
     PaintContext& cx = window.paint_context();

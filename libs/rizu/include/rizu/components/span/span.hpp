@@ -17,6 +17,9 @@ namespace rizu {
 class Span {
 public:
     explicit Span(SharedString text, std::vector<SpanStyleRun> runs = {});
+    // Lays out into a layout state shared with its owner (a code block's
+    // record keeps it across frames).
+    Span(SharedString text, std::vector<SpanStyleRun> runs, const SpanLayout& layout);
     explicit Span(SpanContent content) : Span(std::move(content.text), std::move(content.runs)) {}
 
     // The layout state shared with whoever needs the laid-out text.

@@ -49,6 +49,7 @@ public:
     Bounds<Pixels> bounds() const { return m_state->prepainted ? m_state->bounds : Bounds<Pixels>{}; }
     std::size_t line_box_count() const { return m_state->line_boxes.size(); }
     const SpanLayoutState& state() const { return *m_state; }
+    const std::shared_ptr<SpanLayoutState>& shared_state() const { return m_state; }
 
 private:
     std::shared_ptr<SpanLayoutState> m_state;

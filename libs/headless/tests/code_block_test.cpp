@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <rizu-test/test_platform.hpp>
+#include <rizu-test/test_text_system.hpp>
+#include <rizu/app.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/components/code_block/code_block.hpp"
+#include "syntax/syntax_manager.hpp"
+#include "xlog/capture.hpp"
+
+namespace headless {
+namespace {
+
+using namespace rizu;
+
+struct Root {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<Root>& cx) { return build(window, cx.app); }
+};
+
+// A theme colour as the scene carries it: read into Hsla and back.
+std::uint32_t theme_color(std::string_view hex)
+{
+    return hsla_to_rgba(rgba_to_hsla(*Rgba::parse_hex(hex))).to_u32();
+}
+
+// Hands out a tile for every glyph, so that drawn text shows in the scene.
+class GlyphSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = rasterize();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, glyph->size};
+            return tile;
+        };
+    }
+
+private:
+    std::uint32_t m_tiles = 0;
+};
+
+// A window on the test platform whose root renders one code block.
+struct CodeBlockFixture {
+    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+        auto p = std::make_shared<rizu_test::TestPlatform>();
+        p->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Fake Sans", ".SystemUIFont", "Lilex"});
+        return p;
+    }();
+    std::shared_ptr<App> app = App::create(platform);
+    SpanLayout layout{std::make_shared<SpanLayoutState>()};
+    WindowHandle handle;
+    EntityId root;
+
+    CodeBlockFixture(SharedString code, std::optional<syntax::Language> language)
+    {
+        app->update([&](App& cx) { ASSERT_TRUE(syntax::SyntaxManager::init(cx)); });
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(600), Pixels(300)}});
+        auto opened = app->open_window<Root>(options, [&](Window& window, App& cx) {
+            auto entity = cx.new_entity<Root>([&] {
+                return Root{[this, code, language](Window& w, App& a) {
+                    return CodeBlock(code, language, layout).render(w, a);
+                }};
+            });
+            window.set_root_view(AnyView::from(entity));
+            root = entity.entity_id();
+            return entity;
+        });
+        handle = *opened;
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<GlyphSurface>(), cx); });
+    }
+
+    // The colours of the glyphs drawn in a fresh frame.
+    std::set<std::uint32_t> glyph_colors()
+    {
+        return app->update([&](App& cx) {
+            Window& window = *cx.window(handle.id);
+            // Views are drawn again only when dirty; the theme lives outside them.
+            window.mark_view_dirty(root);
+            window.draw(cx);
+            window.present();
+            std::set<std::uint32_t> colors;
+            const Scene& scene = window.rendered_frame().scene;
+            for (const auto& sprite : scene.monochrome_sprites())
+                colors.insert(hsla_to_rgba(sprite.color).to_u32());
+            for (const auto& sprite : scene.subpixel_sprites())
+                colors.insert(hsla_to_rgba(sprite.color).to_u32());
+            return colors;
+        });
+    }
+};
+
+TEST(CodeBlock, DrawsTheCodeInTheThemeColoursAndRedrawsAfterAThemeChange)
+{
+    CodeBlockFixture fixture("fn main() { let x = 1; }", syntax::Language::Rust);
+    fixture.app->update([](App& cx) {
+        cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+    });
+    auto light = fixture.glyph_colors();
+    // keyword, function and number colours of the light default.
+    EXPECT_TRUE(light.contains(theme_color("#0433ff")));
+    EXPECT_TRUE(light.contains(theme_color("#0000a2")));
+    EXPECT_GT(fixture.layout.line_box_count(), 0u);
+
+    fixture.app->update([](App& cx) {
+        cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_dark_syntax_theme();
+    });
+    auto dark = fixture.glyph_colors();
+    EXPECT_TRUE(dark.contains(theme_color("#c28b12"))) << "dark keyword colour";
+    EXPECT_FALSE(dark.contains(theme_color("#0433ff")));
+}
+
+TEST(CodeBlock, UnknownLanguageShowsPlainTextInOneColour)
+{
+    xlog::LogCapture capture;
+    CodeBlockFixture fixture("just text", std::nullopt);
+    auto colors = fixture.glyph_colors();
+    // The label "Plain" in the window's colour, the code in the same colour:
+    // the embedded themes give no text colour of their own.
+    EXPECT_EQ(colors.size(), 1u);
+    auto debug = capture.records(xlog::Level::Debug, "headless::components::code_block::code_block");
+    ASSERT_GE(debug.size(), 3u);
+    EXPECT_TRUE(debug[0].message.starts_with("syntax_theme.name="));
+    EXPECT_EQ(debug[1].message, "background=None");
+    EXPECT_EQ(debug[2].message, "color=None");
+}
+
+} // namespace
+} // namespace headless
