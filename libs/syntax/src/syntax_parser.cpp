@@ -11,7 +11,6 @@
 #include "syntax/syntax_manager.hpp"
 #include "text_provider.hpp"
 #include "xlog/log.hpp"
-#include "xstd/panic.hpp"
 
 namespace syntax {
 
@@ -93,9 +92,13 @@ std::vector<HighlightSpan> highlight_spans(const SyntaxManager& manager, const S
     const LanguageSource* source = manager.language_source(syntax.language());
     if (!query || !source || !source->grammar)
         return spans;
+    // Start-up already set every grammar that has a query on a parser; should
+    // the runtime refuse one now, the code shows as plain text.
     auto parser = make_parser(source->grammar);
-    if (!parser)
-        xstd::panic("Error loading language");
+    if (!parser) {
+        XLOG_ERROR("syntax::syntax_parser", "Error loading language: {}", parser.error().to_string());
+        return spans;
+    }
     TsTreePtr tree = parse(parser->get(), text);
     if (!tree)
         return spans;
