@@ -1,22 +1,10 @@
 #pragma once
 
-// The JSON layer's codec for shared texts, so that every wire record of the
-// providers can hold rizu::SharedString fields.
+// The JSON layer's codec for shared texts (so that every wire record of the
+// providers can hold rizu::SharedString fields) and the record shorthands.
 
-#include "rizu/shared_string.hpp"
+#include "rizu/shared_string_json.hpp"
 #include "xstd/json/codec.hpp"
-
-template <>
-struct xstd::json::Codec<rizu::SharedString> {
-    static xstd::Result<rizu::SharedString> read(const Value& v)
-    {
-        if (!v.is_string())
-            return std::unexpected(invalid_type(v, "a string"));
-        return rizu::SharedString(v.as_string());
-    }
-    static xstd::Result<Value> write(const rizu::SharedString& s) { return Value(s.view()); }
-    static void debug(std::string& out, const rizu::SharedString& s) { debug_quoted(out, s.view()); }
-};
 
 // Shorthands for describing wire records and closed name sets at global
 // scope. Inside the field list `R` is the record type; inside the value list
