@@ -59,6 +59,26 @@ Theme Theme::create(const ThemeOptions& options)
 
 const Theme& Theme::global(rizu::App& app) { return app.global<Theme>(); }
 
+void Theme::set_dark(bool dark)
+{
+    is_dark = dark;
+    radix = RadixTheme::create(dark, radix.accent_choice, radix.second_accent_choice, radix.gray_choice);
+}
+
+void Theme::choose_polychromy(ThemeMode mode, const BriselUIPolychromy& polychromy)
+{
+    (xscale::is_dark(mode) ? dark_polychromy : light_polychromy) = polychromy;
+}
+
+std::vector<const BriselUIPolychromy*> polychromies_of_mode(std::span<const BriselUIPolychromy> list, ThemeMode mode)
+{
+    std::vector<const BriselUIPolychromy*> out;
+    for (const auto& p : list)
+        if (p.theme_mode() == mode)
+            out.push_back(&p);
+    return out;
+}
+
 const ScalePair& Theme::scale(ColorVariant variant) const
 {
     if (this->variant == ThemeVariant::BriselUI)

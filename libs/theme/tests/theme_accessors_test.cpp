@@ -37,6 +37,32 @@ TEST(ThemeCreate, StartValuesAndConfiguredColourThemes)
     EXPECT_EQ(plain.light_polychromy.name().view(), "macOS Classic Light");
 }
 
+TEST(ThemeSettings, PickersModeSwitchAndChoice)
+{
+    Theme t = Theme::create({.variant = ThemeVariant::BriselUI});
+    auto light = theme::polychromies_of_mode(t.polychromy_list, xscale::ThemeMode::Light);
+    auto dark = theme::polychromies_of_mode(t.polychromy_list, xscale::ThemeMode::Dark);
+    ASSERT_EQ(light.size(), 10u);
+    ASSERT_EQ(dark.size(), 26u);
+    EXPECT_EQ(light.front()->name().view(), "Ayu Light");
+    EXPECT_EQ(light.back()->name().view(), "macOS Classic Light");
+    EXPECT_EQ(dark.front()->name().view(), "Adventure");
+    EXPECT_EQ(dark.back()->name().view(), "macOS Classic Dark");
+
+    t.radix.accent_choice = theme::AccentColor::Tomato;
+    t.set_dark(true);
+    EXPECT_TRUE(t.is_dark);
+    EXPECT_TRUE(t.radix.is_dark);
+    EXPECT_EQ(t.radix.accent_choice, theme::AccentColor::Tomato);
+    EXPECT_EQ(t.radix.gray_choice, theme::GrayColor::Slate);
+    EXPECT_EQ(&t.polychromy(), &t.dark_polychromy);
+
+    t.choose_polychromy(xscale::ThemeMode::Dark, *dark[3]);
+    EXPECT_EQ(t.dark_polychromy.name().view(), "Asciinema");
+    EXPECT_EQ(t.light_polychromy.name().view(), "macOS Classic Light");
+    EXPECT_EQ(&t.scale(ColorVariant::Danger), &t.dark_polychromy.danger_scales);
+}
+
 TEST(ThemeScale, VariantsMapToScalesInBothLooks)
 {
     Theme radix = make_theme(ThemeVariant::RadixThemes, false);
@@ -256,6 +282,22 @@ TEST(ThemeVariant, IteratesBothLooksInOrder)
     EXPECT_EQ(it.next(), ThemeVariant::BriselUI);
     EXPECT_EQ(it.next(), std::nullopt);
     EXPECT_EQ(theme::display_name(ThemeVariant::BriselUI), "Darudi RO");
+}
+
+} // namespace
+
+#include "rizu-test/test_platform.hpp"
+#include "rizu/app.hpp"
+
+namespace {
+
+TEST(ThemeGlobal, ReadsTheInstalledThemeAndStopsWithoutOne)
+{
+    auto app = rizu::App::create(std::make_shared<rizu_test::TestPlatform>());
+    app->set_global(theme::Theme::create({.variant = theme::ThemeVariant::BriselUI, .scaling = 2}));
+    EXPECT_EQ(theme::Theme::global(*app).scaling, 2.0f);
+    auto bare = rizu::App::create(std::make_shared<rizu_test::TestPlatform>());
+    EXPECT_DEATH(theme::Theme::global(*bare), "theme::Theme");
 }
 
 } // namespace

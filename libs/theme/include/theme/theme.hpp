@@ -66,6 +66,14 @@ public:
     // The installed global; stops the process when none is installed.
     static const Theme& global(rizu::App& app);
 
+    // changes made by the settings
+    // Switches the effective mode, rebuilding the radix look for it with the
+    // same accent, second accent and gray.
+    void set_dark(bool dark);
+    // The colour-theme picker of `mode` chose `polychromy`: it becomes the
+    // colour theme of that mode.
+    void choose_polychromy(ThemeMode mode, const BriselUIPolychromy& polychromy);
+
     // colour scales by semantic variant
     const ScalePair& scale(ColorVariant variant) const;
     const ScalePair& muted_scale() const { return scale(ColorVariant::Muted); }
@@ -107,6 +115,9 @@ public:
 private:
     float radius_on_step(Radius radius, float custom_px, std::size_t step) const;
 };
+
+// The colour themes a picker of `mode` offers, in list order.
+std::vector<const BriselUIPolychromy*> polychromies_of_mode(std::span<const BriselUIPolychromy> list, ThemeMode mode);
 
 // One outer shadow layer: black at alpha 0.05, offset (0, 1), blur 3; it
 // replaces any shadows the refinement had.
