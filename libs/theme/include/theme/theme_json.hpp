@@ -32,6 +32,7 @@ struct xstd::json::Codec<rizu::Hsla> {
     static void debug(std::string& out, const rizu::Hsla& c) { out += rizu::record_form(c); }
 };
 
+// Theme files are the only JSON that holds the light/dark mode.
 template <>
 struct xstd::json::Codec<xscale::ThemeMode> {
     static xstd::Result<xscale::ThemeMode> read(const Value& v) { return theme::read_theme_mode(v); }

@@ -5,21 +5,18 @@
 // neutral grays of each mode. Plain values, no state.
 
 #include <cstdint>
-#include <string_view>
-
-#include <fmt/format.h>
 
 #include "rizu/color.hpp"
+#include "xstd/theme_mode.hpp"
 
 namespace xscale {
 
-// Stored in theme files as "LIGHT" and "DARK".
-enum class ThemeMode : std::uint8_t { Light = 0, Dark = 1 };
+// The mode a theme is made for: the resolved light/dark mode of the
+// application, stored in theme files as "LIGHT" and "DARK".
+using ThemeMode = xstd::LightDarkMode;
 
 constexpr bool is_dark(ThemeMode mode) { return (static_cast<std::uint8_t>(mode) & 1) != 0; }
 constexpr ThemeMode theme_mode_of(bool dark) { return dark ? ThemeMode::Dark : ThemeMode::Light; }
-// "Light", "Dark".
-constexpr std::string_view debug_name(ThemeMode mode) { return is_dark(mode) ? "Dark" : "Light"; }
 
 // A solid scale and the translucent colours that look like its steps over the
 // mode's background.
@@ -34,12 +31,3 @@ struct ScalePair {
 const ScalePair& neutral_scales(ThemeMode mode);
 
 } // namespace xscale
-
-template <>
-struct fmt::formatter<xscale::ThemeMode> : fmt::formatter<std::string_view> {
-    template <typename Ctx>
-    auto format(xscale::ThemeMode mode, Ctx& ctx) const
-    {
-        return fmt::formatter<std::string_view>::format(xscale::debug_name(mode), ctx);
-    }
-};
