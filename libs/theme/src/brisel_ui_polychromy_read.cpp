@@ -1,3 +1,5 @@
+#include <bitset>
+#include <optional>
 #include <string>
 
 #include "theme/brisel_ui_polychromy.hpp"
@@ -7,24 +9,120 @@
 
 namespace polychromy_read_cpp {
 
+using theme::BriselUIPolychromyBase;
+using xstd::json::Value;
+
 // A field name as its key: a trailing underscore stands for a keyword.
 constexpr std::string_view key_of(std::string_view field)
 {
     return field.ends_with('_') ? field.substr(0, field.size() - 1) : field;
 }
 
-} // namespace polychromy_read_cpp
-
-template <>
-struct xstd::json::Record<theme::BriselUIPolychromyBase> {
-    using B = theme::BriselUIPolychromyBase;
-    static constexpr std::string_view name = "BriselUIPolychromyBase";
-#define THEME_POLYCHROMY_RECORD_FIELD(key) , field(polychromy_read_cpp::key_of(#key), &B::key)
-    static constexpr auto fields = std::tuple{
-        field("name", &B::name),
-        field("theme_mode", &B::theme_mode) THEME_POLYCHROMY_COLOR_KEYS(THEME_POLYCHROMY_RECORD_FIELD)};
-#undef THEME_POLYCHROMY_RECORD_FIELD
+struct ColorKey {
+    std::string_view key;
+    rizu::Hsla BriselUIPolychromyBase::*field;
 };
+
+// Members 3 to 106; a table rather than a 106-field record description, which
+// costs the compiler minutes.
+constexpr ColorKey color_keys[] = {
+#define THEME_POLYCHROMY_COLOR_KEY(field) {key_of(#field), &BriselUIPolychromyBase::field},
+    THEME_POLYCHROMY_COLOR_KEYS(THEME_POLYCHROMY_COLOR_KEY)
+#undef THEME_POLYCHROMY_COLOR_KEY
+};
+constexpr std::size_t member_count = 2 + std::size(color_keys);
+static_assert(member_count == 106);
+
+constexpr std::string_view base_name = "BriselUIPolychromyBase";
+
+std::string_view key_at(std::size_t i)
+{
+    return i == 0 ? std::string_view("name") : i == 1 ? std::string_view("theme_mode") : color_keys[i - 2].key;
+}
+
+std::optional<std::size_t> index_of(std::string_view key)
+{
+    for (std::size_t i = 0; i < member_count; ++i)
+        if (key_at(i) == key)
+            return i;
+    return std::nullopt;
+}
+
+xstd::Result<void> read_member(BriselUIPolychromyBase& out, std::size_t i, const Value& v)
+{
+    if (i == 0) {
+        auto name = xstd::json::Codec<rizu::SharedString>::read(v);
+        if (!name)
+            return std::unexpected(std::move(name.error()));
+        out.name = std::move(*name);
+    } else if (i == 1) {
+        auto mode = xstd::json::Codec<xscale::ThemeMode>::read(v);
+        if (!mode)
+            return std::unexpected(std::move(mode.error()));
+        out.theme_mode = *mode;
+    } else {
+        auto color = theme::parse_hex_color(v);
+        if (!color)
+            return std::unexpected(std::move(color.error()));
+        out.*(color_keys[i - 2].field) = *color;
+    }
+    return {};
+}
+
+// The same rules as every record of the JSON layer: any key order, unknown
+// keys skipped, a key given twice or missing refused, or an array of all the
+// members in order.
+xstd::Result<BriselUIPolychromyBase> read_base(const Value& v)
+{
+    BriselUIPolychromyBase out;
+    if (v.is_array()) {
+        const auto& items = v.as_array();
+        if (items.size() < member_count)
+            return std::unexpected(xstd::json::invalid_length(
+                items.size(), xstd::json::detail::struct_length_expecting(base_name, member_count)));
+        if (items.size() > member_count)
+            return std::unexpected(xstd::json::invalid_length(items.size(), "fewer elements in array"));
+        for (std::size_t i = 0; i < member_count; ++i)
+            if (auto r = read_member(out, i, items[i]); !r)
+                return std::unexpected(std::move(r.error()));
+        return out;
+    }
+    if (!v.is_object())
+        return std::unexpected(xstd::json::invalid_type(v, xstd::json::detail::struct_expecting(base_name)));
+    std::bitset<member_count> seen;
+    for (const auto& [key, member] : v.as_object()) {
+        auto i = index_of(key);
+        if (!i)
+            continue;
+        if (seen[*i])
+            return std::unexpected(xstd::json::duplicate_field(key));
+        seen[*i] = true;
+        if (auto r = read_member(out, *i, member); !r)
+            return std::unexpected(std::move(r.error()));
+    }
+    for (std::size_t i = 0; i < member_count; ++i)
+        if (!seen[i])
+            return std::unexpected(xstd::json::missing_field(key_at(i)));
+    return out;
+}
+
+void debug_base(std::string& out, const BriselUIPolychromyBase& b)
+{
+    out += base_name;
+    out += " { name: ";
+    xstd::json::debug_quoted(out, b.name.view());
+    out += ", theme_mode: ";
+    xstd::json::Codec<xscale::ThemeMode>::debug(out, b.theme_mode);
+    for (const auto& [key, field] : color_keys) {
+        out += ", ";
+        out += key;
+        out += ": ";
+        out += rizu::record_form(b.*field);
+    }
+    out += " }";
+}
+
+} // namespace polychromy_read_cpp
 
 template <>
 struct xstd::json::Record<theme::BriselUIPolychromyPack> {
@@ -45,12 +143,15 @@ template <>
 struct xstd::json::Codec<theme::BriselUIPolychromyBase> {
     static Result<theme::BriselUIPolychromyBase> read(const Value& v)
     {
-        auto r = read_record<theme::BriselUIPolychromyBase>(v);
+        auto r = polychromy_read_cpp::read_base(v);
         if (!r)
             note_read_failure(v);
         return r;
     }
-    static void debug(std::string& out, const theme::BriselUIPolychromyBase& b) { debug_record(out, b); }
+    static void debug(std::string& out, const theme::BriselUIPolychromyBase& b)
+    {
+        polychromy_read_cpp::debug_base(out, b);
+    }
 };
 
 template <>
