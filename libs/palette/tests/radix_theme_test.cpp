@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "palette/radix_theme.hpp"
+#include "xscale/scales.hpp"
 
 namespace {
 
@@ -108,6 +109,19 @@ TEST(RadixTheme, DerivedColoursAndModes)
     EXPECT_EQ(dark.panel_color(), dark.gray_scale().scales.solid.step(2));
     EXPECT_EQ(palette::translucent_surface_color(true), hex("#00000040"));
     EXPECT_EQ(palette::translucent_surface_color(false), hex("#ffffffd9"));
+}
+
+// The neutral grays of the colour themes are written out; they must stay the palette's Gray.
+TEST(NeutralScales, AreThePaletteGrayOfEachMode)
+{
+    const auto* gray = palette::radix_palette().find("Gray");
+    ASSERT_NE(gray, nullptr);
+    const auto& light = xscale::neutral_scales(xscale::ThemeMode::Light);
+    const auto& dark = xscale::neutral_scales(xscale::ThemeMode::Dark);
+    EXPECT_EQ(light.solid.steps, gray->light.steps);
+    EXPECT_EQ(light.alpha.steps, gray->light_alpha.steps);
+    EXPECT_EQ(dark.solid.steps, gray->dark.steps);
+    EXPECT_EQ(dark.alpha.steps, gray->dark_alpha.steps);
 }
 
 } // namespace

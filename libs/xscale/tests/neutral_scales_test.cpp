@@ -1,20 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "palette/radix_palette.hpp"
 #include "xscale/scales.hpp"
 
 namespace {
 
-TEST(NeutralScales, AreThePaletteGrayOfEachMode)
+TEST(NeutralScales, StepOneOfEachMode)
 {
-    const auto* gray = palette::radix_palette().find("Gray");
-    ASSERT_NE(gray, nullptr);
     const auto& light = xscale::neutral_scales(xscale::ThemeMode::Light);
     const auto& dark = xscale::neutral_scales(xscale::ThemeMode::Dark);
-    EXPECT_EQ(light.solid.steps, gray->light.steps);
-    EXPECT_EQ(light.alpha.steps, gray->light_alpha.steps);
-    EXPECT_EQ(dark.solid.steps, gray->dark.steps);
-    EXPECT_EQ(dark.alpha.steps, gray->dark_alpha.steps);
+    EXPECT_EQ(light.solid.step(1), rizu::rgba_to_hsla({0xfc / 255.0f, 0xfc / 255.0f, 0xfc / 255.0f, 1}));
+    EXPECT_EQ(dark.alpha.step(1), rizu::rgba_to_hsla({0, 0, 0, 0}));
 }
 
 TEST(ThemeMode, LowBitMeansDark)
