@@ -45,7 +45,9 @@ Theme Theme::create(const ThemeOptions& options)
     t.light_polychromy = pick(options.light_polychromy_name, default_light_polychromy());
     t.dark_polychromy = pick(options.dark_polychromy_name, default_dark_polychromy());
     t.polychromy_list = list;
-    t.radix = RadixTheme::create(false, AccentColor::Indigo, AccentColor::Cyan, GrayColor::Slate);
+    // Built for the mode the theme starts in, so a dark start is dark before
+    // any mode change arrives.
+    t.radix = RadixTheme::create(options.is_dark, AccentColor::Indigo, AccentColor::Cyan, GrayColor::Slate);
     t.radius = Radius::Medium;
     t.scaling = options.scaling;
     t.radius_scale = theme_cpp::scaled(std::array<float, 6>{3, 4, 6, 8, 12, 16}, options.scaling);

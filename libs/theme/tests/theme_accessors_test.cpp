@@ -35,6 +35,10 @@ TEST(ThemeCreate, StartValuesAndConfiguredColourThemes)
     EXPECT_FALSE(t.radix.is_dark);
     Theme plain = Theme::create({});
     EXPECT_EQ(plain.light_polychromy.name().view(), "macOS Classic Light");
+    // A dark start has the dark radix look at once.
+    Theme dark = Theme::create({.is_dark = true});
+    EXPECT_TRUE(dark.radix.is_dark);
+    EXPECT_EQ(dark.background(), dark.radix.gray_scale().scales.solid.step(1));
 }
 
 TEST(ThemeSettings, PickersModeSwitchAndChoice)
@@ -212,8 +216,6 @@ TEST(ThemeSurfaces, BorderBackgroundAndSidebarByLookAndMode)
     EXPECT_EQ(side.border_color, slate.step(6));
 
     Theme radix_dark = make_theme(ThemeVariant::RadixThemes, true);
-    radix_dark.radix = theme::RadixTheme::create(true, theme::AccentColor::Indigo, theme::AccentColor::Cyan,
-                                                 theme::GrayColor::Slate);
     EXPECT_EQ(radix_dark.background(), radix_dark.radix.gray_scale().scales.solid.step(1));
     EXPECT_EQ(std::get<rizu::Hsla>(*radix_dark.sidebar_colors({}).background),
               radix_dark.radix.gray_scale().scales.solid.step(2));

@@ -59,8 +59,8 @@ struct ThemeOptions {
 class Theme {
 public:
     // creation
-    // The start-up theme: radix look in light mode with Indigo, Cyan and
-    // Slate, radius Medium, the configured (else default) colour themes.
+    // The start-up theme: radix look with Indigo, Cyan and Slate for the
+    // starting mode, radius Medium, the configured (else default) colour themes.
     // Builds the colour-theme list on first use.
     static Theme create(const ThemeOptions& options);
     // The installed global; stops the process when none is installed.
