@@ -2,6 +2,7 @@
 
 #include "theme/brisel_ui_polychromy.hpp"
 #include "theme/compute_color_scale_from_leonardo.hpp"
+#include "xlog/log.hpp"
 
 namespace {
 
@@ -15,6 +16,21 @@ void BM_LoadAndExpandAllPolychromies(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LoadAndExpandAllPolychromies)->Unit(benchmark::kMillisecond);
+
+// The same with debug records admitted, as the launch runs them: every step
+// of every search formats its diagnostic lines (no logger is installed here,
+// so this is the formatting alone).
+void BM_LoadAndExpandAllPolychromiesWithDebugRecords(benchmark::State& state)
+{
+    auto previous = xlog::max_level();
+    xlog::set_max_level(xlog::LevelFilter::Debug);
+    for (auto _ : state) {
+        auto list = theme::load_polychromy_packs();
+        benchmark::DoNotOptimize(list.data());
+    }
+    xlog::set_max_level(previous);
+}
+BENCHMARK(BM_LoadAndExpandAllPolychromiesWithDebugRecords)->Unit(benchmark::kMillisecond);
 
 // Reading alone, to tell the parse from the searches.
 void BM_ReadAllPacks(benchmark::State& state)
