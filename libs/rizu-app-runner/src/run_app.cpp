@@ -5,11 +5,15 @@
 #include <rizu/app.hpp>
 #include <rizu-linux/platform/launch_failure.hpp>
 #include <rizu-linux/platform/linux_platform.hpp>
+#include <rizu-image/render_image.hpp>
+#include <xlog/log.hpp>
 #include <xlog/xlog_init.hpp>
 
 namespace rizu_app_runner {
 
 namespace runner_steps {
+
+constexpr std::uint32_t icon_size = 128;
 
 int launch_failed(const xstd::Error& error)
 {
@@ -23,13 +27,23 @@ int launch_failed(const xstd::Error& error)
 
 } // namespace runner_steps
 
-int run_app(std::move_only_function<void(rizu::App&)> launch)
+int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options)
 {
     (void)xlog::xlog_init();
     auto created = rizu_linux::LinuxPlatform::create();
     if (!created)
         return runner_steps::launch_failed(created.error());
     std::shared_ptr<rizu_linux::LinuxPlatform> platform = std::move(*created);
+    using runner_steps::icon_size;
+    if (!options.window_icon_svg.empty()) {
+        // A missing icon is no failure: the windows then have none.
+        auto icon = rizu_image::render_svg_at_size(options.window_icon_svg, icon_size, icon_size);
+        if (icon && rizu_image::premultiplied_rgba_to_bgra(icon->rgba)) {
+            platform->set_window_icon(std::move(icon->rgba), static_cast<int>(icon->width));
+        } else if (!icon) {
+            XLOG_WARN("rizu_app_runner", "window icon: {}", icon.error().to_string());
+        }
+    }
     auto app = rizu::App::create(platform);
     app->run(std::move(launch));
     app.reset();

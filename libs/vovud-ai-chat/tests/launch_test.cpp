@@ -111,6 +111,13 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     app->dispatch_menu_action(xapp::Quit{});
     EXPECT_EQ(platform->quit_requests, 1);
 
+    // Closing the window clears its handle, and as the last window it quits.
+    platform->active = platform->open_windows()[0]->handle;
+    app->dispatch_menu_action(xapp::CloseWindow{});
+    EXPECT_TRUE(app->windows().empty());
+    EXPECT_EQ(platform->quit_requests, 2);
+    app->update([&](rizu::App& app) { EXPECT_FALSE(state->read(app).ai_chat_window); });
+
     xdb::main_db_wait();
     app.reset();
     xdb::detail::reset_main_db_for_testing();

@@ -8,7 +8,9 @@
 // display, no OpenGL) it writes "Failed to launch: " and the reason to
 // standard error, shows SDL's message box when a display exists, and returns 1.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 
 namespace rizu {
 class App;
@@ -16,6 +18,11 @@ class App;
 
 namespace rizu_app_runner {
 
-int run_app(std::move_only_function<void(rizu::App&)> launch);
+struct RunOptions {
+    // An SVG document drawn as every window's icon; none leaves them without.
+    std::span<const std::uint8_t> window_icon_svg;
+};
+
+int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options = {});
 
 } // namespace rizu_app_runner

@@ -42,6 +42,10 @@ struct PlatformShared {
     }
     float scale_factor = 1.0f;
     std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
+    // The application's icon for every window opened from now on: straight
+    // BGRA, `icon_width` pixels a row.
+    std::vector<std::uint8_t> icon_bgra;
+    int icon_width = 0;
     // The platform's cursor, for windows that reset theirs after a frame.
     std::function<void(rizu::CursorStyle)> set_cursor_style;
 

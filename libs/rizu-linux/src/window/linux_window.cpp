@@ -116,6 +116,17 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         SDL_SetWindowMinimumSize(state->sdl, std::max(1, saturate(options.min_window_size->width.value * scale)),
                                  std::max(1, saturate(options.min_window_size->height.value * scale)));
     }
+    if (platform->icon_width > 0) {
+        const int width = platform->icon_width;
+        const int height = static_cast<int>(platform->icon_bgra.size() / (static_cast<std::size_t>(width) * 4));
+        // SDL copies the pixels; the surface only borrows them for the call.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(platform->icon_bgra.data(), width, height, 32,
+                                                               width * 4, SDL_PIXELFORMAT_BGRA32);
+        if (icon) {
+            SDL_SetWindowIcon(state->sdl, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     if (SDL_SetWindowHitTest(state->sdl, hit_test_thunk, state.get()) != 0)
         XLOG_ERROR(log_target, "hit testing unavailable: {}", SDL_GetError());
 

@@ -56,6 +56,11 @@ public:
     // The same window with its Linux operations.
     xstd::Result<std::unique_ptr<LinuxWindow>> open_linux_window(rizu::WindowHandle handle,
                                                                  const rizu::WindowOptions& options);
+    // The icon of the windows opened from now on (window managers show it in
+    // task lists): straight BGRA rows of `width` pixels. An empty or
+    // malformed image leaves the windows without one.
+    void set_window_icon(std::vector<std::uint8_t> bgra, int width);
+
     std::vector<std::shared_ptr<rizu::PlatformDisplay>> displays() override;
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;
     std::optional<rizu::WindowHandle> active_window() override;
