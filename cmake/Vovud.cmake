@@ -5,11 +5,72 @@
 # library when there are no sources), one test executable <name>_tests from
 # tests/**/*.cpp registered with CTest, and <name>_benches from benches/*.cpp
 # (built on demand, through the `benches` target or by name).
+#
+# With VOVUD_UNITY (the default) the C++ sources of the library and of its
+# tests compile as unity files of about VOVUD_UNITY_BATCH sources each, so
+# file-local names must be unique within a library. -DVOVUD_UNITY=OFF gives
+# the plain per-file build for debugging.
+
+option(VOVUD_UNITY "Compile libraries and tests as unity files" ON)
+set(VOVUD_UNITY_BATCH 12 CACHE STRING "Sources per unity file (at most)")
+
+# vovud_unity_sources(<out-var> <tag> <sources...>)
+#
+# Puts the C++ sources into generated unity files under the build folder and
+# returns those with the other sources. The unity files include their sources
+# by relative path: absolute paths would differ between checkouts and miss
+# the compiler cache that CCACHE_BASEDIR otherwise lets them share.
+function(vovud_unity_sources out tag)
+  set(cxx)
+  set(rest)
+  foreach(src IN LISTS ARGN)
+    if(src MATCHES "\\.cpp$")
+      list(APPEND cxx ${src})
+    else()
+      list(APPEND rest ${src})
+    endif()
+  endforeach()
+  list(LENGTH cxx count)
+  if(NOT VOVUD_UNITY OR count LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  list(SORT cxx)
+  # Even batches: 13 files make two units of 7 and 6, not 12 and 1.
+  math(EXPR batches "(${count} + ${VOVUD_UNITY_BATCH} - 1) / ${VOVUD_UNITY_BATCH}")
+  math(EXPR per_batch "(${count} + ${batches} - 1) / ${batches}")
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
+  set(content "")
+  set(in_batch 0)
+  set(batch 0)
+  set(units)
+  foreach(src IN LISTS cxx)
+    file(RELATIVE_PATH rel ${dir} ${src})
+    string(APPEND content "#include \"${rel}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL per_batch)
+      set(unit ${dir}/${tag}_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+      list(APPEND units ${unit})
+      set(content "")
+      set(in_batch 0)
+      math(EXPR batch "${batch} + 1")
+    endif()
+  endforeach()
+  if(in_batch GREATER 0)
+    set(unit ${dir}/${tag}_${batch}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+    list(APPEND units ${unit})
+  endif()
+  set(${out} ${units} ${rest} PARENT_SCOPE)
+endfunction()
+
 function(vovud_library name)
   cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV;TEST_LABELS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
   if(srcs)
+    vovud_unity_sources(srcs ${name} ${srcs})
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir}/src)
     target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
@@ -22,6 +83,7 @@ function(vovud_library name)
   if(VOVUD_BUILD_TESTS AND EXISTS ${dir}/tests)
     file(GLOB_RECURSE test_srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
     if(test_srcs)
+      vovud_unity_sources(test_srcs ${name}_tests ${test_srcs})
       add_executable(${name}_tests ${test_srcs})
       target_include_directories(${name}_tests PRIVATE ${dir}/src ${dir}/tests)
       target_link_libraries(${name}_tests PRIVATE ${name} ${A_PRIVATE_DEPS} ${A_TEST_DEPS}

@@ -8,6 +8,7 @@
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
+#include <xstd/overloaded.hpp>
 
 namespace rizu {
 
@@ -16,13 +17,6 @@ namespace {
 constexpr std::string_view app_manager_target = "rizu::app::app_manager::app_manager";
 constexpr Bounds<Pixels> fallback_display_area{{Pixels(0), Pixels(0)}, {Pixels(1024), Pixels(768)}};
 constexpr Pixels cascade_offset{25};
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 [[noreturn]] void invalid_arena_access()
 {
@@ -229,7 +223,7 @@ void App::release_dropped_focus_handles()
 void App::deliver(Effect effect)
 {
     std::visit(
-        Overloaded{
+        xstd::Overloaded{
             [&](Effect::NotifyEntity& e) {
                 m_pending_notifications.erase(e.emitter);
                 m_observers.retain(e.emitter, [&](auto& callback) { return callback(*this); });

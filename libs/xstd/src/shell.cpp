@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view log_target = "xstd::shell";
+constexpr std::string_view shell_log = "xstd::shell";
 
 bool is_file(const fs::path& path)
 {
@@ -209,11 +209,11 @@ std::string find_shell_in(const ShellEnvironment& env)
     for (const Place& place : places) {
         if (std::optional<fs::path> found = place()) {
             std::string text(trim(from_utf8_lossy(found->string())));
-            XLOG_INFO(log_target, "Found powershell in: {}", text);
+            XLOG_INFO(shell_log, "Found powershell in: {}", text);
             return text;
         }
     }
-    XLOG_WARN(log_target, "Powershell not found, falling back to `cmd`");
+    XLOG_WARN(shell_log, "Powershell not found, falling back to `cmd`");
     return "cmd.exe";
 }
 

@@ -8,7 +8,7 @@ namespace ai::provider {
 
 namespace {
 
-constexpr std::string_view target = "ai::xcompute_provider_models";
+constexpr std::string_view compute_provider_models_log = "ai::xcompute_provider_models";
 
 // The placeholders stand for lists not known yet; they can never be picked.
 bool is_placeholder(std::string_view id)
@@ -34,7 +34,7 @@ std::vector<ProviderModel> selectable_models(const std::vector<std::reference_wr
     std::vector<ProviderModel> out;
     for (const Provider& provider : providers) {
         auto models = provider.models();
-        XLOG_DEBUG(target, "provider.name={}, models.len={}", provider.fields().name.view(), models.size());
+        XLOG_DEBUG(compute_provider_models_log, "provider.name={}, models.len={}", provider.fields().name.view(), models.size());
         bool usable = provider.api_key().has_value() || provider.kind() == ProviderKind::LMStudio ||
                       provider.kind() == ProviderKind::Ollama;
         for (auto& model : models) {

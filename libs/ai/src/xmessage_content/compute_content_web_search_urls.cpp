@@ -13,7 +13,7 @@ namespace ai::xmessage_content {
 
 namespace {
 
-constexpr std::string_view target = "ai::xmessage_content::compute_content_web_search_urls";
+constexpr std::string_view compute_content_web_search_urls_log = "ai::xmessage_content::compute_content_web_search_urls";
 constexpr std::size_t max_urls = 3;
 
 bool is_unreserved(unsigned char c)
@@ -133,7 +133,7 @@ rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
 {
     std::vector<rizu::SharedString> urls;
     std::string link = fmt::format("{}?q={}", engine.results_address, percent_encode(text.view()));
-    XLOG_DEBUG(target, "web search, link={}", link);
+    XLOG_DEBUG(compute_content_web_search_urls_log, "web search, link={}", link);
     if (!client)
         co_return urls;
     auto response = co_await client->get(link, http_client::HttpBody(), true);
@@ -164,7 +164,7 @@ rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
         auto address = result_address(*href, engine);
         if (!address)
             continue;
-        XLOG_DEBUG(target, "web search, url={}", *address);
+        XLOG_DEBUG(compute_content_web_search_urls_log, "web search, url={}", *address);
         urls.emplace_back(std::move(*address));
         if (urls.size() == max_urls)
             break;

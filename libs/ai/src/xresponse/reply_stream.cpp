@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::size_t body_buffer_size = 8192;
 constexpr std::size_t payload_log_chars = 512;
-constexpr std::string_view target = "ai::provider::xresponse::response_stream";
+constexpr std::string_view reply_stream_log = "ai::provider::xresponse::response_stream";
 constexpr std::string_view utf8_error = "stream did not contain valid UTF-8";
 
 } // namespace
@@ -150,13 +150,13 @@ std::optional<ReplyResult> DataLineDecoder::handle_line(std::string_view line)
         return std::nullopt;
     std::string_view payload = line.substr(prefix.size());
     if (xlog::level_enabled(xlog::Level::Debug))
-        XLOG_DEBUG(target, "{}", xstd::truncate_chars(payload, payload_log_chars));
+        XLOG_DEBUG(reply_stream_log, "{}", xstd::truncate_chars(payload, payload_log_chars));
     if (payload == "[DONE]")
         return std::nullopt;
     auto r = read_payload(payload);
     if (!r) {
         if (xlog::level_enabled(xlog::Level::Error))
-            XLOG_ERROR(target, "Invalid response format, error={}, string={}", r.error().to_string(),
+            XLOG_ERROR(reply_stream_log, "Invalid response format, error={}, string={}", r.error().to_string(),
                        xstd::truncate_chars(payload, payload_log_chars));
         return ReplyResult(xstd::err(std::string(invalid_response_format)));
     }
@@ -166,7 +166,7 @@ std::optional<ReplyResult> DataLineDecoder::handle_line(std::string_view line)
 ReplyResult DataLineDecoder::handle_read_error(std::string_view io_text, const std::vector<std::string>& cause)
 {
     if (xlog::level_enabled(xlog::Level::Error))
-        XLOG_ERROR(target, "Error from server, error={}", io_text);
+        XLOG_ERROR(reply_stream_log, "Error from server, error={}", io_text);
     if (cause.empty())
         return xstd::err("Unexpected error");
     // The deepest cause, at most ten steps below the first.

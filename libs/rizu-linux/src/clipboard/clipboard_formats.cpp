@@ -26,7 +26,7 @@ namespace rizu_linux::clipboard {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::clipboard";
+constexpr auto clipboard_formats_log = "rizu_linux::clipboard";
 
 struct MimeFormat {
     std::string_view mime;
@@ -201,13 +201,13 @@ Offer offer_for(const rizu::ClipboardItem& item)
         case rizu::ImageFormat::Jpeg: offer.emplace_back("image/jpeg", image.bytes); break;
         case rizu::ImageFormat::Gif: offer.emplace_back("image/gif", image.bytes); break;
         default:
-            XLOG_WARN(log_target, "Clipboard unsupported image format: {}, convert to PNG instead.",
+            XLOG_WARN(clipboard_formats_log, "Clipboard unsupported image format: {}, convert to PNG instead.",
                       format_name(image.format));
             break;
         }
         auto png = convert_to_png(image);
         if (!png) {
-            XLOG_ERROR(log_target, "copying an image: {}", png.error().to_string());
+            XLOG_ERROR(clipboard_formats_log, "copying an image: {}", png.error().to_string());
             return offer;
         }
         offer.emplace_back("image/png", std::move(*png));
@@ -256,7 +256,7 @@ std::optional<rizu::ClipboardItem> read_item(const std::vector<std::string>& tar
     std::string offered;
     for (const auto& t : targets)
         offered += (offered.empty() ? "" : ", ") + t;
-    XLOG_WARN(log_target, "Try to paste with unsupported clipboard format: {}.", offered);
+    XLOG_WARN(clipboard_formats_log, "Try to paste with unsupported clipboard format: {}.", offered);
     return std::nullopt;
 }
 
@@ -274,14 +274,14 @@ std::vector<std::filesystem::path> parse_uri_list(std::string_view list)
         constexpr std::string_view scheme = "file://";
         if (line.size() < scheme.size() || !std::equal(scheme.begin(), scheme.end(), line.begin(),
                                                        [](char a, char b) { return a == std::tolower(b); })) {
-            XLOG_WARN(log_target, "skipping a non-file address in a file list: {}", line);
+            XLOG_WARN(clipboard_formats_log, "skipping a non-file address in a file list: {}", line);
             continue;
         }
         line.remove_prefix(scheme.size());
         // Only this machine's files: no host, or "localhost".
         const auto slash = line.find('/');
         if (slash == std::string_view::npos || (slash != 0 && line.substr(0, slash) != "localhost")) {
-            XLOG_WARN(log_target, "skipping a file address of another host: {}", line);
+            XLOG_WARN(clipboard_formats_log, "skipping a file address of another host: {}", line);
             continue;
         }
         line.remove_prefix(slash);
@@ -302,7 +302,7 @@ std::vector<std::filesystem::path> parse_uri_list(std::string_view list)
             i += 2;
         }
         if (!valid || decoded.find('\0') != std::string::npos) {
-            XLOG_ERROR(log_target, "unable to read file name of dragged file");
+            XLOG_ERROR(clipboard_formats_log, "unable to read file name of dragged file");
             continue;
         }
         paths.emplace_back(std::move(decoded));

@@ -22,7 +22,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::clipboard";
+constexpr auto x11_clipboard_log = "rizu_linux::clipboard";
 // How long another program may take to answer one conversion.
 constexpr auto conversion_timeout = std::chrono::seconds(2);
 
@@ -41,7 +41,7 @@ int on_x_error(Display* display, XErrorEvent* error)
         if (std::find(g_displays.begin(), g_displays.end(), display) != g_displays.end()) {
             char text[256] = {};
             XGetErrorText(display, error->error_code, text, sizeof text);
-            XLOG_DEBUG(log_target, "X error on the clipboard connection: {}", text);
+            XLOG_DEBUG(x11_clipboard_log, "X error on the clipboard connection: {}", text);
             return 0;
         }
     }
@@ -134,7 +134,7 @@ X11Clipboard::~X11Clipboard()
 {
     const std::uint64_t one = 1;
     if (::write(m_impl->stop_fd, &one, sizeof one) < 0)
-        XLOG_ERROR(log_target, "stopping the clipboard thread: {}", std::strerror(errno));
+        XLOG_ERROR(x11_clipboard_log, "stopping the clipboard thread: {}", std::strerror(errno));
     if (m_impl->server.joinable())
         m_impl->server.join();
     close(m_impl->stop_fd);
@@ -212,7 +212,7 @@ void X11Clipboard::Impl::serve(const XSelectionRequestEvent& request)
                                 it->second.data(), static_cast<int>(it->second.size()));
                 reply.property = property;
             } else if (it != offer.end()) {
-                XLOG_ERROR(log_target, "clipboard content of {} bytes is too large to hand over", it->second.size());
+                XLOG_ERROR(x11_clipboard_log, "clipboard content of {} bytes is too large to hand over", it->second.size());
             }
         }
     }
@@ -270,7 +270,7 @@ std::optional<Bytes> X11Clipboard::Impl::convert(Atom target, Atom* type)
         return e.type == SelectionNotify && e.xselection.requestor == window && e.xselection.target == target;
     });
     if (!notify) {
-        XLOG_ERROR(log_target, "the clipboard's owner did not answer for {}", atom_name(target));
+        XLOG_ERROR(x11_clipboard_log, "the clipboard's owner did not answer for {}", atom_name(target));
         return std::nullopt;
     }
     if (notify->xselection.property == None)
@@ -292,7 +292,7 @@ std::optional<Bytes> X11Clipboard::Impl::convert(Atom target, Atom* type)
                    e.xproperty.state == PropertyNewValue;
         });
         if (!piece) {
-            XLOG_ERROR(log_target, "the clipboard's owner stopped sending {}", atom_name(target));
+            XLOG_ERROR(x11_clipboard_log, "the clipboard's owner stopped sending {}", atom_name(target));
             return std::nullopt;
         }
         auto chunk = read_property(true);
@@ -356,7 +356,7 @@ void X11Clipboard::write(rizu::ClipboardItem item)
     XSetSelectionOwner(m_impl->display, m_impl->clipboard, m_impl->window, CurrentTime);
     m_impl->owner = XGetSelectionOwner(m_impl->display, m_impl->clipboard) == m_impl->window;
     if (!m_impl->owner) {
-        XLOG_ERROR(log_target, "Failed to open clipboard: the X server did not hand over the selection");
+        XLOG_ERROR(x11_clipboard_log, "Failed to open clipboard: the X server did not hand over the selection");
         m_impl->offer.clear();
     }
     XFlush(m_impl->display);

@@ -17,7 +17,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::dispatcher";
+constexpr auto linux_dispatcher_log = "rizu_linux::dispatcher";
 
 // Runs a runnable whose executor is still open, timing it on this thread.
 void run_unless_closed(rizu::Runnable runnable)
@@ -197,7 +197,7 @@ void LinuxDispatcher::spawn_realtime(std::move_only_function<void()> work)
         param.sched_priority = sched_get_priority_max(SCHED_FIFO);
         // Without the right to real-time scheduling the work still runs.
         if (int error = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param); error != 0)
-            XLOG_ERROR(log_target, "thread priority: error {}", error);
+            XLOG_ERROR(linux_dispatcher_log, "thread priority: error {}", error);
         work();
     }).detach();
 }
@@ -208,7 +208,7 @@ bool LinuxDispatcher::run_task_turn()
     const auto start = steady_clock::now();
     for (;;) {
         if (duration_cast<milliseconds>(steady_clock::now() - start).count() > 9) {
-            XLOG_DEBUG(log_target, "foreground task timeout reached");
+            XLOG_DEBUG(linux_dispatcher_log, "foreground task timeout reached");
             return true;
         }
         PriorityQueueReceiver receiver(m_receiver);

@@ -12,7 +12,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::keyboard";
+constexpr auto keyboard_mapper_log = "rizu_linux::keyboard";
 
 struct UsKey {
     int scancode;
@@ -100,7 +100,7 @@ KeybindingKeystroke LinuxKeyboardMapper::map_key_equivalent(Keystroke keystroke,
         return {keystroke, keystroke.modifiers, keystroke.key};
 
     if (found->shifted && keystroke.modifiers.shift)
-        XLOG_WARN(log_target, "Keystroke '{}' has both shift and a shifted key, this is likely a bug", keystroke.key);
+        XLOG_WARN(keyboard_mapper_log, "Keystroke '{}' has both shift and a shifted key, this is likely a bug", keystroke.key);
     const bool shift = found->shifted || keystroke.modifiers.shift;
     keystroke.modifiers.shift = false;
     Modifiers display = keystroke.modifiers;
@@ -108,13 +108,13 @@ KeybindingKeystroke LinuxKeyboardMapper::map_key_equivalent(Keystroke keystroke,
 
     auto unshifted = m_unshifted.find(found->scancode);
     if (unshifted == m_unshifted.end()) {
-        XLOG_ERROR(log_target, "Failed to map key equivalent '{}' to a valid key", describe(keystroke));
+        XLOG_ERROR(keyboard_mapper_log, "Failed to map key equivalent '{}' to a valid key", describe(keystroke));
         return {keystroke, display, keystroke.key};
     }
     if (shift) {
         auto shifted = m_shifted.find(found->scancode);
         if (shifted == m_shifted.end()) {
-            XLOG_ERROR(log_target, "Failed to map keystroke {} with virtual key '{}' to a shifted key",
+            XLOG_ERROR(keyboard_mapper_log, "Failed to map keystroke {} with virtual key '{}' to a shifted key",
                        describe(keystroke), found->scancode);
             return {keystroke, display, unshifted->second};
         }

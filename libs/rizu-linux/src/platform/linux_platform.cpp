@@ -20,7 +20,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::platform";
+constexpr auto linux_platform_log = "rizu_linux::platform";
 
 std::uint32_t window_id_of(const SDL_Event& event)
 {
@@ -63,7 +63,7 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     }
     if (const char* flag = std::getenv("DOZIDU_DISABLE_DIRECT_COMPOSITION");
         flag && (std::strcmp(flag, "true") == 0 || std::strcmp(flag, "1") == 0))
-        XLOG_INFO(log_target, "DOZIDU_DISABLE_DIRECT_COMPOSITION has no effect on Linux");
+        XLOG_INFO(linux_platform_log, "DOZIDU_DISABLE_DIRECT_COMPOSITION has no effect on Linux");
 
     auto shared = std::make_shared<PlatformShared>();
     shared->wake_event = wake;
@@ -75,7 +75,7 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
         SDL_Event event{};
         event.type = wake;
         if (SDL_PushEvent(&event) < 0)
-            XLOG_ERROR(log_target, "waking the main loop: {}", SDL_GetError());
+            XLOG_ERROR(linux_platform_log, "waking the main loop: {}", SDL_GetError());
     });
     SDL_StartTextInput();
     return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(shared)));
@@ -110,7 +110,7 @@ void LinuxPlatform::start_pacer()
         SDL_Event event{};
         event.type = type;
         if (SDL_PushEvent(&event) < 0)
-            XLOG_ERROR(log_target, "posting to the main loop: {}", SDL_GetError());
+            XLOG_ERROR(linux_platform_log, "posting to the main loop: {}", SDL_GetError());
     };
     m_shared->pacer = std::make_unique<VSyncProvider>(
         refresh_interval(refresh_hz),
@@ -129,7 +129,7 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch)
     while (m_running) {
         SDL_Event event;
         if (SDL_WaitEvent(&event) == 0) {
-            XLOG_ERROR(log_target, "SDL_WaitEvent: {}", SDL_GetError());
+            XLOG_ERROR(linux_platform_log, "SDL_WaitEvent: {}", SDL_GetError());
             continue;
         }
         handle_event(event);
@@ -165,7 +165,7 @@ void LinuxPlatform::post_frame_tick()
     event.type = m_shared->frame_tick_event;
     if (SDL_PushEvent(&event) < 0) {
         m_shared->frame_tick_posted.store(false);
-        XLOG_ERROR(log_target, "posting a frame tick: {}", SDL_GetError());
+        XLOG_ERROR(linux_platform_log, "posting a frame tick: {}", SDL_GetError());
     }
 }
 
@@ -203,7 +203,7 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         for (const auto& [id, weak] : m_shared->windows) {
             if (auto window = weak.lock(); window && window->renderer) {
                 if (auto rebuilt = window->renderer->handle_device_lost(); !rebuilt)
-                    XLOG_ERROR(log_target, "{}", rebuilt.error().to_string());
+                    XLOG_ERROR(linux_platform_log, "{}", rebuilt.error().to_string());
             }
         }
         return;
@@ -251,7 +251,7 @@ std::shared_ptr<rizu::PlatformTextSystem> LinuxPlatform::text_system()
         if (created)
             m_text_system = std::move(*created);
         else
-            XLOG_ERROR(log_target, "no text system: {}", created.error().to_string());
+            XLOG_ERROR(linux_platform_log, "no text system: {}", created.error().to_string());
     }
     return m_text_system;
 }
@@ -266,7 +266,7 @@ std::shared_ptr<rizu::PlatformDisplay> LinuxPlatform::primary_display()
 {
     auto display = LinuxDisplay::from_sdl(0, m_shared->scale_factor);
     if (!display) {
-        XLOG_ERROR(log_target, "can not find the primary monitor: {}", display.error().to_string());
+        XLOG_ERROR(linux_platform_log, "can not find the primary monitor: {}", display.error().to_string());
         return nullptr;
     }
     return std::make_shared<LinuxDisplay>(std::move(*display));
@@ -296,7 +296,7 @@ LinuxKeyboardLayout read_keyboard_layout()
 {
     auto layout = x11_keyboard_layout();
     if (!layout) {
-        XLOG_ERROR(log_target, "keyboard layout unknown: {}", layout.error().to_string());
+        XLOG_ERROR(linux_platform_log, "keyboard layout unknown: {}", layout.error().to_string());
         return {"unknown", "unknown"};
     }
     return {*layout, *layout};

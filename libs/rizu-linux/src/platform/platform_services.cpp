@@ -14,7 +14,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::platform";
+constexpr auto platform_services_log = "rizu_linux::platform";
 
 rizu::Task<rizu::PathsPromptResult> paths_dialog(rizu::PathPromptOptions options)
 {
@@ -87,7 +87,7 @@ bool CursorTable::set(rizu::CursorStyle style)
         cursor = SDL_CreateSystemCursor(*wanted);
     if (!cursor) {
         // Treated as no cursor.
-        XLOG_ERROR(log_target, "loading cursor {}: {}", static_cast<int>(*wanted), SDL_GetError());
+        XLOG_ERROR(platform_services_log, "loading cursor {}: {}", static_cast<int>(*wanted), SDL_GetError());
         SDL_ShowCursor(SDL_DISABLE);
         m_current = std::nullopt;
         return true;
@@ -186,7 +186,7 @@ xstd::Result<void> LinuxPlatform::restart(std::optional<std::filesystem::path> e
     if (!executable)
         executable = XSTD_TRY(app_path());
     if (auto started = shell::spawn_restart(*executable, getpid()); !started) {
-        XLOG_ERROR(log_target, "failed to spawn restart script: {}", started.error().to_string());
+        XLOG_ERROR(platform_services_log, "failed to spawn restart script: {}", started.error().to_string());
         return {};
     }
     quit();
@@ -197,7 +197,7 @@ void LinuxPlatform::set_dock_menu(std::vector<rizu::OwnedMenuItem> items)
 {
     (void)items;
     if (!std::exchange(services().jump_list_logged, true))
-        XLOG_INFO(log_target, "the desktop has no jump list: recent folders and dock tasks are not shown");
+        XLOG_INFO(platform_services_log, "the desktop has no jump list: recent folders and dock tasks are not shown");
 }
 
 rizu::Task<std::vector<RecentEntry>> LinuxPlatform::update_jump_list(std::vector<rizu::OwnedMenuItem> items,

@@ -20,7 +20,7 @@ namespace rizu_linux::shell {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::platform";
+constexpr auto shell_log = "rizu_linux::platform";
 
 struct SpawnActions {
     posix_spawn_file_actions_t actions;
@@ -59,7 +59,7 @@ int wait_exit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-void log_error(const xstd::Error& error) { XLOG_ERROR(log_target, "{}", error.to_string()); }
+void log_error(const xstd::Error& error) { XLOG_ERROR(shell_log, "{}", error.to_string()); }
 
 std::string file_uri(const std::filesystem::path& path)
 {
@@ -217,7 +217,7 @@ std::vector<std::string> save_dialog_arguments(const std::filesystem::path& dire
     std::error_code ec;
     auto folder = std::filesystem::canonical(directory, ec);
     if (ec) {
-        XLOG_ERROR(log_target, "failed to canonicalize directory: {}", ec.message());
+        XLOG_ERROR(shell_log, "failed to canonicalize directory: {}", ec.message());
         folder.clear();
     }
     // Only a name: the dialog starts in the folder, whatever the suggestion holds.
@@ -314,7 +314,7 @@ rizu::WindowAppearance system_appearance()
         }
     }
     if (error) {
-        XLOG_DEBUG(log_target, "no desktop portal appearance: {}", error->message);
+        XLOG_DEBUG(shell_log, "no desktop portal appearance: {}", error->message);
         g_error_free(error);
     }
     const char* theme = std::getenv("GTK_THEME");

@@ -15,7 +15,7 @@ namespace rizu_linux {
 
 namespace {
 
-constexpr auto log_target = "rizu_linux::window";
+constexpr auto linux_window_log = "rizu_linux::window";
 
 int saturate(float v)
 {
@@ -98,7 +98,7 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         return xstd::errf("SDL_CreateWindow: {}", SDL_GetError());
     state->sdl_id = SDL_GetWindowID(state->sdl);
     if (owner && SDL_SetWindowModalFor(state->sdl, owner) != 0)
-        XLOG_ERROR(log_target, "making the dialog modal: {}", SDL_GetError());
+        XLOG_ERROR(linux_window_log, "making the dialog modal: {}", SDL_GetError());
     state->logical_bounds = requested;
     state->normal_bounds = requested;
     state->restore_bounds = requested;
@@ -128,7 +128,7 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         }
     }
     if (SDL_SetWindowHitTest(state->sdl, hit_test_thunk, state.get()) != 0)
-        XLOG_ERROR(log_target, "hit testing unavailable: {}", SDL_GetError());
+        XLOG_ERROR(linux_window_log, "hit testing unavailable: {}", SDL_GetError());
 
     platform->windows[state->sdl_id] = state;
     state->resize_to_drawable(true);
@@ -283,13 +283,13 @@ void WindowState::apply_fullscreen_toggle()
     if (!fullscreen) {
         restore_bounds = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) ? normal_bounds : logical_bounds;
         if (SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
-            XLOG_ERROR(log_target, "entering fullscreen: {}", SDL_GetError());
+            XLOG_ERROR(linux_window_log, "entering fullscreen: {}", SDL_GetError());
             return;
         }
         fullscreen = true;
     } else {
         if (SDL_SetWindowFullscreen(sdl, 0) != 0) {
-            XLOG_ERROR(log_target, "leaving fullscreen: {}", SDL_GetError());
+            XLOG_ERROR(linux_window_log, "leaving fullscreen: {}", SDL_GetError());
             return;
         }
         fullscreen = false;
@@ -377,7 +377,7 @@ void LinuxWindow::request_frame(bool force) { m_state->request_frame(force); }
 void LinuxWindow::draw(const rizu::Scene& scene)
 {
     if (auto drawn = render(scene); !drawn)
-        XLOG_ERROR(log_target, "drawing the frame: {}", drawn.error().to_string());
+        XLOG_ERROR(linux_window_log, "drawing the frame: {}", drawn.error().to_string());
 }
 
 void LinuxWindow::set_cursor_style(rizu::CursorStyle style)

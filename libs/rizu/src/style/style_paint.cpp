@@ -9,7 +9,7 @@ namespace rizu {
 
 namespace {
 
-constexpr const char* log_target = "rizu::style::style";
+constexpr const char* style_paint_log = "rizu::style::style";
 
 Pixels grow(Pixels radius, float by) { return Pixels(std::max(radius.value + by, 0.0f)); }
 
@@ -94,11 +94,11 @@ void Style::paint_outline(const Bounds<Pixels>& bounds, const Corners<Pixels>& r
     const Pixels rem = cx.rem_size();
     const Edges<Pixels> borders = border_widths_pixels(rem);
     const float m = std::max({borders.top.value, borders.right.value, borders.bottom.value, borders.left.value});
-    XLOG_DEBUG(log_target, "border_widths={}", debug_form(borders));
+    XLOG_DEBUG(style_paint_log, "border_widths={}", debug_form(borders));
 
     const float w = outline_width->to_pixels(rem).value;
     const Edges<Pixels> outline_widths = Edges<Pixels>::all(Pixels(w));
-    XLOG_DEBUG(log_target, "outline_widths={}", debug_form(outline_widths));
+    XLOG_DEBUG(style_paint_log, "outline_widths={}", debug_form(outline_widths));
 
     Corners<Pixels> outline_radii = grow(grow(radii, w), m);
     Bounds<Pixels> rect{{bounds.origin.x - borders.left - Pixels(w), bounds.origin.y - borders.top - Pixels(w)},

@@ -8,7 +8,7 @@ namespace rizu {
 
 namespace {
 
-constexpr std::string_view log_target = "rizu::text_system::text_system";
+constexpr std::string_view span_style_log = "rizu::text_system::text_system";
 
 } // namespace
 
@@ -38,7 +38,7 @@ LineRun run_of(TextSystem& text_system, const TextStyle& style, std::size_t len,
                Pixels line_height)
 {
     const Font font = text_style_font(style);
-    XLOG_DEBUG(log_target, "font={}", font);
+    XLOG_DEBUG(span_style_log, "font={}", font);
     return LineRun{len,
                    text_system.resolve_font(font),
                    style.font_size_pixels(rem_size),

@@ -11,19 +11,13 @@
 #include <rizu/app.hpp>
 #include <rizu/elements/empty.hpp>
 #include <rizu/view.hpp>
+#include <xstd/overloaded.hpp>
 
 namespace rizu {
 
 namespace {
 
 constexpr const char* dispatch_target = "rizu::window::window";
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 // The entity behind the view of a file drag; it draws nothing.
 struct FileDragView {
@@ -44,7 +38,7 @@ DispatchEventResult Window::dispatch_event(PlatformInput event, App& app)
     m_propagate = true;
     m_default_prevented = false;
 
-    std::visit(Overloaded{
+    std::visit(xstd::Overloaded{
                    [&](const ModifiersChangedEvent& e) {
                        m_modifiers = e.modifiers;
                        m_capslock = e.capslock;

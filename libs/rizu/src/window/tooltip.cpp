@@ -4,19 +4,13 @@
 
 #include <rizu/app.hpp>
 #include <rizu/window.hpp>
+#include <xstd/overloaded.hpp>
 
 namespace rizu {
 
 namespace {
 
 constexpr Duration tooltip_delay = std::chrono::milliseconds(500);
-
-template <typename... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <typename... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
 
 std::shared_ptr<std::move_only_function<bool(const Bounds<Pixels>&, Window&, App&)>>
 visibility_check(const ActiveTooltip& cell, const TooltipSource& source, bool hoverable);
@@ -137,7 +131,7 @@ void tooltip_mouse_down_or_scroll(const ActiveTooltip& cell, std::optional<Toolt
 
 std::optional<TooltipId> request_tooltip(const ActiveTooltip& cell, Window& window)
 {
-    return std::visit(Overloaded{
+    return std::visit(xstd::Overloaded{
                           [&](const ActiveTooltipState::Shown& s) -> std::optional<TooltipId> {
                               return window.set_tooltip(s.tooltip);
                           },

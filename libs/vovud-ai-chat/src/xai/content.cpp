@@ -11,28 +11,28 @@ namespace vovud_ai_chat::xai::content {
 
 namespace {
 
-constexpr std::string_view target = "vovud_ai_chat::xai::content";
+constexpr std::string_view content_log = "vovud_ai_chat::xai::content";
 
 std::optional<ai::Part> file_part(const ai::File& file)
 {
     const std::string name(file.name ? file.name->view() : std::string_view());
     auto bytes = files::read_file(std::filesystem::path(std::string(file.path.view())));
     if (!bytes) {
-        XLOG_WARN(target, "Check file name={} in files data, it should be available", name);
+        XLOG_WARN(content_log, "Check file name={} in files data, it should be available", name);
         return std::nullopt;
     }
     if (xfile::is_image_file(*bytes))
         return ai::Part(ai::Base64File{rizu::SharedString(files::base64_encode(*bytes))});
     if (xfile::is_pdf_file(*bytes)) {
         auto text = files::pdf_text(*bytes);
-        XLOG_DEBUG(target, "File, pdf content={}", text ? *text : text.error().to_string());
+        XLOG_DEBUG(content_log, "File, pdf content={}", text ? *text : text.error().to_string());
         if (!text)
             return std::nullopt;
         return ai::Part(ai::TextPart{rizu::SharedString(fmt::format("File name: {}:\n\nFile content: {}", name, *text))});
     }
     if (xfile::is_text_file(*bytes)) {
         std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        XLOG_DEBUG(target, "File, plain text content={}", text);
+        XLOG_DEBUG(content_log, "File, plain text content={}", text);
         return ai::Part(ai::TextPart{rizu::SharedString(fmt::format("File name: {}:\n\nFile content: {}", name, text))});
     }
     return std::nullopt;
@@ -61,7 +61,7 @@ ai::Content request_content(const ai::Content& content)
     if (XLOG_ENABLED(xlog::Level::Debug)) {
         std::string debug;
         xstd::json::Codec<ai::Content>::debug(debug, out);
-        XLOG_DEBUG(target, "new_parts={}", debug);
+        XLOG_DEBUG(content_log, "new_parts={}", debug);
     }
     return out;
 }

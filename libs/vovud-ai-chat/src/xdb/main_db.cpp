@@ -15,7 +15,7 @@ namespace vovud_ai_chat::xdb {
 
 namespace {
 
-constexpr std::string_view target = "vovud_ai_chat::xdb::init";
+constexpr std::string_view main_db_log = "vovud_ai_chat::xdb::init";
 
 enum : std::uint32_t { Empty = 0, Filled = 1 };
 
@@ -52,7 +52,7 @@ xstd::Result<void> check_existing_file(const std::filesystem::path& path)
 
 xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
 {
-    XLOG_DEBUG(target, "init main db");
+    XLOG_DEBUG(main_db_log, "init main db");
     std::filesystem::path db_dir = data_dir / "db";
     std::error_code ec;
     std::filesystem::create_directories(db_dir, ec);
@@ -66,7 +66,7 @@ xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
     auto pool = XSTD_TRY(::xdb::init(path));
     if (auto migrated = migrate(pool); !migrated)
         return xstd::err(std::move(migrated.error()).context("main db should be initialized"));
-    XLOG_DEBUG(target, "main db migrated");
+    XLOG_DEBUG(main_db_log, "main db migrated");
     return pool;
 }
 
@@ -87,7 +87,7 @@ void init_main_db(const std::filesystem::path& data_dir)
 {
     auto pool = open_main_db(data_dir);
     if (!pool)
-        XLOG_ERROR(target, "{}", pool.error().debug_string());
+        XLOG_ERROR(main_db_log, "{}", pool.error().debug_string());
     publish_main_db(std::move(pool));
 }
 

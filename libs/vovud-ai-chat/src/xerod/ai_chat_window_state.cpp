@@ -17,7 +17,7 @@ using detail::Services;
 using rizu::AsyncApp;
 using rizu::Entity;
 
-constexpr std::string_view target = "vovud_ai_chat::xerod::ai_chat_window_state::create_conversation_and_threads";
+constexpr std::string_view ai_chat_window_state_log = "vovud_ai_chat::xerod::ai_chat_window_state::create_conversation_and_threads";
 
 struct Created {
     std::int64_t conversation_id = 0;
@@ -47,13 +47,13 @@ xstd::Result<Created> store_conversation(std::size_t count, const TransientThrea
 rizu::Task<xstd::Result<void>> create_after(AsyncApp cx, Entity<AIChatWindowState> state_entity, std::size_t count,
                                             TransientThread settings, bool web, bool temporary, Services services)
 {
-    XLOG_DEBUG(target, "create_conversation_and_thread, provider_id={}, model_id={}",
+    XLOG_DEBUG(ai_chat_window_state_log, "create_conversation_and_thread, provider_id={}, model_id={}",
                settings.provider_id ? settings.provider_id->view() : "None",
                settings.model_id ? settings.model_id->view() : "None");
     auto awaited_1 = services.runtime->spawn_blocking(
         [count, settings, web, temporary] { return store_conversation(count, settings, web, temporary); });
     XSTD_CO_BIND(created, co_await awaited_1);
-    XLOG_DEBUG(target, "conversation_id={}, thread_ids={}", created.conversation_id, created.thread_ids);
+    XLOG_DEBUG(ai_chat_window_state_log, "conversation_id={}, thread_ids={}", created.conversation_id, created.thread_ids);
     XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
         const auto now = state.transient_thread.read(app);

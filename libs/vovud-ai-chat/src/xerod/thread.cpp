@@ -17,13 +17,13 @@ namespace files = xai::files;
 
 namespace {
 
-constexpr std::string_view target = "vovud_ai_chat::xerod::thread::compute_user_content";
+constexpr std::string_view thread_log = "vovud_ai_chat::xerod::thread::compute_user_content";
 
 // A page's body as text; an error status makes the page an error, not
 // content. A body that breaks off keeps what arrived.
 rizu::Task<xstd::Result<ai::Link>> fetch_page(std::shared_ptr<http_client::HttpClient> client, rizu::SharedString url)
 {
-    XLOG_DEBUG(target, "url={}", url);
+    XLOG_DEBUG(thread_log, "url={}", url);
     auto awaited_1 = client->get(url.view(), http_client::HttpBody(), true);
     auto response = co_await awaited_1;
     if (!response)
@@ -67,7 +67,7 @@ rizu::Task<xstd::Result<ai::Content>> compute_user_content(rizu::SharedString te
                                                            std::shared_ptr<xruntime::Runtime> runtime,
                                                            fs::path files_dir)
 {
-    XLOG_DEBUG(target, "compute_user_content");
+    XLOG_DEBUG(thread_log, "compute_user_content");
     if (attachments.empty() && links.empty())
         co_return ai::Content(text);
     std::vector<ai::Part> parts;
@@ -78,14 +78,14 @@ rizu::Task<xstd::Result<ai::Content>> compute_user_content(rizu::SharedString te
         if (client)
             pages.push_back(runtime->spawn(fetch_page(client, link)));
         else
-            XLOG_ERROR(target, "no HTTP client to fetch {}", link);
+            XLOG_ERROR(thread_log, "no HTTP client to fetch {}", link);
     }
     for (auto& page : pages) {
         auto link = co_await page;
         if (link)
             parts.emplace_back(std::move(*link));
         else
-            XLOG_ERROR(target, "{}", link.error().to_string());
+            XLOG_ERROR(thread_log, "{}", link.error().to_string());
     }
 
     for (const auto& attachment : attachments) {

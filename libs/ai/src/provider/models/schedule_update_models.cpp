@@ -8,7 +8,7 @@ namespace ai::provider {
 
 namespace {
 
-constexpr std::string_view target = "vovud_ai_chat::xapp::app_state::schedule_update_models";
+constexpr std::string_view schedule_update_models_log = "vovud_ai_chat::xapp::app_state::schedule_update_models";
 
 rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provider> weak,
                                     std::shared_ptr<xruntime::Runtime> runtime)
@@ -38,7 +38,7 @@ rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provide
             rizu::log_error_at(error, std::source_location::current());
             co_return;
         }
-        XLOG_DEBUG(target, "provider.name={}, models.len={}", name, models->size());
+        XLOG_DEBUG(schedule_update_models_log, "provider.name={}, models.len={}", name, models->size());
         auto stored = app.update([&](rizu::App& cx) {
             auto strong = weak.upgrade();
             if (!strong)

@@ -7,7 +7,7 @@ namespace rizu {
 
 namespace {
 
-constexpr std::string_view log_target = "rizu::components::span::span_builder";
+constexpr std::string_view span_builder_log = "rizu::components::span::span_builder";
 
 std::optional<SpanStyle> span_style_of(const std::optional<TextStyleRefinement>& refinement)
 {
@@ -35,14 +35,14 @@ void SpanBuilder::push(std::string_view text)
     run.len = text.size();
     if (!m_style_stack.empty())
         run.span_style = span_style_of(m_style_stack.back());
-    XLOG_DEBUG(log_target, "text={:?}, span_style_run=SpanStyleRun {{ len: {}, styled: {} }}", text, run.len,
+    XLOG_DEBUG(span_builder_log, "text={:?}, span_style_run=SpanStyleRun {{ len: {}, styled: {} }}", text, run.len,
                run.span_style.has_value());
     m_runs.push_back(std::move(run));
 }
 
 void SpanBuilder::push_style(const TextStyleRefinement& style)
 {
-    XLOG_DEBUG(log_target, "text_style={}", debug_form(style));
+    XLOG_DEBUG(span_builder_log, "text_style={}", debug_form(style));
     if (m_style_stack.empty()) {
         m_style_stack.emplace_back(style);
         return;

@@ -9,7 +9,7 @@ namespace ai::provider {
 
 namespace {
 
-constexpr std::string_view target = "ai::provider::google_ai::language_model::response::response_stream";
+constexpr std::string_view response_stream_log = "ai::provider::google_ai::language_model::response::response_stream";
 constexpr std::size_t line_log_chars = 1024;
 
 namespace g = ai::google_ai;
@@ -67,14 +67,14 @@ xresponse::ReplyResult map_response(g::Response response)
 class GeminiDecoder final : public xresponse::LineDecoder {
     std::optional<xresponse::ReplyResult> handle_line(std::string_view line) override
     {
-        XLOG_DEBUG(target, "text={}", xstd::truncate_chars(line, line_log_chars));
+        XLOG_DEBUG(response_stream_log, "text={}", xstd::truncate_chars(line, line_log_chars));
         constexpr std::string_view prefix = "data: ";
         if (!line.starts_with(prefix))
             return std::nullopt;
         std::string_view payload = line.substr(prefix.size());
         auto response = xstd::json::from_str<g::Response>(payload);
         if (!response) {
-            XLOG_ERROR(target, "Invalid response format, error={}, text={}", response.error().to_string(), payload);
+            XLOG_ERROR(response_stream_log, "Invalid response format, error={}, text={}", response.error().to_string(), payload);
             return xresponse::ReplyResult(xstd::err(std::string(xresponse::invalid_response_format)));
         }
         return map_response(std::move(*response));
@@ -82,7 +82,7 @@ class GeminiDecoder final : public xresponse::LineDecoder {
 
     xresponse::ReplyResult handle_read_error(std::string_view io_text, const std::vector<std::string>&) override
     {
-        XLOG_ERROR(target, "Error from server, error={}", io_text);
+        XLOG_ERROR(response_stream_log, "Error from server, error={}", io_text);
         return xstd::err("Unexpected error from server");
     }
 };
