@@ -3,6 +3,8 @@
 #include "ai/content.hpp"
 #include "ai/provider_response.hpp"
 
+namespace content_test {
+
 namespace json = xstd::json;
 using namespace ai;
 
@@ -112,3 +114,5 @@ TEST(Content, ImageReplyItemHoldsTheBody)
 }
 
 } // namespace
+
+} // namespace content_test

@@ -2,6 +2,8 @@
 
 #include "ai/google_ai/response.hpp"
 
+namespace google_ai_test {
+
 namespace json = xstd::json;
 using namespace ai;
 
@@ -132,3 +134,5 @@ TEST(GoogleAiResponse, ReadsChunksStrictly)
 }
 
 } // namespace
+
+} // namespace google_ai_test

@@ -6,6 +6,8 @@
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 
+namespace model_lists_test {
+
 using namespace ai::provider;
 namespace lists = ai::models_response;
 using ai_test::block_on;
@@ -179,3 +181,5 @@ TEST(ModelListReplies, ReadStrictlyByTheirTables)
 }
 
 } // namespace
+
+} // namespace model_lists_test

@@ -5,6 +5,8 @@
 
 #include "ai/ollama/generation_response.hpp"
 
+namespace ollama_stream_test {
+
 namespace {
 
 // Answers reads from a list of chunks, then fails or ends.
@@ -71,3 +73,5 @@ TEST(OllamaReplyStream, ReadFailureEndsWithAnErrorItem)
 }
 
 } // namespace
+
+} // namespace ollama_stream_test

@@ -5,6 +5,8 @@
 #include "ai/provider/provider.hpp"
 #include "rizu/app.hpp"
 
+namespace provider_test {
+
 using namespace ai::provider;
 using rizu::SharedString;
 
@@ -164,3 +166,5 @@ TEST(ProviderDeathTest, ReadingAProviderBeingUpdatedStops)
 }
 
 } // namespace
+
+} // namespace provider_test

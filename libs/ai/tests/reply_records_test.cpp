@@ -3,6 +3,8 @@
 #include "ai/ollama/generation_response.hpp"
 #include "ai/xresponse/response_error.hpp"
 
+namespace reply_records_test {
+
 namespace json = xstd::json;
 using namespace ai;
 
@@ -102,3 +104,5 @@ TEST(OllamaGenerate, OneReplyItemPerChunk)
 }
 
 } // namespace
+
+} // namespace reply_records_test

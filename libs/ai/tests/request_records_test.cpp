@@ -4,6 +4,8 @@
 #include "ai/chat_completions/message.hpp"
 #include "ai/open_router/message.hpp"
 
+namespace request_records_test {
+
 namespace json = xstd::json;
 using namespace ai;
 
@@ -108,3 +110,5 @@ TEST(OpenRouterMessage, LeavesOutMessagesWithNothingToSend)
 }
 
 } // namespace
+
+} // namespace request_records_test

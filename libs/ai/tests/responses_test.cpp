@@ -4,6 +4,8 @@
 
 #include "ai/responses/request.hpp"
 
+namespace responses_test {
+
 namespace json = xstd::json;
 using namespace ai::responses;
 using ai::SharedString;
@@ -231,3 +233,5 @@ TEST(ResponsesItems, InputContentFromMessageContent)
 }
 
 } // namespace
+
+} // namespace responses_test

@@ -12,6 +12,8 @@
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 
+namespace speech_test {
+
 using namespace ai::provider;
 using ai_test::block_on;
 using ai_test::fixture;
@@ -140,3 +142,5 @@ TEST_F(Speech, PlaybackCanBeStopped)
 }
 
 } // namespace
+
+} // namespace speech_test

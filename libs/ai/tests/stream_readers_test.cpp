@@ -5,6 +5,8 @@
 #include "ai/images/response.hpp"
 #include "ai/open_router/stream.hpp"
 
+namespace stream_readers_test {
+
 namespace json = xstd::json;
 using namespace ai;
 
@@ -147,3 +149,5 @@ TEST(ImageReplies, ReadEachShapeStrictly)
 }
 
 } // namespace
+
+} // namespace stream_readers_test

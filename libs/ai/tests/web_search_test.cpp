@@ -6,6 +6,8 @@
 #include "route_server.hpp"
 #include "xlog/capture.hpp"
 
+namespace web_search_test {
+
 using ai::xmessage_content::compute_content_web_search_urls;
 using ai::xmessage_content::SearchEngine;
 using ai_test::block_on;
@@ -92,3 +94,5 @@ TEST(WebSearch, PercentCodingRoundTripsAndLeavesBadEscapes)
 }
 
 } // namespace
+
+} // namespace web_search_test

@@ -10,6 +10,8 @@
 
 #include <rizu-test/test_platform.hpp>
 
+namespace asset_kinds_test {
+
 using namespace rizu_image;
 
 namespace {
@@ -84,3 +86,5 @@ TEST(SvgRasterTest, RendersScaledIntoTheAskedSize)
     EXPECT_FALSE(render_svg_at_size(fixture_bytes("half_red.svg"), 0, 12));
     EXPECT_FALSE(render_svg_at_size(std::vector<std::uint8_t>{'<', 'x'}, 4, 4));
 }
+
+} // namespace asset_kinds_test

@@ -13,6 +13,8 @@
 
 #include "element_fixture.hpp"
 
+namespace img_test {
+
 using namespace rizu_image;
 using namespace rizu_image_test;
 
@@ -293,3 +295,5 @@ TEST(ImgTest, TheTestPlatformsOwnWindowUploadsEachFrameOnce)
     EXPECT_EQ(built.pixels.bytes.size(), 3u * 2 * 4);
     EXPECT_EQ(built.tile.texture_id.kind, 1u);
 }
+
+} // namespace img_test

@@ -6,6 +6,8 @@
 
 #include "app_fixture.hpp"
 
+namespace app_window_test {
+
 using namespace rizu;
 using namespace std::chrono_literals;
 using rizu_test::AppFixture;
@@ -345,3 +347,5 @@ TEST(WeakHandleDeathTest, ExpectingAReleasedAppStops)
         },
         "app was released before async operation completed");
 }
+
+} // namespace app_window_test

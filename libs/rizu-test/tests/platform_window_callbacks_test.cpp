@@ -15,6 +15,8 @@
 
 #include "app_fixture.hpp"
 
+namespace platform_window_callbacks_test {
+
 using namespace rizu;
 using rizu_test::AppFixture;
 using rizu_test::TestWindow;
@@ -313,3 +315,5 @@ TEST(PlatformWindowCallbacksTest, CallbacksOfAWindowThatIsGoneAnswerQuietlyOrLog
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_TRUE(errors()[0].message.starts_with("window is released")) << errors()[0].message;
 }
+
+} // namespace platform_window_callbacks_test

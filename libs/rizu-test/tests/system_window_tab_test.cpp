@@ -8,6 +8,8 @@
 
 #include "app_fixture.hpp"
 
+namespace system_window_tab_test {
+
 using namespace rizu;
 using rizu_test::AppFixture;
 using rizu_test::TestWindow;
@@ -186,3 +188,5 @@ TEST(SystemWindowTabsTest, APlatformWithoutTabsGroupsNothing)
     EXPECT_TRUE(f.platform->window(a)->simulate_select_next_tab()) << "the command runs and finds no group";
     EXPECT_EQ(f.platform->window(a)->activations, 0);
 }
+
+} // namespace system_window_tab_test

@@ -6,11 +6,11 @@
 #include "rizu/paint_context.hpp"
 #include "rizu/path_builder.hpp"
 
+#include "test_geometry.hpp"
+
 using namespace rizu;
 
 namespace {
-
-Point<Pixels> pt(float x, float y) { return {Pixels(x), Pixels(y)}; }
 
 float area(const ScenePath<Pixels>& path)
 {

@@ -6,12 +6,12 @@ using namespace rizu;
 
 namespace {
 
-ScaledBounds rect(float x, float y, float w, float h)
+ScaledBounds scaled_rect(float x, float y, float w, float h)
 {
     return {{ScaledPixels(x), ScaledPixels(y)}, {ScaledPixels(w), ScaledPixels(h)}};
 }
 
-ScaledMask mask(float x, float y, float w, float h) { return ScaledMask::covering(rect(x, y, w, h)); }
+ScaledMask mask(float x, float y, float w, float h) { return ScaledMask::covering(scaled_rect(x, y, w, h)); }
 
 Quad quad(ScaledBounds b, ScaledMask m = mask(0, 0, 1000, 1000))
 {
@@ -36,22 +36,22 @@ MonochromeSprite sprite(ScaledBounds b, std::uint32_t tile_id, std::uint32_t tex
 TEST(Scene, FullyClippedPrimitivesAreNotRecorded)
 {
     Scene scene;
-    scene.insert_primitive(quad(rect(200, 200, 10, 10), mask(0, 0, 100, 100)));
-    scene.insert_primitive(quad(rect(100, 0, 10, 10), mask(0, 0, 100, 100)));
-    scene.insert_primitive(quad(rect(10, 10, 0, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(scaled_rect(200, 200, 10, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(scaled_rect(100, 0, 10, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(scaled_rect(10, 10, 0, 10), mask(0, 0, 100, 100)));
     EXPECT_EQ(scene.len(), 0u);
     EXPECT_TRUE(scene.quads().empty());
     EXPECT_FALSE(scene.draw_order_tree().root());
 
     // A shadow is clipped by its element, even where its blur would reach in.
     Shadow shadow;
-    shadow.element_bounds = rect(110, 0, 10, 10);
-    shadow.bounds = rect(90, 0, 40, 10);
+    shadow.element_bounds = scaled_rect(110, 0, 10, 10);
+    shadow.bounds = scaled_rect(90, 0, 40, 10);
     shadow.content_mask = mask(0, 0, 100, 100);
     scene.insert_primitive(shadow);
     EXPECT_EQ(scene.len(), 0u);
 
-    scene.insert_primitive(quad(rect(95, 95, 10, 10), mask(0, 0, 100, 100)));
+    scene.insert_primitive(quad(scaled_rect(95, 95, 10, 10), mask(0, 0, 100, 100)));
     ASSERT_EQ(scene.quads().size(), 1u);
     EXPECT_EQ(scene.quads()[0].order, 1u);
     EXPECT_EQ(scene.len(), 1u);
@@ -60,9 +60,9 @@ TEST(Scene, FullyClippedPrimitivesAreNotRecorded)
 TEST(Scene, LayersShareOneOrderAndOneTreeEntry)
 {
     Scene scene;
-    scene.push_layer(rect(0, 0, 100, 20));
-    scene.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
-    scene.insert_primitive(sprite(rect(50, 0, 10, 10), 2, 0));
+    scene.push_layer(scaled_rect(0, 0, 100, 20));
+    scene.insert_primitive(sprite(scaled_rect(0, 0, 10, 10), 1, 0));
+    scene.insert_primitive(sprite(scaled_rect(50, 0, 10, 10), 2, 0));
     scene.pop_layer();
     ASSERT_EQ(scene.monochrome_sprites().size(), 2u);
     EXPECT_EQ(scene.monochrome_sprites()[0].order, 1u);
@@ -76,14 +76,14 @@ TEST(Scene, LayersShareOneOrderAndOneTreeEntry)
 TEST(Scene, FinishSortsByOrderThenTile)
 {
     Scene scene;
-    scene.push_layer(rect(0, 0, 10, 10));      // order 1
-    scene.push_layer(rect(0, 0, 10, 10));      // order 2
-    scene.insert_primitive(quad(rect(0, 0, 5, 5)));
-    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 9, 0));
+    scene.push_layer(scaled_rect(0, 0, 10, 10));      // order 1
+    scene.push_layer(scaled_rect(0, 0, 10, 10));      // order 2
+    scene.insert_primitive(quad(scaled_rect(0, 0, 5, 5)));
+    scene.insert_primitive(sprite(scaled_rect(0, 0, 5, 5), 9, 0));
     scene.pop_layer();
-    scene.insert_primitive(quad(rect(0, 0, 6, 6)));
-    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 3, 0));
-    scene.insert_primitive(sprite(rect(0, 0, 5, 5), 1, 0));
+    scene.insert_primitive(quad(scaled_rect(0, 0, 6, 6)));
+    scene.insert_primitive(sprite(scaled_rect(0, 0, 5, 5), 3, 0));
+    scene.insert_primitive(sprite(scaled_rect(0, 0, 5, 5), 1, 0));
     scene.pop_layer();
     scene.finish();
     ASSERT_EQ(scene.quads().size(), 2u);
@@ -117,19 +117,19 @@ TEST(Scene, BatchesFollowOrderKindAndTexture)
 
     // Equal orders: the quad (kind 1) before the sprite (kind 5).
     Scene same_order;
-    same_order.push_layer(rect(0, 0, 100, 100));
-    same_order.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
-    same_order.insert_primitive(quad(rect(0, 0, 10, 10)));
+    same_order.push_layer(scaled_rect(0, 0, 100, 100));
+    same_order.insert_primitive(sprite(scaled_rect(0, 0, 10, 10), 1, 0));
+    same_order.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
     same_order.pop_layer();
     same_order.finish();
     check(same_order, {{PrimitiveKind::Quad, 0, 1}, {PrimitiveKind::MonochromeSprite, 0, 1}});
 
     // Three sprites of one order, the middle one on another texture.
     Scene textures;
-    textures.push_layer(rect(0, 0, 100, 100));
-    textures.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
-    textures.insert_primitive(sprite(rect(10, 0, 10, 10), 2, 1));
-    textures.insert_primitive(sprite(rect(20, 0, 10, 10), 3, 0));
+    textures.push_layer(scaled_rect(0, 0, 100, 100));
+    textures.insert_primitive(sprite(scaled_rect(0, 0, 10, 10), 1, 0));
+    textures.insert_primitive(sprite(scaled_rect(10, 0, 10, 10), 2, 1));
+    textures.insert_primitive(sprite(scaled_rect(20, 0, 10, 10), 3, 0));
     textures.pop_layer();
     textures.finish();
     auto texture_batches = textures.batches();
@@ -140,13 +140,13 @@ TEST(Scene, BatchesFollowOrderKindAndTexture)
 
     // Runs merge until another kind's order comes between them.
     Scene runs;
-    runs.insert_primitive(quad(rect(0, 0, 10, 10)));
-    runs.insert_primitive(quad(rect(20, 0, 10, 10)));
+    runs.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
+    runs.insert_primitive(quad(scaled_rect(20, 0, 10, 10)));
     Shadow shadow;
-    shadow.element_bounds = rect(0, 0, 10, 10);
+    shadow.element_bounds = scaled_rect(0, 0, 10, 10);
     shadow.content_mask = mask(0, 0, 1000, 1000);
     runs.insert_primitive(shadow);
-    runs.insert_primitive(quad(rect(40, 0, 10, 10)));
+    runs.insert_primitive(quad(scaled_rect(40, 0, 10, 10)));
     runs.finish();
     check(runs, {{PrimitiveKind::Quad, 0, 2}, {PrimitiveKind::Shadow, 0, 1}, {PrimitiveKind::Quad, 2, 3}});
 }
@@ -154,17 +154,17 @@ TEST(Scene, BatchesFollowOrderKindAndTexture)
 TEST(Scene, ReplayReinsertsWithFreshOrdersAndClipping)
 {
     Scene previous;
-    previous.insert_primitive(quad(rect(0, 0, 10, 10)));
-    previous.push_layer(rect(0, 0, 50, 50));
-    previous.insert_primitive(sprite(rect(0, 0, 10, 10), 1, 0));
+    previous.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
+    previous.push_layer(scaled_rect(0, 0, 50, 50));
+    previous.insert_primitive(sprite(scaled_rect(0, 0, 10, 10), 1, 0));
     previous.pop_layer();
     Underline underline;
-    underline.bounds = rect(0, 20, 30, 2);
+    underline.bounds = scaled_rect(0, 20, 30, 2);
     underline.content_mask = mask(0, 0, 1000, 1000);
     previous.insert_primitive(underline);
 
     Scene next;
-    next.insert_primitive(quad(rect(500, 500, 10, 10)));
+    next.insert_primitive(quad(scaled_rect(500, 500, 10, 10)));
     next.replay(0, previous.len(), previous);
     EXPECT_EQ(next.len(), 1 + previous.len());
     ASSERT_EQ(next.quads().size(), 2u);
@@ -184,7 +184,7 @@ TEST(Scene, ReplayReinsertsWithFreshOrdersAndClipping)
 TEST(SceneDeathTest, ReplayPastTheEndStops)
 {
     Scene previous;
-    previous.insert_primitive(quad(rect(0, 0, 10, 10)));
+    previous.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
     Scene next;
     EXPECT_DEATH(next.replay(0, 2, previous), "range end index 2 out of range for slice of length 1");
 }
@@ -192,11 +192,11 @@ TEST(SceneDeathTest, ReplayPastTheEndStops)
 TEST(Scene, ClearKeepsNothingAndRestartsOrders)
 {
     Scene scene;
-    scene.insert_primitive(quad(rect(0, 0, 10, 10)));
-    scene.push_layer(rect(0, 0, 10, 10));
+    scene.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
+    scene.push_layer(scaled_rect(0, 0, 10, 10));
     scene.clear();
     EXPECT_EQ(scene.len(), 0u);
     EXPECT_EQ(scene.layer_depth(), 0u);
-    scene.insert_primitive(quad(rect(0, 0, 10, 10)));
+    scene.insert_primitive(quad(scaled_rect(0, 0, 10, 10)));
     EXPECT_EQ(scene.quads()[0].order, 1u);
 }

@@ -5,6 +5,8 @@
 #include "rizu/paint_context.hpp"
 #include "xlog/capture.hpp"
 
+namespace style_paint_test {
+
 using namespace rizu;
 
 namespace {
@@ -276,3 +278,5 @@ TEST(PaintContext, LayersAndMasksFollowTheCurrentClip)
     f.cx.pop_rem_size();
     EXPECT_EQ(f.cx.line_height(), Pixels(26));
 }
+
+} // namespace style_paint_test

@@ -2,6 +2,8 @@
 
 #include "rizu/style.hpp"
 
+namespace style_test {
+
 using namespace rizu;
 
 namespace {
@@ -201,3 +203,5 @@ TEST(StyleFns, FoldAppliesTheFirstFunctionLast)
     EXPECT_EQ(a.display, Display::None);
     EXPECT_EQ(b.refined(std::nullopt), b);
 }
+
+} // namespace style_test

@@ -7,6 +7,7 @@
 #include "vovud-ai-chat/xdb/thread.hpp"
 
 namespace vovud_ai_chat {
+namespace conversation_thread_test {
 namespace {
 
 namespace conversation = xdb::conversation;
@@ -245,4 +246,5 @@ TEST_F(ConversationStore, PromptReadStopsAt1000)
 }
 
 } // namespace
+} // namespace conversation_thread_test
 } // namespace vovud_ai_chat

@@ -9,6 +9,7 @@
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {
+namespace engine_test {
 namespace {
 
 namespace conversation = xerod::conversation;
@@ -601,4 +602,5 @@ TEST_F(Engine, TheProviderKeyNeverReachesTheLog)
 }
 
 } // namespace
+} // namespace engine_test
 } // namespace vovud_ai_chat

@@ -8,6 +8,7 @@
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {
+namespace message_test {
 namespace {
 
 namespace message = xdb::message;
@@ -252,4 +253,5 @@ TEST_F(MessageStore, MessagesNeedAnExistingThread)
 }
 
 } // namespace
+} // namespace message_test
 } // namespace vovud_ai_chat

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace checks_test {
+
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view s)
@@ -42,3 +44,5 @@ TEST(Checks, ClassifyContentByItsBytes)
         EXPECT_EQ(xfile::is_text_file(c.content), c.text) << c.name;
     }
 }
+
+} // namespace checks_test

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+namespace file_writers_test {
+
 using namespace std::string_view_literals;
 
 namespace {
@@ -112,3 +114,5 @@ TEST(FileWriters, CopyFileCopiesTheBytes)
     EXPECT_EQ(file_text(h.dir / "b.bin"), "abc");
     EXPECT_FALSE(h.run(xfile::copy_file(h.runtime, h.dir / "missing", h.dir / "c.bin")));
 }
+
+} // namespace file_writers_test

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+namespace image_source_test {
+
 namespace {
 
 class TempDir {
@@ -105,3 +107,5 @@ TEST(ImageSource, EmptySourceIsA29BytePng)
     EXPECT_EQ(std::string(image.bytes.begin(), image.bytes.begin() + 16), "\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv);
     EXPECT_EQ(xfile::guess_image_format(image.bytes), "Png");
 }
+
+} // namespace image_source_test

@@ -9,6 +9,8 @@
 #include "ai/provider/vercel/vercel_model.hpp"
 #include "ai/provider/x_ai/x_ai_model.hpp"
 
+namespace catalogue_test {
+
 namespace {
 
 using namespace ai::provider;
@@ -328,3 +330,5 @@ TEST(Catalogue, DebugRendering)
 }
 
 } // namespace
+
+} // namespace catalogue_test

@@ -6,6 +6,8 @@
 #include "reply_testing.hpp"
 #include "route_server.hpp"
 
+namespace image_request_test {
+
 using namespace ai::provider;
 using ai_test::block_on;
 using ai_test::fixture;
@@ -262,3 +264,5 @@ TEST(ImageRequest, GptImageReplyMissingARequiredKeyFails)
 }
 
 } // namespace
+
+} // namespace image_request_test

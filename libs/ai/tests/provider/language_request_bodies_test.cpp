@@ -4,6 +4,8 @@
 
 #include "ai/provider/language_request_bodies.hpp"
 
+namespace language_request_bodies_test {
+
 using namespace ai::provider;
 
 namespace {
@@ -178,3 +180,5 @@ TEST(LanguageRequestBodies, ResponsesContinueFromTheNewestIdentifiedReply)
     });
     EXPECT_EQ(body("gpt-4O", {}), "!api request should be valid: model id should be valid");
 }
+
+} // namespace language_request_bodies_test

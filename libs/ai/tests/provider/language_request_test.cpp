@@ -6,6 +6,8 @@
 #include "reply_testing.hpp"
 #include "xlog/capture.hpp"
 
+namespace language_request_test {
+
 using namespace ai::provider;
 using ai_test::block_on;
 using ai_test::Delivery;
@@ -338,3 +340,5 @@ TEST(LanguageRequest, TheNextOpenAIRequestContinuesFromTheReplyId)
               R"({"model":"gpt-5","input":[{"type":"message","role":"user","content":[{"type":"input_text","text":"Again"}],"status":null}],)"
               R"("previous_response_id":"resp_7f3a","stream":true,"tools":[{"type":"image_generation"}]})");
 }
+
+} // namespace language_request_test

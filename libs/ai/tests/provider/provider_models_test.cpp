@@ -13,6 +13,8 @@
 #include "xlog/capture.hpp"
 #include "xruntime/xruntime.hpp"
 
+namespace provider_models_test {
+
 using namespace ai::provider;
 using rizu::App;
 using rizu::Entity;
@@ -217,3 +219,5 @@ TEST_F(RefreshLoop, RunsAfterOneSecondThenEveryHourAndStopsAtTheFirstFailure)
 }
 
 } // namespace
+
+} // namespace provider_models_test

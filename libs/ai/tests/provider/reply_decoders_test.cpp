@@ -6,6 +6,8 @@
 #include "reply_testing.hpp"
 #include "xlog/capture.hpp"
 
+namespace reply_decoders_test {
+
 using ai::xresponse::ReplyDecoder;
 using ai::xresponse::ReplyResults;
 using ai_test::describe;
@@ -182,3 +184,5 @@ TEST(ReplyDecoders, LongUnreadablePayloadIsLoggedCut)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].message.ends_with(", string=" + std::string(512, 'x') + "...")) << errors[0].message;
 }
+
+} // namespace reply_decoders_test

@@ -3,6 +3,8 @@
 #include "ai/responses/items.hpp"
 #include "outcome.hpp"
 
+namespace output_item_test {
+
 namespace {
 
 using namespace ai::responses;
@@ -126,3 +128,5 @@ TEST(ResponsesComputerCall, ActionsAndSafetyChecks)
 }
 
 } // namespace
+
+} // namespace output_item_test

@@ -4,6 +4,8 @@
 #include "ai/responses/response.hpp"
 #include "outcome.hpp"
 
+namespace output_message_test {
+
 namespace {
 
 using namespace ai::responses;
@@ -125,3 +127,5 @@ TEST(ResponsesFileSearchCall, ReadsStatusResultsAndAttributes)
 }
 
 } // namespace
+
+} // namespace output_message_test

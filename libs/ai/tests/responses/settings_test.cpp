@@ -3,6 +3,8 @@
 #include "ai/responses/request.hpp"
 #include "outcome.hpp"
 
+namespace settings_test {
+
 namespace {
 
 using namespace ai::responses;
@@ -85,3 +87,5 @@ TEST(ResponsesReasoning, ClosedValuesFromStringsOnly)
 }
 
 } // namespace
+
+} // namespace settings_test

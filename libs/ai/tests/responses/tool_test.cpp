@@ -3,6 +3,8 @@
 #include "ai/responses/tools.hpp"
 #include "outcome.hpp"
 
+namespace tool_test {
+
 namespace {
 
 using namespace ai::responses;
@@ -133,3 +135,5 @@ TEST(ResponsesTool, WebSearchComputerUseAndImageGeneration)
 }
 
 } // namespace
+
+} // namespace tool_test

@@ -73,7 +73,7 @@ std::string lower_ascii(std::string_view text)
     return out;
 }
 
-std::string quoted(std::string_view text) { return fmt::format("\"{}\"", text); }
+std::string keystroke_quoted(std::string_view text) { return fmt::format("\"{}\"", text); }
 
 } // namespace
 
@@ -85,18 +85,18 @@ std::string debug_string(const Modifiers& m)
 
 xstd::Error InvalidKeystrokeError::to_error() const
 {
-    return xstd::Error(fmt::format("invalid keystroke {}", quoted(keystroke)));
+    return xstd::Error(fmt::format("invalid keystroke {}", keystroke_quoted(keystroke)));
 }
 
 std::string debug_string(const InvalidKeystrokeError& error)
 {
-    return fmt::format("InvalidKeystrokeError {{ keystroke: {} }}", quoted(error.keystroke));
+    return fmt::format("InvalidKeystrokeError {{ keystroke: {} }}", keystroke_quoted(error.keystroke));
 }
 
 std::string debug_string(const Keystroke& k)
 {
     return fmt::format("Keystroke {{ modifiers: {}, key: {}, key_char: {} }}", debug_string(k.modifiers),
-                       quoted(k.key), k.key_char ? fmt::format("Some({})", quoted(*k.key_char)) : "None");
+                       keystroke_quoted(k.key), k.key_char ? fmt::format("Some({})", keystroke_quoted(*k.key_char)) : "None");
 }
 
 std::expected<Keystroke, InvalidKeystrokeError> Keystroke::parse(std::string_view text)

@@ -20,7 +20,7 @@ bool total_gt(float a, float b)
 }
 
 // One glyph or inline element in line order, as the wrapper sees it.
-struct Unit {
+struct LineUnit {
     SegmentLineIx ix;
     float x = 0;
     float advance = 0;
@@ -31,9 +31,9 @@ struct Unit {
     bool placeholder = false;
 };
 
-std::vector<Unit> units_of(const Line& line, std::string_view text)
+std::vector<LineUnit> units_of(const Line& line, std::string_view text)
 {
-    std::vector<Unit> units;
+    std::vector<LineUnit> units;
     auto items = line.items();
     for (std::size_t item_ix = 0; item_ix < items.size(); ++item_ix) {
         if (const auto* run = std::get_if<LineGlyphRun>(&items[item_ix])) {
@@ -51,8 +51,8 @@ std::vector<Unit> units_of(const Line& line, std::string_view text)
     return units;
 }
 
-// Unit indexes at which segments start, breaking greedily for `wrap_width`.
-std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t len, float wrap_width,
+// LineUnit indexes at which segments start, breaking greedily for `wrap_width`.
+std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_t len, float wrap_width,
                                      std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> mode)
 {
     std::vector<std::size_t> starts{0};
@@ -68,7 +68,7 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
     for (std::size_t i = 0; i < n; ++i) {
         if (line_clamp && starts.size() >= *line_clamp)
             break;
-        const Unit& g = units[i];
+        const LineUnit& g = units[i];
         if (g.placeholder)
             continue;
         const bool space = g.ch == U' ';
@@ -85,7 +85,7 @@ std::vector<std::size_t> break_units(std::span<const Unit> units, std::size_t le
             if (overflows)
                 break_at = candidate != none ? candidate : i;
         } else {
-            const Unit* next = i + 1 < n && !units[i + 1].placeholder ? &units[i + 1] : nullptr;
+            const LineUnit* next = i + 1 < n && !units[i + 1].placeholder ? &units[i + 1] : nullptr;
             bool end = false;
             if (!next || xstd::is_word_char(next->ch) || !total_gt(right + next->advance, wrap_width)) {
                 if (overflows) {
@@ -218,7 +218,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     state->m_wrap_width = wrap_width;
     const Line& line = state->m_line;
 
-    std::vector<Unit> units = units_of(line, text);
+    std::vector<LineUnit> units = units_of(line, text);
     std::vector<std::size_t> starts{0};
     if (wrap_width) {
         XLOG_DEBUG("rizu::line::line_box_state", "wrap_width={}, line_clamp={}, overflow_wrap={}", wrap_width->value,

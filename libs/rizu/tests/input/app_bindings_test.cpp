@@ -3,6 +3,8 @@
 #include <rizu-test/test_platform.hpp>
 #include <rizu/app.hpp>
 
+namespace app_bindings_test {
+
 namespace {
 
 using namespace rizu;
@@ -45,3 +47,5 @@ TEST(AppBindingsDeathTest, TwoActionsWithOneNameStopStartUp)
 }
 
 } // namespace
+
+} // namespace app_bindings_test

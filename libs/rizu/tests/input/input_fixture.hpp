@@ -13,6 +13,8 @@
 #include <rizu/app.hpp>
 #include <rizu/window.hpp>
 
+#include "test_geometry.hpp"
+
 namespace rizu_test {
 
 using namespace rizu;
@@ -90,16 +92,6 @@ struct InputFixture {
         return result.value();
     }
 };
-
-inline Bounds<Pixels> rect(float x, float y, float w, float h)
-{
-    return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
-}
-
-inline Point<Pixels> pt(float x, float y)
-{
-    return {Pixels(x), Pixels(y)};
-}
 
 // A key press as the platform reports it; the character is the key itself
 // for a single printable key.

@@ -6,6 +6,8 @@
 
 #include <rizu-test/test_dispatcher.hpp>
 
+namespace key_binding_test {
+
 namespace {
 
 using rizu::KeyBinding;
@@ -264,3 +266,5 @@ TEST(ActionManagerDeathTest, DuplicateNamesStopWithTheirMessages)
 }
 
 } // namespace
+
+} // namespace key_binding_test

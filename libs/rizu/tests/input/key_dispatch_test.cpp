@@ -2,6 +2,8 @@
 
 #include "input_fixture.hpp"
 
+namespace key_dispatch_test {
+
 namespace {
 
 using namespace rizu_test;
@@ -348,3 +350,5 @@ TEST_F(KeyDispatch, ActionAvailabilityFollowsTheFocusedPath)
 }
 
 } // namespace
+
+} // namespace key_dispatch_test

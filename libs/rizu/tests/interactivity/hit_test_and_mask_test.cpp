@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_geometry.hpp"
+
 namespace rizu {
 namespace {
 
-Bounds<Pixels> rect(float x, float y, float w, float h) { return {{px(x), px(y)}, {px(w), px(h)}}; }
 
 Hitbox box(std::uint64_t id, HitboxBehavior behavior, Bounds<Pixels> bounds = rect(0, 0, 100, 100))
 {

@@ -15,6 +15,8 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
+#include "test_geometry.hpp"
+
 namespace rizu_test {
 
 using namespace rizu;
@@ -49,11 +51,6 @@ struct TestRoot {
     std::function<AnyElement(Window&, App&)> build;
     AnyElement render(Window& window, Context<TestRoot>& cx) { return build(window, cx.app); }
 };
-
-inline Bounds<Pixels> rect(float x, float y, float w, float h)
-{
-    return {{Pixels(x), Pixels(y)}, {Pixels(w), Pixels(h)}};
-}
 
 inline Style sized(float w, float h)
 {

@@ -18,7 +18,7 @@ struct Point {
 struct Named {
     std::string name;
 };
-struct Shape : std::variant<Unit, Point, Named> {
+struct FormShape : std::variant<Unit, Point, Named> {
     using variant::variant;
 };
 
@@ -43,7 +43,7 @@ struct xstd::json::Record<Named> {
     static constexpr auto fields = std::tuple{field("name", &Named::name)};
 };
 template <>
-struct xstd::json::Tagged<Shape> {
+struct xstd::json::Tagged<FormShape> {
     static constexpr std::string_view name = "Shape";
     static constexpr std::array alternatives = {
         Alternative{"none", "None", AltForm::Unit},
@@ -106,7 +106,7 @@ TEST(JsonForms, TagByPositionAndArrayForm)
         {R"("point")", "invalid type: string \"point\", expected internally tagged enum Shape"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(outcome<Shape>(c.input), c.outcome) << c.input;
+        EXPECT_EQ(outcome<FormShape>(c.input), c.outcome) << c.input;
 }
 
 TEST(JsonForms, TextMapKeepsLaterDuplicate)

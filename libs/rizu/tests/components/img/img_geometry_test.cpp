@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_geometry.hpp"
+
 namespace rizu {
 namespace {
 
 using namespace std::chrono_literals;
 
-Bounds<Pixels> rect(float x, float y, float w, float h) { return {{px(x), px(y)}, {px(w), px(h)}}; }
 Size<DevicePixels> pixels(int w, int h) { return {device_px(w), device_px(h)}; }
 
 TEST(ImgGeometryTest, ObjectFitTable)

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "test_geometry.hpp"
+
 namespace rizu {
 namespace {
 
-Bounds<Pixels> rect(float x, float y, float w, float h) { return {{px(x), px(y)}, {px(w), px(h)}}; }
 
 TEST(SvgGeometryTest, RastersAtTwiceTheDeviceSizeAndDrawsAtHalf)
 {
