@@ -2,6 +2,8 @@
 
 #include "ai/responses/response_stream.hpp"
 
+namespace responses_stream_test {
+
 namespace json = xstd::json;
 using namespace ai::responses;
 
@@ -63,7 +65,7 @@ TEST(ResponsesStream, ReadsAllFiftyKinds)
         std::string event = std::string(R"({"type":")") + all_tags[i] + "\"," + fields_for(i) + "}";
         auto r = ResponseStream::deserialize(event);
         ASSERT_TRUE(r.has_value()) << all_tags[i] << ": " << r.error().message();
-        EXPECT_EQ(r->index(), i) << all_tags[i];
+        EXPECT_EQ(static_cast<std::size_t>(r->kind), i) << all_tags[i];
     }
 }
 
@@ -127,7 +129,11 @@ TEST(ResponsesStream, CreatedCarriesTheResponseId)
 {
     auto r = ResponseStream::deserialize(R"({"type":"response.created","sequence_number":0,"response":)" + response_object + "}");
     ASSERT_TRUE(r.has_value()) << r.error().message();
-    EXPECT_EQ(std::get<ResponseCreated>(*r).response.id, "resp_1");
+    const auto* created = r->get_if<response_stream::Lifecycle>(ResponseStreamKind::ResponseCreated);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->response.id, "resp_1");
 }
 
 } // namespace
+
+} // namespace responses_stream_test

@@ -6,6 +6,8 @@
 #include "ai/responses/response_stream.hpp"
 #include "outcome.hpp"
 
+namespace response_test {
+
 namespace {
 
 using namespace ai::responses;
@@ -160,7 +162,7 @@ TEST(ResponsesStreamEvent, RealisticResponseCreatedReads)
 {
     auto event = ResponseStream::deserialize(fixture("responses_response_created.json"));
     ASSERT_TRUE(event.has_value()) << event.error().message();
-    const auto* created = std::get_if<ResponseCreated>(&*event);
+    const auto* created = event->get_if<response_stream::Lifecycle>(ResponseStreamKind::ResponseCreated);
     ASSERT_NE(created, nullptr);
     const Response& r = created->response;
     EXPECT_EQ(r.id, "resp_67ccd2bed1ec8190b14f964abc0542670bb6a6b452d3795b");
@@ -247,3 +249,5 @@ TEST(ResponsesStreamEvent, TagFormsAndKindExpectations)
 }
 
 } // namespace
+
+} // namespace response_test

@@ -9,7 +9,7 @@ namespace ai::provider {
 
 namespace {
 
-constexpr std::string_view target = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
+constexpr std::string_view responses_response_stream_log = "ai::provider::open_ai::language_model::responses_api::response::response_stream";
 
 namespace r = ai::responses;
 
@@ -45,15 +45,16 @@ class ResponsesDecoder final : public xresponse::DataLineDecoder {
             return std::unexpected(std::move(read.error()));
         }
         auto& event = *read;
-        if (auto* error = std::get_if<r::Error>(&event))
+        using Kind = r::ResponseStreamKind;
+        if (auto* error = event.get_if<r::Error>(Kind::Error))
             return xresponse::ReplyResult(xstd::err(std::string(error->message.view())));
-        XLOG_DEBUG(target, "response_stream={}", event.debug_string());
+        XLOG_DEBUG(responses_response_stream_log, "response_stream={}", event.debug_string());
 
-        if (auto* created = std::get_if<r::ResponseCreated>(&event)) {
-            XLOG_DEBUG(target, "response.id={}", created->response.id.view());
+        if (auto* created = event.get_if<r::response_stream::Lifecycle>(Kind::ResponseCreated)) {
+            XLOG_DEBUG(responses_response_stream_log, "response.id={}", created->response.id.view());
             return xresponse::ReplyResult(ProviderResponse{created->response.id, std::nullopt});
         }
-        if (auto* done = std::get_if<r::ResponseOutputItemDone>(&event)) {
+        if (auto* done = event.get_if<r::response_stream::OutputItemEvent>(Kind::ResponseOutputItemDone)) {
             auto* call = std::get_if<r::ImageGenerationCall>(&done->item);
             if (!call || !call->result)
                 return std::nullopt;
@@ -61,25 +62,25 @@ class ResponsesDecoder final : public xresponse::DataLineDecoder {
             parts.emplace_back(Base64File{*call->result});
             return xresponse::ReplyResult(ProviderResponse{std::nullopt, Content(std::move(parts))});
         }
-        if (auto* added = std::get_if<r::ResponseContentPartAdded>(&event)) {
+        if (auto* added = event.get_if<r::response_stream::ContentPartEvent>(Kind::ResponseContentPartAdded)) {
             auto* text = std::get_if<r::OutputText>(&added->part);
             if (!text)
                 return std::nullopt;
-            XLOG_DEBUG(target, "item_id={}, text={}", added->item_id.view(), text->text.view());
+            XLOG_DEBUG(responses_response_stream_log, "item_id={}, text={}", added->item_id.view(), text->text.view());
             return text_item(text->text);
         }
-        if (auto* delta = std::get_if<r::ResponseOutputTextDelta>(&event)) {
-            XLOG_DEBUG(target, "item_id={}, delta={}", delta->item_id.view(), delta->delta.view());
+        if (auto* delta = event.get_if<r::response_stream::OutputTextDelta>(Kind::ResponseOutputTextDelta)) {
+            XLOG_DEBUG(responses_response_stream_log, "item_id={}, delta={}", delta->item_id.view(), delta->delta.view());
             return text_item(delta->delta);
         }
         // A response that ends unfinished is not a success, whatever text
         // came before.
-        if (std::holds_alternative<r::ResponseFailed>(event)) {
+        if (event.kind == Kind::ResponseFailed) {
             auto reason = failure_message(payload);
             return xresponse::ReplyResult(
                 xstd::err(reason ? *reason : std::string("The response failed without a reason")));
         }
-        if (auto* incomplete = std::get_if<r::ResponseIncomplete>(&event)) {
+        if (auto* incomplete = event.get_if<r::response_stream::Lifecycle>(Kind::ResponseIncomplete)) {
             const auto& details = incomplete->response.incomplete_details;
             if (details)
                 return xresponse::ReplyResult(xstd::errf("The response is incomplete: {}", details->reason.view()));
