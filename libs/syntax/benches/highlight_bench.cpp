@@ -68,6 +68,30 @@ void BM_HighlightWarm(benchmark::State& state)
 }
 BENCHMARK(BM_HighlightWarm)->Unit(benchmark::kMillisecond);
 
+// The two halves of the warm case: parse and query, then flattening.
+void BM_HighlightSpansOnly(benchmark::State& state)
+{
+    static const std::string text = two_thousand_lines_of_javascript();
+    const auto& syntax = *manager().syntax(syntax::Language::JavaScript);
+    for (auto _ : state) {
+        auto spans = syntax::highlight_spans(manager(), syntax, text);
+        benchmark::DoNotOptimize(spans.data());
+    }
+}
+BENCHMARK(BM_HighlightSpansOnly)->Unit(benchmark::kMillisecond);
+
+void BM_FlattenOnly(benchmark::State& state)
+{
+    static const std::string text = two_thousand_lines_of_javascript();
+    auto spans = syntax::highlight_spans(manager(), *manager().syntax(syntax::Language::JavaScript), text);
+    state.counters["spans"] = static_cast<double>(spans.size());
+    for (auto _ : state) {
+        auto segments = syntax::flatten_span_range_styles(manager().syntax_theme, spans, text.size());
+        benchmark::DoNotOptimize(segments.data());
+    }
+}
+BENCHMARK(BM_FlattenOnly)->Unit(benchmark::kMillisecond);
+
 void BM_BuildSyntaxManager(benchmark::State& state)
 {
     for (auto _ : state) {
