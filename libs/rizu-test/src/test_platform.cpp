@@ -220,3 +220,42 @@ TestWindow* TestPlatform::window(rizu::WindowHandle handle) const
 }
 
 } // namespace rizu_test
+
+namespace rizu_test {
+
+bool TestWindow::simulate_text_input(std::string_view text)
+{
+    auto handler = std::move(input_handler);
+    if (!handler)
+        return false;
+    handler->replace_text_in_range(std::nullopt, text);
+    if (!input_handler)
+        input_handler = std::move(handler);
+    return true;
+}
+
+bool TestWindow::simulate_composition(std::string_view text, std::size_t caret_chars)
+{
+    auto handler = std::move(input_handler);
+    if (!handler)
+        return false;
+    if (text.empty()) {
+        handler->replace_text_in_range(std::nullopt, "");
+    } else {
+        // Characters to UTF-16 units, as the platform counts the caret.
+        std::size_t units = 0;
+        std::size_t chars = 0;
+        for (std::size_t i = 0; i < text.size() && chars < caret_chars; ++chars) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            units += len == 4 ? 2 : 1;
+            i += len;
+        }
+        handler->replace_and_mark_text_in_range(std::nullopt, text, rizu::Utf16Range{units, units});
+    }
+    if (!input_handler)
+        input_handler = std::move(handler);
+    return true;
+}
+
+} // namespace rizu_test

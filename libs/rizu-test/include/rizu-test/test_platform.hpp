@@ -102,6 +102,12 @@ public:
     void draw(const rizu::Scene& scene) override;
     void completed_frame() override { ++completed_frames; }
     void set_cursor_style(rizu::CursorStyle style) override { cursor = style; }
+    // The focused text input's handler, lent to the platform between frames.
+    std::unique_ptr<rizu::PlatformInputHandler> take_input_handler() override { return std::move(input_handler); }
+    void set_input_handler(std::unique_ptr<rizu::PlatformInputHandler> handler) override
+    {
+        input_handler = std::move(handler);
+    }
     // An in-memory atlas: each key is built once; its pixels are kept.
     std::optional<rizu::SpriteAtlas> sprite_atlas() override;
 
@@ -109,6 +115,13 @@ public:
     // (the input and hit test answer its result, none without one)
     std::optional<rizu::DispatchEventResult> simulate_input(rizu::PlatformInput input);
     bool simulate_request_frame(rizu::RequestFrameOptions options = {});
+    // Text typed or composed through the input method, as the Linux window
+    // delivers it: committed text replaces the marked text or selection;
+    // a composition update marks `text` with the caret `caret_chars`
+    // characters into it; an empty composition removes the marked text.
+    // Each answers whether a text input was focused to take it.
+    bool simulate_text_input(std::string_view text);
+    bool simulate_composition(std::string_view text, std::size_t caret_chars);
     bool simulate_active_status_change(bool active);
     bool simulate_hover_status_change(bool hovered);
     // Takes the new size and scale, then reports the resize.
@@ -156,6 +169,7 @@ public:
         rizu::SpritePixels pixels;
     };
     std::vector<SpriteTile> sprite_tiles;
+    std::unique_ptr<rizu::PlatformInputHandler> input_handler;
 
 private:
     TestPlatform& m_platform;

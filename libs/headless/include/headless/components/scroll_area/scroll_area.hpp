@@ -1,0 +1,40 @@
+#pragma once
+
+// A box that clips its content and scrolls it on one or both axes, over a
+// scroll handle that others may share. Its element id is the place it was
+// built, so two scroll areas built at different places keep their scroll
+// state apart.
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+
+#include <rizu/components/scroll/scroll_handle.hpp>
+#include <rizu/div.hpp>
+
+#include "headless/components/text_input/text_input_props.hpp"
+
+namespace headless {
+
+enum class ScrollAxis : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
+
+class ScrollArea {
+public:
+    explicit ScrollArea(std::source_location at = std::source_location::current());
+
+    rizu::StyleRefinement& style() { return m_interactivity.base_style; }
+    ScrollArea&& style_fn(rizu::StyleFn fn);
+    ScrollArea&& scroll_handle(rizu::ScrollHandle handle);
+    ScrollArea&& axis(ScrollAxis axis);
+    ScrollArea&& child(rizu::AnyElement element);
+    rizu::AnyElement into_any_element() &&;
+
+private:
+    rizu::Interactivity m_interactivity;
+    std::optional<StyleFns> m_style_fns;
+    std::optional<rizu::ScrollHandle> m_scroll_handle;
+    std::vector<rizu::AnyElement> m_children;
+    ScrollAxis m_axis = ScrollAxis::Both;
+};
+
+} // namespace headless

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "text_input_fixture.hpp"
+
+namespace headless_test {
+namespace {
+
+TEST(Layout, RowCountFollowsRowsMinAndMax)
+{
+    struct Case {
+        std::optional<std::uint64_t> rows, min_rows, max_rows;
+        const char* text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, 5, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 5},
+        {std::nullopt, 3, std::nullopt, "one", 3},
+        {std::nullopt, 4, 2, "one", 4}, // min wins over a smaller max
+        {std::nullopt, std::nullopt, std::nullopt, "", 1},
+        {2, 5, 1, "1\n2\n3", 2},
+        {0, std::nullopt, std::nullopt, "", 1}, // zero rows would leave no room
+    };
+    for (const Case& c : cases) {
+        InputFixture f(true, [&](headless::TextInputProps& p) {
+            p.default_value = rizu::SharedString(c.text);
+            p.rows = c.rows;
+            p.min_rows = c.min_rows;
+            p.max_rows = c.max_rows;
+        });
+        EXPECT_EQ(f.r().row_count, c.expected) << c.text;
+    }
+}
+
+TEST(Layout, PlaceholderAndMaskAreDimmedUnlessStyled)
+{
+    const float dimmed = 0.39999998f;
+    struct Case {
+        bool masked;
+        bool styled;
+        float alpha;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {false, false, dimmed, "Search"},
+        {false, true, 1.0f, "Search"},
+        {true, false, dimmed, "***"},
+        {true, true, 1.0f, "***"},
+    };
+    for (const Case& c : cases) {
+        InputFixture f(false, [&](headless::TextInputProps& p) {
+            p.placeholder = rizu::SharedString("Search");
+            if (c.masked) {
+                p.is_masked = true;
+                p.mask = std::make_shared<std::function<std::string(std::string_view)>>(
+                    [](std::string_view) { return std::string("***"); });
+                if (c.styled)
+                    p.masked_style.emplace();
+            } else if (c.styled) {
+                p.placeholder_style.emplace();
+            }
+        });
+        const auto& line = f.r().lines.at(0);
+        EXPECT_EQ(line.state->len(), std::string_view(c.shown).size());
+        ASSERT_FALSE(line.style_runs.empty());
+        EXPECT_EQ(line.style_runs[0].color.a, c.alpha) << c.masked << c.styled;
+    }
+    InputFixture empty_placeholder(false, [](headless::TextInputProps& p) { p.placeholder = rizu::SharedString(""); });
+    EXPECT_FALSE(empty_placeholder.r().is_placeholder_shown());
+}
+
+TEST(Layout, TheRevealScrollKeepsTheCaretVisible)
+{
+    InputFixture f;
+    f.type("abcdefghijklmnopqrstuvwxyz0123"); // 300 px in a 198 px viewport
+    EXPECT_EQ(f.r().scroll_handle.offset().x, Pixels(198 - 300));
+    f.key("home");
+    EXPECT_EQ(f.r().scroll_handle.offset().x, Pixels(0));
+    f.key("end");
+    f.update([](TextInputRenderer& r, TextInputRenderer::Cx&, Window&) { r.scroll_handle.set_offset({}); });
+    f.draw();
+    EXPECT_EQ(f.r().scroll_handle.offset().x, Pixels(0)) << "scrolled away: no snapping back until the caret moves";
+
+    InputFixture area(true, [](headless::TextInputProps& p) { p.rows = 2; });
+    area.type("1\n2\n3\n4");
+    EXPECT_EQ(area.r().scroll_handle.offset().y, Pixels(52 - 4 * 26)) << "the caret's bottom at the bottom edge";
+    EXPECT_EQ(area.r().visible_range, (headless::VisibleRange{1, 4}));
+    area.key("ctrl-home");
+    EXPECT_EQ(area.r().scroll_handle.offset().y, Pixels(0));
+}
+
+// The caret quads of the last presented frame: 2 px wide, in the caret colour.
+std::size_t caret_quads(InputFixture& f)
+{
+    std::size_t n = 0;
+    for (const Quad& q : f.window().rendered_frame().scene.quads())
+        if (q.bounds.size.width == ScaledPixels(2) && q.fill.color.a == 1.0f && q.fill.color.s > 0.5f)
+            ++n;
+    return n;
+}
+
+TEST(Caret, BlinksAfter300ThenEvery500AndIgnoresStaleSteps)
+{
+    InputFixture f;
+    f.type("a");
+    EXPECT_TRUE(f.r().cursor.borrow()->is_visible);
+    EXPECT_EQ(caret_quads(f), 1u);
+    f.advance(std::chrono::milliseconds(200));
+    f.type("b"); // restarts: the first task's step is stale now
+    f.advance(std::chrono::milliseconds(150));
+    f.draw();
+    EXPECT_TRUE(f.r().cursor.borrow()->is_visible) << "350 ms after the first edit, 150 after the second";
+    f.advance(std::chrono::milliseconds(160));
+    f.draw();
+    EXPECT_FALSE(f.r().cursor.borrow()->is_visible);
+    EXPECT_EQ(caret_quads(f), 0u);
+    f.advance(std::chrono::milliseconds(500));
+    f.draw();
+    EXPECT_TRUE(f.r().cursor.borrow()->is_visible);
+
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->blur(); });
+    f.draw();
+    f.advance(std::chrono::milliseconds(500));
+    f.draw();
+    EXPECT_FALSE(f.r().cursor.borrow()->is_visible) << "an unfocused input stops with the caret hidden";
+    f.advance(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(f.r().cursor.borrow()->is_visible);
+}
+
+TEST(Caret, RightAlignedCaretSitsInsideTheEnd)
+{
+    InputFixture f(false, [](headless::TextInputProps& p) {
+        p.default_value = rizu::SharedString("ab");
+        p.text_align = 2;
+    });
+    f.key("end");
+    const auto& quads = f.window().rendered_frame().scene.quads();
+    ASSERT_FALSE(quads.empty());
+    bool found = false;
+    for (const Quad& q : quads)
+        if (q.bounds.size.width == ScaledPixels(2))
+            found = found || q.bounds.origin.x == ScaledPixels(198);
+    EXPECT_TRUE(found) << "the line ends at 200; the caret is drawn 2 px to its left";
+}
+
+TEST(Caret, SelectionRowsCoverTheSelectedRows)
+{
+    InputFixture f(true, [](headless::TextInputProps& p) { p.default_value = rizu::SharedString("abcd\nef\ngh"); });
+    f.drag(25, 10, 15, 62);
+    auto sel = f.r().selection.borrow();
+    EXPECT_EQ(sel->start.utf8_ix, 2u);
+    EXPECT_EQ(sel->end.utf8_ix, 9u);
+    ASSERT_EQ(sel->selected_rows.size(), 3u);
+    EXPECT_EQ(sel->start.position.x, Pixels(20));
+    EXPECT_EQ(sel->end.position, (Point<Pixels>{Pixels(10), Pixels(52)}));
+}
+
+} // namespace
+} // namespace headless_test

@@ -1,0 +1,85 @@
+#pragma once
+
+// The selection of a text input: two ordered ends with their laid-out
+// geometry, which end moves (the head) and which stays (the anchor), and the
+// visual rows the element found selected this frame. Shared between the
+// input's renderer and the selection element like the caret. Main thread.
+
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <rizu/color.hpp>
+#include <rizu/element.hpp>
+#include <rizu/geometry.hpp>
+
+#include "text/shared_cell.hpp"
+#include "text/text_cursor.hpp"
+
+namespace text {
+
+struct TextSelectionIx {
+    std::size_t utf8_ix = 0;
+    Point<Pixels> position;
+    Pixels height;
+    bool operator==(const TextSelectionIx&) const = default;
+};
+
+// One visual row the selection covers, where it is drawn (window
+// coordinates) and how wide it is.
+struct SelectedRow {
+    Point<Pixels> origin;
+    Pixels width;
+    Pixels height;
+    bool operator==(const SelectedRow&) const = default;
+};
+
+struct TextSelectionState {
+    rizu::Hsla color = rizu::Hsla::black();
+    bool is_active = false;
+    TextSelectionIx start;
+    TextSelectionIx end;
+    std::vector<SelectedRow> selected_rows;
+    // The head is `start` and the anchor `end`; otherwise the other way round.
+    bool is_reversed = false;
+    bool is_dragging = false;
+    TextAlignByte text_align = 0;
+};
+
+using TextSelectionCell = SharedCell<TextSelectionState>;
+
+// Active from `start` to `end` with placeholder geometry the next paint
+// replaces; `is_reversed` stays.
+void set_selection(const TextSelectionCell& selection, std::size_t start, std::size_t end);
+void clear_selection(const TextSelectionCell& selection);
+// Moves the head of an active selection, swapping ends when it crosses the
+// anchor.
+void extend_selection(const TextSelectionCell& selection, TextSelectionIx head);
+std::optional<std::size_t> selection_anchor(const TextSelectionCell& selection);
+// The ordered indexes while active.
+std::optional<std::pair<std::size_t, std::size_t>> selection_range(const TextSelectionCell& selection);
+void set_dragging(const TextSelectionCell& selection, bool dragging);
+
+// The selection element: paints the selected rows, from the start's x on the
+// first row to the end's x on the last.
+class TextSelection {
+public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
+    explicit TextSelection(TextSelectionCell state) : m_state(std::move(state)) {}
+
+    std::optional<rizu::ElementId> id() const;
+    std::pair<rizu::LayoutId, std::monostate> request_layout(const std::optional<rizu::UniqueElementId>& id,
+                                                             rizu::Window& window, rizu::App& app);
+    std::monostate prepaint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<Pixels> bounds,
+                            std::monostate&, rizu::Window& window, rizu::App& app);
+    void paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<Pixels> bounds, std::monostate&,
+               std::monostate&, rizu::Window& window, rizu::App& app);
+
+private:
+    TextSelectionCell m_state;
+};
+
+} // namespace text
