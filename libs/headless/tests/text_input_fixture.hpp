@@ -51,6 +51,8 @@ struct InputFixture {
     Configure configure;
     bool multi_line = false;
     headless::TextAreaSwitches switches;
+    // Laid out below the input when set.
+    std::function<AnyElement(Window&, App&)> extra;
     float width = 200;
 
     explicit InputFixture(bool text_area = false, Configure configure_props = {}, float input_width = 200,
@@ -96,6 +98,8 @@ struct InputFixture {
                 configure(field.props());
             root.child(std::move(field).into_any_element());
         }
+        if (extra)
+            root.child(extra(window, app));
         return root.into_any_element();
     }
 
