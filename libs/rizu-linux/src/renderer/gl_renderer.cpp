@@ -29,26 +29,33 @@ constexpr GLuint kGlobalsBinding = 0;
 
 enum class Blend { Standard, PathCoverage, PathComposite, DualSource };
 
+struct Program {
+    GLuint id = 0;
+    GLint u_first = -1;
+    GLint u_atlas_size = -1;
+};
+
+// A software rasteriser runs every branch of a shader, so quads are drawn by
+// the smallest program that shades them: solid fill without outline, solid
+// fill with a solid border or rounded corners, or anything. Other kinds have
+// only the full program.
+enum QuadVariant : std::uint8_t { SolidQuad = 0, PlainOutlineQuad = 1, FullQuad = 2 };
+
+// Whether a batch tests the rounded content mask per pixel; the unmasked
+// programs are only used when no primitive of the batch has a rounded mask.
+enum MaskTest : std::uint8_t { Unmasked = 0, Masked = 1 };
+
 struct Pipeline {
     const char* label = "";
     std::size_t stride = 0;
     std::size_t buffer_size = 0;
     Blend blend = Blend::Standard;
     bool clips = true;
-    GLuint program = 0;
     GLuint buffer = 0;
     GLuint buffer_texture = 0;
-    GLint u_first = -1;
-    GLint u_atlas_size = -1;
-    // Quads only: programs for the simpler variants (see QuadVariant).
-    std::array<GLuint, 2> variant_programs{};
-    std::array<GLint, 2> variant_u_first{-1, -1};
+    // Linked on first use, by variant and mask test.
+    std::array<std::array<Program, 2>, 3> programs{};
 };
-
-// A software rasteriser runs every branch of a shader, so quads are drawn by
-// the smallest program that shades them: solid fill without outline, solid
-// fill with a solid border or rounded corners, or anything.
-enum QuadVariant : std::uint8_t { SolidQuad = 0, PlainOutlineQuad = 1, FullQuad = 2 };
 
 // A run of quads of one draw order, grouped by variant: [bounds[v],
 // bounds[v + 1]) holds variant v. Quads of one order never overlap, so the
@@ -92,20 +99,40 @@ struct PipelineDesc {
     std::size_t initial;
     Blend blend;
     bool clips;
+    // Whether the programs pass the content mask to the fragment stage (and
+    // so have an unmasked form).
+    bool mask_variants;
     shaders::ProgramSource (*source)();
 };
 
 const std::array<PipelineDesc, PipelineCount> kPipelines = {{
-    {"shadow_pipeline", 180, 4, Blend::Standard, true, shaders::shadow},
-    {"quad_pipeline", 560, 64, Blend::Standard, true, [] { return shaders::quad(); }},
-    {"glass_pipeline", 208, 16, Blend::Standard, false, shaders::glass},
-    {"path_rasterization_pipeline", 436, 32, Blend::PathCoverage, true, shaders::path_rasterization},
-    {"path_sprite_pipeline", 16, 4, Blend::PathComposite, false, shaders::path_sprite},
-    {"underline_pipeline", 100, 4, Blend::Standard, true, shaders::underline},
-    {"monochrome_sprite_pipeline", 148, 512, Blend::Standard, true, shaders::monochrome_sprite},
-    {"subpixel_sprite_pipeline", 148, 512, Blend::DualSource, true, shaders::subpixel_sprite},
-    {"polychrome_sprite_pipeline", 164, 16, Blend::Standard, true, shaders::polychrome_sprite},
+    {"shadow_pipeline", 180, 4, Blend::Standard, true, true, shaders::shadow},
+    {"quad_pipeline", 560, 64, Blend::Standard, true, true, [] { return shaders::quad(); }},
+    {"glass_pipeline", 208, 16, Blend::Standard, false, false, shaders::glass},
+    {"path_rasterization_pipeline", 436, 32, Blend::PathCoverage, true, false, shaders::path_rasterization},
+    {"path_sprite_pipeline", 16, 4, Blend::PathComposite, false, false, shaders::path_sprite},
+    {"underline_pipeline", 100, 4, Blend::Standard, true, false, shaders::underline},
+    {"monochrome_sprite_pipeline", 148, 512, Blend::Standard, true, true, shaders::monochrome_sprite},
+    {"subpixel_sprite_pipeline", 148, 512, Blend::DualSource, true, true, shaders::subpixel_sprite},
+    {"polychrome_sprite_pipeline", 164, 16, Blend::Standard, true, true, shaders::polychrome_sprite},
 }};
+
+// The shader treats a mask as rounded unless every radius is at most zero.
+bool rounded(const rizu::ScaledMask& m)
+{
+    const auto& r = m.corner_radii;
+    return !(r.top_left.value <= 0 && r.top_right.value <= 0 && r.bottom_right.value <= 0 &&
+             r.bottom_left.value <= 0);
+}
+
+template <typename T>
+MaskTest mask_test_of(const std::vector<T>& items, std::uint32_t start, std::uint32_t end)
+{
+    for (std::uint32_t i = start; i < end; ++i)
+        if (rounded(items[i].content_mask))
+            return Masked;
+    return Unmasked;
+}
 
 // The size-dependent targets of one window.
 struct Targets {
@@ -442,19 +469,12 @@ struct GlRenderer::Impl {
             p.stride = desc.stride;
             p.blend = desc.blend;
             p.clips = desc.clips;
-            p.program = XSTD_TRY(link_program(desc.source(), desc.label));
-            p.u_first = glGetUniformLocation(p.program, "u_first");
-            p.u_atlas_size = glGetUniformLocation(p.program, "u_atlas_size");
             GL_TRY(create_buffer(p, desc.initial));
             pipelines[i] = p;
+            XSTD_TRY(program_for(static_cast<PipelineIndex>(i)));
             if (i == QuadPipeline) {
-                GLuint solid = XSTD_TRY(link_program(shaders::solid_quad(), "solid_quad"));
-                pipelines[i].variant_programs[SolidQuad] = solid;
-                GLuint plain = XSTD_TRY(link_program(shaders::quad(true), "plain_outline_quad"));
-                pipelines[i].variant_programs[PlainOutlineQuad] = plain;
-                for (std::size_t v = 0; v < 2; ++v)
-                    pipelines[i].variant_u_first[v] =
-                        glGetUniformLocation(pipelines[i].variant_programs[v], "u_first");
+                XSTD_TRY(program_for(QuadPipeline, SolidQuad));
+                XSTD_TRY(program_for(QuadPipeline, PlainOutlineQuad));
             }
             if (i == GlassPipeline) {
                 blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
@@ -466,14 +486,38 @@ struct GlRenderer::Impl {
         return {};
     }
 
+    // The program of a pipeline's variant, linked the first time it is asked for.
+    xstd::Result<const Program*> program_for(PipelineIndex index, QuadVariant variant = FullQuad,
+                                             MaskTest mask = Masked)
+    {
+        const PipelineDesc& desc = kPipelines[index];
+        if (!desc.mask_variants)
+            mask = Masked;
+        if (index != QuadPipeline)
+            variant = FullQuad;
+        Program& slot = pipelines[index].programs[variant][mask];
+        if (slot.id != 0)
+            return &slot;
+        shaders::ProgramSource source = index != QuadPipeline ? desc.source()
+                                        : variant == SolidQuad ? shaders::solid_quad()
+                                        : variant == PlainOutlineQuad ? shaders::quad(true)
+                                                                      : shaders::quad();
+        if (mask == Unmasked)
+            source = shaders::without_mask(source);
+        std::string label = fmt::format("{} (variant {}, {})", desc.label, static_cast<int>(variant),
+                                        mask == Masked ? "masked" : "unmasked");
+        GLuint id = XSTD_TRY(link_program(source, label));
+        slot = {id, glGetUniformLocation(id, "u_first"), glGetUniformLocation(id, "u_atlas_size")};
+        return &slot;
+    }
+
     void delete_all()
     {
         for (auto& p : pipelines) {
-            if (p.program != 0)
-                glDeleteProgram(p.program);
-            for (GLuint v : p.variant_programs)
-                if (v != 0)
-                    glDeleteProgram(v);
+            for (auto& variant : p.programs)
+                for (Program& program : variant)
+                    if (program.id != 0)
+                        glDeleteProgram(program.id);
             if (p.buffer != 0)
                 glDeleteBuffers(1, &p.buffer);
             if (p.buffer_texture != 0)
@@ -511,13 +555,13 @@ struct GlRenderer::Impl {
         return check_gl(fmt::format("writing the {} buffer", p.label));
     }
 
-    void set_pipeline_state(const Pipeline& p, std::uint32_t first, QuadVariant variant = FullQuad)
+    void set_pipeline_state(const Pipeline& p, const Program& program, std::uint32_t first)
     {
-        glUseProgram(variant == FullQuad ? p.program : p.variant_programs[variant]);
+        glUseProgram(program.id);
         glActiveTexture(GL_TEXTURE0 + kRecordsUnit);
         glBindTexture(GL_TEXTURE_BUFFER, p.buffer_texture);
         glActiveTexture(GL_TEXTURE0 + kTextureUnit);
-        glUniform1i(variant == FullQuad ? p.u_first : p.variant_u_first[variant], static_cast<GLint>(first));
+        glUniform1i(program.u_first, static_cast<GLint>(first));
         glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
         for (GLenum d = 0; d < 4; ++d) {
             if (p.clips)
@@ -528,43 +572,50 @@ struct GlRenderer::Impl {
         apply_blend(p.blend);
     }
 
-    void draw_instances(Pipeline& p, const rizu::PrimitiveBatch& batch)
+    template <typename T>
+    xstd::Result<void> draw_instances(PipelineIndex index, const std::vector<T>& items, const rizu::PrimitiveBatch& batch)
     {
-        set_pipeline_state(p, batch.start);
+        const Program* program = XSTD_TRY(program_for(index, FullQuad, mask_test_of(items, batch.start, batch.end)));
+        set_pipeline_state(pipelines[index], *program, batch.start);
         draw_quads(batch.end - batch.start);
+        return {};
     }
 
     // Consecutive ranges of one program are merged into one draw.
-    void draw_quads_of(const rizu::PrimitiveBatch& batch)
+    xstd::Result<void> draw_quads_of(const rizu::PrimitiveBatch& batch)
     {
         Pipeline& p = pipelines[QuadPipeline];
         std::uint32_t pending_start = 0, pending_end = 0;
         QuadVariant pending_variant = FullQuad;
-        auto flush = [&] {
+        auto flush = [&]() -> xstd::Result<void> {
             if (pending_end > pending_start) {
-                set_pipeline_state(p, pending_start, pending_variant);
+                MaskTest mask = mask_test_of(quad_upload, pending_start, pending_end);
+                const Program* program = XSTD_TRY(program_for(QuadPipeline, pending_variant, mask));
+                set_pipeline_state(p, *program, pending_start);
                 draw_quads(pending_end - pending_start);
             }
             pending_start = pending_end = 0;
+            return {};
         };
-        auto add = [&](std::uint32_t start, std::uint32_t end, QuadVariant variant) {
+        auto add = [&](std::uint32_t start, std::uint32_t end, QuadVariant variant) -> xstd::Result<void> {
             if (end <= start)
-                return;
+                return {};
             if (pending_end > pending_start && (pending_variant != variant || pending_end != start))
-                flush();
+                GL_TRY(flush());
             if (pending_end <= pending_start) {
                 pending_start = start;
                 pending_variant = variant;
             }
             pending_end = end;
+            return {};
         };
         auto run = std::lower_bound(quad_runs.begin(), quad_runs.end(), batch.start,
                                     [](const QuadRun& r, std::uint32_t i) { return r.bounds[3] <= i; });
         for (; run != quad_runs.end() && run->bounds[0] < batch.end; ++run)
             for (std::size_t v = 0; v < 3; ++v)
-                add(std::max(run->bounds[v], batch.start), std::min(run->bounds[v + 1], batch.end),
-                    static_cast<QuadVariant>(v));
-        flush();
+                GL_TRY(add(std::max(run->bounds[v], batch.start), std::min(run->bounds[v + 1], batch.end),
+                           static_cast<QuadVariant>(v)));
+        return flush();
     }
 
     // The quads as uploaded: each run of one order grouped by variant.
@@ -594,21 +645,25 @@ struct GlRenderer::Impl {
         return bytes_of(quad_upload);
     }
 
-    void draw_sprites(Pipeline& p, const rizu::PrimitiveBatch& batch)
+    template <typename T>
+    xstd::Result<void> draw_sprites(PipelineIndex index, const std::vector<T>& sprites,
+                                    const rizu::PrimitiveBatch& batch)
     {
         if (!batch.texture_id)
-            return;
+            return {};
         auto texture = atlas->texture(*batch.texture_id);
         // A texture released while a scene still refers to it: nothing to sample.
         if (!texture) {
             XLOG_DEBUG(kTarget, "sprite batch refers to a released atlas texture {}/{}", batch.texture_id->kind,
                        batch.texture_id->index);
-            return;
+            return {};
         }
-        set_pipeline_state(p, batch.start);
-        glUniform2f(p.u_atlas_size, static_cast<float>(texture->width), static_cast<float>(texture->height));
+        const Program* program = XSTD_TRY(program_for(index, FullQuad, mask_test_of(sprites, batch.start, batch.end)));
+        set_pipeline_state(pipelines[index], *program, batch.start);
+        glUniform2f(program->u_atlas_size, static_cast<float>(texture->width), static_cast<float>(texture->height));
         glBindTexture(GL_TEXTURE_2D, texture->gl_texture);
         draw_quads(batch.end - batch.start);
+        return {};
     }
 
     xstd::Result<void> draw_paths(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
@@ -630,7 +685,7 @@ struct GlRenderer::Impl {
         Pipeline& raster = pipelines[PathRasterizationPipeline];
         GL_TRY(update_buffer(raster, bytes_of(path_vertices)));
         if (!path_vertices.empty()) {
-            set_pipeline_state(raster, 0);
+            set_pipeline_state(raster, *XSTD_TRY(program_for(PathRasterizationPipeline)), 0);
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(path_vertices.size()));
         }
 
@@ -655,14 +710,15 @@ struct GlRenderer::Impl {
         }
         Pipeline& sprite = pipelines[PathSpritePipeline];
         GL_TRY(update_buffer(sprite, bytes_of(path_sprites)));
-        set_pipeline_state(sprite, 0);
+        set_pipeline_state(sprite, *XSTD_TRY(program_for(PathSpritePipeline)), 0);
         glBindTexture(GL_TEXTURE_2D, targets.path_texture);
         draw_quads(path_sprites.size());
         return {};
     }
 
-    void draw_glass(const rizu::PrimitiveBatch& batch)
+    xstd::Result<void> draw_glass(const rizu::PrimitiveBatch& batch)
     {
+        const Program* glass = XSTD_TRY(program_for(GlassPipeline));
         auto w = static_cast<GLint>(targets.width);
         auto h = static_cast<GLint>(targets.height);
         // The backdrop is everything drawn so far, earlier glass included.
@@ -690,9 +746,10 @@ struct GlRenderer::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
         Pipeline& p = pipelines[GlassPipeline];
-        set_pipeline_state(p, batch.start);
+        set_pipeline_state(p, *glass, batch.start);
         glBindTexture(GL_TEXTURE_2D, targets.blur_texture);
         draw_quads(batch.end - batch.start);
+        return {};
     }
 
     xstd::Result<void> draw_batch(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
@@ -701,14 +758,14 @@ struct GlRenderer::Impl {
         if (batch.end <= batch.start)
             return {};
         switch (batch.kind) {
-        case K::Shadow: draw_instances(pipelines[ShadowPipeline], batch); break;
-        case K::Quad: draw_quads_of(batch); break;
-        case K::Underline: draw_instances(pipelines[UnderlinePipeline], batch); break;
-        case K::Glass: draw_glass(batch); break;
+        case K::Shadow: return draw_instances(ShadowPipeline, scene.shadows(), batch);
+        case K::Quad: return draw_quads_of(batch);
+        case K::Underline: return draw_instances(UnderlinePipeline, scene.underlines(), batch);
+        case K::Glass: return draw_glass(batch);
         case K::Path: return draw_paths(scene, batch);
-        case K::MonochromeSprite: draw_sprites(pipelines[MonochromePipeline], batch); break;
-        case K::SubpixelSprite: draw_sprites(pipelines[SubpixelPipeline], batch); break;
-        case K::PolychromeSprite: draw_sprites(pipelines[PolychromePipeline], batch); break;
+        case K::MonochromeSprite: return draw_sprites(MonochromePipeline, scene.monochrome_sprites(), batch);
+        case K::SubpixelSprite: return draw_sprites(SubpixelPipeline, scene.subpixel_sprites(), batch);
+        case K::PolychromeSprite: return draw_sprites(PolychromePipeline, scene.polychrome_sprites(), batch);
         case K::Surface: break;
         }
         return {};

@@ -210,6 +210,9 @@ vec4 fill_color(int f, vec2 p, vec4 b) {
 // Per-instance values go to the fragment stage as flat varyings: fetching
 // them from the record for every pixel is what costs on a software rasteriser.
 constexpr const char* kMaskOut = R"GLSL(
+#ifdef NO_MASK
+void pass_mask(int k) {}
+#else
 flat out vec4 v_mask_sdf;
 flat out vec4 v_mask_radii;
 flat out float v_mask_se;
@@ -218,9 +221,13 @@ void pass_mask(int k) {
     v_mask_radii = vec4_at(k + 8);
     v_mask_se = f32_at(k + 12);
 }
+#endif
 )GLSL";
 
 constexpr const char* kMaskIn = R"GLSL(
+#ifdef NO_MASK
+float passed_mask_coverage(vec2 pos) { return 1.0; }
+#else
 flat in vec4 v_mask_sdf;
 flat in vec4 v_mask_radii;
 flat in float v_mask_se;
@@ -229,7 +236,15 @@ float passed_mask_coverage(vec2 pos) {
         return 1.0;
     return coverage(rounded_rect_distance(pos, v_mask_sdf, v_mask_radii, v_mask_se));
 }
+#endif
 )GLSL";
+
+// The version line comes first; defines go right after it.
+std::string with_define(std::string_view define, const std::string& source)
+{
+    std::size_t line_end = source.find('\n') + 1;
+    return fmt::format("{}#define {}\n{}", source.substr(0, line_end), define, source.substr(line_end));
+}
 
 std::string vertex(int stride, std::string_view body, bool with_mask = false)
 {
@@ -406,6 +421,11 @@ void main() {
 )GLSL";
 
 } // namespace
+
+ProgramSource without_mask(const ProgramSource& source)
+{
+    return {with_define("NO_MASK", source.vertex), with_define("NO_MASK", source.fragment)};
+}
 
 ProgramSource quad(bool plain)
 {

@@ -14,6 +14,10 @@ struct ProgramSource {
     std::string fragment;
 };
 
+// The same program with the rounded content-mask test left out, for batches
+// whose masks are all plain rectangles: the clip distances already cut those.
+ProgramSource without_mask(const ProgramSource& source);
+
 // With `plain`, for quads of a solid fill and solid border only.
 ProgramSource quad(bool plain = false);
 // Quads of a solid fill with no corner radius and no border, the common case:

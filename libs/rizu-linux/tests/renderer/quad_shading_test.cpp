@@ -72,6 +72,22 @@ TEST(QuadShading, RoundedContentMaskCutsTheQuadAndSquareMaskClipsHard)
     }, 0);
 }
 
+TEST(QuadShading, OneRoundedMaskInABatchOfPlainMasksStillCuts)
+{
+    // Side by side, so one batch and one draw: the batch must keep the mask test.
+    rizu::Scene scene;
+    scene.insert_primitive(quad(bounds(0, 0, 20, 20), kRed));
+    rizu::Quad q = quad(bounds(20, 0, 20, 20), kRed);
+    q.content_mask = {bounds(20, 0, 20, 20), bounds(20, 0, 20, 20), corners(10), 0};
+    scene.insert_primitive(q);
+    Image image = render(scene, 40, 20);
+    expect_matches(image, [&](float x, float y) {
+        if (x < 20)
+            return Color{1, 0, 0, 1};
+        return Color{1, 0, 0, reference::coverage(reference::rounded_rect_distance(x, y, bounds(20, 0, 20, 20), corners(10)))};
+    });
+}
+
 TEST(QuadShading, SolidBorderCoversItsWidthOverTheFill)
 {
     rizu::Scene scene;

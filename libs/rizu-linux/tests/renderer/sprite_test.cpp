@@ -72,6 +72,28 @@ TEST(SpriteShading, SpriteOutsideARoundedMaskIsTransparent)
             EXPECT_EQ(pixel(image, x, y).a, 0);
 }
 
+TEST(SpriteShading, OneRoundedMaskInABatchOfPlainMasksStillCuts)
+{
+    rizu::AtlasTile tile = tile_of(glyph_key(1003), 4, 4, std::vector<std::uint8_t>(16, 255));
+    rizu::Scene scene;
+    rizu::MonochromeSprite plain;
+    plain.bounds = bounds(4, 0, 4, 4);
+    plain.content_mask = full_mask();
+    plain.color = rizu::hsla(0, 0, 0, 1);
+    plain.tile = tile;
+    scene.insert_primitive(plain);
+    rizu::MonochromeSprite cut = plain;
+    cut.bounds = bounds(0, 0, 4, 4);
+    cut.content_mask = {bounds(0, 0, 40, 40), bounds(0, 0, 40, 40), corners(20), 0};
+    scene.insert_primitive(cut);
+    Image image = render(scene, 8, 8);
+    for (std::uint32_t y = 0; y < 4; ++y)
+        for (std::uint32_t x = 0; x < 4; ++x) {
+            EXPECT_EQ(pixel(image, x, y).a, 0) << x << "," << y;
+            EXPECT_EQ(pixel(image, x + 4, y).a, 1) << x + 4 << "," << y;
+        }
+}
+
 TEST(SpriteShading, PolychromeSpritesKeepColourOrTurnGrey)
 {
     // BGRA with straight alpha: orange, then half-transparent blue.
