@@ -17,6 +17,7 @@
 #include "rizu/key_binding.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "vovud-ai-chat/app/key_bindings.hpp"
 #include "vovud-ai-chat/app/launch_app.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xai/provider_gateway.hpp"
@@ -76,13 +77,19 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_TRUE(app.has_global<xapp::AppRelease>());
         EXPECT_TRUE(app.has_global<syntax::SyntaxManager>());
         EXPECT_TRUE(app.has_global<xai::Providers>());
-        // Bindings of the actions this build has, in launch order.
+        // Every binding of every group, in launch order: each names an action
+        // this build has.
         std::vector<std::string_view> names;
         for (const auto& b : app.keymap()->bindings())
             names.push_back(b.action().name());
-        EXPECT_EQ(names, (std::vector<std::string_view>{"focus_tab::Tab", "focus_tab::ShiftTab",
-                                                         "ai_chat_window::NewConversation",
-                                                         "new_conversation_input::Send", "conversation_input::Send"}));
+        std::vector<std::string_view> expected;
+        for (auto group : {app::BindingGroup::FocusTab, app::BindingGroup::TextInput, app::BindingGroup::RichText,
+                           app::BindingGroup::SelectContent, app::BindingGroup::MenuContent,
+                           app::BindingGroup::NewConversationKey, app::BindingGroup::NewConversationInput,
+                           app::BindingGroup::ConversationInput})
+            for (const auto& entry : app::binding_group(group))
+                expected.push_back(entry.action);
+        EXPECT_EQ(names, expected);
     });
     EXPECT_TRUE(fs::is_directory(root / "config" / "Vovud-ai-chat"));
     EXPECT_TRUE(fs::is_directory(root / "data" / "Vovud-AI-Chat"));

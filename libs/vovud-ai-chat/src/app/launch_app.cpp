@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "default-http-client/default_http_client.hpp"
+#include "headless/actions.hpp"
 #include "rizu/action_registry.hpp"
 #include "rizu/app.hpp"
 #include "rizu/components/window/window_root.hpp"
@@ -69,6 +70,7 @@ rizu::Task<void> close_db_on_quit(rizu::App& app)
 void register_actions(rizu::ActionRegistrations& list)
 {
     xapp::register_actions(list);
+    headless::register_actions(list);
     ai_chat_window::register_actions(list);
 }
 
