@@ -134,10 +134,19 @@ MaskTest mask_test_of(const std::vector<T>& items, std::uint32_t start, std::uin
     return Unmasked;
 }
 
-// The size-dependent targets of one window.
+// The size-dependent targets of one window. Only the frame is made with the
+// window; the path and glass targets are made by the first frame that draws
+// paths or glass, since most frames draw neither. The path targets are kept
+// while the window is no larger than they are (paths are read back by pixel
+// position); the glass targets, whose blur samples by normalised coordinates,
+// always match the frame.
 struct Targets {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    std::uint32_t path_width = 0;
+    std::uint32_t path_height = 0;
+    std::uint32_t glass_width = 0;
+    std::uint32_t glass_height = 0;
     std::uint32_t blur_width = 0;
     std::uint32_t blur_height = 0;
     GLuint frame_texture = 0, frame_fbo = 0;
@@ -271,49 +280,108 @@ GLuint framebuffer_for(GLuint texture)
     return fbo;
 }
 
+xstd::Result<void> check_complete(std::initializer_list<GLuint> fbos, std::uint32_t width, std::uint32_t height)
+{
+    for (GLuint fbo : fbos) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return xstd::errf("framebuffer of {}x{} is incomplete", width, height);
+    }
+    return check_gl("creating render targets");
+}
+
+void delete_path_targets(Targets& t)
+{
+    GLuint fbos[] = {t.msaa_fbo, t.path_fbo};
+    glDeleteFramebuffers(2, fbos);
+    glDeleteTextures(1, &t.path_texture);
+    glDeleteRenderbuffers(1, &t.msaa_renderbuffer);
+    t.msaa_fbo = t.path_fbo = t.path_texture = t.msaa_renderbuffer = 0;
+    t.path_width = t.path_height = 0;
+}
+
+void delete_glass_targets(Targets& t)
+{
+    GLuint fbos[] = {t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo};
+    glDeleteFramebuffers(3, fbos);
+    GLuint textures[] = {t.backdrop_texture, t.blur_h_texture, t.blur_texture};
+    glDeleteTextures(3, textures);
+    t.backdrop_fbo = t.blur_h_fbo = t.blur_fbo = t.backdrop_texture = t.blur_h_texture = t.blur_texture = 0;
+    t.glass_width = t.glass_height = t.blur_width = t.blur_height = 0;
+}
+
+void delete_targets(Targets& t)
+{
+    delete_path_targets(t);
+    delete_glass_targets(t);
+    glDeleteFramebuffers(1, &t.frame_fbo);
+    glDeleteTextures(1, &t.frame_texture);
+    t = {};
+}
+
+// The frame alone; the other targets wait for their first use.
 xstd::Result<Targets> create_targets(std::uint32_t width, std::uint32_t height)
 {
     clear_gl_errors();
     Targets t;
     t.width = width;
     t.height = height;
-    t.blur_width = std::max(width / 4, 1u);
-    t.blur_height = std::max(height / 4, 1u);
     t.frame_texture = make_texture(GL_RGBA8, width, height);
     t.frame_fbo = framebuffer_for(t.frame_texture);
+    if (auto r = check_complete({t.frame_fbo}, width, height); !r) {
+        delete_targets(t);
+        return std::unexpected(std::move(r.error()));
+    }
+    return t;
+}
+
+// Path targets at least the frame's size, grown in each dimension as needed.
+xstd::Result<void> ensure_path_targets(Targets& t)
+{
+    if (t.path_fbo != 0 && t.path_width >= t.width && t.path_height >= t.height)
+        return {};
+    std::uint32_t w = std::max(t.path_width, t.width);
+    std::uint32_t h = std::max(t.path_height, t.height);
+    delete_path_targets(t);
+    clear_gl_errors();
     glGenRenderbuffers(1, &t.msaa_renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_renderbuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, static_cast<GLsizei>(width),
-                                     static_cast<GLsizei>(height));
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
     glGenFramebuffers(1, &t.msaa_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_renderbuffer);
-    t.path_texture = make_texture(GL_RGBA8, width, height);
+    t.path_texture = make_texture(GL_RGBA8, w, h);
     t.path_fbo = framebuffer_for(t.path_texture);
-    t.backdrop_texture = make_texture(GL_RGBA8, width, height);
+    t.path_width = w;
+    t.path_height = h;
+    auto complete = check_complete({t.msaa_fbo, t.path_fbo}, w, h);
+    if (!complete)
+        delete_path_targets(t);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
+    return complete;
+}
+
+xstd::Result<void> ensure_glass_targets(Targets& t)
+{
+    if (t.backdrop_fbo != 0 && t.glass_width == t.width && t.glass_height == t.height)
+        return {};
+    delete_glass_targets(t);
+    clear_gl_errors();
+    t.glass_width = t.width;
+    t.glass_height = t.height;
+    t.blur_width = std::max(t.width / 4, 1u);
+    t.blur_height = std::max(t.height / 4, 1u);
+    t.backdrop_texture = make_texture(GL_RGBA8, t.width, t.height);
     t.backdrop_fbo = framebuffer_for(t.backdrop_texture);
     t.blur_h_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
     t.blur_h_fbo = framebuffer_for(t.blur_h_texture);
     t.blur_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
     t.blur_fbo = framebuffer_for(t.blur_texture);
-    for (GLuint fbo : {t.frame_fbo, t.msaa_fbo, t.path_fbo, t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo}) {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-            return xstd::errf("framebuffer of {}x{} is incomplete", width, height);
-    }
-    GL_TRY(check_gl("creating render targets"));
+    auto complete = check_complete({t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo}, t.width, t.height);
+    if (!complete)
+        delete_glass_targets(t);
     glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
-    return t;
-}
-
-void delete_targets(Targets& t)
-{
-    GLuint fbos[] = {t.frame_fbo, t.msaa_fbo, t.path_fbo, t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo};
-    glDeleteFramebuffers(6, fbos);
-    GLuint textures[] = {t.frame_texture, t.path_texture, t.backdrop_texture, t.blur_h_texture, t.blur_texture};
-    glDeleteTextures(5, textures);
-    glDeleteRenderbuffers(1, &t.msaa_renderbuffer);
-    t = {};
+    return complete;
 }
 
 template <typename T>
@@ -669,6 +737,7 @@ struct GlRenderer::Impl {
     xstd::Result<void> draw_paths(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
     {
         const auto& paths = scene.paths();
+        GL_TRY(ensure_path_targets(targets));
         glBindFramebuffer(GL_FRAMEBUFFER, targets.msaa_fbo);
         // A subpixel batch before may have left alpha writes off.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -719,6 +788,7 @@ struct GlRenderer::Impl {
     xstd::Result<void> draw_glass(const rizu::PrimitiveBatch& batch)
     {
         const Program* glass = XSTD_TRY(program_for(GlassPipeline));
+        GL_TRY(ensure_glass_targets(targets));
         auto w = static_cast<GLint>(targets.width);
         auto h = static_cast<GLint>(targets.height);
         // The backdrop is everything drawn so far, earlier glass included.
@@ -877,11 +947,21 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     GL_TRY(s.surface->make_current());
     if (!s.built)
         return xstd::err("resources missing");
-    delete_targets(s.targets);
-    auto targets = create_targets(width, height);
-    if (!targets)
-        return std::unexpected(std::move(targets.error()).context("Failed to resize render targets"));
-    s.targets = *targets;
+    // Only the frame is remade now; the path targets stay while large enough.
+    glDeleteFramebuffers(1, &s.targets.frame_fbo);
+    glDeleteTextures(1, &s.targets.frame_texture);
+    s.targets.frame_fbo = s.targets.frame_texture = 0;
+    auto frame = create_targets(width, height);
+    if (!frame) {
+        delete_targets(s.targets);
+        return std::unexpected(std::move(frame.error()).context("Failed to resize render targets"));
+    }
+    s.targets.width = width;
+    s.targets.height = height;
+    s.targets.frame_texture = frame->frame_texture;
+    s.targets.frame_fbo = frame->frame_fbo;
+    if (s.targets.glass_width != width || s.targets.glass_height != height)
+        delete_glass_targets(s.targets);
     return {};
 }
 

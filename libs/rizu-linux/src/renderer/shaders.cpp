@@ -770,20 +770,18 @@ void main() {
 ProgramSource path_sprite()
 {
     return {vertex(4, R"GLSL(
-out vec2 v_screen;
 void main() {
     select_record(u_first + instance_index());
     vec4 b = vec4_at(0);
     vec2 pos = b.xy + unit_corner() * b.zw;
     gl_Position = to_clip(pos);
-    v_screen = pos / global_viewport_size;
 }
 )GLSL"),
             fragment(4, R"GLSL(
-in vec2 v_screen;
 out vec4 o_color;
 uniform sampler2D u_texture;
-void main() { o_color = texture(u_texture, v_screen); }
+// By pixel: the path target may be larger than the frame.
+void main() { o_color = texelFetch(u_texture, ivec2(gl_FragCoord.xy), 0); }
 )GLSL")};
 }
 

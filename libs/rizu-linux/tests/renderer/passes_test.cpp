@@ -64,6 +64,19 @@ TEST(PathPass, PathsOfOneOrderAreCopiedEachAndCutToTheirMask)
     });
 }
 
+TEST(PathPass, PathsLandInPlaceAfterTheWindowShrinks)
+{
+    // The path targets made for the larger window are kept for the smaller one.
+    for (auto [w, h] : {std::pair{64u, 48u}, std::pair{20u, 12u}, std::pair{12u, 30u}}) {
+        rizu::Scene scene;
+        scene.insert_primitive(rect_path(bounds(2, 3, 6, 5), rizu::hsla(1.0f / 3, 1, 0.5f, 1)));
+        Image image = render(scene, w, h);
+        expect_matches(image, [](float x, float y) {
+            return x > 2 && x < 8 && y > 3 && y < 8 ? Color{0, 1, 0, 1} : Color{};
+        });
+    }
+}
+
 rizu::Glass frosted(rizu::ScaledBounds b)
 {
     rizu::Glass g;
