@@ -40,6 +40,9 @@ struct Program {
 // fill with a solid border or rounded corners, or anything. Other kinds have
 // only the full program.
 enum QuadVariant : std::uint8_t { SolidQuad = 0, PlainOutlineQuad = 1, FullQuad = 2 };
+// Shadows of circular corners skip the superellipse distance.
+enum ShadowVariant : std::uint8_t { PlainCornerShadow = 0, FullShadow = 2 };
+constexpr std::uint8_t kFullVariant = 2;
 
 // Whether a batch tests the rounded content mask per pixel; the unmasked
 // programs are only used when no primitive of the batch has a rounded mask.
@@ -53,7 +56,7 @@ struct Pipeline {
     bool clips = true;
     GLuint buffer = 0;
     GLuint buffer_texture = 0;
-    // Linked on first use, by variant and mask test.
+    // Linked on first use, by variant (QuadVariant or ShadowVariant) and mask test.
     std::array<std::array<Program, 2>, 3> programs{};
 };
 
@@ -555,18 +558,20 @@ struct GlRenderer::Impl {
     }
 
     // The program of a pipeline's variant, linked the first time it is asked for.
-    xstd::Result<const Program*> program_for(PipelineIndex index, QuadVariant variant = FullQuad,
+    xstd::Result<const Program*> program_for(PipelineIndex index, std::uint8_t variant = kFullVariant,
                                              MaskTest mask = Masked)
     {
         const PipelineDesc& desc = kPipelines[index];
         if (!desc.mask_variants)
             mask = Masked;
-        if (index != QuadPipeline)
-            variant = FullQuad;
+        if (index != QuadPipeline && !(index == ShadowPipeline && variant == PlainCornerShadow))
+            variant = kFullVariant;
         Program& slot = pipelines[index].programs[variant][mask];
         if (slot.id != 0)
             return &slot;
-        shaders::ProgramSource source = index != QuadPipeline ? desc.source()
+        shaders::ProgramSource source = index == ShadowPipeline && variant == PlainCornerShadow
+                                            ? shaders::plain_corner_shadow()
+                                        : index != QuadPipeline ? desc.source()
                                         : variant == SolidQuad ? shaders::solid_quad()
                                         : variant == PlainOutlineQuad ? shaders::quad(true)
                                                                       : shaders::quad();
@@ -641,12 +646,21 @@ struct GlRenderer::Impl {
     }
 
     template <typename T>
-    xstd::Result<void> draw_instances(PipelineIndex index, const std::vector<T>& items, const rizu::PrimitiveBatch& batch)
+    xstd::Result<void> draw_instances(PipelineIndex index, const std::vector<T>& items,
+                                      const rizu::PrimitiveBatch& batch, std::uint8_t variant = kFullVariant)
     {
-        const Program* program = XSTD_TRY(program_for(index, FullQuad, mask_test_of(items, batch.start, batch.end)));
+        const Program* program = XSTD_TRY(program_for(index, variant, mask_test_of(items, batch.start, batch.end)));
         set_pipeline_state(pipelines[index], *program, batch.start);
         draw_quads(batch.end - batch.start);
         return {};
+    }
+
+    // The shader takes the circular form for a superellipse of zero or less.
+    xstd::Result<void> draw_shadows(const std::vector<rizu::Shadow>& shadows, const rizu::PrimitiveBatch& batch)
+    {
+        bool plain = std::all_of(shadows.begin() + batch.start, shadows.begin() + batch.end,
+                                 [](const rizu::Shadow& s) { return s.corner_superellipse <= 0; });
+        return draw_instances(ShadowPipeline, shadows, batch, plain ? PlainCornerShadow : FullShadow);
     }
 
     // Consecutive ranges of one program are merged into one draw.
@@ -828,7 +842,7 @@ struct GlRenderer::Impl {
         if (batch.end <= batch.start)
             return {};
         switch (batch.kind) {
-        case K::Shadow: return draw_instances(ShadowPipeline, scene.shadows(), batch);
+        case K::Shadow: return draw_shadows(scene.shadows(), batch);
         case K::Quad: return draw_quads_of(batch);
         case K::Underline: return draw_instances(UnderlinePipeline, scene.underlines(), batch);
         case K::Glass: return draw_glass(batch);

@@ -422,6 +422,13 @@ void main() {
 
 } // namespace
 
+ProgramSource plain_corner_shadow()
+{
+    ProgramSource source = shadow();
+    source.fragment = with_define("PLAIN_CORNERS", source.fragment);
+    return source;
+}
+
 ProgramSource without_mask(const ProgramSource& source)
 {
     return {with_define("NO_MASK", source.vertex), with_define("NO_MASK", source.fragment)};
@@ -491,6 +498,20 @@ float erf_approx(float x) {
 }
 float phi(float v) { return (1.0 + erf_approx(v / sqrt(2.0))) * 0.5; }
 
+// Under PLAIN_CORNERS no shadow of the draw has superellipse corners, so the
+// distances need only the circular form.
+float shadow_distance(vec2 pos, vec4 bounds, vec4 radii, float superellipse) {
+#ifdef PLAIN_CORNERS
+    vec2 half_size = bounds.zw * 0.5;
+    vec2 p = pos - (bounds.xy + half_size);
+    float r = pick_radius(p, radii);
+    vec2 q = abs(p) - half_size + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+#else
+    return rounded_rect_distance(pos, bounds, radii, superellipse);
+#endif
+}
+
 // The Gaussian-blurred rounded box at p (relative to its centre), 4 samples.
 float blurred_box(vec2 p, vec2 half_size, float r, float sigma, bool inset) {
     float low = min(max(p.y - half_size.y, -3.0 * sigma), p.y + half_size.y);
@@ -521,8 +542,8 @@ void main() {
     float se = v_misc.z;
     vec4 b = v_bounds;
     vec4 radii = v_radii;
-    float De = rounded_rect_distance(p, v_element_bounds, v_element_radii, se);
-    float Ds = rounded_rect_distance(p, b, radii, se);
+    float De = shadow_distance(p, v_element_bounds, v_element_radii, se);
+    float Ds = shadow_distance(p, b, radii, se);
     float alpha;
     if (!inset) {
         if (sigma == 0.0) alpha = min(smooth01((1.0 - Ds) / 2.0), smooth01((De + 1.0) / 2.0));

@@ -25,6 +25,9 @@ ProgramSource quad(bool plain = false);
 // program costs many times more per pixel.
 ProgramSource solid_quad();
 ProgramSource shadow();
+// Shadows whose corners are circular (no superellipse), without its costlier
+// distance branch.
+ProgramSource plain_corner_shadow();
 ProgramSource glass();
 ProgramSource underline();
 ProgramSource path_rasterization();

@@ -49,6 +49,28 @@ TEST(ShadowShading, ShadowsMatchTheReferenceIntegral)
     }
 }
 
+TEST(ShadowShading, SuperellipseCornersShowBesideCircularOnesInOneBatch)
+{
+    // A circular shadow on the left; on the right the same with superellipse
+    // corners, which must not be drawn circular because its neighbour is.
+    auto draw = [](float superellipse) {
+        rizu::Scene scene;
+        scene.insert_primitive(shadow(bounds(2, 2, 16, 16), bounds(2, 2, 16, 16), 6, 0, false));
+        rizu::Shadow s = shadow(bounds(22, 2, 16, 16), bounds(22, 2, 16, 16), 6, 0, false);
+        s.corner_superellipse = superellipse;
+        scene.insert_primitive(s);
+        return render(scene, 40, 20);
+    };
+    Image circular = draw(0);
+    Image squircle = draw(2);
+    int left_differs = 0, right_differs = 0;
+    for (std::uint32_t y = 0; y < 20; ++y)
+        for (std::uint32_t x = 0; x < 40; ++x)
+            (x < 20 ? left_differs : right_differs) += pixel(circular, x, y).a != pixel(squircle, x, y).a;
+    EXPECT_EQ(left_differs, 0);
+    EXPECT_GT(right_differs, 0);
+}
+
 TEST(ShadowShading, SharpOuterShadowUnderItsOwnElementIsCutOut)
 {
     rizu::Scene scene;
