@@ -128,12 +128,8 @@ TEST(Provider, BaseUrlParsing)
     }
 }
 
-TEST(Provider, IconsAndRegistryReads)
+TEST(Provider, RegistryReads)
 {
-    EXPECT_EQ(make(ProviderKind::GithubCopilot).icon(), AIIcon::Anthropic);
-    EXPECT_EQ(make(ProviderKind::Vercel).icon(), AIIcon::V0);
-    EXPECT_EQ(asset_path(AIIcon::LMStudio), "ai-icons/lm-studio.svg");
-
     auto app = rizu::App::create(std::make_shared<rizu_test::TestPlatform>());
     std::vector<rizu::Entity<Provider>> entities;
     for (const auto& entry : catalogue_providers()) {

@@ -57,16 +57,6 @@ bool lacks_key(const ProviderFields& fields)
 
 } // namespace
 
-std::string_view asset_path(AIIcon icon)
-{
-    static constexpr std::array<std::string_view, 11> paths = {
-        "ai-icons/open-ai.svg",   "ai-icons/anthropic.svg",   "ai-icons/google-ai.svg", "ai-icons/hugging-face.svg",
-        "ai-icons/stability.svg", "ai-icons/open-router.svg", "ai-icons/public-ai.svg", "ai-icons/xai.svg",
-        "ai-icons/lm-studio.svg", "ai-icons/v0.svg",          "ai-icons/ollama.svg",
-    };
-    return paths[static_cast<std::size_t>(icon)];
-}
-
 Provider Provider::from_catalogue(const CatalogueProvider& entry, std::shared_ptr<http_client::HttpClient> client)
 {
     ProviderFields common{SharedString(entry.id), SharedString(entry.name), SharedString(entry.instructions),
@@ -111,25 +101,6 @@ const ProviderFields& Provider::fields() const
 ProviderFields& Provider::mutable_fields()
 {
     return std::visit([](auto& record) -> ProviderFields& { return record; }, static_cast<variant&>(*this));
-}
-
-AIIcon Provider::icon() const
-{
-    switch (kind()) {
-    case ProviderKind::OpenAI: return AIIcon::OpenAI;
-    case ProviderKind::HuggingFace: return AIIcon::HuggingFace;
-    case ProviderKind::Stability: return AIIcon::Stability;
-    case ProviderKind::OpenRouter: return AIIcon::OpenRouter;
-    case ProviderKind::Anthropic: return AIIcon::Anthropic;
-    case ProviderKind::GoogleAI: return AIIcon::GoogleAI;
-    case ProviderKind::PublicAICo: return AIIcon::PublicAI;
-    case ProviderKind::XAI: return AIIcon::XAI;
-    case ProviderKind::LMStudio: return AIIcon::LMStudio;
-    case ProviderKind::Vercel: return AIIcon::V0;
-    case ProviderKind::GithubCopilot: return AIIcon::Anthropic;
-    case ProviderKind::Ollama: return AIIcon::Ollama;
-    }
-    return AIIcon::OpenAI;
 }
 
 std::optional<SharedString> Provider::api_key() const

@@ -36,6 +36,12 @@ public:
     virtual ~AssetSource() = default;
     // The bytes, nothing when there is no such asset, or an error.
     virtual xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) = 0;
+    // The names of the assets whose name begins with `path`; none by default.
+    virtual xstd::Result<std::vector<rizu::SharedString>> list(std::string_view path)
+    {
+        (void)path;
+        return std::vector<rizu::SharedString>{};
+    }
 };
 
 // Answers nothing for every path.

@@ -58,6 +58,10 @@ public:
     }
     rizu::AnyElement into_any_element() &&;
 
+    // queries
+    // The embedded asset's path, when one is set.
+    const std::optional<rizu::SharedString>& asset_path() const { return m_path; }
+
     // element
     std::optional<rizu::ElementId> id() const { return m_interactivity.element_id; }
     std::pair<rizu::LayoutId, RequestLayoutState> request_layout(const std::optional<rizu::UniqueElementId>& id,
@@ -75,6 +79,12 @@ private:
 };
 
 Svg svg();
+
+// Sets the icon's asset path, replacing (and releasing) any path set before.
+inline Svg set_svg_icon_path(Svg svg, std::string_view path)
+{
+    return std::move(svg).path(rizu::SharedString(path));
+}
 
 // Paints the SVG at `path` (or `bytes` when given) for `bounds` as a tinted
 // mask: rasterised at twice the device size on an atlas miss, drawn at half

@@ -68,11 +68,6 @@ struct OllamaProvider : ProviderFields {
     std::optional<std::vector<ModelInfo>> models;
 };
 
-// The provider marks of the icon set; assets at "ai-icons/<kebab-name>.svg".
-enum class AIIcon { OpenAI, Anthropic, GoogleAI, HuggingFace, Stability, OpenRouter, PublicAI, XAI, LMStudio, V0, Ollama };
-
-std::string_view asset_path(AIIcon icon);
-
 // The alternatives stand in ProviderKind order.
 class Provider : public std::variant<OpenAIProvider, HuggingFaceProvider, StabilityProvider, OpenRouterProvider,
                                      AnthropicProvider, GoogleAIProvider, PublicAICoProvider, XAIProvider,
@@ -90,7 +85,6 @@ public:
     ProviderKind kind() const { return static_cast<ProviderKind>(index()); }
     const ProviderFields& fields() const;
     const SharedString& id() const { return fields().id; }
-    AIIcon icon() const;
     // None for GitHub Copilot whatever its record holds.
     std::optional<SharedString> api_key() const;
     // The models to offer, with a placeholder where a list is not known yet.
