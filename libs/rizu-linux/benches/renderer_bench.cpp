@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -77,6 +78,25 @@ struct Fixture {
         scene.finish();
     }
 };
+
+// Creating the renderer and drawing the whole scene once, programs compiled
+// included (Mesa's shader disk cache off, so every round compiles).
+void BM_CreateAndFirstFrame(benchmark::State& state)
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        Fixture fixture(All);
+        auto drawn = fixture.renderer->draw(fixture.scene);
+        glFinish();
+        auto end = std::chrono::steady_clock::now();
+        if (!drawn)
+            state.SkipWithError(drawn.error().to_string().c_str());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+// First, so that no earlier context has read the cache setting.
+BENCHMARK(BM_CreateAndFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_Frame1280x800(benchmark::State& state)
 {

@@ -531,6 +531,8 @@ struct GlRenderer::Impl {
         return {};
     }
 
+    // Buffers only: each program is linked by the first draw that needs it,
+    // so a window's first frame waits for the few it draws with.
     xstd::Result<void> create_pipelines()
     {
         for (std::size_t i = 0; i < PipelineCount; ++i) {
@@ -542,18 +544,18 @@ struct GlRenderer::Impl {
             p.clips = desc.clips;
             GL_TRY(create_buffer(p, desc.initial));
             pipelines[i] = p;
-            XSTD_TRY(program_for(static_cast<PipelineIndex>(i)));
-            if (i == QuadPipeline) {
-                XSTD_TRY(program_for(QuadPipeline, SolidQuad));
-                XSTD_TRY(program_for(QuadPipeline, PlainOutlineQuad));
-            }
-            if (i == GlassPipeline) {
-                blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
-                blur_output_size = glGetUniformLocation(blur_program, "u_output_size");
-                blur_direction = glGetUniformLocation(blur_program, "u_direction");
-                blur_sigma = glGetUniformLocation(blur_program, "u_sigma");
-            }
         }
+        return {};
+    }
+
+    xstd::Result<void> ensure_blur_program()
+    {
+        if (blur_program != 0)
+            return {};
+        blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
+        blur_output_size = glGetUniformLocation(blur_program, "u_output_size");
+        blur_direction = glGetUniformLocation(blur_program, "u_direction");
+        blur_sigma = glGetUniformLocation(blur_program, "u_sigma");
         return {};
     }
 
@@ -802,6 +804,7 @@ struct GlRenderer::Impl {
     xstd::Result<void> draw_glass(const rizu::PrimitiveBatch& batch)
     {
         const Program* glass = XSTD_TRY(program_for(GlassPipeline));
+        GL_TRY(ensure_blur_program());
         GL_TRY(ensure_glass_targets(targets));
         auto w = static_cast<GLint>(targets.width);
         auto h = static_cast<GLint>(targets.height);
