@@ -79,20 +79,31 @@ struct Fixture {
     }
 };
 
+// One iteration's time: `draw` and the GL work it queued.
+template <typename Draw>
+void timed(benchmark::State& state, Draw draw)
+{
+    auto start = std::chrono::steady_clock::now();
+    auto drawn = draw();
+    glFinish();
+    auto end = std::chrono::steady_clock::now();
+    if (!drawn)
+        state.SkipWithError(drawn.error().to_string().c_str());
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+}
+
 // Creating the renderer and drawing the whole scene once, programs compiled
 // included (Mesa's shader disk cache off, so every round compiles).
 void BM_CreateAndFirstFrame(benchmark::State& state)
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        Fixture fixture(All);
-        auto drawn = fixture.renderer->draw(fixture.scene);
-        glFinish();
-        auto end = std::chrono::steady_clock::now();
-        if (!drawn)
-            state.SkipWithError(drawn.error().to_string().c_str());
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // Destroyed after the timed part, which ends with the frame finished.
+        std::unique_ptr<Fixture> fixture;
+        timed(state, [&] {
+            fixture = std::make_unique<Fixture>(All);
+            return fixture->renderer->draw(fixture->scene);
+        });
     }
 }
 // First, so that no earlier context has read the cache setting.
@@ -106,15 +117,8 @@ void BM_Frame1280x800(benchmark::State& state)
         slot = std::make_unique<Fixture>(static_cast<int>(state.range(0)));
     Fixture& fixture = *slot;
     (void)fixture.renderer->make_current();
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        auto drawn = fixture.renderer->draw(fixture.scene);
-        glFinish();
-        auto end = std::chrono::steady_clock::now();
-        if (!drawn)
-            state.SkipWithError(drawn.error().to_string().c_str());
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-    }
+    for (auto _ : state)
+        timed(state, [&] { return fixture.renderer->draw(fixture.scene); });
     state.counters["batches"] = static_cast<double>(fixture.scene.batches().size());
 }
 // An empty frame, the whole scene, then each kind alone: 0, 7, 1 (shadows), 2 (quads), 4 (sprites).
