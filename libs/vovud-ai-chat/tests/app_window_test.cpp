@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -21,6 +22,8 @@
 
 #include "rizu-linux/credentials.hpp"
 #include "rizu-test/private_display.hpp"
+#include "rizu/color.hpp"
+#include "theme/theme.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
 #include "xdb/pool.hpp"
@@ -240,10 +243,14 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     EXPECT_EQ(m_server.authorization("/public-ai-co/v1/models"), "Bearer " + key);
     EXPECT_EQ(program->output().find(key), std::string::npos);
 
-    // The theme's background fills the window.
+    // The theme's background (light: the test display has no dark desktop)
+    // fills the window.
     std::this_thread::sleep_for(500ms);
     const auto corner = pixel(g.x + 5, g.y + g.height - 5);
-    EXPECT_TRUE(corner == 0xfcfcfd || corner == 0x111113) << std::hex << corner;
+    const auto rgba = rizu::hsla_to_rgba(theme::Theme::create({}).background());
+    const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 255)); };
+    const std::uint32_t expected = channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
+    EXPECT_EQ(corner, expected) << std::hex << corner << " " << expected;
     screenshot("first_start.png");
 
     send_close(ids[0]);

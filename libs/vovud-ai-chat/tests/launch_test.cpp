@@ -18,6 +18,7 @@
 #include "xdb/main_db_cell.hpp"
 #include "syntax/syntax_manager.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
+#include "theme/theme.hpp"
 #include "vovud-ai-chat/app/launch_app.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xai/provider_gateway.hpp"
@@ -77,6 +78,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_TRUE(app.has_global<xapp::AppRelease>());
         EXPECT_TRUE(app.has_global<syntax::SyntaxManager>());
         EXPECT_TRUE(app.has_global<xai::Providers>());
+        EXPECT_TRUE(app.has_global<theme::Theme>());
+        EXPECT_EQ(theme::Theme::global(app).variant, theme::ThemeVariant::RadixThemes);
         // Every binding of every group, in launch order: each names an action
         // this build has.
         std::vector<std::string_view> names;

@@ -7,6 +7,7 @@
 #include "rizu/platform.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
+#include "theme/theme.hpp"
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
@@ -54,7 +55,8 @@ void detach_shown(rizu::App& app, rizu::Task<xstd::Result<void>> task, Entity<xt
         .detach();
 }
 
-// The colours the window draws with until the theme supplies its own.
+// The colours the window draws with: the theme's, or fixed ones where no
+// theme is installed (headless tests).
 struct Palette {
     rizu::Hsla background;
     rizu::Hsla text;
@@ -63,8 +65,16 @@ struct Palette {
     rizu::Hsla toast_border;
 };
 
-Palette palette(xstd::LightDarkMode mode)
+Palette palette(rizu::App& app, xstd::LightDarkMode mode)
 {
+    if (const auto* t = app.try_global<theme::Theme>()) {
+        if (t->variant == theme::ThemeVariant::BriselUI) {
+            const auto& base = t->polychromy().base;
+            return {base.background, base.foreground, base.muted_foreground, base.popover, base.border};
+        }
+        const auto& gray = t->radix.gray_scale().scales.solid;
+        return {t->background(), gray.step(12), gray.step(11), gray.step(1), t->border()};
+    }
     if (mode == xstd::LightDarkMode::Dark)
         return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff),
                 rizu::hsla_from_u32(0x212225ff), rizu::hsla_from_u32(0x363a3fff)};
@@ -267,7 +277,7 @@ rizu::AnyElement AIChatWindow::render(rizu::Window&, rizu::Context<AIChatWindow>
 {
     rizu::App& app = cx.app;
     const auto& app_state = m_app_state.read(app);
-    const Palette colors = palette(app_state.theme_mode_state.read(app).theme_mode);
+    const Palette colors = palette(app, app_state.theme_mode_state.read(app).theme_mode);
     const auto toaster = m_state.read(app).toaster;
 
     auto title = text_font(rizu::div());

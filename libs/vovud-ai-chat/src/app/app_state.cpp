@@ -6,6 +6,7 @@
 #include "ai/provider/catalogue.hpp"
 #include "http-client/http_client.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "theme/theme.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat {
@@ -63,6 +64,15 @@ syntax::SyntaxTheme pick_syntax_theme(const std::optional<rizu::SharedString>& n
                 return theme;
     }
     return fallback;
+}
+
+// The theme follows the mode in force; headless tests run without one.
+void apply_theme_mode(rizu::App& app, xstd::LightDarkMode mode)
+{
+    if (!app.has_global<theme::Theme>())
+        return;
+    app.update_global<theme::Theme>(
+        [&](theme::Theme& t, rizu::App&) { t.set_dark(mode == xstd::LightDarkMode::Dark); });
 }
 
 } // namespace app_state_build
@@ -172,6 +182,7 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
         theme_mode_state.entity_id(), [theme_mode_state, syntax_theme_state, config_entity](rizu::App& app) {
             const auto mode = theme_mode_state.read(app);
             XLOG_DEBUG(target, "theme_mode={}", mode.theme_mode);
+            apply_theme_mode(app, mode.theme_mode);
             syntax_theme_state.update(app, [&](SyntaxThemeState& s, rizu::Context<SyntaxThemeState>& cx) {
                 s.theme_mode = mode.theme_mode;
                 cx.notify();
@@ -210,6 +221,7 @@ void report_system_theme_mode(rizu::App& app, const AppState& state, xstd::Light
         s.resolve();
         resolved = s.theme_mode;
     });
+    apply_theme_mode(app, resolved);
     state.syntax_theme_state.update(app, [&](SyntaxThemeState& s, rizu::Context<SyntaxThemeState>& cx) {
         s.theme_mode = resolved;
         cx.notify();

@@ -13,6 +13,7 @@
 #include "rizu/components/window/window_root.hpp"
 #include "rizu/text_system/text_system.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/actions.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
@@ -34,6 +35,20 @@
 namespace vovud_ai_chat::app {
 
 namespace launch_steps {
+
+// The theme of the configured family and colour themes, in light mode until
+// the window reports the desktop's appearance.
+theme::Theme make_theme(const AppConfigState& config)
+{
+    theme::ThemeOptions options;
+    options.variant = config.theme_variant == ThemeVariant::BriselUI ? theme::ThemeVariant::BriselUI
+                                                                      : theme::ThemeVariant::RadixThemes;
+    if (config.shadow_ui_light_polychromy_name)
+        options.light_polychromy_name = config.shadow_ui_light_polychromy_name->view();
+    if (config.shadow_ui_dark_polychromy_name)
+        options.dark_polychromy_name = config.shadow_ui_dark_polychromy_name->view();
+    return theme::Theme::create(options);
+}
 
 void load_fonts(rizu::App& app)
 {
@@ -108,6 +123,7 @@ void launch_app(rizu::App& app)
     bind_keys(app, BindingGroup::SelectContent);
     bind_keys(app, BindingGroup::MenuContent);
 
+    app.set_global(make_theme(app_state.read(app).app_config_state.read(app)));
     xdb::init(app);
     bind_keys(app, BindingGroup::NewConversationKey);
     app.on_app_quit(close_db_on_quit).detach();
