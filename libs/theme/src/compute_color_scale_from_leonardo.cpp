@@ -10,7 +10,7 @@ namespace theme {
 
 namespace leonardo_cpp {
 
-constexpr std::string_view log_target = "theme::compute_color_scale_from_leonardo";
+constexpr std::string_view leonardo_log_target = "theme::compute_color_scale_from_leonardo";
 constexpr float epsilon = FLT_EPSILON;
 constexpr float swatches = 3000;
 
@@ -104,10 +104,10 @@ rizu::ColorScale compute_color_scale_from_leonardo(rizu::Hsla key, xscale::Theme
     float g = background_gray(mode);
     rizu::Rgba background{g, g, g, 1};
     LeonardoScale ramp = ramp_for(rizu::hsla_to_rgba(key));
-    XLOG_DEBUG(log_target, "input_color={}", rizu::record_form(key));
-    XLOG_DEBUG(log_target, "theme_mode={}", mode);
-    XLOG_DEBUG(log_target, "bg_rgba={}", background);
-    XLOG_DEBUG(log_target, "base_v={}", g);
+    XLOG_DEBUG(leonardo_log_target, "input_color={}", rizu::record_form(key));
+    XLOG_DEBUG(leonardo_log_target, "theme_mode={}", mode);
+    XLOG_DEBUG(leonardo_log_target, "bg_rgba={}", background);
+    XLOG_DEBUG(leonardo_log_target, "base_v={}", g);
 
     auto contrast_at = [&](float x) { return wcag_contrast(ramp.color_at(x), background, g); };
     rizu::ColorScale out;
@@ -132,11 +132,11 @@ rizu::ColorScale compute_color_scale_from_leonardo(rizu::Hsla key, xscale::Theme
         rizu::Rgba rgba = ramp.color_at(position);
         out.steps[k] = rizu::rgba_to_hsla(rgba);
         out.steps[k].a = 1;
-        XLOG_DEBUG(log_target, "target_ratio={}", target);
-        XLOG_DEBUG(log_target, "achieved_contrast={}", c);
-        XLOG_DEBUG(log_target, "scale_position={}", position);
-        XLOG_DEBUG(log_target, "ratio={}", target);
-        XLOG_DEBUG(log_target, "hsla={}", rizu::record_form(out.steps[k]));
+        XLOG_DEBUG(leonardo_log_target, "target_ratio={}", target);
+        XLOG_DEBUG(leonardo_log_target, "achieved_contrast={}", c);
+        XLOG_DEBUG(leonardo_log_target, "scale_position={}", position);
+        XLOG_DEBUG(leonardo_log_target, "ratio={}", target);
+        XLOG_DEBUG(leonardo_log_target, "hsla={}", rizu::record_form(out.steps[k]));
     }
     return out;
 }
@@ -147,9 +147,9 @@ rizu::ColorScale compute_alpha_scale_from_leonardo(rizu::Hsla key, xscale::Theme
     rizu::ColorScale solid = compute_color_scale_from_leonardo(key, mode);
     float g = background_gray(mode);
     bool dark = g < 0.5f;
-    XLOG_DEBUG(log_target, "input_color={}", rizu::record_form(key));
-    XLOG_DEBUG(log_target, "theme_mode={}", mode);
-    XLOG_DEBUG(log_target, "background={}", rizu::Rgba{g, g, g, 1});
+    XLOG_DEBUG(leonardo_log_target, "input_color={}", rizu::record_form(key));
+    XLOG_DEBUG(leonardo_log_target, "theme_mode={}", mode);
+    XLOG_DEBUG(leonardo_log_target, "background={}", rizu::Rgba{g, g, g, 1});
 
     rizu::ColorScale out;
     for (std::size_t k = 0; k < 12; ++k) {
@@ -166,11 +166,11 @@ rizu::ColorScale compute_alpha_scale_from_leonardo(rizu::Hsla key, xscale::Theme
             lifted = {channel(c.r), channel(c.g), channel(c.b), a};
         }
         out.steps[k] = rizu::rgba_to_hsla(lifted);
-        XLOG_DEBUG(log_target, "alpha={}", a);
-        XLOG_DEBUG(log_target, "step_ix={}", k + 1);
-        XLOG_DEBUG(log_target, "rgba={}", c);
-        XLOG_DEBUG(log_target, "rgba_alpha={}", lifted);
-        XLOG_DEBUG(log_target, "hsla={}", rizu::record_form(out.steps[k]));
+        XLOG_DEBUG(leonardo_log_target, "alpha={}", a);
+        XLOG_DEBUG(leonardo_log_target, "step_ix={}", k + 1);
+        XLOG_DEBUG(leonardo_log_target, "rgba={}", c);
+        XLOG_DEBUG(leonardo_log_target, "rgba_alpha={}", lifted);
+        XLOG_DEBUG(leonardo_log_target, "hsla={}", rizu::record_form(out.steps[k]));
     }
     return out;
 }

@@ -12,7 +12,7 @@ using theme::Radius;
 using theme::Theme;
 using theme::ThemeVariant;
 
-rizu::Hsla hex(std::string_view text) { return rizu::rgba_to_hsla(*rizu::Rgba::parse_hex(text)); }
+rizu::Hsla accessor_hex(std::string_view text) { return rizu::rgba_to_hsla(*rizu::Rgba::parse_hex(text)); }
 
 Theme make_theme(ThemeVariant variant, bool dark, float scaling = 1)
 {
@@ -82,7 +82,7 @@ TEST(ThemeScale, VariantsMapToScalesInBothLooks)
     };
     for (const auto& c : radix_cases)
         EXPECT_EQ(&radix.scale(c.variant), &hues[c.slot].scales) << theme::debug_name(c.variant);
-    EXPECT_EQ(radix.scale(ColorVariant::Primary).solid.step(9), hex("#3e63dd"));
+    EXPECT_EQ(radix.scale(ColorVariant::Primary).solid.step(9), accessor_hex("#3e63dd"));
 
     for (bool dark : {false, true}) {
         Theme brisel = make_theme(ThemeVariant::BriselUI, dark);
@@ -224,11 +224,11 @@ TEST(ThemeSurfaces, BorderBackgroundAndSidebarByLookAndMode)
     rizu::StyleRefinement base;
     base.opacity = 0.5f;
     auto brisel_side = brisel.sidebar_colors(base);
-    EXPECT_EQ(std::get<rizu::Hsla>(*brisel_side.background), hex("#171717ff"));
-    EXPECT_EQ(brisel_side.border_color, hex("#303030ff"));
+    EXPECT_EQ(std::get<rizu::Hsla>(*brisel_side.background), accessor_hex("#171717ff"));
+    EXPECT_EQ(brisel_side.border_color, accessor_hex("#303030ff"));
     EXPECT_EQ(brisel_side.opacity, 0.5f);
-    EXPECT_EQ(brisel.border(), hex("#303030ff"));
-    EXPECT_EQ(brisel.background(), hex("#131313ff"));
+    EXPECT_EQ(brisel.border(), accessor_hex("#303030ff"));
+    EXPECT_EQ(brisel.background(), accessor_hex("#131313ff"));
 }
 
 TEST(ThemeShadows, LayerCountsPerLevelAndMode)
