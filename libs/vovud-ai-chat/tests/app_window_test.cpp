@@ -196,6 +196,16 @@ protected:
         return value;
     }
 
+    // The theme's window background in light or dark mode, 0xRRGGBB.
+    static std::uint32_t theme_background(bool dark)
+    {
+        theme::ThemeOptions options;
+        options.is_dark = dark;
+        const auto rgba = rizu::hsla_to_rgba(theme::Theme::create(options).background());
+        const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 255)); };
+        return channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
+    }
+
     static void screenshot(const std::string& name)
     {
         const fs::path dir = fs::path(VOVUD_AI_CHAT_SCREENSHOTS);
@@ -246,13 +256,29 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     // The theme's background (light: the test display has no dark desktop)
     // fills the window.
     std::this_thread::sleep_for(500ms);
-    const auto corner = pixel(g.x + 5, g.y + g.height - 5);
-    const auto rgba = rizu::hsla_to_rgba(theme::Theme::create({}).background());
-    const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 255)); };
-    const std::uint32_t expected = channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
-    EXPECT_EQ(corner, expected) << std::hex << corner << " " << expected;
+    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(false));
     screenshot("first_start.png");
 
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+// A dark desktop while the choice is System: the window and the code themes
+// turn dark; the choice itself is not written.
+TEST_F(AppWindow, ADarkDesktopTurnsTheWindowDark)
+{
+    auto program = start({"GTK_THEME=Adwaita:dark"});
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline && config_text().find("syntax_dark_theme_name\":\"") == std::string::npos)
+        std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(true));
+    EXPECT_NE(theme_background(true), theme_background(false));
+    EXPECT_NE(config_text().find(R"("app_theme_mode":null)"), std::string::npos) << config_text();
+    screenshot("dark_desktop.png");
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
 }
