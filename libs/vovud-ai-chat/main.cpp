@@ -5,8 +5,12 @@
 #include <rizu/app.hpp>
 
 #include "vovud-ai-chat/app/launch_app.hpp"
+#include "vovud-ai-chat/app_asset_manager.hpp"
 
 int main()
 {
-    return rizu_app_runner::run_app(vovud_ai_chat::app::launch_app);
+    rizu_app_runner::RunOptions options;
+    if (auto icon = vovud_ai_chat::AppAssetManager::get("icons/app-icon-light.svg"))
+        options.window_icon_svg = *icon;
+    return rizu_app_runner::run_app(vovud_ai_chat::app::launch_app, options);
 }

@@ -237,6 +237,10 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     EXPECT_EQ(g.y, (1024 - 576) / 2);
     const auto hints = command_output({"xprop", "-id", ids[0], "WM_NORMAL_HINTS"}).value_or("");
     EXPECT_NE(hints.find("minimum size: 800 by 200"), std::string::npos) << hints;
+    // The application's class and its icon, drawn from the embedded SVG.
+    const auto props = command_output({"xprop", "-id", ids[0], "WM_CLASS", "_NET_WM_ICON"}).value_or("");
+    EXPECT_NE(props.find("\"vovud-ai-chat\""), std::string::npos) << props;
+    EXPECT_NE(props.find("Icon (128 x 128)"), std::string::npos) << props.substr(0, 200);
 
     // The folders exist and the database was made.
     EXPECT_TRUE(fs::is_directory(m_root / "config" / "Vovud-ai-chat"));
