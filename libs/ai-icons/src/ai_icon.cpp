@@ -1,5 +1,4 @@
 #include <ai-icons/ai_icon.hpp>
-#include <ai-icons/ai_icon_element.hpp>
 
 #include <array>
 
@@ -63,11 +62,6 @@ AiIcon provider_icon(ai::provider::ProviderKind kind)
     case K::Ollama: return AiIcon::Ollama;
     }
     return AiIcon::Ai;
-}
-
-rizu_image::Svg ai_icon(AiIcon icon)
-{
-    return std::move(rizu_image::svg()).path(rizu::SharedString(asset_path(icon)));
 }
 
 } // namespace ai_icons

@@ -1,5 +1,4 @@
 #include <ai-icons/ai_icon.hpp>
-#include <ai-icons/ai_icon_element.hpp>
 
 #include <gtest/gtest.h>
 #include <xstd/enum_iter.hpp>
@@ -43,9 +42,6 @@ TEST(AiIcons, DisplayNamesAndAssetPathsInOrder)
         EXPECT_EQ(fmt::format("{}", icon), cases[i].display);
         EXPECT_EQ(ai_icons::asset_path(icon), cases[i].path);
         EXPECT_TRUE(files.find(cases[i].path)) << cases[i].path;
-        auto element = ai_icons::ai_icon(icon);
-        ASSERT_TRUE(element.asset_path());
-        EXPECT_EQ(element.asset_path()->view(), cases[i].path);
     }
 }
 

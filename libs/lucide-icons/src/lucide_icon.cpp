@@ -1,10 +1,4 @@
-#include <lucide-icons/lucide_icon_element.hpp>
-
-namespace lucide_icons {
-
-rizu_image::Svg lucide_icon(LucideIcon icon)
-{
-    return rizu_image::set_svg_icon_path(rizu_image::svg(), lucide_icon_path(icon));
-}
-
-} // namespace lucide_icons
+// The icon files, their index, names and paths are generated at build time
+// (see CMakeLists.txt); the element builders are inline. This unit keeps
+// the library a compiled one for the generated sources.
+#include <lucide-icons/lucide_icon.hpp>

@@ -1,5 +1,4 @@
 #include <lucide-icons/lucide_icon.hpp>
-#include <lucide-icons/lucide_icon_element.hpp>
 
 #include <algorithm>
 #include <fstream>
@@ -93,14 +92,4 @@ TEST(LucideIcons, FilesAreStrokedSvgWithCrLfLineEnds)
         ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'))
             << files[i].path;
     }
-}
-
-TEST(LucideIcons, ElementCarriesTheIconPath)
-{
-    rizu_image::Svg icon = lucide_icons::lucide_icon(LucideIcon::Check);
-    ASSERT_TRUE(icon.asset_path());
-    EXPECT_EQ(icon.asset_path()->view(), "lucide-icons/check.svg");
-    // A second path replaces the first.
-    icon = rizu_image::set_svg_icon_path(std::move(icon), lucide_icons::lucide_icon_path(LucideIcon::X));
-    EXPECT_EQ(icon.asset_path()->view(), "lucide-icons/x.svg");
 }

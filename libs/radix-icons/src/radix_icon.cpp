@@ -1,10 +1,4 @@
-#include <radix-icons/radix_icon_element.hpp>
-
-namespace radix_icons {
-
-rizu_image::Svg radix_icon(RadixIcon icon)
-{
-    return rizu_image::set_svg_icon_path(rizu_image::svg(), radix_icon_path(icon));
-}
-
-} // namespace radix_icons
+// The icon files, their index, names and paths are generated at build time
+// (see CMakeLists.txt); the element builders are inline. This unit keeps
+// the library a compiled one for the generated sources.
+#include <radix-icons/radix_icon.hpp>

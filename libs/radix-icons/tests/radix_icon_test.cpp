@@ -1,5 +1,4 @@
 #include <radix-icons/radix_icon.hpp>
-#include <radix-icons/radix_icon_element.hpp>
 
 #include <fstream>
 #include <iterator>
@@ -56,11 +55,4 @@ TEST(RadixIcons, FilesAreFilledFifteenPixelSvg)
         ASSERT_NE(text.find("fill=\"currentColor\""), std::string_view::npos) << files[i].path;
         ASSERT_TRUE(text.ends_with("</svg>\r\n")) << files[i].path;
     }
-}
-
-TEST(RadixIcons, ElementCarriesTheIconPath)
-{
-    rizu_image::Svg icon = radix_icons::radix_icon(RadixIcon::Gear);
-    ASSERT_TRUE(icon.asset_path());
-    EXPECT_EQ(icon.asset_path()->view(), "radix-icons/gear.svg");
 }

@@ -1,15 +1,4 @@
-#include <tabler-icons/tabler_icon_element.hpp>
-
-namespace tabler_icons {
-
-rizu_image::Svg tabler_icon_path(TablerIcon icon)
-{
-    return std::move(rizu_image::svg()).path(rizu::SharedString(tabler_icon_asset_path(icon)));
-}
-
-rizu_image::Svg tabler_icon(TablerIcon icon)
-{
-    return tabler_icon_path(icon);
-}
-
-} // namespace tabler_icons
+// The icon files, their index, names and paths are generated at build time
+// (see CMakeLists.txt); the element builders are inline. This unit keeps
+// the library a compiled one for the generated sources.
+#include <tabler-icons/tabler_icon.hpp>

@@ -1,5 +1,4 @@
 #include <tabler-icons/tabler_icon.hpp>
-#include <tabler-icons/tabler_icon_element.hpp>
 
 #include <gtest/gtest.h>
 
@@ -92,8 +91,5 @@ TEST(TablerIcons, VariantNamesAndPaths)
     for (const Case& c : cases) {
         EXPECT_EQ(fmt::format("{}", c.icon), c.name);
         EXPECT_EQ(tabler_icons::tabler_icon_asset_path(c.icon), c.path);
-        rizu_image::Svg element = tabler_icons::tabler_icon_path(c.icon);
-        ASSERT_TRUE(element.asset_path());
-        EXPECT_EQ(element.asset_path()->view(), c.path);
     }
 }

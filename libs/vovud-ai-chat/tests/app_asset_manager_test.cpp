@@ -129,6 +129,28 @@ TEST(AppAssetManager, FrameworkLoadCopiesAndListGoesThroughTheInterface)
     EXPECT_EQ((*names)[0], "fonts/ibm-plex-serif/IBMPlexSerif-Light.ttf");
 }
 
+TEST(AppAssetManager, IconElementsCarryTheirPaths)
+{
+    struct Case {
+        rizu_image::Svg element;
+        std::string_view path;
+    };
+    Case cases[] = {
+        {lucide_icons::lucide_icon(lucide_icons::LucideIcon::Check), "lucide-icons/check.svg"},
+        {radix_icons::radix_icon(radix_icons::RadixIcon::Gear), "radix-icons/gear.svg"},
+        {tabler_icons::tabler_icon_path(tabler_icons::TablerIcon::Ai), "tabler-icons/ai.svg"},
+        {tabler_icons::tabler_icon(tabler_icons::TablerIcon::XPowerY), "tabler-icons/x-power-y.svg"},
+        {ai_icons::ai_icon(ai_icons::AiIcon::HuggingFace), "ai-icons/hugging-face.svg"},
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(c.element.asset_path());
+        EXPECT_EQ(c.element.asset_path()->view(), c.path);
+    }
+    // A second path replaces the first.
+    rizu_image::Svg icon = rizu_image::set_svg_icon_path(std::move(cases[0].element), "lucide-icons/x.svg");
+    EXPECT_EQ(icon.asset_path()->view(), "lucide-icons/x.svg");
+}
+
 namespace {
 
 struct IconRow {
