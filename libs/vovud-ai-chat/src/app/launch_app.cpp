@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <embedded-fonts/embedded_fonts.hpp>
 #include <fmt/format.h>
 
 #include "default-http-client/default_http_client.hpp"
@@ -17,6 +16,7 @@
 #include "vovud-ai-chat/ai_chat_window/actions.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
+#include "vovud-ai-chat/app_asset_manager.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xai/default_provider_gateway.hpp"
 #include "vovud-ai-chat/xai/provider_gateway.hpp"
@@ -52,9 +52,14 @@ theme::Theme make_theme(const AppConfigState& config)
 
 void load_fonts(rizu::App& app)
 {
+    // Every TrueType file of the assets' "fonts" folder, in list order.
     std::vector<rizu::FontData> fonts;
-    for (const auto& font : embedded_fonts::all())
-        fonts.push_back(rizu::FontData::borrowed(font.bytes));
+    for (const auto& name : AppAssetManager::names("fonts")) {
+        if (!name.view().ends_with(".ttf"))
+            continue;
+        if (auto bytes = AppAssetManager::get(name.view()))
+            fonts.push_back(rizu::FontData::borrowed(*bytes));
+    }
     if (!app.text_system())
         xstd::panic("Fonts should be initialized: no text system");
     if (auto added = app.text_system()->add_fonts(std::move(fonts)); !added)
