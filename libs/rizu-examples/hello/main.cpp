@@ -52,7 +52,8 @@ int main(int argc, char** argv)
     options.window_bounds = rizu::WindowBounds::windowed(
         {{rizu::px(arg(argc, argv, 1, 80)), rizu::px(arg(argc, argv, 2, 60))},
          {rizu::px(arg(argc, argv, 3, 480)), rizu::px(arg(argc, argv, 4, 320))}});
-    options.titlebar = rizu::TitlebarOptions{.title = "hello"};
+    // The page draws its own title bar.
+    options.titlebar = rizu::TitlebarOptions{.title = "hello", .appears_transparent = true};
 
     app->run([&](rizu::App& cx) {
         auto opened = cx.open_window<rizu_examples::HelloView>(options, [](rizu::Window& window, rizu::App& cx) {

@@ -70,6 +70,7 @@ struct HelloPage {
 
     rizu::FocusId focus;
     std::function<void(const std::string&)> say;
+    std::shared_ptr<bool> button_pressed;
 
     std::optional<rizu::ElementId> id() const { return std::nullopt; }
 
@@ -86,6 +87,9 @@ struct HelloPage {
     {
         window.set_focus_id(focus);
         window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal);
+        const auto bar = window.insert_hitbox(hello_title_bar_bounds(bounds.size), rizu::HitboxBehavior::Normal);
+        window.insert_window_control_hitbox(rizu::WindowControlArea::Drag, bar);
+        window.insert_hitbox(hello_button_bounds(bounds.size), rizu::HitboxBehavior::Normal);
         return {};
     }
 
@@ -93,11 +97,32 @@ struct HelloPage {
                std::monostate&, rizu::Window& window, rizu::App&)
     {
         if (auto atlas = window.glyph_atlas()) {
-            if (auto painted = paint_hello(window.paint_context(), window.text_system(), *atlas, bounds.size);
+            if (auto painted =
+                    paint_hello(window.paint_context(), window.text_system(), *atlas, bounds.size, *button_pressed);
                 !painted)
                 say(fmt::format("paint failed: {}", painted.error().to_string()));
         }
         window.handle_input(std::make_unique<PrintingInputHandler>(say));
+        // Registered before the page's listener, so it bubbles after it: the
+        // page reports the button's press only when it propagates.
+        window.on_mouse_event([say = say, pressed = button_pressed, button = hello_button_bounds(bounds.size)](
+                                  const rizu::AnyInputEvent& event, rizu::DispatchPhase phase, rizu::Window& window,
+                                  rizu::App&) {
+            if (phase != rizu::DispatchPhase::Capture)
+                return;
+            if (auto* down = event.as<rizu::MouseDownEvent>();
+                down && down->button == rizu::MouseButton::left() && button.contains(down->position)) {
+                *pressed = true;
+                window.stop_propagation();
+                window.refresh();
+            } else if (auto* up = event.as<rizu::MouseUpEvent>(); up && *pressed) {
+                *pressed = false;
+                if (up->button == rizu::MouseButton::left() && button.contains(up->position))
+                    say("button clicked");
+                window.stop_propagation();
+                window.refresh();
+            }
+        });
         window.on_mouse_event([say = say](const rizu::AnyInputEvent& event, rizu::DispatchPhase phase, rizu::Window&,
                                           rizu::App&) {
             if (phase == rizu::DispatchPhase::Bubble)
@@ -124,8 +149,19 @@ rizu::Bounds<rizu::Pixels> hello_box_bounds(int index, rizu::Size<rizu::Pixels> 
 {
     const float gap = 20;
     const float width = (size.width.value - 4 * gap) / 3;
-    return {{rizu::px(gap + index * (width + gap)), rizu::px(gap)},
-            {rizu::px(width), rizu::px(std::max(size.height.value * 0.5f - gap, 10.0f))}};
+    const float top = hello_title_bar_height + gap;
+    return {{rizu::px(gap + index * (width + gap)), rizu::px(top)},
+            {rizu::px(width), rizu::px(std::max(size.height.value * 0.5f - top, 10.0f))}};
+}
+
+rizu::Bounds<rizu::Pixels> hello_title_bar_bounds(rizu::Size<rizu::Pixels> size)
+{
+    return {{}, {size.width, rizu::px(hello_title_bar_height)}};
+}
+
+rizu::Bounds<rizu::Pixels> hello_button_bounds(rizu::Size<rizu::Pixels> size)
+{
+    return {{rizu::px(size.width.value - 92), rizu::px(5)}, {rizu::px(84), rizu::px(hello_title_bar_height - 10)}};
 }
 
 rizu::Bounds<rizu::Pixels> hello_text_bounds(rizu::Size<rizu::Pixels> size)
@@ -133,24 +169,19 @@ rizu::Bounds<rizu::Pixels> hello_text_bounds(rizu::Size<rizu::Pixels> size)
     return {{rizu::px(20), rizu::px(size.height.value * 0.5f + 20)}, {rizu::px(size.width.value - 40), rizu::px(40)}};
 }
 
-xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, const rizu::GlyphAtlas& atlas,
-                               rizu::Size<rizu::Pixels> size)
-{
-    cx.paint_quad(rizu::fill_quad({{}, size}, rizu::Fill::solid(rizu::hsla_from_u32(hello_background))));
-    for (int i = 0; i < 3; ++i) {
-        auto box = rizu::fill_quad(hello_box_bounds(i, size), rizu::Fill::solid(rizu::hsla_from_u32(hello_box_colors[i])),
-                                   rizu::Corners<rizu::Pixels>::all(rizu::px(12)));
-        cx.paint_quad(box);
-    }
+namespace {
 
+xstd::Result<void> paint_text_line(rizu::PaintContext& cx, rizu::WindowTextSystem& text, const rizu::GlyphAtlas& atlas,
+                                   std::string_view content, rizu::Bounds<rizu::Pixels> where, float font_size,
+                                   rizu::Hsla color)
+{
     rizu::Font font = rizu::font(rizu::SharedString("IBM Plex Sans"));
     auto font_id = XSTD_TRY(text.text_system().font_id(font));
-    const rizu::SharedString line(hello_text);
-    const std::vector<rizu::LineRun> runs{{line.size(), font_id, rizu::px(28), rizu::px(40), rizu::hsla(0, 0, 0.1f, 1),
-                                           std::nullopt, std::nullopt, std::nullopt}};
-    auto boxes = rizu::TextShaper::shape_paragraphs(text, line, runs, {.line_height = rizu::px(40)});
+    const rizu::SharedString line{std::string(content)};
+    const std::vector<rizu::LineRun> runs{
+        {line.size(), font_id, rizu::px(font_size), where.size.height, color, std::nullopt, std::nullopt, std::nullopt}};
+    auto boxes = rizu::TextShaper::shape_paragraphs(text, line, runs, {.line_height = where.size.height});
     rizu::SceneGlyphPainter painter(text.text_system(), cx, atlas);
-    const auto where = hello_text_bounds(size);
     for (const auto& box : boxes) {
         auto painted =
             rizu::paint_line_box(box, {.origin = where.origin, .available_width = where.size.width}, text, cx, painter);
@@ -158,6 +189,38 @@ xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& t
             return painted;
     }
     return {};
+}
+
+} // namespace
+
+xstd::Result<void> paint_hello(rizu::PaintContext& cx, rizu::WindowTextSystem& text, const rizu::GlyphAtlas& atlas,
+                               rizu::Size<rizu::Pixels> size, bool button_pressed)
+{
+    cx.paint_quad(rizu::fill_quad({{}, size}, rizu::Fill::solid(rizu::hsla_from_u32(hello_background))));
+    const auto bar = hello_title_bar_bounds(size);
+    cx.paint_quad(rizu::fill_quad(bar, rizu::Fill::solid(rizu::hsla_from_u32(hello_title_bar_color))));
+    if (auto title = paint_text_line(cx, text, atlas, "hello",
+                                     {{rizu::px(12), rizu::px(0)}, {rizu::px(200), bar.size.height}}, 16,
+                                     rizu::hsla(0, 0, 0.95f, 1));
+        !title)
+        return title;
+    const auto button = hello_button_bounds(size);
+    cx.paint_quad(rizu::fill_quad(
+        button,
+        rizu::Fill::solid(rizu::hsla_from_u32(button_pressed ? hello_button_pressed_color : hello_button_color)),
+        rizu::Corners<rizu::Pixels>::all(rizu::px(6))));
+    if (auto label = paint_text_line(cx, text, atlas, "wave",
+                                     {{button.origin.x + rizu::px(24), button.origin.y}, button.size}, 14,
+                                     rizu::hsla(0, 0, 0.1f, 1));
+        !label)
+        return label;
+    for (int i = 0; i < 3; ++i) {
+        auto box = rizu::fill_quad(hello_box_bounds(i, size), rizu::Fill::solid(rizu::hsla_from_u32(hello_box_colors[i])),
+                                   rizu::Corners<rizu::Pixels>::all(rizu::px(12)));
+        cx.paint_quad(box);
+    }
+
+    return paint_text_line(cx, text, atlas, hello_text, hello_text_bounds(size), 28, rizu::hsla(0, 0, 0.1f, 1));
 }
 
 std::string describe_input(const rizu::AnyInputEvent& event)
@@ -186,7 +249,7 @@ std::string describe_input(const rizu::AnyInputEvent& event)
 
 rizu::AnyElement HelloView::render(rizu::Window&, rizu::Context<HelloView>&)
 {
-    return rizu::AnyElement::from(HelloPage{focus.id(), say});
+    return rizu::AnyElement::from(HelloPage{focus.id(), say, button_pressed});
 }
 
 } // namespace rizu_examples

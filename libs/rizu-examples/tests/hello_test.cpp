@@ -112,6 +112,22 @@ public:
         }
         return out;
     }
+    // Waits until a line starting with `prefix` appears after index `from`.
+    std::optional<std::string> wait_for_prefix(const std::string& prefix, std::size_t from = 0)
+    {
+        std::unique_lock lock(m_mutex);
+        std::optional<std::string> found;
+        m_changed.wait_for(lock, 20s, [&] {
+            for (std::size_t i = from; i < m_lines.size(); ++i) {
+                if (m_lines[i].rfind(prefix, 0) == 0) {
+                    found = m_lines[i];
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
     std::size_t line_count()
     {
         std::lock_guard lock(m_mutex);
@@ -149,6 +165,55 @@ Window find_window(Display* display, const char* name)
         std::this_thread::sleep_for(50ms);
     }
     return 0;
+}
+
+// The named window anywhere below the root: under a window manager it sits
+// inside the manager's frame.
+Window find_nested_window(Display* display, Window parent, const char* name)
+{
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* title = nullptr;
+        if (XFetchName(display, children[i], &title) && title) {
+            if (std::strcmp(title, name) == 0)
+                found = children[i];
+            XFree(title);
+        }
+        if (!found)
+            found = find_nested_window(display, children[i], name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool window_manager_running(Display* display)
+{
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 1, False, AnyPropertyType, &type, &format,
+                       &count, &remaining, &data);
+    if (data)
+        XFree(data);
+    return count > 0;
+}
+
+struct RootPosition {
+    int x = 0, y = 0;
+};
+RootPosition root_position(Display* display, Window window)
+{
+    RootPosition at;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &at.x, &at.y, &child);
+    return at;
 }
 
 struct Screenshot {
@@ -195,7 +260,9 @@ void expect_page(const Screenshot& shot, rizu::Size<rizu::Pixels> size)
                                              box.origin.y.value + box.size.height.value / 2);
         EXPECT_TRUE(close_to(centre, hello_box_colors[i])) << "box " << i << ": " << std::hex << centre;
     }
-    EXPECT_TRUE(close_to(shot.at(5, 5), hello_background)) << std::hex << shot.at(5, 5);
+    EXPECT_TRUE(close_to(shot.at(5, 5), hello_title_bar_color)) << std::hex << shot.at(5, 5);
+    EXPECT_TRUE(close_to(shot.at(5, hello_title_bar_height + 5), hello_background))
+        << std::hex << shot.at(5, hello_title_bar_height + 5);
     // The text line: some dark ink, on the page colour.
     const auto text = hello_text_bounds(size);
     int ink = 0;
@@ -275,6 +342,81 @@ TEST(Hello, OpensAtItsBoundsTakesInputAndResizes)
     ASSERT_EQ(run({"xdotool", "windowsize", id, "600", "400"}), 0);
     ASSERT_GE(hello.wait_for("frame 600 400", mark), 0);
     expect_page_shown(display, window, {rizu::px(600), rizu::px(400)});
+
+    XCloseDisplay(display);
+}
+
+TEST(Hello, TitleBarButtonsClickAndTheBarMovesAndMaximisesUnderAWindowManager)
+{
+    PrivateDisplay private_display;
+    const auto openbox = rizu_test::command_output({"sh", "-c", "command -v openbox"});
+    if (!std::getenv("DISPLAY") || !openbox || openbox->empty())
+        GTEST_SKIP() << "needs an X server and openbox (scripts/install-deps, scripts/with-services)";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    rizu_test::ChildProcess manager({openbox->substr(0, openbox->find('\n')), "--sm-disable"}, {});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!window_manager_running(display) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(window_manager_running(display)) << manager.output();
+
+    HelloProcess hello({"100", "80", "480", "320"});
+    ASSERT_GE(hello.wait_for("frame 480 320"), 0);
+    Window window = 0;
+    for (int i = 0; i < 200 && !window; ++i) {
+        window = find_nested_window(display, DefaultRootWindow(display), "hello");
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_NE(window, 0u);
+    expect_page_shown(display, window, {rizu::px(480), rizu::px(320)});
+    const std::string id = std::to_string(window);
+    const auto start = root_position(display, window);
+
+    // The button inside the drag area is the framework's: it clicks, the window stays.
+    const auto button = hello_button_bounds({rizu::px(480), rizu::px(320)});
+    const int button_x = static_cast<int>(button.origin.x.value + 20);
+    const int button_y = static_cast<int>(button.origin.y.value + 10);
+    std::size_t mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, std::to_string(button_x), std::to_string(button_y),
+                   "click", "1"}),
+              0);
+    ASSERT_GE(hello.wait_for("button clicked", mark), 0);
+    EXPECT_EQ(hello.events_since(mark), std::vector<std::string>{"button clicked"}) << "the page never saw it";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(root_position(display, window).x, start.x);
+    EXPECT_EQ(root_position(display, window).y, start.y);
+
+    // Dragging the bar elsewhere moves the window with the pointer.
+    std::this_thread::sleep_for(600ms); // no double click with the button's
+    mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "150", "18", "mousedown", "1"}), 0);
+    ASSERT_GE(hello.wait_for("mouse_down left 1 150 18", mark), 0) << "the framework sees the press first";
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_EQ(run({"xdotool", "mousemove", std::to_string(start.x + 150 + step * 15),
+                       std::to_string(start.y + 18 + step * 10)}),
+                  0);
+        std::this_thread::sleep_for(30ms);
+    }
+    ASSERT_EQ(run({"xdotool", "mouseup", "1"}), 0);
+    RootPosition moved;
+    for (int i = 0; i < 100; ++i) {
+        moved = root_position(display, window);
+        if (moved.x == start.x + 150 && moved.y == start.y + 100)
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(moved.x, start.x + 150);
+    EXPECT_EQ(moved.y, start.y + 100);
+    EXPECT_TRUE(hello.wait_for_prefix("mouse_up left 1 ", mark)) << "the press ends for the framework";
+
+    // A double click on the bar maximises the window to the whole screen.
+    std::this_thread::sleep_for(600ms);
+    mark = hello.line_count();
+    ASSERT_EQ(run({"xdotool", "mousemove", "--window", id, "200", "18", "click", "--repeat", "2", "--delay", "80",
+                   "1"}),
+              0);
+    const auto maximised = hello.wait_for_prefix("frame 1280 ", mark);
+    ASSERT_TRUE(maximised) << "not maximised";
 
     XCloseDisplay(display);
 }

@@ -31,7 +31,7 @@ rizu::Point<float> wheel_lines(float notches_x, float notches_y, bool shift, Whe
 
 HitTestResult hit_test(const HitTestInput& in)
 {
-    if (!in.movable || in.fullscreen)
+    if (in.fullscreen)
         return HitTestResult::Normal;
     if (in.control && *in.control != WindowControlArea::Drag)
         return HitTestResult::Normal;
@@ -56,7 +56,8 @@ HitTestResult hit_test(const HitTestInput& in)
         if (right)
             return HitTestResult::ResizeRight;
     }
-    return in.control == WindowControlArea::Drag ? HitTestResult::Draggable : HitTestResult::Normal;
+    // Drag areas stay ours: the framework sees the press before any move starts.
+    return HitTestResult::Normal;
 }
 
 bool CaptionButtons::press(MouseButton button, std::optional<WindowControlArea> area, bool handled)

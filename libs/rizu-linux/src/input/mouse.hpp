@@ -46,7 +46,6 @@ rizu::Point<float> wheel_lines(float notches_x, float notches_y, bool shift, Whe
 
 enum class HitTestResult : std::uint8_t {
     Normal,
-    Draggable,
     ResizeTopLeft,
     ResizeTop,
     ResizeTopRight,
@@ -61,7 +60,6 @@ struct HitTestInput {
     rizu::Point<float> point;     // device pixels in the client area
     rizu::Size<float> size;       // client size, device pixels
     float resize_band = 6;        // device pixels
-    bool movable = true;
     bool hide_title_bar = false;  // no decorations: every edge is ours to offer
     bool resizable = true;
     bool maximized = false;

@@ -1,10 +1,13 @@
 // SDL events of one window turned into framework input and callbacks.
 
+#include <cstdlib>
+
 #include <xlog/log.hpp>
 
 #include "input/keyboard.hpp"
 #include "rizu-linux/shell/shell.hpp"
 #include "window/window_state.hpp"
+#include "window/x11_window_move.hpp"
 
 namespace rizu_linux {
 
@@ -303,6 +306,18 @@ void WindowState::handle_mouse_motion(const SDL_MouseMotionEvent& event)
     }
     send_input(MouseMoveEvent{logical(static_cast<float>(event.x), static_cast<float>(event.y)),
                               pressed_button(event.state), current_modifiers()});
+    if (pending_move && (event.state & SDL_BUTTON_LMASK) &&
+        (std::abs(event.x - pending_move->x) > click_state.tolerance_width ||
+         std::abs(event.y - pending_move->y) > click_state.tolerance_height))
+        begin_window_move();
+}
+
+void WindowState::begin_window_move()
+{
+    const auto press = *std::exchange(pending_move, std::nullopt);
+    SDL_CaptureMouse(SDL_FALSE);
+    // Without a manager to move it the drag stays an ordinary one.
+    (void)x11_begin_window_move(sdl, press.x, press.y);
 }
 
 void WindowState::handle_mouse_button(const SDL_MouseButtonEvent& event)
@@ -315,16 +330,25 @@ void WindowState::handle_mouse_button(const SDL_MouseButtonEvent& event)
     if (event.type == SDL_MOUSEBUTTONDOWN) {
         // Releases outside the window still reach it.
         SDL_CaptureMouse(SDL_TRUE);
+        pending_move.reset();
         const auto count = click_state.press(*button, event.x, event.y, std::chrono::steady_clock::now());
         const bool was_handled = handled(MouseDownEvent{*button, position, current_modifiers(), count, false});
         if (caption_buttons.press(*button, area, was_handled))
             return;
-        // A double click on the title bar maximises, as window managers do.
-        if (!was_handled && area == WindowControlArea::Drag && *button == MouseButton::left() && count == 2)
+        // Only what no element took in a drag area moves the window; a double
+        // click there maximises, as window managers do.
+        if (was_handled || area != WindowControlArea::Drag || *button != MouseButton::left() || fullscreen)
+            return;
+        if (count == 2)
             toggle_maximize();
+        else if (count == 1 && is_movable)
+            // The move waits for the pointer to travel, so clicks and double clicks stay ours.
+            pending_move = PendingMove{event.x, event.y};
         return;
     }
     SDL_CaptureMouse(SDL_FALSE);
+    if (*button == MouseButton::left())
+        pending_move.reset();
     const bool was_handled =
         handled(MouseUpEvent{*button, position, current_modifiers(), click_state.current_count()});
     switch (caption_buttons.release(*button, area, was_handled).value_or(WindowControlArea::Drag)) {
@@ -360,7 +384,7 @@ SDL_HitTestResult WindowState::hit_test(const SDL_Point& point)
         .point = {static_cast<float>(point.x), static_cast<float>(point.y)},
         .size = {static_cast<float>(w), static_cast<float>(h)},
         .resize_band = 6.0f * scale_factor,
-        .movable = is_movable,
+
         .hide_title_bar = hide_title_bar,
         .resizable = is_resizable,
         .maximized = (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED) != 0,
@@ -369,7 +393,6 @@ SDL_HitTestResult WindowState::hit_test(const SDL_Point& point)
     });
     switch (result) {
     case input::HitTestResult::Normal: return SDL_HITTEST_NORMAL;
-    case input::HitTestResult::Draggable: return SDL_HITTEST_DRAGGABLE;
     case input::HitTestResult::ResizeTopLeft: return SDL_HITTEST_RESIZE_TOPLEFT;
     case input::HitTestResult::ResizeTop: return SDL_HITTEST_RESIZE_TOP;
     case input::HitTestResult::ResizeTopRight: return SDL_HITTEST_RESIZE_TOPRIGHT;

@@ -35,6 +35,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     void handle_mouse_wheel(const SDL_MouseWheelEvent& event);
     SDL_HitTestResult hit_test(const SDL_Point& point);
     void handle_drop(const SDL_DropEvent& event);
+    // Hands the held left button to the window manager to move the window.
+    void begin_window_move();
 
     // helpers
     DispatchEventResult send_input(PlatformInput input);
@@ -80,6 +82,12 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     input::ClickState click_state;
     input::WheelSettings wheel;
     input::CaptionButtons caption_buttons;
+    // An unhandled left press in a drag area, device pixels in the client area.
+    struct PendingMove {
+        int x = 0;
+        int y = 0;
+    };
+    std::optional<PendingMove> pending_move;
     std::optional<Modifiers> last_modifiers;
     std::optional<bool> last_capslock;
     std::unique_ptr<PlatformInputHandler> input_handler;

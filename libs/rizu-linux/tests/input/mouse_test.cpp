@@ -62,7 +62,7 @@ TEST(HitTest, EdgesButtonsAndDragAreas)
         {"bottom left corner", at(1, 599), HitTestResult::ResizeBottomLeft},
         {"left edge", at(3, 300), HitTestResult::ResizeLeft},
         {"resize band wins over a drag area", at(400, 1, WindowControlArea::Drag), HitTestResult::ResizeTop},
-        {"drag area", at(400, 20, WindowControlArea::Drag), HitTestResult::Draggable},
+        {"a drag area is the framework's first", at(400, 20, WindowControlArea::Drag), HitTestResult::Normal},
         {"close button is ours", at(790, 20, WindowControlArea::Close), HitTestResult::Normal},
         {"content", at(400, 300), HitTestResult::Normal},
     };
@@ -71,13 +71,10 @@ TEST(HitTest, EdgesButtonsAndDragAreas)
 
     auto maximized = at(0, 0, WindowControlArea::Drag);
     maximized.maximized = true;
-    EXPECT_EQ(hit_test(maximized), HitTestResult::Draggable) << "a maximized window has no resize edges";
+    EXPECT_EQ(hit_test(maximized), HitTestResult::Normal) << "a maximized window has no resize edges";
     auto fullscreen = at(400, 20, WindowControlArea::Drag);
     fullscreen.fullscreen = true;
     EXPECT_EQ(hit_test(fullscreen), HitTestResult::Normal);
-    auto fixed = at(400, 20, WindowControlArea::Drag);
-    fixed.movable = false;
-    EXPECT_EQ(hit_test(fixed), HitTestResult::Normal);
     auto decorated = at(0, 0);
     decorated.hide_title_bar = false;
     EXPECT_EQ(hit_test(decorated), HitTestResult::Normal) << "the window manager's frame resizes";
