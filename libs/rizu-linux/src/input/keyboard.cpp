@@ -102,6 +102,23 @@ std::optional<std::string_view> us_shifted(SDL_Keycode key)
     return std::nullopt;
 }
 
+bool is_plain_character(SDL_Keycode key, bool shift, std::string_view text)
+{
+    if (key <= 0 || (key & SDLK_SCANCODE_MASK) != 0 || key > 0x10FFFF || (key >= 0xD800 && key <= 0xDFFF))
+        return false;
+    const auto cp = static_cast<char32_t>(key);
+    if (text == encode_utf8(cp))
+        return true;
+    // Shift or caps lock on a letter.
+    if (cp >= 'a' && cp <= 'z' && text == encode_utf8(cp - ('a' - 'A')))
+        return true;
+    if (shift) {
+        if (auto shifted = us_shifted(key))
+            return text == *shifted;
+    }
+    return false;
+}
+
 std::optional<BuiltKeystroke> build_keystroke(SDL_Keycode key, Modifiers modifiers,
                                               std::optional<std::string_view> text)
 {
@@ -109,9 +126,10 @@ std::optional<BuiltKeystroke> build_keystroke(SDL_Keycode key, Modifiers modifie
     built.keystroke.modifiers = modifiers;
     if (text && is_printable(*text)) {
         built.keystroke.key_char = std::string(*text);
-        // The held control, alt or super changed nothing but the character
-        // (AltGr): the press is text, not a binding.
-        built.prefer_character_input = modifiers.control || modifiers.alt || modifiers.platform;
+        // Only when the held control, alt or super changed the character
+        // (AltGr) is the press text; alt-a and super-a stay bindings.
+        built.prefer_character_input = (modifiers.control || modifiers.alt || modifiers.platform) &&
+                                        !is_plain_character(key, modifiers.shift, *text);
     }
 
     if (auto name = named_key(key)) {

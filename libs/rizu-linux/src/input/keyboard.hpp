@@ -25,6 +25,10 @@ bool is_printable(std::string_view text);
 // The character shift gives on a US layout for a digit or punctuation key.
 std::optional<std::string_view> us_shifted(SDL_Keycode key);
 
+// Whether `text` is what the key types with at most shift or caps lock held,
+// so other held modifiers did not change it.
+bool is_plain_character(SDL_Keycode key, bool shift, std::string_view text);
+
 struct BuiltKeystroke {
     Keystroke keystroke;
     bool prefer_character_input = false;

@@ -22,6 +22,9 @@ constexpr Modifiers shift{.shift = true};
 constexpr Modifiers ctrl{.control = true};
 constexpr Modifiers ctrl_shift{.control = true, .shift = true};
 constexpr Modifiers ctrl_alt{.control = true, .alt = true};
+constexpr Modifiers alt{.alt = true};
+constexpr Modifiers super{.platform = true};
+constexpr Modifiers alt_shift{.alt = true, .shift = true};
 
 TEST(BuildKeystroke, KeyTable)
 {
@@ -33,6 +36,11 @@ TEST(BuildKeystroke, KeyTable)
         {"shifted punctuation", SDLK_SEMICOLON, shift, ":", ":", none, ":", false},
         {"control letter types nothing", SDLK_a, ctrl, std::nullopt, "a", ctrl, std::nullopt, false},
         {"AltGr character prefers text", SDLK_q, ctrl_alt, "@", "q", ctrl_alt, "@", true},
+        {"alt letter is a binding", SDLK_b, alt, "b", "b", alt, "b", false},
+        {"super letter is a binding", SDLK_k, super, "k", "k", super, "k", false},
+        {"alt shift letter is a binding", SDLK_b, alt_shift, "B", "b", alt_shift, "B", false},
+        {"alt shift digit is a binding", SDLK_1, alt_shift, "!", "!", alt, "!", false},
+        {"alt character from the layout prefers text", SDLK_e, alt, "\xe2\x82\xac", "e", alt, "\xe2\x82\xac", true},
         {"enter", SDLK_RETURN, none, std::nullopt, "enter", none, std::nullopt, false},
         {"keypad enter", SDLK_KP_ENTER, none, std::nullopt, "enter", none, std::nullopt, false},
         {"space keeps its text", SDLK_SPACE, none, " ", "space", none, " ", false},
