@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace http_client {
 
@@ -62,11 +63,13 @@ std::unique_ptr<AsyncReader> HttpBody::take_reader()
     return std::move(m_reader);
 }
 
-rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body)
+rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body, std::size_t limit)
 {
     std::vector<std::uint8_t> out;
     if (body.kind() == HttpBody::Kind::Bytes) {
         auto all = body.bytes().subspan(std::min<std::size_t>(body.position(), body.bytes().size()));
+        if (all.size() > limit)
+            co_return xstd::errf("The response body is larger than {} bytes", limit);
         out.assign(all.begin(), all.end());
         co_return out;
     }
@@ -77,16 +80,28 @@ rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body)
             co_return std::unexpected(std::move(n).error());
         if (*n == 0)
             co_return out;
+        if (*n > limit - out.size())
+            co_return xstd::errf("The response body is larger than {} bytes", limit);
         out.insert(out.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(*n));
     }
 }
 
-rizu::Task<xstd::Result<std::string>> read_to_string(HttpBody body)
+rizu::Task<xstd::Result<std::string>> read_to_string(HttpBody body, std::size_t limit)
 {
-    auto bytes = co_await read_to_end(std::move(body));
+    auto bytes = co_await read_to_end(std::move(body), limit);
     if (!bytes)
         co_return std::unexpected(std::move(bytes).error());
     co_return std::string(bytes->begin(), bytes->end());
+}
+
+rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body)
+{
+    return read_to_end(std::move(body), std::numeric_limits<std::size_t>::max());
+}
+
+rizu::Task<xstd::Result<std::string>> read_to_string(HttpBody body)
+{
+    return read_to_string(std::move(body), std::numeric_limits<std::size_t>::max());
 }
 
 } // namespace http_client

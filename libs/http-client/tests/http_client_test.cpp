@@ -95,6 +95,15 @@ TEST(HttpBody, ReadToEndDrainsEveryForm)
     EXPECT_EQ(*block_on(read_to_string(HttpBody())), "");
 }
 
+TEST(HttpBody, ALimitedReadFailsOnlyPastItsLimit)
+{
+    EXPECT_EQ(*block_on(read_to_string(HttpBody("hello"), 5)), "hello");
+    auto over = block_on(read_to_string(HttpBody("hello!"), 5));
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error().message(), "The response body is larger than 5 bytes");
+    EXPECT_EQ(block_on(read_to_end(HttpBody(), 0))->size(), 0u);
+}
+
 TEST(HeaderMap, NamesIgnoreCaseAndKeepEveryValue)
 {
     HeaderMap h;

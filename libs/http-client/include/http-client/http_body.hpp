@@ -66,5 +66,9 @@ private:
 // Reads a body to its end.
 rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body);
 rizu::Task<xstd::Result<std::string>> read_to_string(HttpBody body);
+// As above, but a body longer than `limit` bytes is an error once the limit
+// is passed: outside servers decide how much they send.
+rizu::Task<xstd::Result<std::vector<std::uint8_t>>> read_to_end(HttpBody body, std::size_t limit);
+rizu::Task<xstd::Result<std::string>> read_to_string(HttpBody body, std::size_t limit);
 
 } // namespace http_client
