@@ -129,6 +129,11 @@ TEST(RequestModels, AClosedPortOrANonUtf8BodyFails)
     auto models = block_on(request_models(make_provider(ProviderKind::LMStudio, server.base())));
     ASSERT_FALSE(models);
     EXPECT_EQ(models.error().message(), "stream did not contain valid UTF-8");
+    // A list past a megabyte is refused rather than read to its end.
+    server.route("/api/v0/models", {200, "{\"data\":[]}" + std::string(1100 * 1024, ' ')});
+    auto oversized = block_on(request_models(make_provider(ProviderKind::LMStudio, server.base())));
+    ASSERT_FALSE(oversized);
+    EXPECT_EQ(oversized.error().message(), "The response body is larger than 1048576 bytes");
 }
 
 template <typename Model>

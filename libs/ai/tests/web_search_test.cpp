@@ -63,6 +63,24 @@ TEST(WebSearch, ARedirectIsFollowedToTheResultsPage)
     EXPECT_EQ(search(engine_at(server), "fox"), std::vector<std::string>{"https://moved.example/"});
 }
 
+TEST(WebSearch, ADeepPageIsWalkedAndAnOversizedOneGivesNoAddresses)
+{
+    RouteServer server;
+    // Deeper than the call stack could follow, built here.
+    std::string page = "<body>";
+    for (int i = 0; i < 200000; ++i)
+        page += "<span>";
+    page += R"(<a class="result__a" href="https://deep.example/">x</a></body>)";
+    server.route("/html", {200, page, "text/html"});
+    EXPECT_EQ(search(engine_at(server), "fox"), std::vector<std::string>{"https://deep.example/"});
+
+    std::string huge = R"(<a class="result__a" href="https://big.example/">x</a>)" + std::string(6 * 1024 * 1024, ' ');
+    server.route("/html", {200, huge, "text/html"});
+    xlog::LogCapture capture;
+    EXPECT_TRUE(search(engine_at(server), "fox").empty());
+    EXPECT_EQ(capture.records(xlog::Level::Error, "ai::xmessage_content::compute_content_web_search_urls").size(), 1u);
+}
+
 TEST(WebSearch, ABadPageOrAnUnreachableEngineGivesNoAddresses)
 {
     RouteServer server;

@@ -56,7 +56,7 @@ rizu::Task<xstd::Result<ReplyStream>> failed(xstd::Error error)
 rizu::Task<xstd::Result<ReplyStream>> gemini_failure(http_client::Response response)
 {
     std::uint16_t status = response.status;
-    auto body = co_await http_client::read_to_string(std::move(response.body));
+    auto body = co_await http_client::read_to_string(std::move(response.body), xresponse::max_error_body_bytes);
     if (!body)
         co_return std::unexpected(std::move(body.error()));
     std::string message;
@@ -99,7 +99,7 @@ rizu::Task<xstd::Result<ReplyStream>> ollama_exchange(std::shared_ptr<http_clien
         co_return std::unexpected(std::move(response.error()));
     if (response->status < 200 || response->status > 299) {
         // The server's reply text is the message, whatever its form.
-        auto body = co_await http_client::read_to_string(std::move(response->body));
+        auto body = co_await http_client::read_to_string(std::move(response->body), xresponse::max_error_body_bytes);
         if (!body)
             co_return xstd::err(body.error().to_string());
         co_return xstd::err(std::move(*body));

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view compute_content_web_search_urls_log = "ai::xmessage_content::compute_content_web_search_urls";
 constexpr std::size_t max_urls = 3;
+constexpr std::size_t max_page_bytes = 5 * 1024 * 1024;
 
 bool is_unreserved(unsigned char c)
 {
@@ -55,18 +56,24 @@ bool has_class(const GumboElement& element, std::string_view name)
     return false;
 }
 
-// The href values of the matching elements, in document order.
-void collect_hrefs(const GumboNode* node, std::vector<std::optional<std::string>>& out)
+// The href values of the matching elements, in document order. Walked with
+// a stack of its own: a results page may nest deeper than the call stack.
+void collect_hrefs(const GumboNode* root, std::vector<std::optional<std::string>>& out)
 {
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
-        return;
-    const GumboElement& element = node->v.element;
-    if (has_class(element, "result__a")) {
-        const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-        out.push_back(href ? std::optional<std::string>(href->value) : std::nullopt);
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboElement& element = node->v.element;
+        if (has_class(element, "result__a")) {
+            const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
+            out.push_back(href ? std::optional<std::string>(href->value) : std::nullopt);
+        }
+        for (unsigned i = element.children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(element.children.data[i - 1]));
     }
-    for (unsigned i = 0; i < element.children.length; ++i)
-        collect_hrefs(static_cast<const GumboNode*>(element.children.data[i]), out);
 }
 
 // The direct address of one result link; none for a link to skip.
@@ -148,6 +155,10 @@ rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
         auto n = co_await response->body.read(std::span(buffer));
         if (!n || *n == 0)
             break;
+        if (*n > max_page_bytes - page.size()) {
+            XLOG_ERROR(target, "web search, results page larger than {} bytes", max_page_bytes);
+            co_return urls;
+        }
         page.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }
     if (!xresponse::is_utf8(page))

@@ -84,7 +84,7 @@ std::string_view reason_phrase(std::uint16_t status)
 bool is_success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 // The body as text; a read that breaks off keeps what came before, and bytes
-// that are not UTF-8 give an empty text.
+// that are not UTF-8, or a body past the limit, give an empty text.
 rizu::Task<std::string> read_error_body(http_client::HttpBody body)
 {
     std::string text;
@@ -93,6 +93,10 @@ rizu::Task<std::string> read_error_body(http_client::HttpBody body)
         auto n = co_await body.read(std::span(buffer));
         if (!n || *n == 0)
             break;
+        if (*n > max_error_body_bytes - text.size()) {
+            XLOG_ERROR(error_target, "error body larger than {} bytes left out", max_error_body_bytes);
+            co_return std::string();
+        }
         text.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }
     if (!is_utf8(text))

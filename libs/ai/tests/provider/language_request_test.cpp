@@ -238,6 +238,12 @@ TEST(LanguageRequest, FailureStatusGivesTheProvidersOwnMessage)
         {ProviderKind::GoogleAI, "gemini-2.5-pro", 503, "<html>busy</html>", "response error, status=503 Service Unavailable"},
         {ProviderKind::Ollama, "llama3.2", 404, R"({"error":"model \"llama3.2\" not found, try pulling it first"})",
          R"({"error":"model \"llama3.2\" not found, try pulling it first"})"},
+        // Error bodies past a megabyte are not read to their end.
+        {ProviderKind::OpenAI, "gpt-4o", 400, R"({"error":{"message":")" + std::string(1100 * 1024, 'x') + R"("}})",
+         "400 Bad Request"},
+        {ProviderKind::GoogleAI, "gemini-2.5-pro", 400, std::string(1100 * 1024, ' '),
+         "The response body is larger than 1048576 bytes"},
+        {ProviderKind::Ollama, "llama3.2", 500, std::string(1100 * 1024, 'x'), "The response body is larger than 1048576 bytes"},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(std::string(kind_name(c.kind)) + " " + std::to_string(c.status));

@@ -3,6 +3,7 @@
 // Failed provider replies become the provider's own message; whole replies
 // are read as one record.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@
 #include "xstd/error.hpp"
 
 namespace ai::xresponse {
+
+// The most read of an error body or a model list: both are small, and the
+// server decides how much it sends.
+inline constexpr std::size_t max_error_body_bytes = 1024 * 1024;
+inline constexpr std::size_t max_model_list_bytes = 1024 * 1024;
 
 // Which error body a provider sends.
 enum class ErrorBody { Object, String };

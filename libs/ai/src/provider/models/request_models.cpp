@@ -58,7 +58,7 @@ rizu::Task<xstd::Result<Listed>> get_text(const Provider& provider, std::string 
     auto response = co_await detail::send(detail::client_of(provider), std::move(request));
     if (!response)
         co_return std::unexpected(std::move(response.error()));
-    auto body = co_await http_client::read_to_string(std::move(response->body));
+    auto body = co_await http_client::read_to_string(std::move(response->body), xresponse::max_model_list_bytes);
     if (!body)
         co_return std::unexpected(std::move(body.error()));
     if (!xresponse::is_utf8(*body))
@@ -141,7 +141,7 @@ rizu::Task<xstd::Result<Models>> ollama_list(Provider provider)
     auto response = co_await detail::send(client.http(), detail::request("GET", std::move(*uri)));
     if (!response)
         co_return std::unexpected(std::move(response.error()));
-    auto body = co_await http_client::read_to_string(std::move(response->body));
+    auto body = co_await http_client::read_to_string(std::move(response->body), xresponse::max_model_list_bytes);
     if (!body)
         co_return std::unexpected(std::move(body.error()));
     // The server's reply text is the message of a failure, whatever its form.
