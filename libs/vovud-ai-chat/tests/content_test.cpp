@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "../src/xai/files.hpp"
 #include "engine_files.hpp"
 #include "store_fixture.hpp"
@@ -117,6 +119,35 @@ TEST_F(RequestContent, FilesBecomeTextOrImageDataAndUnreadableOnesAreLeftOut)
     EXPECT_EQ(xai::content::request_content(ai::Content(SharedString("t"))).as_text()->view(), "t");
 }
 
+// A page nested far deeper than the call stack could follow, built here.
+std::string nested_page(std::size_t depth, std::string_view tag, std::string_view inner)
+{
+    std::string page = "<html><body><p>top</p>";
+    for (std::size_t i = 0; i < depth; ++i)
+        page += fmt::format("<{}>", tag);
+    page += inner;
+    return page + "</body></html>";
+}
+
+TEST(HtmlToMarkdown, DeepPagesConvertUpToTheLimitWithOneWarning)
+{
+    xlog::LogCapture capture;
+    auto deep = files::html_to_markdown(nested_page(200000, "span", "bottom"));
+    EXPECT_EQ(deep, "top");
+    EXPECT_EQ(capture.records(xlog::Level::Warn, "vovud_ai_chat::xai::files::html_to_markdown").size(), 1u);
+
+    // Within the limit the whole page counts, markup included.
+    auto nested = files::html_to_markdown(nested_page(900, "b", "<a href=\"u\">bottom</a>"));
+    EXPECT_TRUE(nested.starts_with("top"));
+    EXPECT_NE(nested.find("[bottom](u)"), std::string::npos);
+    EXPECT_EQ(capture.records(xlog::Level::Warn, "vovud_ai_chat::xai::files::html_to_markdown").size(), 1u);
+
+    // The stored link of such a page becomes request text at every send.
+    ai::Content stored(std::vector<ai::Part>{ai::Link{"https://deep.example", SharedString(nested_page(5000, "div", "x"))}});
+    auto converted = xai::content::request_content(stored);
+    EXPECT_EQ(converted.as_parts()->at(0).text()->view(), "Link url: https://deep.example\n\nLink content: top");
+}
+
 TEST_F(RequestContent, RequestMessagesCountSkippedMessagesTowardsTheWindow)
 {
     std::vector<xmodels::Message> messages = {
@@ -191,6 +222,38 @@ TEST(FilterPrompts, SmartCaseInOrderNamesOnly)
     auto tight = matcher.fuzzy_match("email reply", "er").value();
     auto prefix = matcher.fuzzy_match("email reply", "em").value();
     EXPECT_GT(prefix, tight);
+}
+
+TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
+{
+    xerod::prompt_filter::FuzzyMatcher matcher;
+    struct Case {
+        std::string name;
+        std::string query;
+        bool matches;
+    };
+    const Case cases[] = {
+        // Characters that share bytes are still different characters.
+        {"举止", "中", false},
+        {"Crème ©", "é", false},
+        {"Crème ©", "è©", true},
+        {"中文 prompt", "中p", true},
+        {"naïve", "NAÏVE", false},
+        {"", "a", false},
+        {"", "中", false},
+        // Bytes that are no UTF-8 match only themselves.
+        {"bad \xFF byte", "\xFF", true},
+        {"bad \xC3 byte", "\xC3\xA9", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(matcher.fuzzy_match(c.name, c.query).has_value(), c.matches) << c.name << " / " << c.query;
+
+    std::vector<xdb::prompt::Prompt> prompts = {{1, "", "no name"}, {2, "中文", "text"}};
+    auto filter = xerod::prompt_filter::filter_prompts(prompts, SharedString("中"), matcher);
+    auto first = filter.next();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->id, 2);
+    EXPECT_FALSE(filter.next());
 }
 
 } // namespace

@@ -7,10 +7,12 @@
 
 #include <array>
 #include <fstream>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "xfile/checks.hpp"
+#include "xlog/log.hpp"
 
 namespace vovud_ai_chat::xai::files {
 
@@ -209,22 +211,10 @@ bool is_block(GumboTag tag)
     }
 }
 
-void to_markdown(const GumboNode* node, std::string& out)
+// The markdown of an element around its children's markdown.
+void wrap_markdown(const GumboNode* node, const std::string& inner, std::string& out)
 {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
-        out += node->v.text.text;
-        return;
-    }
-    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
-        return;
-    const GumboVector* children =
-        node->type == GUMBO_NODE_DOCUMENT ? &node->v.document.children : &node->v.element.children;
     GumboTag tag = node->type == GUMBO_NODE_ELEMENT ? node->v.element.tag : GUMBO_TAG_UNKNOWN;
-    if (is_dropped(tag))
-        return;
-    std::string inner;
-    for (unsigned i = 0; i < children->length; ++i)
-        to_markdown(static_cast<const GumboNode*>(children->data[i]), inner);
     switch (tag) {
     case GUMBO_TAG_H1: case GUMBO_TAG_H2: case GUMBO_TAG_H3: case GUMBO_TAG_H4: case GUMBO_TAG_H5:
     case GUMBO_TAG_H6:
@@ -254,6 +244,57 @@ void to_markdown(const GumboNode* node, std::string& out)
         out += "\n\n" + inner + "\n\n";
     else
         out += inner;
+}
+
+const GumboVector* children_of(const GumboNode* node)
+{
+    if (node->type == GUMBO_NODE_DOCUMENT)
+        return &node->v.document.children;
+    if (node->type == GUMBO_NODE_ELEMENT && !is_dropped(node->v.element.tag))
+        return &node->v.element.children;
+    return nullptr;
+}
+
+// Deeper elements are left out: every level copies its children's text
+// once more, so a hostile page would cost time quadratic in its depth.
+constexpr std::size_t max_markdown_depth = 1000;
+
+// Depth first with a stack of its own: outside pages may nest elements
+// deeper than the call stack reaches.
+void to_markdown(const GumboNode* root, std::string& out)
+{
+    struct Open {
+        const GumboNode* node;
+        const GumboVector* children;
+        unsigned next = 0;
+        std::string inner;
+    };
+    const GumboVector* root_children = children_of(root);
+    if (!root_children)
+        return;
+    std::vector<Open> stack;
+    stack.push_back(Open{root, root_children});
+    bool cut = false;
+    while (!stack.empty()) {
+        auto& top = stack.back();
+        if (top.next < top.children->length) {
+            const auto* child = static_cast<const GumboNode*>(top.children->data[top.next++]);
+            if (child->type == GUMBO_NODE_TEXT || child->type == GUMBO_NODE_WHITESPACE ||
+                child->type == GUMBO_NODE_CDATA)
+                top.inner += child->v.text.text;
+            else if (const auto* children = children_of(child); children && stack.size() < max_markdown_depth)
+                stack.push_back(Open{child, children});
+            else if (children)
+                cut = true;
+            continue;
+        }
+        Open done = std::move(top);
+        stack.pop_back();
+        wrap_markdown(done.node, done.inner, stack.empty() ? out : stack.back().inner);
+    }
+    if (cut)
+        XLOG_WARN("vovud_ai_chat::xai::files::html_to_markdown",
+                  "page nested deeper than {} elements: the deeper elements are left out", max_markdown_depth);
 }
 
 bool is_space(char c)

@@ -39,6 +39,7 @@ xstd::Result<std::string> pdf_text(std::span<const std::uint8_t> bytes);
 
 // Markdown of a page; head, nav, script, noscript and style are dropped with
 // their content, and white space runs are cut to their first character.
+// Elements nested deeper than a thousand levels are left out, with a warning.
 std::string html_to_markdown(std::string_view html);
 
 // Named and numeric character references replaced by their characters.

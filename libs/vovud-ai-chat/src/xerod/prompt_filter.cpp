@@ -1,7 +1,11 @@
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
+
+#include "chars.hpp"
+#include "xstd/text.hpp"
 
 namespace vovud_ai_chat::xerod::prompt_filter {
 
@@ -13,37 +17,46 @@ constexpr std::int64_t bonus_word_start = 8;
 constexpr std::int64_t bonus_first_char = 4;
 constexpr std::int64_t penalty_gap = 1;
 
-char fold(char c, bool ignore_case)
+bool is_ascii_upper(char32_t c)
 {
-    return ignore_case && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return c >= 'A' && c <= 'Z';
 }
 
-bool is_word_start(std::string_view text, std::size_t i)
+char32_t fold(char32_t c, bool ignore_case)
+{
+    return ignore_case && is_ascii_upper(c) ? c - 'A' + 'a' : c;
+}
+
+bool is_word_start(const std::vector<char32_t>& text, std::size_t i)
 {
     if (i == 0)
         return true;
-    const char before = text[i - 1];
-    const char here = text[i];
-    const bool before_alnum = std::isalnum(static_cast<unsigned char>(before)) != 0;
-    return !before_alnum || (before >= 'a' && before <= 'z' && here >= 'A' && here <= 'Z');
+    const char32_t before = text[i - 1];
+    const bool in_word = before < 0x80 ? std::isalnum(static_cast<int>(before)) != 0 : xstd::is_word_char(before);
+    return !in_word || (before >= 'a' && before <= 'z' && is_ascii_upper(text[i]));
 }
 
 } // namespace
 
-std::optional<std::int64_t> FuzzyMatcher::fuzzy_match(std::string_view text, std::string_view pattern) const
+std::optional<std::int64_t> FuzzyMatcher::fuzzy_match(std::string_view text_bytes, std::string_view pattern_bytes) const
 {
-    const bool ignore_case = std::none_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-    if (pattern.empty())
+    if (pattern_bytes.empty())
         return 0;
-    // Best score of matching pattern[..p] with pattern[p-1] at text[t], by
-    // dynamic programming over bytes (multi-byte characters compare bytewise,
-    // so they match only themselves).
-    constexpr std::int64_t none = INT64_MIN / 4;
+    // Characters, not bytes: a byte of one character must never match a
+    // byte of another.
+    const auto text = chars::decode(text_bytes);
+    const auto pattern = chars::decode(pattern_bytes);
     const std::size_t n = text.size();
+    if (n == 0)
+        return std::nullopt;
+    const bool ignore_case = std::none_of(pattern.begin(), pattern.end(), is_ascii_upper);
+    // Best score of matching pattern[..p] with pattern[p-1] at text[t], by
+    // dynamic programming over characters.
+    constexpr std::int64_t none = INT64_MIN / 4;
     std::vector<std::int64_t> previous(n, none);
     std::vector<std::int64_t> current(n, none);
     for (std::size_t p = 0; p < pattern.size(); ++p) {
-        const char wanted = fold(pattern[p], ignore_case);
+        const char32_t wanted = fold(pattern[p], ignore_case);
         std::int64_t best_before = none;
         std::size_t best_at = 0;
         for (std::size_t t = 0; t < n; ++t) {
@@ -63,7 +76,7 @@ std::optional<std::int64_t> FuzzyMatcher::fuzzy_match(std::string_view text, std
                 }
             }
             // Track the best earlier end for a gapped continuation.
-            if (t < n && previous[t] != none &&
+            if (previous[t] != none &&
                 (best_before == none ||
                  previous[t] > best_before - static_cast<std::int64_t>(t - best_at) * penalty_gap)) {
                 best_before = previous[t];
@@ -72,8 +85,8 @@ std::optional<std::int64_t> FuzzyMatcher::fuzzy_match(std::string_view text, std
         }
         std::swap(previous, current);
     }
-    auto best = *std::max_element(previous.begin(), previous.end(), [](auto a, auto b) { return a < b; });
-    if (n == 0 || best == none)
+    auto best = *std::max_element(previous.begin(), previous.end());
+    if (best == none)
         return std::nullopt;
     return best;
 }
