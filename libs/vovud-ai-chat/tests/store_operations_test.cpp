@@ -272,6 +272,31 @@ TEST_F(StoreOperations, TemporaryConversationsLeaveTheStoreAndTheSidebar)
     }));
 }
 
+TEST_F(StoreOperations, ACleanUpRightAfterTheSwitchIsTurnedOffKeepsTheConversation)
+{
+    auto kept = open_conversation(1, true);
+    auto temporary = open_conversation(1, true);
+    // Both in one turn: the switch's write is still queued when the clean-up
+    // reads which conversations are temporary.
+    with_app([&](App& app, const AIChatWindowState&) {
+        xmodels::conversation::update_conversation_is_temporary(app, *m_state, kept, true);
+        xmodels::conversation::delete_temporary_conversations(app, *m_state);
+    });
+    ASSERT_TRUE(eventually_raw("conversations", "id", temporary, "no row"));
+    EXPECT_TRUE(eventually_raw("conversations", "is_temporary", kept, "null:"));
+    EXPECT_EQ(raw("conversations", "id", kept), fmt::format("integer:{}", kept));
+    EXPECT_TRUE(settle([&] {
+        return with_app([&](App& app, const AIChatWindowState& s) {
+            const auto& previews = s.conversation_preview_vec_entity.read(app);
+            return previews.size() == 1 && previews[0].read(app).id == kept;
+        });
+    }));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app)[0].read(app).is_temporary, false);
+        EXPECT_EQ(s.conversation.read(app).thread_vec_entity.read(app).size(), 1u);
+    });
+}
+
 using Loaded = xstd::Result<std::vector<Entity<Thread>>>;
 
 rizu::Task<void> store_into(rizu::Task<Loaded> task, std::shared_ptr<std::optional<Loaded>> out)

@@ -12,9 +12,11 @@ namespace vovud_ai_chat::xerod {
 namespace {
 
 using Statement = std::move_only_function<xstd::Result<void>(::xdb::Connection&)>;
+using Then = std::move_only_function<void(xstd::Result<void>)>;
 
 struct Pending {
     Statement statement;
+    Then then;
     std::source_location at;
 };
 using Slot = std::deque<Pending>;
@@ -35,13 +37,15 @@ rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> s
                 slots->erase(found);
             co_return;
         }
-        auto statement = std::move(found->second.front().statement);
-        auto at = found->second.front().at;
+        auto pending = std::move(found->second.front());
         found->second.pop_front();
         auto awaited_1 = runtime->spawn_blocking(
-            [statement = std::move(statement)]() mutable { return xdb::with_connection(statement); });
+            [statement = std::move(pending.statement)]() mutable { return xdb::with_connection(statement); });
         auto result = co_await awaited_1;
-        rizu::log_err(std::move(result), at);
+        if (pending.then)
+            pending.then(std::move(result));
+        else
+            rizu::log_err(std::move(result), pending.at);
     }
 }
 
@@ -49,10 +53,15 @@ rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> s
 
 void write_row(rizu::App& app, std::string key, Statement statement, std::source_location at)
 {
+    write_row_then(app, std::move(key), std::move(statement), Then(), at);
+}
+
+void write_row_then(rizu::App& app, std::string key, Statement statement, Then then, std::source_location at)
+{
     auto& writes = app.default_global<RowWrites>();
     auto slots = writes.slots;
     auto [it, fresh] = slots->try_emplace(key);
-    it->second.push_back(Pending{std::move(statement), at});
+    it->second.push_back(Pending{std::move(statement), std::move(then), at});
     if (!fresh)
         return;
     auto runtime = app.global<xruntime::AsyncRuntime>().shared();

@@ -95,6 +95,40 @@ std::filesystem::path files_dir(rizu::App& app)
     return app.global<DataFolder>().files_dir();
 }
 
+// Deletes the conversation with its threads, messages and files; the ids of
+// its threads, so their bookmarks can go once the rows are gone.
+xstd::Result<std::vector<std::int64_t>> delete_conversation_rows(Connection& c, std::int64_t conversation_id,
+                                                                 const std::filesystem::path& files)
+{
+    std::vector<std::int64_t> thread_ids;
+    {
+        auto stmt = XSTD_TRY(c.prepare(R"(SELECT "id" FROM "threads" WHERE "threads"."conversation_id" = ?)"));
+        if (auto bound = stmt.bind_all(conversation_id); !bound)
+            return std::unexpected(std::move(bound.error()));
+        while (XSTD_TRY(stmt.step()))
+            thread_ids.push_back(stmt.int64(0));
+    }
+    if (auto deleted = delete_conversation_with_files(c, conversation_id, files); !deleted)
+        return std::unexpected(std::move(deleted.error()));
+    return thread_ids;
+}
+
+xstd::Result<bool> is_still_temporary(Connection& c, std::int64_t conversation_id)
+{
+    auto stmt = XSTD_TRY(c.prepare(R"(SELECT "is_temporary" FROM "conversations" WHERE "conversations"."id" = ?)"));
+    if (auto bound = stmt.bind_all(conversation_id); !bound)
+        return std::unexpected(std::move(bound.error()));
+    if (!XSTD_TRY(stmt.step()) || stmt.is_null(0))
+        return false;
+    return stmt.int64(0) != 0;
+}
+
+void drop_bookmarks(rizu::App& app, const VecEntity<Message>& bookmarks, const std::vector<std::int64_t>& thread_ids)
+{
+    if (bookmarks.remove_if(app, [&](const Message& m) { return std::ranges::find(thread_ids, m.thread_id) != thread_ids.end(); }) > 0)
+        bookmarks.notify(app);
+}
+
 } // namespace
 
 void conversation::update_conversation_is_web_search_enabled(rizu::App& app,
@@ -140,22 +174,9 @@ void conversation::delete_conversation(rizu::App& app, const rizu::Entity<AIChat
     auto state = state_entity.read(app);
     const auto& rt = runtime(app);
     auto files = files_dir(app);
-    // The thread ids of the deleted rows, so their bookmarks can go once the
-    // rows are gone.
     auto work = [conversation_id, files]() -> xstd::Result<std::vector<std::int64_t>> {
-        return xdb::with_connection([&](Connection& c) -> xstd::Result<std::vector<std::int64_t>> {
-            std::vector<std::int64_t> thread_ids;
-            {
-                auto stmt = XSTD_TRY(c.prepare(R"(SELECT "id" FROM "threads" WHERE "threads"."conversation_id" = ?)"));
-                if (auto bound = stmt.bind_all(conversation_id); !bound)
-                    return std::unexpected(std::move(bound.error()));
-                while (XSTD_TRY(stmt.step()))
-                    thread_ids.push_back(stmt.int64(0));
-            }
-            if (auto deleted = delete_conversation_with_files(c, conversation_id, files); !deleted)
-                return std::unexpected(std::move(deleted.error()));
-            return thread_ids;
-        });
+        return xdb::with_connection(
+            [&](Connection& c) { return delete_conversation_rows(c, conversation_id, files); });
     };
     auto async_app = app.to_async();
     auto bookmarks = state.bookmark_message_vec_entity;
@@ -166,13 +187,7 @@ void conversation::delete_conversation(rizu::App& app, const rizu::Entity<AIChat
                 rizu::log_err(std::move(thread_ids), at);
                 return;
             }
-            rizu::log_err(async_app.update([&](rizu::App& app) {
-                              if (bookmarks.remove_if(app, [&](const Message& m) {
-                                      return std::ranges::find(*thread_ids, m.thread_id) != thread_ids->end();
-                                  }) > 0)
-                                  bookmarks.notify(app);
-                          }),
-                          at);
+            rizu::log_err(async_app.update([&](rizu::App& app) { drop_bookmarks(app, bookmarks, *thread_ids); }), at);
         },
         at)
         .detach();
@@ -181,6 +196,46 @@ void conversation::delete_conversation(rizu::App& app, const rizu::Entity<AIChat
         app, [&](const ConversationPreview& p) { return p.id == conversation_id; });
     state.conversation_preview_vec_entity.notify(app);
 }
+
+namespace {
+
+// The candidates were read apart from the row's writes: whether it is still
+// temporary is read again behind them, so a switch turned off just before
+// the clean-up keeps its conversation.
+void delete_if_temporary(rizu::App& app, const rizu::Entity<AIChatWindowState>& state_entity, std::int64_t id,
+                         std::source_location at)
+{
+    auto files = files_dir(app);
+    auto thread_ids = std::make_shared<std::optional<std::vector<std::int64_t>>>();
+    auto state = state_entity.read(app);
+    auto async_app = app.to_async();
+    xerod::write_row_then(
+        app, fmt::format("conversations:{}", id),
+        [id, files, thread_ids](Connection& c) -> xstd::Result<void> {
+            if (!XSTD_TRY(is_still_temporary(c, id)))
+                return {};
+            *thread_ids = XSTD_TRY(delete_conversation_rows(c, id, files));
+            return {};
+        },
+        [async_app, state, id, thread_ids, at](xstd::Result<void> done) {
+            if (!done) {
+                rizu::log_err(std::move(done), at);
+                return;
+            }
+            if (!*thread_ids)
+                return;
+            rizu::log_err(async_app.update([&](rizu::App& app) {
+                              state.conversation_preview_vec_entity.remove_if(
+                                  app, [&](const ConversationPreview& p) { return p.id == id; });
+                              state.conversation_preview_vec_entity.notify(app);
+                              drop_bookmarks(app, state.bookmark_message_vec_entity, **thread_ids);
+                          }),
+                          at);
+        },
+        at);
+}
+
+} // namespace
 
 void conversation::delete_temporary_conversations(rizu::App& app, const rizu::Entity<AIChatWindowState>& state,
                                                   std::source_location at)
@@ -198,12 +253,8 @@ void conversation::delete_temporary_conversations(rizu::App& app, const rizu::En
             XLOG_DEBUG("vovud_ai_chat::xmodels::conversation::delete_temporary_conversations",
                        "temporary_conversation_ids=[{}]", fmt::join(*ids, ", "));
             rizu::log_err(async_app.update([&](rizu::App& app) {
-                              auto previews = state.read(app).conversation_preview_vec_entity;
-                              previews.remove_if(app, [&](const ConversationPreview& p) {
-                                  return std::ranges::find(*ids, p.id) != ids->end();
-                              });
                               for (auto id : *ids)
-                                  delete_conversation(app, state, id, at);
+                                  delete_if_temporary(app, state, id, at);
                           }),
                           at);
         },

@@ -18,4 +18,12 @@ void write_row(rizu::App& app, std::string key,
                std::move_only_function<xstd::Result<void>(::xdb::Connection&)> statement,
                std::source_location at = std::source_location::current());
 
+// As write_row, then hands the statement's result to `then` on the main
+// thread. For a read that decides a change of the row: it sees every write
+// made before it.
+void write_row_then(rizu::App& app, std::string key,
+                    std::move_only_function<xstd::Result<void>(::xdb::Connection&)> statement,
+                    std::move_only_function<void(xstd::Result<void>)> then,
+                    std::source_location at = std::source_location::current());
+
 } // namespace vovud_ai_chat::xerod
