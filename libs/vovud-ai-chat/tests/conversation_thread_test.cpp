@@ -158,11 +158,31 @@ TEST_F(ConversationStore, ThreadSettingsRoundTrip)
     EXPECT_EQ(threads[0], (thread::ThreadRow{id, conversation_id, settings}));
     EXPECT_EQ(threads[1], (thread::ThreadRow{empty_id, conversation_id, {}}));
 
-    // update_thread writes every setting but the reasoning effort.
+    // update_thread writes every setting but the reasoning effort: each gets
+    // a value of its own, so two columns mixed up show.
+    xmodels::TransientThread changed{
+        .provider_id = rizu::SharedString("anthropic"),
+        .model_id = rizu::SharedString("claude"),
+        .reasoning_effort = ReasoningEffort::One,
+        .message_context_limit = 3,
+        .system_prompt = rizu::SharedString("Answer in verse."),
+        .output_token_limit = 99,
+        .temperature = 0.3,
+        .presence_penalty = 0.25,
+        .frequency_penalty = -1.5,
+        .top_p = 0.4,
+        .top_k = 7,
+    };
+    ASSERT_TRUE(thread::update_thread(*c, thread::ThreadRow{id, conversation_id, changed}));
+    auto after = thread::read_conversation_threads(pool(), conversation_id).value();
+    changed.reasoning_effort = ReasoningEffort::Three;
+    EXPECT_EQ(after[0], (thread::ThreadRow{id, conversation_id, changed}));
+    EXPECT_EQ(raw("threads", "frequency_penalty", id), "real:-1.5");
+    EXPECT_EQ(raw("threads", "system_prompt", id), "text:Answer in verse.");
+    // Absent values clear their columns.
     thread::ThreadRow cleared{id, conversation_id, {}};
     ASSERT_TRUE(thread::update_thread(*c, cleared));
-    auto after = thread::read_conversation_threads(pool(), conversation_id).value();
-    EXPECT_EQ(after[0].settings.reasoning_effort, ReasoningEffort::Three);
+    after = thread::read_conversation_threads(pool(), conversation_id).value();
     after[0].settings.reasoning_effort.reset();
     EXPECT_EQ(after[0], cleared);
 

@@ -21,6 +21,7 @@
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "xruntime/spawn_runtime.hpp"
@@ -91,6 +92,11 @@ private:
     std::deque<xstd::Result<ai::ProviderResponse>> m_ready;
     bool m_ended = false;
 };
+
+inline std::string text_of(const std::optional<ai::Content>& content)
+{
+    return content ? std::string(ai::join_text_parts(*content).view()) : std::string("<none>");
+}
 
 inline json request_json(const xai::LanguageRequest& request)
 {
@@ -215,6 +221,12 @@ public:
         --m_open;
         return true;
     }
+    // Openings no handler has taken yet.
+    int unclaimed()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_open;
+    }
     void close()
     {
         std::lock_guard lock(m_mutex);
@@ -277,8 +289,8 @@ protected:
             const std::vector<ProviderModel> models{
                 language_model("openai", "echo", true), language_model("openai", "stepped"),
                 language_model("openai", "fails"),      language_model("openai", "broken"),
-                language_model("openai", "images"),     image_model("openai", "painter"),
-                image_model("openai", "bad-painter")};
+                language_model("openai", "images"),     language_model("openai", "remote-files"),
+                image_model("openai", "painter"),       image_model("openai", "bad-painter")};
             std::vector<rizu::Entity<ai::provider::ProviderModel>> entries;
             for (const auto& m : models)
                 entries.push_back(app.new_entity<ai::provider::ProviderModel>(
@@ -344,6 +356,28 @@ protected:
                                 "\n\n",
                             "text/event-stream");
         });
+        // Files behind a redirect, a redirect loop and one past the size limit.
+        s.Post(R"(/chat/remote-files)", [this](const httplib::Request&, httplib::Response& res) {
+            std::string body;
+            for (const char* path : {"/files/moved.png", "/files/loop", "/files/huge.png", "/files/elsewhere"})
+                body += "data: " + json({{"image_url", m_server.url(path)}}).dump() + "\n\n";
+            res.set_content(body, "text/event-stream");
+        });
+        s.Get("/files/moved.png", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(m_server.url("/files/remote.png"));
+        });
+        s.Get("/files/loop", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect(m_server.url("/files/loop"));
+        });
+        s.Get("/files/elsewhere", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+        s.Get("/files/huge.png", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(testing::png_bytes() + std::string(21 * 1024 * 1024, '\0'), "image/png");
+        });
+        s.Get("/huge-page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><body>" + std::string(6 * 1024 * 1024, 'x') + "</body></html>", "text/html");
+        });
         s.Post(R"(/image/painter)", [this](const httplib::Request& req, httplib::Response& res) {
             record(req.body);
             const auto png_text = testing::png_bytes();
@@ -394,6 +428,16 @@ protected:
             std::this_thread::sleep_for(2ms);
         }
         return false;
+    }
+
+    // Runs what is queued for a moment, for checks that something did not
+    // happen.
+    void drain()
+    {
+        for (int i = 0; i < 100; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            std::this_thread::sleep_for(2ms);
+        }
     }
 
     template <typename F>
@@ -457,6 +501,42 @@ protected:
             });
         });
         return id;
+    }
+
+    void clear_toasts()
+    {
+        with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) {
+            s.toaster.update(app, [](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>&) { t.toasts.clear(); });
+        });
+    }
+
+    // The stop button of a reply.
+    void stop(const rizu::Entity<xmodels::Thread>& thread, std::int64_t message_id)
+    {
+        with_app([&](rizu::App& app, const xmodels::AIChatWindowState&) {
+            xerod::conversation::stop_message(app, *m_state, thread.read(app).id, message_id);
+        });
+    }
+
+    // A stopped reply, once what was still coming has had its chance: Ready,
+    // `text` on screen and in the store, and no toast.
+    void expect_stopped(const rizu::Entity<xmodels::Thread>& thread, std::int64_t message_id, const std::string& text)
+    {
+        drain();
+        auto stopped = messages(thread).back();
+        EXPECT_EQ(stopped.id, message_id);
+        EXPECT_EQ(stopped.async_status, xmodels::AsyncStatus::Ready);
+        EXPECT_EQ(text_of(stopped.content), text);
+        EXPECT_EQ(text_of(stored_content(message_id)), text);
+        EXPECT_TRUE(toasts().empty());
+    }
+
+    // The send button.
+    void send()
+    {
+        with_app([&](rizu::App& app, const xmodels::AIChatWindowState&) {
+            xerod::conversation::send_handler(app, *m_state, *m_input, *m_app_state);
+        });
     }
 
     void compose(std::string text, std::vector<xmodels::AttachedFile> files = {})

@@ -17,37 +17,30 @@ namespace window = xerod::ai_chat_window_state;
 using rizu::App;
 using rizu::SharedString;
 using testing::json;
+using testing::text_of;
 using xmodels::AIChatWindowState;
 using xmodels::AsyncStatus;
 using xmodels::Message;
 using xmodels::Role;
 
-std::string text_of(const std::optional<ai::Content>& content)
-{
-    return content ? std::string(ai::join_text_parts(*content).view()) : std::string("<none>");
-}
-
 class Engine : public testing::EngineTest {
 protected:
-    void send()
-    {
-        with_app([&](App& app, const AIChatWindowState&) {
-            conversation::send_handler(app, *m_state, *m_input, *m_app_state);
-        });
-    }
     bool all_settled(const rizu::Entity<xmodels::Thread>& thread)
     {
         auto list = messages(thread);
         return !list.empty() && list.back().async_status != AsyncStatus::Awaiting;
     }
-    // Runs what is queued for a moment, for checks that something did not
-    // happen.
-    void drain()
+    // Waits for other threads only: nothing queued for the main thread or
+    // the background runs meanwhile.
+    template <typename Pred>
+    bool settle_without_running(Pred done)
     {
-        for (int i = 0; i < 100; ++i) {
-            m_platform->test_dispatcher()->run_until_parked();
+        for (int i = 0; i < 2500; ++i) {
+            if (done())
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        return false;
     }
     // Waits until the thread holds `count` messages and the last one ended.
     bool replied(const rizu::Entity<xmodels::Thread>& thread, std::size_t count)
@@ -203,6 +196,36 @@ TEST_F(Engine, GeneratedImagesBecomeFilesAndAFailedOneMarksTheReplyErrored)
     EXPECT_NE(toasts()[0].find("generated file"), std::string::npos);
 }
 
+TEST_F(Engine, RemoteFilesFollowRedirectsAndOversizedFilesAndPagesAreLeftOut)
+{
+    open_conversation({"remote-files"});
+    const std::string text = "see " + m_server.url("/huge-page") + " and " + m_server.url("/page");
+    compose(text);
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto list = messages(column);
+    // The page past the limit is left out of the user's content.
+    const auto& sent = *list[0].content->as_parts();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(std::get<ai::Link>(sent[1]).url.view(), m_server.url("/page"));
+    // Only the file behind one redirect becomes a file; the loop, the
+    // redirect to another scheme and the oversized file are left out, and
+    // none of them is stored as a text file.
+    auto reply = list[1];
+    EXPECT_EQ(reply.async_status, AsyncStatus::Errored);
+    const auto& parts = *reply.content->as_parts();
+    ASSERT_EQ(parts.size(), 1u);
+    const auto& file = std::get<ai::File>(parts[0]);
+    EXPECT_EQ(file.file_type, ai::FileType::Png);
+    EXPECT_EQ(testing::read_file(std::string(file.path.view())), testing::png_bytes());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Unable to save 3 generated file(s) of the reply"});
+    std::size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data_dir() / "files"))
+        written += entry.path().extension() == ".png" || entry.path().extension() == ".txt";
+    EXPECT_EQ(written, 1u);
+}
+
 TEST_F(Engine, FailedRepliesAreErroredWithOneToastAndKeepWhatArrived)
 {
     open_conversation({"fails", "broken"});
@@ -273,17 +296,10 @@ TEST_F(Engine, StopKeepsTheReceivedTextAndMarksTheMessageReady)
         return text_of(m.content) == "Hel" && text_of(stored_content(m.id)) == "Hel";
     }));
     auto id = messages(column)[1].id;
-    with_app([&](App& app, const AIChatWindowState&) {
-        conversation::stop_message(app, *m_state, column.read(app).id, id);
-    });
+    stop(column, id);
     m_gate.open_one();
     m_gate.open_one();
-    drain();
-    auto stopped = messages(column)[1];
-    EXPECT_EQ(stopped.async_status, AsyncStatus::Ready);
-    EXPECT_EQ(text_of(stopped.content), "Hel");
-    EXPECT_EQ(text_of(stored_content(id)), "Hel");
-    EXPECT_TRUE(toasts().empty());
+    expect_stopped(column, id, "Hel");
 }
 
 TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
@@ -318,6 +334,114 @@ TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
     EXPECT_EQ(text_of(stored_content(done.id)), "Hello world");
     EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
     EXPECT_EQ(messages(column).size(), 2u);
+}
+
+TEST_F(Engine, RegeneratingARunningMessageStopsTheRunningReplyFirst)
+{
+    open_conversation({"echo"});
+    auto column = threads()[0];
+    compose("first");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto id = messages(column)[1].id;
+    auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
+    m_app->update([&](App& app) {
+        column.update(app, [](xmodels::Thread& t, rizu::Context<xmodels::Thread>&) { t.model_id = SharedString("stepped"); });
+    });
+    auto regenerate = [&] {
+        with_app([&](App& app, const AIChatWindowState&) {
+            conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, id);
+        });
+    };
+    auto shows = [&](const std::string& text) {
+        return settle([&] {
+            auto m = messages(column)[1];
+            return text_of(m.content) == text && text_of(stored_content(id)) == text;
+        });
+    };
+
+    // Twice in a row, then Stop: the first run is stopped before it asks,
+    // and nothing streams into the message after the Stop.
+    regenerate();
+    regenerate();
+    ASSERT_TRUE(settle([&] { return requests().size() == 2; }));
+    m_gate.open_one();
+    ASSERT_TRUE(shows("Hel"));
+    stop(column, id);
+    // The stopped stream's two other chunks go to a closed connection.
+    m_gate.open_one();
+    m_gate.open_one();
+    expect_stopped(column, id, "Hel");
+    ASSERT_TRUE(settle([&] { return m_gate.unclaimed() == 0; }));
+
+    // Regenerating while the reply streams: one stream, one text. The
+    // stopped stream and the new one each take the chunks they wait for.
+    regenerate();
+    ASSERT_TRUE(settle([&] { return requests().size() == 3; }));
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return m_gate.unclaimed() == 0; }));
+    regenerate();
+    ASSERT_TRUE(settle([&] { return requests().size() == 4; }));
+    for (int i = 0; i < 5; ++i)
+        m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    drain();
+    EXPECT_EQ(messages(column)[1].async_status, AsyncStatus::Succeeded);
+    EXPECT_TRUE(shows("Hello world"));
+    EXPECT_EQ(m_gate.unclaimed(), 0);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(Engine, RegeneratingAMessageRemovedMeanwhileToastsMessageNotFound)
+{
+    open_conversation({"echo", "painter"});
+    compose("first");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    for (const auto& column : columns) {
+        auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
+        auto id = messages(column)[1].id;
+        // Gone after the click, before the regeneration's first step.
+        with_app([&](App& app, const AIChatWindowState&) {
+            conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, id);
+            xmodels::message::delete_message(app, *m_state, thread_id, id);
+        });
+    }
+    ASSERT_TRUE(settle([&] { return toasts().size() == 2; }));
+    drain();
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Message not found", "Message not found"}));
+}
+
+TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
+{
+    open_conversation({"painter", "echo"});
+    {
+        auto c = connection();
+        ASSERT_TRUE(c->execute(R"(CREATE TRIGGER "refuse" BEFORE UPDATE OF "content" ON "messages"
+            WHEN NEW."content" LIKE '%.png%' OR NEW."content" LIKE '%echo:%'
+            BEGIN SELECT RAISE(ABORT, 'disk full'); END)"));
+    }
+    compose("a cat");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    for (const auto& column : columns) {
+        auto reply = messages(column)[1];
+        EXPECT_EQ(reply.async_status, AsyncStatus::Errored);
+        EXPECT_FALSE(stored_content(reply.id));
+    }
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Unable to save the reply", "Unable to save the reply"}));
+
+    // A regenerated image the store refuses ends the same way.
+    auto thread_id = m_app->update([&](App& app) { return columns[0].read(app).id; });
+    auto id = messages(columns[0])[1].id;
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, id);
+    });
+    ASSERT_TRUE(settle([&] { return toasts().size() == 3 && all_settled(columns[0]); }));
+    EXPECT_EQ(messages(columns[0])[1].async_status, AsyncStatus::Errored);
+    EXPECT_EQ(toasts().back(), "Unable to save the reply");
 }
 
 TEST_F(Engine, ImageRepliesAndTheirRegeneration)
@@ -494,11 +618,32 @@ TEST_F(Engine, LoadingAConversationAndALaterLoadWins)
     ASSERT_TRUE(settle([&] { return all_settled(threads()[0]) && all_settled(threads()[1]); }));
     auto second = open_conversation({"echo"});
 
+    compose("second");
+    send();
+    ASSERT_TRUE(settle([&] { return all_settled(threads()[0]); }));
+
+    // The first load's read ends first, but its result is held back until
+    // the second load has finished: the second still owns the window.
+    auto dispatcher = m_platform->test_dispatcher();
     auto load_first = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
+    dispatcher->run_until_parked();
+    ASSERT_TRUE(settle_without_running([&] { return dispatcher->background_queued() > 0; }));
+    ASSERT_EQ(dispatcher->main_thread_queued(), 0u);
+    ASSERT_TRUE(dispatcher->tick());
+    auto held = dispatcher->take_main_thread_runnable();
+    ASSERT_TRUE(held);
     auto load_second = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, second); });
-    ASSERT_TRUE(settle([&] { return load_first.is_complete() && load_second.is_complete(); }));
-    EXPECT_EQ(threads().size(), 1u);
+    ASSERT_TRUE(settle([&] { return load_second.is_complete(); }));
+    EXPECT_FALSE(load_first.is_complete());
+    held->run();
+    ASSERT_TRUE(settle([&] { return load_first.is_complete(); }));
     EXPECT_EQ(with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; }), second);
+    auto shown = threads();
+    ASSERT_EQ(shown.size(), 1u);
+    auto shown_messages = messages(shown[0]);
+    ASSERT_EQ(shown_messages.size(), 2u);
+    EXPECT_EQ(text_of(shown_messages[1].content), "echo: second");
+    EXPECT_EQ(m_app->update([&](App& app) { return shown[0].read(app).conversation_id; }), second);
 
     auto reload = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
     ASSERT_TRUE(settle([&] { return reload.is_complete(); }));

@@ -1,7 +1,10 @@
 #include "vovud-ai-chat/xai/response.hpp"
 
+#include <fmt/format.h>
+
 #include "files.hpp"
 #include "http-client/http_body.hpp"
+#include "http-client/http_client.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::xai::response {
@@ -10,17 +13,25 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr std::size_t max_file_bytes = 20 * 1024 * 1024;
+constexpr std::uint32_t max_file_redirects = 5;
+
 rizu::Task<xstd::Result<Bytes>> download(std::shared_ptr<http_client::HttpClient> client, std::string url)
 {
-    auto awaited_1 = client->get(url, http_client::HttpBody(), false);
+    http_client::Request request;
+    request.uri = url;
+    request.extensions.redirect_policy = http_client::RedirectPolicy::limit(max_file_redirects);
+    if (auto valid = http_client::validate(request); !valid)
+        co_return std::unexpected(std::move(valid.error()));
+    auto awaited_1 = client->send(std::move(request));
     auto response = co_await awaited_1;
     if (!response)
         co_return std::unexpected(std::move(response.error()));
-    // An error page is no generated file.
-    if (response->status >= 400)
+    // An error page or a redirect left over is no generated file.
+    if (response->status >= 300)
         co_return xstd::errf("Unable to fetch {}: HTTP status {}", url, response->status);
-    auto awaited_2 = http_client::read_to_end(std::move(response->body));
-    co_return co_await awaited_2;
+    auto awaited_2 = http_client::read_to_end(std::move(response->body), max_file_bytes);
+    co_return xstd::context(co_await awaited_2, fmt::format("Unable to fetch {}", url));
 }
 
 rizu::Task<xstd::Result<ai::Part>> produce_file(ai::Part part, std::shared_ptr<http_client::HttpClient> client,
@@ -34,7 +45,7 @@ rizu::Task<xstd::Result<ai::Part>> produce_file(ai::Part part, std::shared_ptr<h
     } else if (const auto* base64 = std::get_if<ai::Base64File>(&part)) {
         bytes = files::base64_decode(base64->base64.view());
     } else if (auto* body = std::get_if<ai::BytesFile>(&part)) {
-        auto reading = http_client::read_to_end(std::move(body->bytes));
+        auto reading = http_client::read_to_end(std::move(body->bytes), max_file_bytes);
         bytes = co_await reading;
     } else {
         co_return part;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ai/content.hpp"
+#include "chars.hpp"
 #include "language_model.hpp"
 #include "services.hpp"
 #include "vovud-ai-chat/xai/content.hpp"
@@ -34,22 +35,6 @@ constexpr std::string_view image_target = "vovud_ai_chat::xerod::conversation::s
 constexpr std::string_view title_instruction =
     "Summarize title with max 5 words without punctuation, without new lines, do not use markdown.";
 
-// Decodes one UTF-8 code point at `i`; malformed bytes count as themselves.
-char32_t code_point_at(std::string_view text, std::size_t& i)
-{
-    auto byte = static_cast<unsigned char>(text[i]);
-    int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-    if (extra > 0 && i + extra >= text.size()) {
-        ++i;
-        return byte;
-    }
-    char32_t cp = extra == 0 ? byte : byte & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += 1 + extra;
-    return cp;
-}
-
 bool is_unicode_space(char32_t cp)
 {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -60,7 +45,7 @@ bool is_unicode_space(char32_t cp)
 bool is_blank(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        if (!is_unicode_space(code_point_at(text, i)))
+        if (!is_unicode_space(chars::next_char(text, i)))
             return false;
     }
     return true;
@@ -175,6 +160,12 @@ rizu::Task<xstd::Result<void>> save_message(const Services& services, std::int64
     });
 }
 
+// A reply the store did not keep; the toast shows the outer text.
+std::unexpected<xstd::Error> not_saved(xstd::Error error)
+{
+    return xstd::err(std::move(error).context("Unable to save the reply"));
+}
+
 using Snapshot = std::optional<std::pair<std::optional<ai::Content>, std::optional<SharedString>>>;
 
 Snapshot snapshot_of(rizu::App& app, const Entity<Thread>& thread, std::int64_t message_id)
@@ -186,9 +177,26 @@ Snapshot snapshot_of(rizu::App& app, const Entity<Thread>& thread, std::int64_t 
     return std::pair(m.content, m.provider_message_id);
 }
 
+// Whether an item brings anything to show: id-only items and empty texts,
+// which real streams open with, do not.
+bool carries_content(const ai::ProviderResponse& response)
+{
+    if (!response.content)
+        return false;
+    if (const auto* text = response.content->as_text())
+        return !text->view().empty();
+    for (const auto& part : *response.content->as_parts()) {
+        auto text = part.text();
+        if (!text || !text->view().empty())
+            return true;
+    }
+    return false;
+}
+
 // Streams the reply into the message, saving its content and provider id
-// after every item. With `replace`, the message keeps its previous reply
-// until the first item arrives.
+// after every item. With `replace`, the message keeps its previous reply,
+// provider id included, until the first item that carries content, so a
+// stream that fails before that leaves the old reply in place.
 rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message_id, xai::LanguageRequest request,
                                             bool replace)
 {
@@ -199,7 +207,9 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
     if (!opened)
         co_return std::unexpected(std::move(opened.error()));
     auto stream = std::move(*opened);
-    bool first = true;
+    bool waiting = replace;
+    bool applied = false;
+    std::optional<SharedString> held_id;
     std::size_t lost_files = 0;
     for (;;) {
         auto item = co_await stream->next();
@@ -213,8 +223,15 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         lost_files += co_await awaited_3;
         XLOG_DEBUG(language_target, "response_next, provider_message_id={}",
                    response.provider_message_id ? response.provider_message_id->view() : "None");
+        if (waiting && !carries_content(response)) {
+            if (response.provider_message_id)
+                held_id = response.provider_message_id;
+            continue;
+        }
+        if (waiting && !response.provider_message_id)
+            response.provider_message_id = held_id;
         XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
-            if (replace && first) {
+            if (waiting) {
                 if (auto message = Thread::find_message(app, r.thread, message_id))
                     message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
             }
@@ -222,18 +239,21 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
             app.notify(r.thread.entity_id());
             return snapshot_of(app, r.thread, message_id);
         }));
-        first = false;
+        waiting = false;
+        applied = true;
         if (snapshot) {
             auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
             auto saved = co_await saving;
-            XSTD_CO_CHECK(saved);
+            if (!saved)
+                co_return not_saved(std::move(saved.error()));
         }
     }
     XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) { return snapshot_of(app, r.thread, message_id); }));
-    if (snapshot && !first) {
+    if (snapshot && applied) {
         auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
         auto saved = co_await saving;
-        XSTD_CO_CHECK(saved);
+        if (!saved)
+            co_return not_saved(std::move(saved.error()));
     }
     XLOG_DEBUG(language_target, "response_stream completed, message_id={}", message_id);
     if (lost_files > 0)
@@ -321,7 +341,9 @@ rizu::Task<xstd::Result<void>> apply_image_response(const Reply& r, std::int64_t
     }));
     if (exists) {
         auto awaited_13 = save_message(r.services, message_id, response.content, response.provider_message_id);
-        rizu::log_err(co_await awaited_13);
+        auto saved = co_await awaited_13;
+        if (!saved)
+            co_return not_saved(std::move(saved.error()));
     }
     if (lost > 0)
         co_return xstd::errf("Unable to save {} generated file(s) of the reply", lost);
@@ -462,12 +484,19 @@ rizu::Task<void> outer_task(AsyncApp cx, rizu::Task<xstd::Result<void>> reply, E
 {
     auto result = co_await reply;
     if (!result) {
+        XLOG_ERROR("vovud_ai_chat::xerod::conversation", "reply failed: {}", result.error().to_string());
         (void)cx.update([&](rizu::App& app) { xtoaster::show_toast(result.error().message(), toaster, app); });
     }
     if (title) {
         auto awaited_22 = title_step(cx, thread, std::move(*title), services);
         co_await awaited_22;
     }
+}
+
+// The toast shows the outer text; the id stays in the chain for the logs.
+std::unexpected<xstd::Error> message_not_found(std::int64_t message_id)
+{
+    return xstd::err(xstd::Error::format("message_id={}", message_id).context("Message not found"));
 }
 
 bool has_usable_model(rizu::App& app, const std::vector<Entity<Thread>>& threads, const Entity<AppState>& app_state)
@@ -484,7 +513,7 @@ rizu::Task<xstd::Result<void>> regenerate_language(Reply r, std::int64_t message
 {
     XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::LanguageRequest> {
         if (!Thread::find_message(app, r.thread, message_id))
-            return xstd::errf("Message not found, message_id={}", message_id);
+            return message_not_found(message_id);
         return build_request(app, r.thread, r.model, is_web_search_enabled, message_id);
     }));
     if (!request)
@@ -501,7 +530,7 @@ rizu::Task<xstd::Result<void>> regenerate_image(Reply r, std::int64_t message_id
 {
     XSTD_CO_BIND(request, r.cx.update([&](rizu::App& app) -> xstd::Result<xai::ImageRequest> {
         if (!Thread::find_message(app, r.thread, message_id))
-            return xstd::errf("Message not found, message_id={}", message_id);
+            return message_not_found(message_id);
         const auto& messages = r.thread.read(app).message_vec_entity.read(app);
         for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
             const auto& m = it->read(app);
@@ -715,6 +744,10 @@ void regenerate_message(rizu::App& app, const Entity<AIChatWindowState>& state_e
         xtoaster::show_toast("Message not found", state.toaster, app);
         return;
     }
+    // One reply per message: a run still streaming into it stops first.
+    state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
+        m.remove_message(message_id);
+    });
     message->update(app, [](Message& m, rizu::Context<Message>& cx) {
         m.async_status = AsyncStatus::Awaiting;
         cx.notify();

@@ -18,6 +18,8 @@ namespace files = xai::files;
 namespace {
 
 constexpr std::string_view thread_log = "vovud_ai_chat::xerod::thread::compute_user_content";
+// Pages go into the request whole: a larger one is left out.
+constexpr std::size_t max_page_bytes = 5 * 1024 * 1024;
 
 // A page's body as text; an error status makes the page an error, not
 // content. A body that breaks off keeps what arrived.
@@ -37,6 +39,8 @@ rizu::Task<xstd::Result<ai::Link>> fetch_page(std::shared_ptr<http_client::HttpC
         auto n = co_await awaited_2;
         if (!n || *n == 0)
             break;
+        if (*n > max_page_bytes - body.size())
+            co_return xstd::errf("Unable to fetch {}: the page is larger than {} bytes", url, max_page_bytes);
         body.append(reinterpret_cast<const char*>(buffer.data()), *n);
     }
     if (!xfile::is_text_file(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())))
