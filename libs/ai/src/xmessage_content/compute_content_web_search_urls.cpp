@@ -156,7 +156,7 @@ rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
         if (!n || *n == 0)
             break;
         if (*n > max_page_bytes - page.size()) {
-            XLOG_ERROR(target, "web search, results page larger than {} bytes", max_page_bytes);
+            XLOG_ERROR(compute_content_web_search_urls_log, "web search, results page larger than {} bytes", max_page_bytes);
             co_return urls;
         }
         page.append(reinterpret_cast<const char*>(buffer.data()), *n);
