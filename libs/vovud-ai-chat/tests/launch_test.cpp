@@ -2,6 +2,7 @@
 // (the main window's options, key bindings, menus, globals) and the Quit
 // action asking the platform to end its loop.
 
+#include <rizu-image/image_assets.hpp>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -79,6 +80,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_TRUE(app.has_global<syntax::SyntaxManager>());
         EXPECT_TRUE(app.has_global<xai::Providers>());
         EXPECT_TRUE(app.has_global<theme::Theme>());
+        auto icon = rizu_image::image_assets(app).asset_source().load("lucide-icons/check.svg");
+        EXPECT_TRUE(icon && *icon);
         EXPECT_EQ(theme::Theme::global(app).variant, theme::ThemeVariant::RadixThemes);
         // Every binding of every group, in launch order: each names an action
         // this build has.

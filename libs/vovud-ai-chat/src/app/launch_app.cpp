@@ -9,6 +9,7 @@
 #include "headless/actions.hpp"
 #include "rizu/action_registry.hpp"
 #include "rizu/app.hpp"
+#include "rizu-image/image_assets.hpp"
 #include "rizu/components/window/window_root.hpp"
 #include "rizu/text_system/text_system.hpp"
 #include "syntax/syntax_manager.hpp"
@@ -136,6 +137,8 @@ void launch_app(rizu::App& app)
     bind_keys(app, BindingGroup::ConversationInput);
 
     app.set_menus(app_menus());
+    // Icons and images load through the embedded assets and the shared client.
+    app.set_global(rizu_image::ImageAssets(http_client, std::make_shared<AppAssetManager>()));
 
     auto opened = app.open_window<rizu::WindowRoot>(main_window_options, [app_state](rizu::Window& window, rizu::App& app) {
         return ai_chat_window::open_main_window_root(app_state, window, app);
