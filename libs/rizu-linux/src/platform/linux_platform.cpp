@@ -12,6 +12,7 @@
 #include "platform/platform_services.hpp"
 #include "platform/platform_shared.hpp"
 #include "platform/x11_queries.hpp"
+#include "rizu-linux/shell/shell.hpp"
 #include "rizu-linux/text_system.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 #include "window/window_state.hpp"
@@ -84,6 +85,24 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
 LinuxPlatform::LinuxPlatform(std::shared_ptr<PlatformShared> shared) : m_shared(std::move(shared))
 {
     m_shared->set_cursor_style = [this](rizu::CursorStyle style) { set_cursor_style(style); };
+    // Heard on the watcher's thread; the windows look again on the main thread.
+    shell::on_system_appearance_changed([weak = std::weak_ptr<PlatformShared>(m_shared)] {
+        auto shared = weak.lock();
+        if (!shared)
+            return;
+        shared->spawn([weak] {
+            auto shared = weak.lock();
+            if (!shared)
+                return;
+            std::vector<std::shared_ptr<WindowState>> windows;
+            for (const auto& [id, window] : shared->windows) {
+                if (auto state = window.lock())
+                    windows.push_back(std::move(state));
+            }
+            for (const auto& window : windows)
+                window->refresh_appearance();
+        });
+    });
 }
 
 LinuxPlatform::~LinuxPlatform()
@@ -92,6 +111,7 @@ LinuxPlatform::~LinuxPlatform()
     // lives; a task that keeps requeueing itself gets a second at most.
     for (int turn = 0; turn < 100 && m_shared->dispatcher->run_task_turn(); ++turn) {
     }
+    shell::on_system_appearance_changed(nullptr);
     m_shared->windows.clear();
     m_shared->set_cursor_style = nullptr;
     // Cursors and the clipboard go while SDL and the X connection live.

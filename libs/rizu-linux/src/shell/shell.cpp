@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -287,40 +291,118 @@ xstd::Result<void> spawn_restart(const std::filesystem::path& executable, pid_t 
     return spawn_detached({"/bin/sh", "-c", script, executable.string(), std::to_string(pid)});
 }
 
-rizu::WindowAppearance system_appearance()
+namespace {
+
+// The portal's colour scheme: 0 no preference, 1 dark, 2 light; -1 unheard.
+std::atomic<int> portal_scheme{-1};
+std::mutex appearance_mutex;
+std::function<void()> appearance_changed;
+
+int scheme_of(GVariant* value)
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus) {
+    // The portal's Read wraps the value once more than its signal does.
+    GVariant* inner = g_variant_ref(value);
+    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* next = g_variant_get_variant(inner);
+        g_variant_unref(inner);
+        inner = next;
+    }
+    const int scheme = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) ? static_cast<int>(g_variant_get_uint32(inner)) : 0;
+    g_variant_unref(inner);
+    return scheme;
+}
+
+void set_scheme(int scheme)
+{
+    if (portal_scheme.exchange(scheme) == scheme)
+        return;
+    std::function<void()> callback;
+    {
+        std::lock_guard lock(appearance_mutex);
+        callback = appearance_changed;
+    }
+    if (callback)
+        callback();
+}
+
+void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                        gpointer)
+{
+    const gchar* name_space = nullptr;
+    const gchar* key = nullptr;
+    GVariant* value = nullptr;
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
+        return;
+    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    if (std::string_view(name_space) == "org.freedesktop.appearance" && std::string_view(key) == "color-scheme")
+        set_scheme(scheme_of(value));
+    g_variant_unref(value);
+}
+
+// Reads the scheme once and follows the portal's change signal, on a thread
+// of its own: the main thread never waits on the bus. Without a session bus
+// there is nothing to ask, and none is started.
+void watch_appearance()
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    std::thread([] {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus) {
+            XLOG_DEBUG(shell_log, "no session bus for the appearance: {}", error->message);
+            g_error_free(error);
+            return;
+        }
+        g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
+                                           "SettingChanged", "/org/freedesktop/portal/desktop",
+                                           "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed,
+                                           nullptr, nullptr);
         GVariant* reply = g_dbus_connection_call_sync(
             bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
             "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
-            G_DBUS_CALL_FLAGS_NONE, 500, nullptr, &error);
-        g_object_unref(bus);
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
         if (reply) {
             GVariant* value = nullptr;
             g_variant_get(reply, "(v)", &value);
-            // The portal wraps the value once more.
-            while (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-                GVariant* inner = g_variant_get_variant(value);
-                g_variant_unref(value);
-                value = inner;
-            }
-            const bool dark = value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1;
-            if (value)
-                g_variant_unref(value);
+            set_scheme(scheme_of(value));
+            g_variant_unref(value);
             g_variant_unref(reply);
-            return dark ? rizu::WindowAppearance::Dark : rizu::WindowAppearance::Light;
+        } else {
+            XLOG_DEBUG(shell_log, "no desktop portal appearance: {}", error->message);
+            g_error_free(error);
         }
-    }
-    if (error) {
-        XLOG_DEBUG(shell_log, "no desktop portal appearance: {}", error->message);
-        g_error_free(error);
+        // Lives as long as the process, following changes.
+        GMainLoop* loop = g_main_loop_new(context, FALSE);
+        g_main_loop_run(loop);
+    }).detach();
+}
+
+std::once_flag appearance_watch;
+
+} // namespace
+
+rizu::WindowAppearance system_appearance()
+{
+    std::call_once(appearance_watch, watch_appearance);
+    switch (portal_scheme.load()) {
+    case 1: return rizu::WindowAppearance::Dark;
+    case 2: return rizu::WindowAppearance::Light;
+    default: break;
     }
     const char* theme = std::getenv("GTK_THEME");
     if (theme && std::string_view(theme).ends_with(":dark"))
         return rizu::WindowAppearance::Dark;
     return rizu::WindowAppearance::Light;
+}
+
+void on_system_appearance_changed(std::function<void()> callback)
+{
+    std::call_once(appearance_watch, watch_appearance);
+    std::lock_guard lock(appearance_mutex);
+    appearance_changed = std::move(callback);
 }
 
 } // namespace rizu_linux::shell

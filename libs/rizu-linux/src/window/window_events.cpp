@@ -212,8 +212,7 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
         const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
         platform->spawn([state = shared_from_this(), active] {
             state->active_status_cb.call(active);
-            // The desktop tells no one when its theme changes; a user who
-            // changed it comes back to the window, so look again then.
+            // A cached read: cheap on every focus gain.
             if (active)
                 state->refresh_appearance();
         });

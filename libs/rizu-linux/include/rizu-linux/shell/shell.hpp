@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,7 +51,11 @@ xstd::Result<std::filesystem::path> app_path();
 // Starts a watcher that runs `executable` once process `pid` has ended.
 xstd::Result<void> spawn_restart(const std::filesystem::path& executable, pid_t pid);
 
-// The desktop portal's colour scheme, else GTK_THEME's ":dark", else light.
+// The desktop portal's colour scheme as last heard, else GTK_THEME's ":dark",
+// else light. Never waits: the portal is read and followed on a thread of its
+// own, started by the first call.
 rizu::WindowAppearance system_appearance();
+// Called on that thread whenever the portal's scheme changes.
+void on_system_appearance_changed(std::function<void()> callback);
 
 } // namespace rizu_linux::shell

@@ -1,0 +1,104 @@
+// The desktop's appearance follows the portal's change signal on the test's
+// own session bus, where the test stands in for the portal.
+
+#include <gtest/gtest.h>
+
+#include <gio/gio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "rizu-linux/shell/shell.hpp"
+
+namespace rizu_linux {
+namespace appearance_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Owns the portal's name on a connection of its own and emits its signal.
+class FakePortal {
+public:
+    FakePortal()
+    {
+        m_bus = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        if (!m_bus)
+            return;
+        GVariant* reply = g_dbus_connection_call_sync(
+            m_bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply) {
+            guint32 result = 0;
+            g_variant_get(reply, "(u)", &result);
+            m_owner = result == 1;
+            g_variant_unref(reply);
+        }
+    }
+    ~FakePortal()
+    {
+        if (m_bus) {
+            g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
+            g_object_unref(m_bus);
+        }
+    }
+    bool owns_name() const { return m_owner; }
+
+    void set_scheme(guint32 scheme)
+    {
+        g_dbus_connection_emit_signal(m_bus, nullptr, "/org/freedesktop/portal/desktop",
+                                      "org.freedesktop.portal.Settings", "SettingChanged",
+                                      g_variant_new("(ssv)", "org.freedesktop.appearance", "color-scheme",
+                                                    g_variant_new_uint32(scheme)),
+                                      nullptr);
+        g_dbus_connection_flush_sync(m_bus, nullptr, nullptr);
+    }
+
+private:
+    GDBusConnection* m_bus = nullptr;
+    bool m_owner = false;
+};
+
+template <typename Pred>
+bool eventually(Pred pred)
+{
+    for (int i = 0; i < 200 && !pred(); ++i)
+        std::this_thread::sleep_for(20ms);
+    return pred();
+}
+
+TEST(Appearance, FollowsThePortalsSignalAndTellsWhoListens)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs a session bus (run under scripts/with-services)";
+    std::atomic<int> changes{0};
+    shell::on_system_appearance_changed([&] { ++changes; });
+    FakePortal portal;
+    ASSERT_TRUE(portal.owns_name());
+    // Let the watcher's subscription see the new owner.
+    std::this_thread::sleep_for(200ms);
+
+    portal.set_scheme(1);
+    EXPECT_TRUE(eventually([] { return shell::system_appearance() == rizu::WindowAppearance::Dark; }));
+    EXPECT_TRUE(eventually([&] { return changes.load() >= 1; }));
+
+    const int before = changes.load();
+    portal.set_scheme(2);
+    EXPECT_TRUE(eventually([] { return shell::system_appearance() == rizu::WindowAppearance::Light; }));
+    EXPECT_TRUE(eventually([&] { return changes.load() > before; }));
+
+    // No preference hands the choice back to GTK_THEME.
+    portal.set_scheme(0);
+    EXPECT_TRUE(eventually([&] { return changes.load() > before + 1; }));
+    shell::on_system_appearance_changed(nullptr);
+}
+
+} // namespace
+} // namespace appearance_test
+} // namespace rizu_linux
