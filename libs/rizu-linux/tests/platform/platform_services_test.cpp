@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST(FileDrop, FilesEnterThenSubmitAndTextOnlySubmits)
+TEST(FileDrop, FilesEnterThenSubmitAndATextDropSendsNothing)
 {
     FileDropCollector drop;
     drop.begin();
@@ -71,9 +71,11 @@ TEST(FileDrop, FilesEnterThenSubmitAndTextOnlySubmits)
     EXPECT_TRUE(std::holds_alternative<FileDropEvent::Submit>(events[1].state));
 
     drop.begin();
-    events = drop.complete(at);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<FileDropEvent::Submit>(events[0].state));
+    EXPECT_TRUE(drop.complete(at).empty()) << "no stray release without paths";
+    drop.begin();
+    drop.add_file("/tmp/e");
+    ASSERT_EQ(drop.complete(at).size(), 2u);
+    EXPECT_TRUE(drop.complete(at).empty()) << "a finished drop leaves nothing behind";
 }
 
 TEST_F(PlatformServicesTest, SdlDropReachesTheWindowAsEnteredThenSubmit)
@@ -93,6 +95,10 @@ TEST_F(PlatformServicesTest, SdlDropReachesTheWindowAsEnteredThenSubmit)
         event.drop.file = file ? SDL_strdup(file) : nullptr;
         ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
     };
+    // Dragged text first: it reaches the window as nothing at all.
+    push(SDL_DROPBEGIN, nullptr);
+    push(SDL_DROPTEXT, "some words");
+    push(SDL_DROPCOMPLETE, nullptr);
     push(SDL_DROPBEGIN, nullptr);
     push(SDL_DROPFILE, "/tmp/one");
     push(SDL_DROPFILE, "/tmp/two");
