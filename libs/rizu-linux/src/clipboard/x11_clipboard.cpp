@@ -92,6 +92,15 @@ struct X11Clipboard::Impl {
     std::optional<rizu::ClipboardItem> read_foreign();
 };
 
+void X11Clipboard::prepare_process()
+{
+    static std::once_flag prepared;
+    std::call_once(prepared, [] {
+        XInitThreads();
+        g_previous_handler = XSetErrorHandler(on_x_error);
+    });
+}
+
 xstd::Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open()
 {
     auto impl = std::make_unique<Impl>();
@@ -103,13 +112,9 @@ xstd::Result<std::unique_ptr<X11Clipboard>> X11Clipboard::open()
     }
     if (!impl->display)
         return xstd::err("Failed to open clipboard: can not connect to the X server");
+    prepare_process();
     {
         std::lock_guard lock(g_displays_mutex);
-        if (g_displays.empty()) {
-            XErrorHandler previous = XSetErrorHandler(on_x_error);
-            if (previous != on_x_error)
-                g_previous_handler = previous;
-        }
         g_displays.push_back(impl->display);
     }
     Display* d = impl->display;

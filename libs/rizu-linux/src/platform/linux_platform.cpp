@@ -10,6 +10,7 @@
 #include <xlog/log.hpp>
 
 #include "platform/platform_services.hpp"
+#include "rizu-linux/clipboard/x11_clipboard.hpp"
 #include "platform/platform_shared.hpp"
 #include "platform/x11_queries.hpp"
 #include "rizu-linux/shell/shell.hpp"
@@ -55,6 +56,8 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Before SDL touches Xlib: the clipboard's connection lives on a thread.
+    X11Clipboard::prepare_process();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
     const Uint32 wake = SDL_RegisterEvents(4);

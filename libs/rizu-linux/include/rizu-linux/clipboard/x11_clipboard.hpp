@@ -16,6 +16,11 @@ namespace rizu_linux {
 
 class X11Clipboard {
 public:
+    // Makes Xlib safe for the clipboard's thread and installs the error
+    // handler that keeps a vanished requestor from ending the process. Must
+    // come before any other Xlib use (SDL's included): a handler installed
+    // while SDL has swapped in one of its own would be lost when SDL restores.
+    static void prepare_process();
     // Connects to the X server of $DISPLAY.
     static xstd::Result<std::unique_ptr<X11Clipboard>> open();
     ~X11Clipboard();
