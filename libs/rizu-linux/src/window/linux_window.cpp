@@ -332,9 +332,14 @@ void LinuxWindow::set_input_handler(std::unique_ptr<PlatformInputHandler> handle
 }
 std::unique_ptr<PlatformInputHandler> LinuxWindow::take_input_handler() { return std::move(m_state->input_handler); }
 
-void LinuxWindow::update_ime_position(rizu::Bounds<rizu::Pixels> caret)
+void LinuxWindow::update_ime_position(rizu::Bounds<rizu::Pixels> caret) { m_state->place_ime(caret); }
+
+std::optional<rizu::Bounds<rizu::Pixels>> LinuxWindow::ime_position() const { return m_state->ime_position; }
+
+void WindowState::place_ime(rizu::Bounds<rizu::Pixels> caret)
 {
-    const float s = m_state->scale_factor;
+    ime_position = caret;
+    const float s = scale_factor;
     SDL_Rect rect{saturate(caret.origin.x.value * s), saturate(caret.origin.y.value * s),
                   saturate(caret.size.width.value * s), saturate(caret.size.height.value * s)};
     SDL_SetTextInputRect(&rect);

@@ -273,6 +273,7 @@ void WindowState::handle_text_input(const char* text)
     const std::string filtered = input::filter_control_characters(text);
     if (filtered.empty() || !input_handler)
         return;
+    composing = false;
     auto handler = std::move(input_handler);
     handler->replace_text_in_range(std::nullopt, filtered);
     if (!input_handler)
@@ -284,14 +285,24 @@ void WindowState::handle_text_editing(const char* text, int start)
     if (!input_handler)
         return;
     auto handler = std::move(input_handler);
-    const std::string_view composing(text);
-    if (composing.empty()) {
+    const std::string_view composition(text);
+    if (composition.empty()) {
         // Composition cancelled or committed: the marked text goes.
+        composing = false;
         handler->replace_text_in_range(std::nullopt, "");
     } else {
+        if (!composing) {
+            // The candidate window opens where the text will go.
+            composing = true;
+            if (auto range = handler->selected_text_range()) {
+                if (auto caret = handler->bounds_for_range(*range))
+                    place_ime(*caret);
+            }
+        }
         // SDL counts the caret in characters; the text input counts UTF-16 units.
-        const std::size_t caret = input::utf16_length_of_chars(composing, static_cast<std::size_t>(std::max(start, 0)));
-        handler->replace_and_mark_text_in_range(std::nullopt, composing, Utf16Range{caret, caret});
+        const std::size_t caret =
+            input::utf16_length_of_chars(composition, static_cast<std::size_t>(std::max(start, 0)));
+        handler->replace_and_mark_text_in_range(std::nullopt, composition, Utf16Range{caret, caret});
     }
     if (!input_handler)
         input_handler = std::move(handler);

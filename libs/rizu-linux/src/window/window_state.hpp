@@ -37,6 +37,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     void handle_drop(const SDL_DropEvent& event);
     // Hands the held left button to the window manager to move the window.
     void begin_window_move();
+    // Puts the input method's candidate window at the caret (logical bounds).
+    void place_ime(rizu::Bounds<rizu::Pixels> caret);
 
     // helpers
     DispatchEventResult send_input(PlatformInput input);
@@ -91,6 +93,9 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::optional<Modifiers> last_modifiers;
     std::optional<bool> last_capslock;
     std::unique_ptr<PlatformInputHandler> input_handler;
+    // A composition is under way; its start asked the handler for the caret.
+    bool composing = false;
+    std::optional<rizu::Bounds<rizu::Pixels>> ime_position;
     FileDropCollector file_drop;
 
     rizu::CallbackSlot<void(RequestFrameOptions)> request_frame_cb;

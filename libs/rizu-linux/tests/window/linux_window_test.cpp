@@ -35,7 +35,8 @@ struct RecordingHandler final : PlatformInputHandler {
     std::vector<std::pair<std::string, std::optional<Utf16Range>>>* marked;
 
     std::optional<Utf16Range> selected_text_range() override { return Utf16Range{}; }
-    std::optional<rizu::Bounds<rizu::Pixels>> bounds_for_range(Utf16Range) override { return std::nullopt; }
+    std::optional<rizu::Bounds<rizu::Pixels>> caret;
+    std::optional<rizu::Bounds<rizu::Pixels>> bounds_for_range(Utf16Range) override { return caret; }
     void replace_text_in_range(std::optional<Utf16Range>, std::string_view t) override
     {
         *text += t;
@@ -160,6 +161,11 @@ TEST_F(LinuxWindowTest, HandledKeyDropsItsTextAndUnhandledKeyTypes)
 
 TEST_F(LinuxWindowTest, CompositionIsMarkedWithItsCaretInUtf16Units)
 {
+    const rizu::Bounds<rizu::Pixels> caret{{rizu::px(40), rizu::px(25)}, {rizu::px(2), rizu::px(18)}};
+    auto handler = window->take_input_handler();
+    ASSERT_TRUE(handler);
+    static_cast<RecordingHandler&>(*handler).caret = caret;
+    window->set_input_handler(std::move(handler));
     SDL_Event edit{};
     edit.type = SDL_TEXTEDITING;
     edit.edit.windowID = window->sdl_window_id();
@@ -174,6 +180,7 @@ TEST_F(LinuxWindowTest, CompositionIsMarkedWithItsCaretInUtf16Units)
     EXPECT_EQ(marked[0].first, "\xf0\x9f\x98\x80x");
     EXPECT_EQ(marked[0].second, (Utf16Range{2, 2}));
     EXPECT_EQ(marked[1].first, "<replace>") << "an empty composition removes the marked text";
+    EXPECT_EQ(window->ime_position(), caret) << "the composition's start places the candidate window";
 }
 
 TEST_F(LinuxWindowTest, ResizeReachesTheNextFrame)

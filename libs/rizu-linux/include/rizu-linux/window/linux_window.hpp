@@ -67,6 +67,9 @@ public:
     std::unique_ptr<PlatformInputHandler> take_input_handler() override;
     // Places the input method's candidate window at the caret (logical bounds).
     void update_ime_position(rizu::Bounds<rizu::Pixels> caret);
+    // Where the candidate window was last put; a composition's start asks
+    // the input handler for the caret itself.
+    std::optional<rizu::Bounds<rizu::Pixels>> ime_position() const;
 
     // callbacks
     void on_request_frame(std::move_only_function<void(RequestFrameOptions)> callback) override;
