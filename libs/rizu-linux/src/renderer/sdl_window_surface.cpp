@@ -9,7 +9,15 @@ namespace {
 
 xstd::Result<SDL_GLContext> create_context(SDL_Window* window)
 {
+    // A robust context reports a GPU reset, so the renderer can rebuild
+    // instead of drawing into a dead context; drivers without one get a plain context.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_ROBUST_ACCESS_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_LOSE_CONTEXT);
     SDL_GLContext context = SDL_GL_CreateContext(window);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RESET_NOTIFICATION, SDL_GL_CONTEXT_RESET_NO_NOTIFICATION);
+    if (context == nullptr)
+        context = SDL_GL_CreateContext(window);
     if (context == nullptr)
         return xstd::errf("SDL_GL_CreateContext failed: {}", SDL_GetError());
     // Frames are paced by the pacing thread, never by the swap.

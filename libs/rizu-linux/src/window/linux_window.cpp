@@ -440,7 +440,8 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
     if (auto current = m_state->renderer->make_current(); !current)
         return current;
     auto drawn = m_state->renderer->draw(scene);
-    if (!drawn && m_state->renderer->context_lost())
+    // A reset may leave every call quietly doing nothing: ask after each frame.
+    if (m_state->renderer->context_lost())
         m_state->platform->invalidate_devices();
     return drawn;
 }

@@ -25,6 +25,13 @@ TEST(SdlWindowSurface, RendersAFrameIntoAWindowUnderX)
     {
         auto surface = SdlWindowSurface::create(window);
         ASSERT_TRUE(surface) << surface.error().to_string();
+        if (epoxy_has_gl_extension("GL_ARB_robustness") || epoxy_has_gl_extension("GL_KHR_robustness")) {
+            // The context is robust where the driver offers it. (Whether a reset
+            // is then reported is the driver's choice: Mesa's GLX keeps none.)
+            GLint flags = 0;
+            glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
+            EXPECT_TRUE(flags & GL_CONTEXT_FLAG_ROBUST_ACCESS_BIT_ARB);
+        }
         auto renderer = GlRenderer::create(std::move(*surface));
         ASSERT_TRUE(renderer) << renderer.error().to_string();
         ASSERT_TRUE((*renderer)->resize(32, 24));
