@@ -8,6 +8,8 @@
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
+#include <rizu/frame_timing.hpp>
+#include "window/debug_duration.hpp"
 #include <xstd/overloaded.hpp>
 
 namespace rizu {
@@ -277,7 +279,15 @@ void App::draw_dirty_windows()
         bool drawn = with_window_update(handle, [&](Window* window) {
             if (!window)
                 return false;
-            window->draw(*this);
+            // Platforms that draw here rather than at the frame request are profiled here.
+            if (frame_profiling_enabled()) {
+                const auto start = std::chrono::steady_clock::now();
+                window->draw(*this);
+                std::fprintf(stderr, "frame duration: %s\n",
+                             debug_duration(std::chrono::steady_clock::now() - start).c_str());
+            } else {
+                window->draw(*this);
+            }
             return true;
         });
         // A nested update may have closed a later window of the list.

@@ -11,6 +11,8 @@
 #include <rizu/text_system/text_system.hpp>
 #include <rizu/tooltip.hpp>
 
+#include "window/debug_duration.hpp"
+
 namespace rizu {
 
 namespace {
@@ -35,18 +37,6 @@ Size<AvailableSpace> min_content()
     return {AvailableSpace::min_content(), AvailableSpace::min_content()};
 }
 
-// The debug notation of a duration: the largest unit that keeps a whole part.
-std::string debug_duration(std::chrono::nanoseconds d)
-{
-    double ns = static_cast<double>(d.count());
-    if (ns >= 1e9)
-        return fmt::format("{}s", ns / 1e9);
-    if (ns >= 1e6)
-        return fmt::format("{}ms", ns / 1e6);
-    if (ns >= 1e3)
-        return fmt::format("{}µs", ns / 1e3);
-    return fmt::format("{}ns", d.count());
-}
 
 template <typename Set, typename Callback>
 Subscription subscribe(Set& set, Callback callback)

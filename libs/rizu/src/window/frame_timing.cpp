@@ -1,5 +1,9 @@
 #include <rizu/frame_timing.hpp>
 
+#include "window/debug_duration.hpp"
+
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -56,6 +60,18 @@ bool frame_profiling_enabled()
 bool debug_switch_on(const char* name)
 {
     return unicode_env(name) != nullptr;
+}
+
+std::string debug_duration(std::chrono::nanoseconds d)
+{
+    double ns = static_cast<double>(d.count());
+    if (ns >= 1e9)
+        return fmt::format("{}s", ns / 1e9);
+    if (ns >= 1e6)
+        return fmt::format("{}ms", ns / 1e6);
+    if (ns >= 1e3)
+        return fmt::format("{}µs", ns / 1e3);
+    return fmt::format("{}ns", d.count());
 }
 
 } // namespace rizu

@@ -121,6 +121,15 @@ TEST(FrameTimingTest, ProfilingPrintsTheDurationOfEachDrawnFrame)
             std::exit(0);
         },
         testing::ExitedWithCode(0), "frame duration: [0-9.]+(ns|µs|ms|s)\n");
+    // Drawn when the update's effects flush, before any frame request.
+    EXPECT_EXIT(
+        {
+            setenv("VOVUD_PROFILE", "1", 1);
+            WindowFixture f([](Window&, App&) { return small_quad(); });
+            f.with_window([](Window& window, App&) { window.refresh(); });
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "frame duration: [0-9.]+(ns|µs|ms|s)\n");
     for (const char* value : {"true", "01", "1 "}) {
         EXPECT_EXIT(
             {
