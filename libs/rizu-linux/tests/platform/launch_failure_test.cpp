@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <future>
 #include <string>
-#include <thread>
 
 #include "rizu-linux/platform/launch_failure.hpp"
 
@@ -30,18 +29,25 @@ TEST(LaunchFailure, BoxIsCaptionedAndClosesWithReturn)
     auto shown = std::async(std::launch::async, [] {
         show_launch_failure(xstd::Error("Creating OpenGL renderer: no context"));
     });
+    // A loaded machine can take seconds to map the box; the call returns only
+    // once the box is closed, so keep looking until it is (else the future's
+    // destructor would wait forever and hang the whole test binary).
     std::string id;
-    for (int i = 0; i < 100 && id.empty(); ++i) {
-        id = run("xdotool search --name '^Failed to launch$' 2>/dev/null | head -n1");
-        if (id.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool closed = false;
+    for (int i = 0; i < 600 && !closed; ++i) {
+        if (id.empty()) {
+            // The box carries its caption but no WM_CLASS, which xdotool's
+            // name search skips; the window tree lists it either way.
+            id = run("xwininfo -root -tree 2>/dev/null | awk '/\"Failed to launch\":/ {print $1; exit}'");
+            while (!id.empty() && id.back() == '\n')
+                id.pop_back();
+        }
+        if (!id.empty())
+            run("xdotool windowfocus " + id + " key Return 2>/dev/null");
+        closed = shown.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
     }
-    ASSERT_FALSE(id.empty()) << "no box appeared";
-    while (!id.empty() && id.back() == '\n')
-        id.pop_back();
-    for (int i = 0; i < 50 && shown.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready; ++i)
-        run("xdotool windowfocus " + id + " key Return 2>/dev/null");
-    EXPECT_EQ(shown.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_FALSE(id.empty()) << "no box appeared";
+    EXPECT_TRUE(closed) << "the box did not close with Return";
 }
 
 } // namespace
