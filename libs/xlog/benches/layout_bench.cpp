@@ -24,16 +24,29 @@ void BM_LayoutLine(benchmark::State& state)
 }
 BENCHMARK(BM_LayoutLine);
 
-// A record below the global maximum costs one relaxed load.
-void BM_DisabledRecord(benchmark::State& state)
+// A debug record before any logger is installed: one relaxed load.
+void BM_DebugRecordBeforeInit(benchmark::State& state)
 {
-    xlog::set_max_level(xlog::LevelFilter::Info);
     int n = 0;
     for (auto _ : state) {
         XLOG_DEBUG("bench", "value={}", n++);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DisabledRecord);
+BENCHMARK(BM_DebugRecordBeforeInit);
+
+// After xlog_init the facade is open to Trace but the logger admits Info: the
+// record must still cost no formatting. Registered after the pre-init figure,
+// since installing is for the life of the process.
+void BM_DebugRecordAfterInit(benchmark::State& state)
+{
+    (void)xlog::xlog_init();
+    int n = 0;
+    for (auto _ : state) {
+        XLOG_DEBUG("bench", "value={}", n++);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DebugRecordAfterInit);
 
 } // namespace

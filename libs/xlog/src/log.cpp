@@ -1,5 +1,6 @@
 #include "xlog/log.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "xlog/capture.hpp"
@@ -7,10 +8,12 @@
 namespace xlog {
 
 namespace detail {
-std::atomic<std::uint8_t> g_max_level{0};
+std::atomic<std::uint8_t> g_effective_level{0};
 } // namespace detail
 
 namespace {
+
+std::atomic<std::uint8_t> g_max_level{0};
 
 // Installed once and never freed: records may be logged until the very end of
 // the process, from threads that outlive static destruction.
@@ -19,6 +22,21 @@ std::atomic<Logger*> g_logger{nullptr};
 std::mutex g_capture_mutex;
 LogCapture* g_capture = nullptr;
 std::atomic<bool> g_capture_active{false};
+// What the installed logger admits (Off without one); a capture admits all.
+std::atomic<std::uint8_t> g_sink_level{0};
+
+// Changes of the inputs are rare (installation, tests); a lock keeps two of
+// them from publishing a stale combination.
+std::mutex g_level_mutex;
+
+void publish_effective_level()
+{
+    std::uint8_t sink = g_capture_active.load(std::memory_order_acquire)
+                            ? static_cast<std::uint8_t>(LevelFilter::Trace)
+                            : g_sink_level.load(std::memory_order_relaxed);
+    std::uint8_t facade = g_max_level.load(std::memory_order_relaxed);
+    detail::g_effective_level.store(std::min(sink, facade), std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -39,7 +57,9 @@ std::expected<void, SetLoggerError> set_logger(std::unique_ptr<Logger> logger)
     Logger* expected = nullptr;
     if (!g_logger.compare_exchange_strong(expected, logger.get(), std::memory_order_acq_rel))
         return std::unexpected(SetLoggerError{});
-    logger.release();
+    std::lock_guard lock(g_level_mutex);
+    g_sink_level.store(static_cast<std::uint8_t>(logger.release()->max_level()), std::memory_order_relaxed);
+    publish_effective_level();
     return {};
 }
 
@@ -50,12 +70,14 @@ Logger* logger()
 
 void set_max_level(LevelFilter filter)
 {
-    detail::g_max_level.store(static_cast<std::uint8_t>(filter), std::memory_order_relaxed);
+    std::lock_guard lock(g_level_mutex);
+    g_max_level.store(static_cast<std::uint8_t>(filter), std::memory_order_relaxed);
+    publish_effective_level();
 }
 
 LevelFilter max_level()
 {
-    return static_cast<LevelFilter>(detail::g_max_level.load(std::memory_order_relaxed));
+    return static_cast<LevelFilter>(g_max_level.load(std::memory_order_relaxed));
 }
 
 void log(const Record& record)

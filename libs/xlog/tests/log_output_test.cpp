@@ -189,16 +189,20 @@ TEST(Facade, HelpersLogAtTheirCallersLocation)
 
 TEST(Facade, DisabledLevelsAreNotFormatted)
 {
-    auto previous = xlog::max_level();
-    xlog::set_max_level(xlog::LevelFilter::Info);
     int evaluated = 0;
     auto expensive = [&] { return ++evaluated; };
+    // No logger is installed in this process: nothing is built.
+    XLOG_ERROR("t", "{}", expensive());
+    EXPECT_EQ(evaluated, 0);
+
+    // A capture admits every level; the global maximum still filters.
+    xlog::LogCapture capture;
+    xlog::set_max_level(xlog::LevelFilter::Info);
     XLOG_DEBUG("t", "{}", expensive());
     XLOG_TRACE("t", "{}", expensive());
     EXPECT_EQ(evaluated, 0);
     XLOG_INFO("t", "{}", expensive());
     EXPECT_EQ(evaluated, 1);
-    xlog::set_max_level(previous);
 }
 
 // Runs `body` in a child process whose standard output is a file, with the
@@ -264,6 +268,44 @@ TEST(XlogInit, ColourRulesFollowTheEnvironment)
     EXPECT_EQ(run_child({{"NO_COLOR", "1"}}, &log_three).find('\x1b'), std::string::npos);
     EXPECT_NE(run_child({{"CLICOLOR_FORCE", "1"}, {"NO_COLOR", "1"}}, &log_three).find('\x1b'),
               std::string::npos);
+}
+
+// Counts how often a record argument was turned into text.
+int g_formatted = 0;
+struct CountsFormatting {};
+
+} // namespace
+
+template <>
+struct fmt::formatter<CountsFormatting> : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(CountsFormatting, Ctx& ctx) const
+    {
+        ++g_formatted;
+        return fmt::formatter<std::string_view>::format("counted", ctx);
+    }
+};
+
+namespace {
+
+// The facade is open to Trace after init, yet the logger admits only Info:
+// a debug record must not be built at all.
+void log_filtered_debug()
+{
+    (void)xlog::xlog_init();
+    XLOG_DEBUG("t", "{}", CountsFormatting{});
+    XLOG_TRACE("t", "{}", CountsFormatting{});
+    if (g_formatted != 0)
+        ::_exit(6);
+    XLOG_INFO("t", "{}", CountsFormatting{});
+    if (g_formatted != 1)
+        ::_exit(7);
+}
+
+TEST(XlogInit, RecordsTheLoggerFiltersOutAreNotFormatted)
+{
+    std::string out = run_child({}, &log_filtered_debug);
+    EXPECT_NE(out.find("] counted\n"), std::string::npos) << out;
 }
 
 void log_from_threads()

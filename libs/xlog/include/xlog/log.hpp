@@ -17,8 +17,10 @@
 // A record carries a level, a target (the module path of its origin, such as
 // "xupdate::update_manager"), the source file and line, a formatted message and
 // optional key=value pairs. Records go to the one logger installed for the
-// process (see xlog/xlog_init.hpp); before one is installed, and for levels above
-// the global maximum, nothing is formatted and nothing is written.
+// process (see xlog/xlog_init.hpp). A record is formatted only when both the
+// global maximum and the installed logger admit its level: before a logger is
+// installed, and for levels either one filters out, a record costs one relaxed
+// load (while a LogCapture is active, every level up to the maximum is built).
 //
 //     XLOG_INFO("xdb", "db is being created, path={}", path);
 //     const xlog::KeyValue pairs[] = {{"path", p}};
@@ -60,6 +62,9 @@ struct Record {
 class Logger {
 public:
     virtual ~Logger() = default;
+    // The most verbose level the logger admits for any target. Read once, when
+    // the logger is installed: records above it are never built.
+    virtual LevelFilter max_level() const { return LevelFilter::Trace; }
     virtual bool enabled(Level level, std::string_view target) const = 0;
     virtual void log(const Record& record) = 0;
     virtual void flush() = 0;
@@ -85,13 +90,15 @@ void set_max_level(LevelFilter filter);
 LevelFilter max_level();
 
 namespace detail {
-extern std::atomic<std::uint8_t> g_max_level;
+// The lesser of the global maximum and what the installed logger (or an
+// active capture) admits; kept up to date by every call that changes either.
+extern std::atomic<std::uint8_t> g_effective_level;
 }
 
 // The check the macros make before formatting anything: one relaxed load.
 inline bool level_enabled(Level level)
 {
-    return static_cast<std::uint8_t>(level) <= detail::g_max_level.load(std::memory_order_relaxed);
+    return static_cast<std::uint8_t>(level) <= detail::g_effective_level.load(std::memory_order_relaxed);
 }
 
 // logging

@@ -77,6 +77,7 @@ class OutputLogger final : public Logger {
 public:
     OutputLogger(const Layout& layout, LineWriter writer);
 
+    LevelFilter max_level() const override { return LevelFilter::Info; }
     bool enabled(Level level, std::string_view target) const override;
     void log(const Record& record) override;
     void flush() override;
