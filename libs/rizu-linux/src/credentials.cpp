@@ -52,6 +52,26 @@ struct HashTableUnref {
     void operator()(GHashTable* t) const { g_hash_table_unref(t); }
 };
 
+// The user names of every item stored under `target`.
+xstd::Result<std::vector<std::string>> user_names_of(const std::string& target)
+{
+    GError* raw_error = nullptr;
+    std::unique_ptr<GList, ListFree> items(secret_password_search_sync(
+        credential_schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL), nullptr, &raw_error, "target",
+        target.c_str(), nullptr));
+    ErrorPtr error(raw_error);
+    if (error)
+        return xstd::err(message_of(error.get()));
+    std::vector<std::string> names;
+    for (GList* at = items.get(); at; at = at->next) {
+        std::unique_ptr<GHashTable, HashTableUnref> attributes(
+            secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(at->data)));
+        const char* user = attributes ? static_cast<const char*>(g_hash_table_lookup(attributes.get(), "user")) : nullptr;
+        names.emplace_back(user ? user : "");
+    }
+    return names;
+}
+
 } // namespace
 
 xstd::Result<std::optional<Credential>> read_credentials(std::string_view url)
@@ -93,22 +113,34 @@ xstd::Result<void> write_credentials(std::string_view url, std::string_view user
 {
     const std::string target = target_name(url);
     const std::string user(user_name);
-    GError* raw_error = nullptr;
-    // Another user name under the same target would otherwise leave a second item.
-    secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), nullptr);
-    ErrorPtr error(raw_error);
-    if (error)
-        return xstd::errf("Failed to write credentials to the Secret Service: {}", message_of(error.get()));
-
+    // Storing first replaces the item of the same target and user in place, so
+    // a store the keyring refuses leaves the previous credential readable.
     std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
         reinterpret_cast<const gchar*>(secret.data()), static_cast<gssize>(secret.size()), "application/octet-stream"));
-    raw_error = nullptr;
+    GError* raw_error = nullptr;
     gboolean stored = secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
                                                         target.c_str(), value.get(), nullptr, &raw_error, "target",
                                                         target.c_str(), "user", user.c_str(), nullptr);
-    error.reset(raw_error);
+    ErrorPtr error(raw_error);
     if (!stored || error)
-        return xstd::errf("Failed to write credentials to the Secret Service: {}", message_of(error.get()));
+        return xstd::errf("Failed to write credentials to the Secret Service: {}",
+                          error ? message_of(error.get()) : "the keyring refused the item");
+
+    // Only now drop the items of the same target under another user name,
+    // which would otherwise be read in place of the new one.
+    auto others = user_names_of(target);
+    if (!others)
+        return xstd::errf("Failed to write credentials to the Secret Service: {}", others.error().to_string());
+    for (const std::string& other : *others) {
+        if (other == user)
+            continue;
+        raw_error = nullptr;
+        secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), "user",
+                                   other.c_str(), nullptr);
+        error.reset(raw_error);
+        if (error)
+            return xstd::errf("Failed to write credentials to the Secret Service: {}", message_of(error.get()));
+    }
     return {};
 }
 

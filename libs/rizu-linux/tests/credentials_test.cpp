@@ -44,6 +44,23 @@ TEST_F(Credentials, WriteReadOverwriteDelete)
     EXPECT_FALSE(rizu_linux::delete_credentials(url)) << "deleting a missing credential is an error";
 }
 
+TEST_F(Credentials, AStoreTheKeyringRefusesKeepsThePreviousKey)
+{
+    const std::string url = "https://refusing.example.test#Vovud-ai-chat-test";
+    (void)rizu_linux::delete_credentials(url);
+    const std::vector<std::uint8_t> key = {'o', 'l', 'd'};
+    ASSERT_TRUE(rizu_linux::write_credentials(url, "Bearer", key));
+
+    // The keyring takes attribute values as UTF-8 text only, so it refuses this item.
+    auto refused = rizu_linux::write_credentials(url, "Bearer\xff", std::vector<std::uint8_t>{'n', 'e', 'w'});
+    EXPECT_FALSE(refused);
+
+    auto read = rizu_linux::read_credentials(url);
+    ASSERT_TRUE(read && *read) << (read ? "the previous key is gone" : read.error().to_string());
+    EXPECT_EQ(**read, (rizu_linux::Credential{"Bearer", key}));
+    ASSERT_TRUE(rizu_linux::delete_credentials(url));
+}
+
 TEST(CredentialsDeathTest, NoSecretServiceIsAClearError)
 {
     // A fresh process: the bus connection of earlier tests must not be reused.
