@@ -147,13 +147,28 @@ TEST(EffectsTest, DroppingTheLastHandleInAnObserverReleasesBeforeTheNextEffect)
 TEST(EffectsTest, DroppingASubscriptionAfterItsEntityWasReleasedDoesNothing)
 {
     AppFixture f;
+    int runs = 0;
     std::optional<Entity<Counter>> entity = f.app->update([](App& app) { return make_counter(app); });
-    Subscription subscription = f.app->update(
-        [&](App& app) { return app.observe(entity->entity_id(), [](App&) { return true; }); });
+    Subscription subscription = f.app->update([&](App& app) {
+        return app.observe(entity->entity_id(), [&](App&) {
+            ++runs;
+            return true;
+        });
+    });
+    const EntityId id = entity->entity_id();
+    f.app->update([&](App& app) { app.notify(id); });
+    ASSERT_EQ(runs, 1);
     entity.reset();
     f.app->update([](App&) {});
     subscription = Subscription();
-    SUCCEED();
+    // Neither the released id nor an entity made after it (which may take its
+    // slot) reaches the observer again.
+    f.app->update([&](App& app) {
+        app.notify(id);
+        auto next = make_counter(app);
+        app.notify(next.entity_id());
+    });
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(EffectsTest, ContextObserverHoldsOnlyAWeakHandleOfItsEntity)
@@ -212,6 +227,12 @@ TEST(EffectsDeathTest, MissingGlobalAndNestedBorrowStop)
         {
             AppFixture f;
             (void)f.app->global<Settings>();
+        },
+        "no global of type .*Settings exists");
+    EXPECT_DEATH(
+        {
+            AppFixture f;
+            (void)f.app->global_mut<Settings>();
         },
         "no state of type .*Settings exists");
     EXPECT_DEATH(

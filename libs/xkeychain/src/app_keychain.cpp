@@ -1,17 +1,10 @@
 #include "xkeychain/app_keychain.hpp"
 
-#include <fmt/format.h>
-
-#include "xstd/panic.hpp"
-
 namespace xkeychain {
 
 const Keychain& keychain(rizu::App& cx)
 {
-    auto* global = cx.try_global<Keychain>();
-    if (!global)
-        xstd::panic(fmt::format("no global of type {} exists", xstd::type_name<Keychain>()));
-    return *global;
+    return cx.global<Keychain>();
 }
 
 rizu::Task<xstd::Result<std::optional<Credential>>> read(rizu::App& cx, std::string key)

@@ -607,15 +607,17 @@ G& App::global()
 {
     if (auto* value = try_global<G>())
         return *value;
-    xstd::panic(fmt::format("no state of type {} exists", xstd::type_name<G>()));
+    xstd::panic(fmt::format("no global of type {} exists", xstd::type_name<G>()));
 }
 
 template <typename G>
 G& App::global_mut()
 {
-    G& value = global<G>();
+    G* value = try_global<G>();
+    if (!value)
+        xstd::panic(fmt::format("no state of type {} exists", xstd::type_name<G>()));
     mark_global_changed<G>();
-    return value;
+    return *value;
 }
 
 template <typename G>

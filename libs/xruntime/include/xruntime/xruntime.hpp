@@ -4,11 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "rizu/app.hpp"
 #include "xruntime/spawn_runtime.hpp"
-#include "xstd/panic.hpp"
 
 // The bridge from UI code to the application's runtime global.
 namespace xruntime {
@@ -21,10 +18,7 @@ namespace detail {
 
 inline const Runtime& runtime_of(rizu::App& cx)
 {
-    auto* global = cx.try_global<AsyncRuntime>();
-    if (!global)
-        xstd::panic(fmt::format("no global of type {} exists", xstd::type_name<AsyncRuntime>()));
-    return global->runtime();
+    return cx.global<AsyncRuntime>().runtime();
 }
 
 template <typename T, typename F>
