@@ -19,6 +19,15 @@
 
 namespace rizu {
 
+// A question as a prompt builder receives it; it borrows the caller's texts
+// for the call only.
+struct PromptRequest {
+    PromptLevel level = PromptLevel::Info;
+    std::string_view message;
+    std::optional<std::string_view> detail;
+    std::span<const PromptAnswer> answers;
+};
+
 // Emitted by the prompt view: the position of the chosen answer, from 0.
 struct PromptAnswerEvent {
     std::size_t index = 0;
@@ -57,10 +66,17 @@ private:
     FocusHandle m_focus;
 };
 
-// Shows a prompt in the window, replacing one already shown. The receiver
-// yields the index of the first answer; it ends without one when the prompt
-// goes away unanswered.
+// Shows a prompt in the window, replacing one already shown, through the
+// window's own prompt builder when it has one (see Window::set_prompt_builder),
+// else as a FallbackPromptRenderer. The receiver yields the index of the first
+// answer; it ends without one when the prompt goes away unanswered. Opening a
+// prompt from inside the window's builder stops the process.
 oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel level, std::string_view message,
                                       std::optional<std::string_view> detail, std::span<const PromptAnswer> answers);
 
 } // namespace rizu
+
+template <>
+struct xstd::TypeName<rizu::FallbackPromptRenderer> {
+    static constexpr std::string_view value = "rizu::prompt::prompt_builder::FallbackPromptRenderer";
+};

@@ -31,7 +31,17 @@ class App;
 class Action;
 class BackgroundExecutor;
 class WeakWindow;
+class Window;
 class WindowTextSystem;
+struct PromptRequest;
+namespace oneshot {
+template <typename T>
+class Sender;
+}
+
+// Builds a window's prompt view in place of the fallback one: the view is drawn
+// over the window's content until an answer, whose index goes to the sender.
+using PromptBuilder = UniqueFunction<AnyView(const PromptRequest&, oneshot::Sender<std::size_t>, Window&, App&)>;
 
 enum class DrawPhase : std::uint8_t { None = 0, Prepaint = 1, Paint = 2, Focus = 3 };
 
@@ -117,6 +127,10 @@ public:
     void on_draw(UniqueFunction<void(Window&, App&)> render) { m_render = std::move(render); }
     const std::optional<AnyEntity>& root() const { return m_root; }
     void set_prompt(std::optional<AnyView> prompt) { m_prompt = std::move(prompt); }
+    const std::optional<AnyView>& active_prompt() const { return m_prompt; }
+    // The window's own prompt builder; an empty one restores the fallback.
+    void set_prompt_builder(PromptBuilder builder) { m_prompt_builder = std::move(builder); }
+    PromptBuilder take_prompt_builder() { return std::exchange(m_prompt_builder, nullptr); }
     void set_active_drag(std::optional<ActiveDrag> drag) { m_active_drag = std::move(drag); }
     const std::optional<ActiveDrag>& active_drag() const { return m_active_drag; }
     std::optional<ActiveDrag> take_active_drag() { return std::exchange(m_active_drag, std::nullopt); }
@@ -430,6 +444,7 @@ private:
     std::optional<AnyEntity> m_root;
     std::optional<AnyView> m_root_view;
     std::optional<AnyView> m_prompt;
+    PromptBuilder m_prompt_builder;
     std::optional<ActiveDrag> m_active_drag;
     UniqueFunction<void(Window&, App&)> m_render;
 

@@ -65,14 +65,17 @@ void FallbackPromptRenderer::answer(std::size_t index, Context<FallbackPromptRen
     cx.emit(PromptAnswerEvent{index});
 }
 
-oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel level, std::string_view message,
-                                      std::optional<std::string_view> detail, std::span<const PromptAnswer> answers)
+namespace {
+
+// Draws the question as a FallbackPromptRenderer holding the focus, which the
+// first answer gives back.
+AnyView fallback_prompt(const PromptRequest& request, oneshot::Sender<std::size_t> sender, Window& window, App& app)
 {
-    auto [sender, receiver] = oneshot::channel<std::size_t>();
     auto renderer = app.new_entity<FallbackPromptRenderer>([&] {
-        return FallbackPromptRenderer(level, std::string(message),
-                                      detail ? std::optional<std::string>(*detail) : std::nullopt,
-                                      {answers.begin(), answers.end()}, FocusHandle(app.focus_table()));
+        return FallbackPromptRenderer(request.level, std::string(request.message),
+                                      request.detail ? std::optional<std::string>(*request.detail) : std::nullopt,
+                                      {request.answers.begin(), request.answers.end()},
+                                      FocusHandle(app.focus_table()));
     });
     std::optional<FocusId> previous_focus = window.focused();
     struct Listener {
@@ -104,7 +107,30 @@ oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel leve
                   })
         .detach();
     window.focus(app.read(renderer).focus_handle().id());
-    window.set_prompt(AnyView::from(renderer));
+    return AnyView::from(renderer);
+}
+
+// Set while a window's own builder runs: prompting is not re-entrant.
+thread_local bool t_building_prompt = false;
+
+} // namespace
+
+oneshot::Receiver<std::size_t> prompt(Window& window, App& app, PromptLevel level, std::string_view message,
+                                      std::optional<std::string_view> detail, std::span<const PromptAnswer> answers)
+{
+    if (t_building_prompt)
+        xstd::panic("a prompt was opened from inside a prompt builder");
+    auto [sender, receiver] = oneshot::channel<std::size_t>();
+    const PromptRequest request{level, message, detail, answers};
+    if (PromptBuilder builder = window.take_prompt_builder()) {
+        t_building_prompt = true;
+        AnyView view = builder(request, std::move(sender), window, app);
+        t_building_prompt = false;
+        window.set_prompt_builder(std::move(builder));
+        window.set_prompt(std::move(view));
+    } else {
+        window.set_prompt(fallback_prompt(request, std::move(sender), window, app));
+    }
     return std::move(receiver);
 }
 
