@@ -191,6 +191,19 @@ rizu::Task<xstd::Result<Response>> exchange(std::shared_ptr<detail::CurlEngine> 
     co_return response;
 }
 
+// A fault that escapes the exchange (a request body reader that throws) ends
+// this request with an error instead of reaching the caller's task.
+rizu::Task<xstd::Result<Response>> joined(rizu::Task<xstd::Result<Response>> exchange)
+{
+    std::exception_ptr failure;
+    try {
+        co_return co_await exchange;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_return xstd::errf("the exchange task failed: {}", rizu::task_failure_text(failure));
+}
+
 } // namespace
 
 DefaultHttpClient::DefaultHttpClient()
@@ -248,7 +261,7 @@ rizu::Task<xstd::Result<Response>> DefaultHttpClient::send(Request request)
         streamed = std::move(request.body);
         break;
     }
-    return exchange(m_engine, std::move(prepared), std::move(streamed));
+    return joined(exchange(m_engine, std::move(prepared), std::move(streamed)));
 }
 
 } // namespace default_http_client

@@ -276,3 +276,53 @@ TEST(TaskDeathTest, AwaitingAnOutputTwiceStops)
         },
         "Task polled after completion");
 }
+
+namespace {
+
+Task<int> throws_after(rizu::oneshot::Receiver<int> receiver)
+{
+    co_await receiver;
+    throw std::runtime_error("disk on fire");
+}
+
+Task<std::string> catch_failure(Task<int> inner)
+{
+    try {
+        co_return std::to_string(co_await inner);
+    } catch (const std::exception& e) {
+        co_return std::string("caught: ") + e.what();
+    }
+}
+
+} // namespace
+
+TEST(TaskTest, AnExceptionReachesTheTaskThatAwaitsIt)
+{
+    Executors ex;
+    // Through a spawned background task and through an inline one.
+    auto [sender, receiver] = rizu::oneshot::channel<int>();
+    auto spawned = ex.foreground.spawn(catch_failure(ex.background.spawn(throws_after(std::move(receiver)))));
+    auto [inline_sender, inline_receiver] = rizu::oneshot::channel<int>();
+    auto inline_task = ex.foreground.spawn(catch_failure(throws_after(std::move(inline_receiver))));
+    ex.dispatcher->run_until_parked();
+    sender.send(1);
+    inline_sender.send(1);
+    ex.dispatcher->run_until_parked();
+    EXPECT_EQ(ex.scheduler->block(std::move(spawned)), "caught: disk on fire");
+    EXPECT_EQ(ex.scheduler->block(std::move(inline_task)), "caught: disk on fire");
+}
+
+void detach_a_failing_task()
+{
+    Executors ex;
+    auto [sender, receiver] = rizu::oneshot::channel<int>();
+    ex.foreground.spawn(throws_after(std::move(receiver))).detach();
+    ex.dispatcher->run_until_parked();
+    sender.send(1);
+    ex.dispatcher->run_until_parked();
+}
+
+TEST(TaskDeathTest, AnExceptionNobodyCanAwaitStops)
+{
+    EXPECT_DEATH(detach_a_failing_task(), "an exception escaped a task: disk on fire");
+}

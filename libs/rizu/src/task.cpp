@@ -211,9 +211,9 @@ Waker TaskHeader::current_waker(std::coroutine_handle<> suspended)
     return Waker(t_current_task);
 }
 
-void PromiseBase::unhandled_exception() noexcept
+void panic_unobserved_failure(const std::exception_ptr& failure)
 {
-    xstd::panic("an exception escaped a task");
+    xstd::panic(fmt::format("an exception escaped a task: {}", task_failure_text(failure)));
 }
 
 void panic_polled_after_completion()
@@ -251,6 +251,17 @@ private:
 Runnable Runnable::from_fn(std::move_only_function<void()> fn, RunnableMeta meta)
 {
     return Runnable(new FnRunnable(std::move(fn), std::move(meta)));
+}
+
+std::string task_failure_text(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of unknown type";
+    }
 }
 
 } // namespace rizu

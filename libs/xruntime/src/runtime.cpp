@@ -11,6 +11,10 @@
 
 #include <pthread.h>
 
+#include <fmt/format.h>
+
+#include "xruntime/spawn_runtime.hpp"
+
 namespace xruntime {
 
 namespace detail {
@@ -150,6 +154,11 @@ private:
     std::size_t m_idle = 0;
     bool m_stopping = false;
 };
+
+void panic_runtime_failure(const std::exception_ptr& failure)
+{
+    xstd::panic(fmt::format("the runtime reported an error: {}", rizu::task_failure_text(failure)));
+}
 
 } // namespace detail
 

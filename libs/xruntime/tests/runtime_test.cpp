@@ -142,3 +142,25 @@ TEST(Runtime, BlockingPoolGrowsForConcurrentCalls)
         results.insert(*ex.scheduler->block(std::move(c)));
     EXPECT_EQ(results, (std::set<int>{0, 1, 2, 3}));
 }
+
+namespace {
+
+Task<int> fails_on_the_runtime()
+{
+    throw std::runtime_error("lost the database");
+    co_return 0;
+}
+
+} // namespace
+
+TEST(RuntimeDeathTest, AnExceptionInRuntimeWorkStopsWithTheRuntimesText)
+{
+    EXPECT_DEATH(
+        {
+            xruntime::AsyncRuntime async_runtime;
+            Executors ex;
+            (void)ex.scheduler->block(
+                xruntime::spawn_runtime(ex.background, async_runtime.runtime(), fails_on_the_runtime()));
+        },
+        "the runtime reported an error: lost the database");
+}

@@ -2,10 +2,12 @@
 
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <source_location>
+#include <string>
 #include <thread>
 #include <type_traits>
 #include <utility>
@@ -140,6 +142,8 @@ inline void Waker::wake() const
 
 struct PromiseBase {
     std::coroutine_handle<> m_continuation;
+    // What escaped the body; it is rethrown to whoever awaits the task.
+    std::exception_ptr m_failure;
 
     std::suspend_always initial_suspend() noexcept { return {}; }
 
@@ -156,8 +160,10 @@ struct PromiseBase {
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
 
-    [[noreturn]] void unhandled_exception() noexcept;
+    void unhandled_exception() noexcept { m_failure = std::current_exception(); }
 };
+
+[[noreturn]] void panic_unobserved_failure(const std::exception_ptr& failure);
 
 template <typename T>
 struct Promise : PromiseBase {
@@ -178,29 +184,45 @@ class SpawnedTask final : public TaskHeader {
 public:
     using TaskHeader::TaskHeader;
 
-    // The output, once; none when not complete or already taken.
+    // The output, once; none when not complete or already taken. Rethrows
+    // what escaped the task's body.
     std::optional<Stored<T>> take_output()
     {
-        std::lock_guard lock(m_mutex);
-        return std::exchange(m_output, std::nullopt);
+        std::exception_ptr failure;
+        std::optional<Stored<T>> output;
+        {
+            std::lock_guard lock(m_mutex);
+            failure = std::exchange(m_failure, nullptr);
+            output = std::exchange(m_output, std::nullopt);
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        return output;
     }
 
 private:
     void store_output() override
     {
         auto frame = std::coroutine_handle<Promise<T>>::from_address(m_root.address());
+        m_failure = std::exchange(frame.promise().m_failure, nullptr);
         m_output = std::move(frame.promise().m_value);
     }
     void drop_output() override
     {
+        std::exception_ptr failure;
         std::optional<Stored<T>> output;
         {
             std::lock_guard lock(m_mutex);
+            failure = std::exchange(m_failure, nullptr);
             output = std::exchange(m_output, std::nullopt);
         }
+        // Nobody will see it: a fault must not vanish with the task.
+        if (failure)
+            panic_unobserved_failure(failure);
     }
 
     std::optional<Stored<T>> m_output;
+    std::exception_ptr m_failure;
 };
 
 [[noreturn]] void panic_polled_after_completion();
@@ -231,7 +253,10 @@ inline Waker current_waker(std::coroutine_handle<> suspended)
 // its own. Dropping the handle of a spawned task cancels it: its frame is
 // destroyed at its next suspension, never while it runs, and on its own
 // executor's thread. `detach()` lets it run to its end unobserved. Awaiting
-// yields the output once; awaiting again stops the process.
+// yields the output once; awaiting again stops the process. An exception that
+// escapes a task's body is rethrown to the task that awaits it; when nobody
+// can await it any more (detached or dropped), the process stops with
+// "an exception escaped a task: " and its text.
 //
 // Never write a capturing lambda as a coroutine: its captures die with the
 // lambda object. Pass state as parameters of a coroutine function instead.
@@ -345,6 +370,8 @@ private:
             value = std::exchange(m_ready, std::nullopt);
             break;
         case Kind::Lazy:
+            if (auto failure = std::exchange(m_lazy.promise().m_failure, nullptr))
+                std::rethrow_exception(failure);
             value = std::exchange(m_lazy.promise().m_value, std::nullopt);
             break;
         case Kind::Spawned:
@@ -423,6 +450,9 @@ struct TaskAccess {
 };
 
 } // namespace detail
+
+// The text of an exception that escaped a task: its what() when it has one.
+std::string task_failure_text(const std::exception_ptr& failure);
 
 // Spawns `future` as a task whose runnables go to `scheduler` (for executors
 // of other pools). A bound task may only run and be dropped on this thread.

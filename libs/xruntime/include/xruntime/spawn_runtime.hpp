@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <source_location>
 #include <type_traits>
@@ -28,15 +29,28 @@ private:
 
 namespace detail {
 
+// Stops the process with "the runtime reported an error: " and the text of
+// what escaped a runtime task.
+[[noreturn]] void panic_runtime_failure(const std::exception_ptr& failure);
+
 // Owns the runtime task: dropping this frame drops the handle, which cancels
-// the runtime work (a finished task is unaffected).
+// the runtime work (a finished task is unaffected). An exception escaping the
+// future is a fault of the runtime work, never a result for the caller.
 template <typename T>
 rizu::Task<T> await_runtime(rizu::Task<T> runtime_task)
 {
-    if constexpr (std::is_void_v<T>)
-        co_await runtime_task;
-    else
-        co_return co_await runtime_task;
+    std::exception_ptr failure;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await runtime_task;
+            co_return;
+        } else {
+            co_return co_await runtime_task;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    panic_runtime_failure(failure);
 }
 
 template <typename T, typename F>
