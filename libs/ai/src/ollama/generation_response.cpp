@@ -8,9 +8,34 @@ namespace {
 
 constexpr std::size_t max_line_bytes = 64u << 20;
 
-bool is_blank(std::string_view line)
+constexpr std::string_view json_blanks = " \t\r\n";
+
+// The length of the object or array that `text` starts with, or npos when it
+// starts with anything else or is cut short. Only brackets outside strings
+// count; the parser judges the rest.
+std::size_t structured_value_length(std::string_view text)
 {
-    return line.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    if (text.empty() || (text.front() != '{' && text.front() != '['))
+        return std::string_view::npos;
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        if (c == '"')
+            in_string = true;
+        else if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0)
+            return i + 1;
+    }
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -41,24 +66,27 @@ std::vector<GenerationResponse> GenerationStreamReader::finish()
     return read_lines(rest);
 }
 
+// The text is a sequence of JSON values separated by optional white space, on
+// one line or several.
 std::vector<GenerationResponse> GenerationStreamReader::read_lines(std::string_view lines)
 {
     std::vector<GenerationResponse> records;
-    while (!lines.empty()) {
-        auto end = lines.find('\n');
-        auto line = lines.substr(0, end);
-        if (!is_blank(line)) {
-            auto record = xstd::json::from_str<GenerationResponse>(line);
-            if (!record) {
-                XLOG_WARN("ai::ollama", "dropped unreadable generate records ({} bytes): {}", lines.size(),
-                          record.error().message());
-                break;
-            }
-            records.push_back(std::move(*record));
-        }
-        if (end == std::string_view::npos)
+    for (;;) {
+        auto start = lines.find_first_not_of(json_blanks);
+        if (start == std::string_view::npos)
             break;
-        lines.remove_prefix(end + 1);
+        lines.remove_prefix(start);
+        auto length = structured_value_length(lines);
+        auto record = length == std::string_view::npos
+                          ? xstd::Result<GenerationResponse>(xstd::err("not a whole JSON object or array"))
+                          : xstd::json::from_str<GenerationResponse>(lines.substr(0, length));
+        if (!record) {
+            XLOG_WARN("ai::ollama", "dropped unreadable generate records ({} bytes): {}", lines.size(),
+                      record.error().message());
+            break;
+        }
+        records.push_back(std::move(*record));
+        lines.remove_prefix(length);
     }
     return records;
 }
