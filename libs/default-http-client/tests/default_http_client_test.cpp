@@ -405,3 +405,103 @@ TEST(DefaultHttpClient, StreamedRequestBodiesAreSentAsTheyAreRead)
     EXPECT_EQ(f.error().message(), "Request error, cannot read the request body");
     EXPECT_EQ(f.error().root_cause(), "disk went away");
 }
+
+namespace {
+
+// A request body reader with a bug: it throws instead of reporting an error.
+class ThrowingReader final : public http_client::AsyncReader {
+public:
+    rizu::Task<xstd::Result<std::size_t>> read(std::span<std::uint8_t>) override { return fail(); }
+
+private:
+    static rizu::Task<xstd::Result<std::size_t>> fail()
+    {
+        throw std::logic_error("reader bug");
+        co_return std::size_t{0};
+    }
+};
+
+} // namespace
+
+TEST(DefaultHttpClient, AFaultInsideTheExchangeIsAnErrorOfThatRequest)
+{
+    TestServer ts;
+    ts.server().Post("/upload", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    ts.start();
+    DefaultHttpClient client;
+
+    Request request;
+    request.method = "POST";
+    request.uri = ts.url("/upload");
+    request.body = HttpBody::from_reader(std::make_unique<ThrowingReader>());
+    auto r = block_on(client.send(std::move(request)));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message(), "the exchange task failed: reader bug");
+
+    auto after = block_on(client.get(ts.url("/missing"), HttpBody(), false));
+    ASSERT_TRUE(after) << "the client goes on serving: " << after.error().to_string();
+}
+
+TEST(DefaultHttpClient, AReaderSlowerThanTheNetworkPausesAndResumesTheTransfer)
+{
+    // Well past the bytes the client buffers before it pauses the transfer.
+    constexpr std::size_t total = 20u << 20;
+    constexpr std::size_t piece = 64u << 10;
+    auto byte_at = [](std::size_t i) { return static_cast<char>((i * 31 + i / 4093) % 251); };
+    TestServer ts;
+    ts.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("application/octet-stream", [&](std::size_t, httplib::DataSink& sink) {
+            std::string chunk(piece, '\0');
+            for (std::size_t at = 0; at < total; at += piece) {
+                for (std::size_t i = 0; i < piece; ++i)
+                    chunk[i] = byte_at(at + i);
+                if (!sink.write(chunk.data(), chunk.size()))
+                    return false;
+            }
+            sink.done();
+            return true;
+        });
+    });
+    ts.start();
+    ClientSettings settings;
+    // A transfer that stays paused fails here instead of hanging the test.
+    settings.stream_idle_timeout = 10s;
+    DefaultHttpClient client(settings);
+    auto r = block_on(client.get(ts.url("/big"), HttpBody(), false));
+    ASSERT_TRUE(r) << r.error().to_string();
+    // Let the network run ahead of the reader.
+    std::this_thread::sleep_for(300ms);
+    auto body = block_on(http_client::read_to_end(std::move(r->body)));
+    ASSERT_TRUE(body) << body.error().to_string();
+    ASSERT_EQ(body->size(), total);
+    for (std::size_t i = 0; i < total; ++i)
+        if (static_cast<char>((*body)[i]) != byte_at(i))
+            FAIL() << "the body differs first at byte " << i;
+}
+
+TEST(DefaultHttpClient, AFollowedRedirectLeavesNoneOfItsHeadersInTheResponse)
+{
+    TestServer ts;
+    ts.server().Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("X-Hop", "yes");
+        res.set_content("gone", "text/plain"); // the hop carries a Content-Length
+        res.set_redirect("/chunked", 302);
+    });
+    ts.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+            sink.write("landed", 6);
+            sink.done();
+            return true;
+        });
+    });
+    ts.start();
+    DefaultHttpClient client;
+    auto r = block_on(client.get(ts.url("/moved"), HttpBody(), true));
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->status, 200);
+    EXPECT_FALSE(r->headers.contains("X-Hop"));
+    EXPECT_FALSE(r->headers.contains("Location"));
+    EXPECT_FALSE(r->headers.contains("Content-Length"));
+    EXPECT_EQ(r->headers.get("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(body_text(*r), "landed");
+}

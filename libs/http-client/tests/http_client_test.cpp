@@ -4,6 +4,7 @@
 #include "http-client/http_client.hpp"
 #include "http-client/multipart.hpp"
 
+#include <algorithm>
 #include <set>
 
 using namespace http_client;
@@ -89,10 +90,36 @@ TEST(HttpBody, BytesReadFromTheirPosition)
     EXPECT_EQ(text_of(body.bytes()), "abc") << "the buffer itself stays whole";
 }
 
-TEST(HttpBody, ReadToEndDrainsEveryForm)
+// Hands out a text two bytes at a time.
+class TextReader final : public AsyncReader {
+public:
+    explicit TextReader(std::string text) : m_text(std::move(text)) {}
+    rizu::Task<xstd::Result<std::size_t>> read(std::span<std::uint8_t> buffer) override
+    {
+        std::size_t n = std::min({buffer.size(), m_text.size() - m_at, std::size_t{2}});
+        std::copy_n(m_text.begin() + static_cast<std::ptrdiff_t>(m_at), n, buffer.begin());
+        m_at += n;
+        return rizu::Task<xstd::Result<std::size_t>>::ready(n);
+    }
+
+private:
+    std::string m_text;
+    std::size_t m_at = 0;
+};
+
+TEST(HttpBody, ReadToEndDrainsEveryFormFromWhereReadingStopped)
 {
     EXPECT_EQ(*block_on(read_to_string(HttpBody("hello"))), "hello");
     EXPECT_EQ(*block_on(read_to_string(HttpBody())), "");
+    EXPECT_EQ(*block_on(read_to_string(HttpBody::from_reader(std::make_unique<TextReader>("hello")))), "hello");
+
+    std::uint8_t byte = 0;
+    HttpBody bytes("hello");
+    ASSERT_EQ(*block_on(bytes.read({&byte, 1})), 1u);
+    EXPECT_EQ(*block_on(read_to_string(std::move(bytes))), "ello");
+    HttpBody reader = HttpBody::from_reader(std::make_unique<TextReader>("hello"));
+    ASSERT_EQ(*block_on(reader.read({&byte, 1})), 1u);
+    EXPECT_EQ(*block_on(read_to_string(std::move(reader))), "ello");
 }
 
 TEST(HttpBody, ALimitedReadFailsOnlyPastItsLimit)
