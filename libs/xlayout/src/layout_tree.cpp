@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include <cmath>
+
 #include <xstd/panic.hpp>
 
 #include "node.hpp"
@@ -33,6 +35,49 @@ bool LayoutTree::contains(NodeId id) const
         && m_nodes[id.index()].version == id.version();
 }
 
+namespace {
+
+// A style from outside may hold NaN or infinite numbers, which would spread
+// through every layout they touch: such a length counts as unset, such a
+// factor takes its default, and an aspect ratio must be finite and positive.
+void sanitize_dimension(Dimension& d, Dimension fallback)
+{
+    if (d.kind != Dimension::Kind::Auto && !std::isfinite(d.value))
+        d = fallback;
+}
+
+void sanitize_length(LengthPercentage& l)
+{
+    if (!std::isfinite(l.value))
+        l = LengthPercentage::points(0);
+}
+
+Style sanitized_style(Style s)
+{
+    const Style defaults;
+    for (Dimension* d : {&s.inset.left, &s.inset.right, &s.inset.top, &s.inset.bottom, &s.size.width,
+                         &s.size.height, &s.min_size.width, &s.min_size.height, &s.max_size.width,
+                         &s.max_size.height, &s.flex_basis})
+        sanitize_dimension(*d, Dimension::automatic());
+    for (Dimension* d : {&s.margin.left, &s.margin.right, &s.margin.top, &s.margin.bottom})
+        sanitize_dimension(*d, Dimension::points(0));
+    for (LengthPercentage* l : {&s.padding.left, &s.padding.right, &s.padding.top, &s.padding.bottom,
+                                &s.border.left, &s.border.right, &s.border.top, &s.border.bottom, &s.gap.width,
+                                &s.gap.height})
+        sanitize_length(*l);
+    if (s.aspect_ratio && !(std::isfinite(*s.aspect_ratio) && *s.aspect_ratio > 0))
+        s.aspect_ratio.reset();
+    if (!std::isfinite(s.flex_grow))
+        s.flex_grow = defaults.flex_grow;
+    if (!std::isfinite(s.flex_shrink))
+        s.flex_shrink = defaults.flex_shrink;
+    if (!std::isfinite(s.scrollbar_width))
+        s.scrollbar_width = defaults.scrollbar_width;
+    return s;
+}
+
+} // namespace
+
 NodeId LayoutTree::new_leaf(const Style& style)
 {
     std::uint32_t index;
@@ -47,7 +92,7 @@ NodeId LayoutTree::new_leaf(const Style& style)
     }
     Node& n = m_nodes[index];
     n.version += 1;
-    m_styles[index] = style;
+    m_styles[index] = sanitized_style(style);
     n.touched = true;
     n.children.clear();
     n.parent.reset();
@@ -81,7 +126,7 @@ NodeId LayoutTree::new_with_children(const Style& style, std::span<const NodeId>
 void LayoutTree::set_style(NodeId id, const Style& style)
 {
     node(id);
-    m_styles[id.index()] = style;
+    m_styles[id.index()] = sanitized_style(style);
     invalidate_upwards(id.index());
 }
 

@@ -362,6 +362,44 @@ TEST(LayoutTree, IncrementalRelayoutMatchesAFreshTree)
 namespace xlayout {
 namespace {
 
+TEST(LayoutTree, PercentagesFollowTheParentAfterARelayoutAtAnotherSize)
+{
+    for (Display outer : {Display::Block, Display::Flex, Display::Grid}) {
+        for (Display inner : {Display::Block, Display::Flex, Display::Grid}) {
+            SCOPED_TRACE(::testing::Message() << "root " << int(outer) << ", child " << int(inner));
+            LayoutTree tree;
+            NodeId leaf = tree.new_leaf(sized(10, 10));
+            Style boxed = sized(100, 10);
+            boxed.display = inner;
+            boxed.padding.left = LengthPercentage::percent(0.1f);
+            NodeId child = tree.new_with_children(boxed, std::vector<NodeId>{leaf});
+            Style full;
+            full.display = outer;
+            full.size.width = Dimension::percent(1.0f);
+            NodeId root = tree.new_with_children(full, std::vector<NodeId>{child});
+
+            tree.compute_layout(root, definite(200, 100));
+            EXPECT_EQ(tree.layout(leaf).location.x, 20);
+            // The child's own size is the same at 400: only its padding changes.
+            tree.compute_layout(root, definite(400, 100));
+            EXPECT_EQ(tree.layout(root).size.width, 400);
+            EXPECT_EQ(tree.layout(leaf).location.x, 40);
+            tree.compute_layout(root, definite(200, 100));
+            EXPECT_EQ(tree.layout(leaf).location.x, 20);
+        }
+    }
+}
+
+// Every size and location below `node` is a finite number, not negative.
+void expect_sound_layouts(const LayoutTree& tree, NodeId node)
+{
+    const Layout& l = tree.layout(node);
+    for (float v : {l.location.x, l.location.y, l.size.width, l.size.height})
+        EXPECT_TRUE(std::isfinite(v) && v >= 0) << v;
+    for (NodeId child : tree.children(node))
+        expect_sound_layouts(tree, child);
+}
+
 TEST(LayoutTree, OddStylesLayOutWithoutFailing)
 {
     struct Case {
@@ -408,7 +446,9 @@ TEST(LayoutTree, OddStylesLayOutWithoutFailing)
             container.display = d;
             NodeId root = tree.new_with_children(container, kids);
             tree.compute_layout(root, definite(200, 200));
+            expect_sound_layouts(tree, root);
             tree.compute_layout(root, {AvailableSpace::min_content(), AvailableSpace::max_content()});
+            expect_sound_layouts(tree, root);
             tree.remove(root);
         }
     }
