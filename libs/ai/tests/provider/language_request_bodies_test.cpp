@@ -109,6 +109,13 @@ TEST(LanguageRequestBodies, AnthropicBudgets)
         {"haiku latest", max_tokens("claude-3-5-haiku-latest", {}), {R"("max_tokens":8192)"}},
         {"thinking raises it", max_tokens("claude-opus-4-6", 1000, ReasoningEffort::THREE),
          {R"("max_tokens":8001,"stream":true,"thinking":{"type":"enabled","budget_tokens":8000})"}},
+        {"limit equal to the smallest budget", max_tokens("claude-opus-4-6", 2000, ReasoningEffort::ONE),
+         {R"("max_tokens":2001,)", R"("budget_tokens":2000)"}},
+        {"limit equal to the largest budget", max_tokens("claude-opus-4-6", 8000, ReasoningEffort::THREE),
+         {R"("max_tokens":8001,)"}},
+        {"limit above the budget", max_tokens("claude-opus-4-6", 2001, ReasoningEffort::ONE), {R"("max_tokens":2001,)"}},
+        {"limit well above the budget", max_tokens("claude-opus-4-6", 8002, ReasoningEffort::THREE),
+         {R"("max_tokens":8002,)"}},
         {"negative limit", max_tokens("claude-opus-4-6", -5), {R"("max_tokens":0)"}},
         {"clamps", json(anthropic_body(request("m", [](auto& r) {
              r.temperature = 1.4;
@@ -165,6 +172,14 @@ TEST(LanguageRequestBodies, ResponsesContinueFromTheNewestIdentifiedReply)
                            ai::AssistantMessage{ai::Content::text("C"), std::nullopt}, ai::UserMessage{ai::Content::text("D")}};
          }),
          {R"("previous_response_id":"R1")", R"("text":"D")"}, {R"("text":"A")", R"("text":"C")"}},
+        {"the newer of two identified replies", body("gpt-4o", [](auto& r) {
+             r.messages = {ai::UserMessage{ai::Content::text("A")},
+                           ai::AssistantMessage{ai::Content::text("B"), SharedString("R1")},
+                           ai::UserMessage{ai::Content::text("C")},
+                           ai::AssistantMessage{ai::Content::text("D"), SharedString("R2")},
+                           ai::UserMessage{ai::Content::text("E")}};
+         }),
+         {R"("previous_response_id":"R2")"}, {"R1"}},
         {"newest is an assistant message", body("o3", [](auto& r) {
              r.messages.push_back(ai::AssistantMessage{ai::Content::text("B"), std::nullopt});
              r.temperature = 1.5;

@@ -185,4 +185,37 @@ TEST(ReplyDecoders, LongUnreadablePayloadIsLoggedCut)
     EXPECT_TRUE(errors[0].message.ends_with(", string=" + std::string(512, 'x') + "...")) << errors[0].message;
 }
 
+TEST(ReplyDecoders, Utf8CheckOfStreamLines)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xC1\xBF", false},         // overlong two-byte form
+        {"\xE0\x80\x80", false},     // overlong three-byte form
+        {"\xF0\x80\x80\x80", false}, // overlong four-byte form
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF5\x80\x80\x80", false}, // leads F5 to FF
+        {"\xF8\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},             // a lone continuation byte
+        {"ab\xE2\x82", false},       // cut at the end
+        {"\xF0\x9F\x91", false},
+        {"\xC2\x80", true},
+        {"\xEF\xBF\xBF", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"plain ASCII of more than eight bytes \xC3\xA9 then more ASCII", true},
+        {"eight-aligned ASCII\xE2\x82", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ai::xresponse::is_utf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+
+    const std::string ok = R"(data: {"created":1,"model":"m","choices":[{"index":0,"delta":{"content":"ok"}}]})";
+    EXPECT_EQ(decode(ai::provider::chat_completions_decoder, {ok + "\ndata: {\"x\":\"\xC0\xAF\"}\n"}),
+              (std::vector<std::string>{"text=ok", "error: Unexpected error"}));
+}
+
 } // namespace reply_decoders_test

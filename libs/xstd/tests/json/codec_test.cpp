@@ -140,6 +140,49 @@ TEST(JsonParse, RefusesTrailingTextAndDeepNestingButKeepsDuplicates)
     EXPECT_EQ(members[3].second.kind(), json::Value::Kind::Float);
 }
 
+TEST(JsonParse, NestingLimitIsInclusive)
+{
+    EXPECT_TRUE(json::parse(std::string(json::max_depth, '[') + std::string(json::max_depth, ']')).has_value());
+    auto deeper = json::parse(std::string(json::max_depth + 1, '[') + std::string(json::max_depth + 1, ']'));
+    ASSERT_FALSE(deeper.has_value());
+    EXPECT_EQ(deeper.error().message(), "recursion limit exceeded");
+}
+
+template <typename T>
+bool reads_as(std::string_view text)
+{
+    return json::from_str<T>(text).has_value();
+}
+
+TEST(JsonInteger, LimitsOfEachWidthAreInclusive)
+{
+    struct Case {
+        bool (*read)(std::string_view);
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {&reads_as<std::uint8_t>, "255", true},
+        {&reads_as<std::uint8_t>, "256", false},
+        {&reads_as<std::uint8_t>, "-1", false},
+        {&reads_as<std::uint32_t>, "4294967295", true},
+        {&reads_as<std::uint32_t>, "4294967296", false},
+        {&reads_as<std::int32_t>, "2147483647", true},
+        {&reads_as<std::int32_t>, "2147483648", false},
+        {&reads_as<std::int32_t>, "-2147483648", true},
+        {&reads_as<std::int32_t>, "-2147483649", false},
+        {&reads_as<std::int64_t>, "9223372036854775807", true},
+        {&reads_as<std::int64_t>, "9223372036854775808", false},
+        {&reads_as<std::int64_t>, "-9223372036854775808", true},
+        {&reads_as<std::uint64_t>, "18446744073709551615", true},
+        {&reads_as<std::uint64_t>, "18446744073709551616", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.read(c.text), c.reads) << c.text;
+    EXPECT_EQ(json::from_str<std::int64_t>("-9223372036854775808").value(), std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(json::from_str<std::uint64_t>("18446744073709551615").value(), std::numeric_limits<std::uint64_t>::max());
+}
+
 TEST(JsonRecord, ReadsObjectsWithStrictRules)
 {
     auto ok = json::from_str<Outer>(R"({"x":{"deep":[1,2]},"note":null,"inner":{"count":7,"name":"n"},"id":"a"})");
