@@ -101,6 +101,12 @@ TEST(Keychain, OsFormStoresUnderTheServiceUrl)
     EXPECT_EQ(xstd::type_name<Keychain>(), "xkeychain::keychain::Keychain");
 }
 
+TEST(Keychain, CredentialsPrintAsTextInFailureMessages)
+{
+    EXPECT_EQ(testing::PrintToString(Credential{"Bearer", bytes("sk-\x01\"\xff")}),
+              R"(Credential { user_name: "Bearer", secret: "sk-\x01\"\xFF" })");
+}
+
 TEST(Keychain, OsFormRoundTripsThroughTheSecretService)
 {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ struct Credential {
 
     bool operator==(const Credential&) const = default;
 };
+
+// For test failures: the user name and the secret as quoted text, bytes
+// outside printable ASCII escaped as \xNN.
+void PrintTo(const Credential& credential, std::ostream* out);
 
 // The operating system's credential store. Every credential lives under the
 // target "revazi:url=" followed by its url. The tasks may be awaited from any
