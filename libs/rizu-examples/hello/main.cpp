@@ -12,15 +12,10 @@
 #include <rizu/view.hpp>
 #include <rizu-linux/platform/linux_platform.hpp>
 
+#include "rizu-examples/example_window.hpp"
 #include "rizu-examples/hello.hpp"
 
 namespace {
-
-void say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
 
 float arg(int argc, char** argv, int index, float fallback)
 {
@@ -56,18 +51,7 @@ int main(int argc, char** argv)
     options.titlebar = rizu::TitlebarOptions{.title = "hello", .appears_transparent = true};
 
     app->run([&](rizu::App& cx) {
-        auto opened = cx.open_window<rizu_examples::HelloView>(options, [](rizu::Window& window, rizu::App& cx) {
-            rizu::FocusHandle focus(cx.focus_table());
-            window.focus(focus.id());
-            auto view = cx.new_entity<rizu_examples::HelloView>(
-                [&] { return rizu_examples::HelloView{focus, say}; });
-            window.set_root_view(rizu::AnyView::from(view));
-            return view;
-        });
-        if (!opened) {
-            std::fprintf(stderr, "Failed to open the window: %s\n", opened.error().to_string().c_str());
-            cx.platform().quit();
-        }
+        rizu_examples::open_example_window<rizu_examples::HelloView>(cx, options);
     });
     app.reset();
     return 0;

@@ -11,17 +11,8 @@
 #include <rizu/view.hpp>
 #include <rizu-linux/platform/linux_platform.hpp>
 
+#include "rizu-examples/example_window.hpp"
 #include "rizu-examples/text_input_demo.hpp"
-
-namespace {
-
-void say(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
 
 int main()
 {
@@ -47,18 +38,7 @@ int main()
     options.titlebar = rizu::TitlebarOptions{.title = "text input"};
 
     app->run([&](rizu::App& cx) {
-        auto opened = cx.open_window<rizu_examples::TextInputDemo>(options, [](rizu::Window& window, rizu::App& cx) {
-            rizu::FocusHandle focus(cx.focus_table());
-            window.focus(focus.id());
-            auto view = cx.new_entity<rizu_examples::TextInputDemo>(
-                [&] { return rizu_examples::TextInputDemo{focus, say}; });
-            window.set_root_view(rizu::AnyView::from(view));
-            return view;
-        });
-        if (!opened) {
-            std::fprintf(stderr, "Failed to open the window: %s\n", opened.error().to_string().c_str());
-            cx.platform().quit();
-        }
+        rizu_examples::open_example_window<rizu_examples::TextInputDemo>(cx, options);
     });
     app.reset();
     return 0;
