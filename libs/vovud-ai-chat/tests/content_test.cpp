@@ -201,10 +201,9 @@ TEST(FilterPrompts, SmartCaseInOrderNamesOnly)
         {3, "Summary", "email"},
         {4, "É accent", ""},
     };
-    xerod::prompt_filter::FuzzyMatcher matcher;
     auto ids = [&](std::string query) {
         std::vector<std::int64_t> out;
-        auto filter = xerod::prompt_filter::filter_prompts(prompts, SharedString(query), matcher);
+        auto filter = xerod::prompt_filter::filter_prompts(prompts, SharedString(query));
         while (auto m = filter.next())
             out.push_back(m->id);
         return out;
@@ -216,17 +215,16 @@ TEST(FilterPrompts, SmartCaseInOrderNamesOnly)
     EXPECT_EQ(ids("é"), (std::vector<std::int64_t>{}));
     EXPECT_EQ(ids("É"), (std::vector<std::int64_t>{4}));
     EXPECT_TRUE(ids("x").empty());
-    EXPECT_TRUE(xerod::prompt_filter::filter_prompts({}, "a", matcher).next() == std::nullopt);
+    EXPECT_TRUE(xerod::prompt_filter::filter_prompts({}, "a").next() == std::nullopt);
 
     // Word starts and runs score higher than scattered letters.
-    auto tight = matcher.fuzzy_match("email reply", "er").value();
-    auto prefix = matcher.fuzzy_match("email reply", "em").value();
+    auto tight = xstd::fuzzy_match("email reply", "er").value();
+    auto prefix = xstd::fuzzy_match("email reply", "em").value();
     EXPECT_GT(prefix, tight);
 }
 
 TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
 {
-    xerod::prompt_filter::FuzzyMatcher matcher;
     struct Case {
         std::string name;
         std::string query;
@@ -246,10 +244,10 @@ TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
         {"bad \xC3 byte", "\xC3\xA9", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(matcher.fuzzy_match(c.name, c.query).has_value(), c.matches) << c.name << " / " << c.query;
+        EXPECT_EQ(xstd::fuzzy_match(c.name, c.query).has_value(), c.matches) << c.name << " / " << c.query;
 
     std::vector<xdb::prompt::Prompt> prompts = {{1, "", "no name"}, {2, "中文", "text"}};
-    auto filter = xerod::prompt_filter::filter_prompts(prompts, SharedString("中"), matcher);
+    auto filter = xerod::prompt_filter::filter_prompts(prompts, SharedString("中"));
     auto first = filter.next();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->id, 2);
