@@ -1,0 +1,103 @@
+#pragma once
+
+// A window of the headless test platform whose root view draws whatever the
+// test's `build` returns, with mouse and wheel input as the platform sends
+// it and the test dispatcher's simulated clock.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <rizu-test/test_platform.hpp>
+#include <rizu-test/test_text_system.hpp>
+#include <rizu/app.hpp>
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+namespace headless_test {
+
+using namespace rizu;
+
+struct ComponentRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<ComponentRoot>& cx) { return build(window, cx.app); }
+};
+
+struct ComponentFixture {
+    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
+        return made;
+    }();
+    std::shared_ptr<App> app = App::create(platform);
+    rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
+    rizu_test::TestWindow* test_window = nullptr;
+    WindowHandle handle;
+    std::optional<Entity<ComponentRoot>> root;
+    std::function<AnyElement(Window&, App&)> build = [](Window&, App&) { return div().into_any_element(); };
+
+    explicit ComponentFixture(float width = 400, float height = 300)
+    {
+        platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
+        handle = *app->open_window<ComponentRoot>(options, [this](Window& window, App& cx) {
+            auto made = cx.new_entity<ComponentRoot>(
+                [this] { return ComponentRoot{[this](Window& w, App& a) { return build(w, a); }}; });
+            root = made;
+            window.set_root_view(AnyView::from(made));
+            return made;
+        });
+    }
+
+    Window& window() { return *app->window(handle.id); }
+    // Runs what is queued, then draws a frame whatever was notified.
+    void draw()
+    {
+        dispatcher.run_until_parked();
+        app->update([&](App& cx) {
+            cx.notify(root->entity_id());
+            cx.window(handle.id)->draw(cx);
+        });
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        dispatcher.advance_clock(by);
+        dispatcher.run_until_parked();
+    }
+    const std::vector<Quad>& quads() { return window().rendered_frame().scene.quads(); }
+
+    // --- input, without drawing ---
+    void move(float x, float y, std::optional<MouseButton> pressed = std::nullopt)
+    {
+        test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(y)}, pressed, {}});
+    }
+    void press(float x, float y, MouseButton button = MouseButton::left())
+    {
+        test_window->simulate_input(MouseDownEvent{button, {Pixels(x), Pixels(y)}, {}, 1});
+    }
+    void release(float x, float y, MouseButton button = MouseButton::left())
+    {
+        test_window->simulate_input(MouseUpEvent{button, {Pixels(x), Pixels(y)}, {}, 1});
+    }
+    void click(float x, float y)
+    {
+        move(x, y);
+        press(x, y);
+        release(x, y);
+    }
+    void wheel(float x, float y, float dx, float dy)
+    {
+        ScrollWheelEvent event;
+        event.position = {Pixels(x), Pixels(y)};
+        event.delta = ScrollDelta::pixels({Pixels(dx), Pixels(dy)});
+        test_window->simulate_input(std::move(event));
+    }
+};
+
+} // namespace headless_test
