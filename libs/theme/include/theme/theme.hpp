@@ -91,6 +91,8 @@ public:
     static float radius_factor(Radius own, ThemeVariant variant, Radius requested);
     float radius_px(Radius radius, float custom_px = 0) const;
     float large_radius_px(Radius radius, float custom_px = 0) const;
+    // The radius rule on any step (1..6) of the radius scale.
+    float radius_on_step(Radius radius, float custom_px, std::size_t step) const;
     // The look's large rounding on all four corners of a box.
     rizu::Div rounded(rizu::Div element) const;
 
@@ -111,9 +113,6 @@ public:
     std::array<float, 9> line_heights{};
     std::array<float, 9> font_sizes{};
     std::array<float, 5> font_weights{};
-
-private:
-    float radius_on_step(Radius radius, float custom_px, std::size_t step) const;
 };
 
 // The colour themes a picker of `mode` offers, in list order.

@@ -1,0 +1,210 @@
+#pragma once
+
+// A window of the headless test platform whose root view renders what a test
+// builds, with the `Theme` global installed, glyphs drawn into the scene
+// (each as a sprite with its bounds) and helpers that read the painted scene
+// back: quads, shadows and glyph sprites, with colours compared at 1/255.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <rizu-test/test_platform.hpp>
+#include <rizu-test/test_text_system.hpp>
+#include <rizu/app.hpp>
+#include <rizu/div.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+#include <rizu/window_surface.hpp>
+
+#include "theme/theme.hpp"
+
+namespace radix_themes_test {
+
+using namespace rizu;
+
+struct KitRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<KitRoot>& cx) { return build(window, cx.app); }
+};
+
+// Hands out a tile for every glyph and icon, so text and icons show in the
+// scene with their bounds.
+class KitSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    void set_cursor_style(CursorStyle style) override { cursor = style; }
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = rasterize();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, glyph->size};
+            return tile;
+        };
+    }
+    std::optional<SpriteAtlas> sprite_atlas() override
+    {
+        return [this](const SpriteAtlasKey&, const SpriteBuild& build) -> xstd::Result<std::optional<AtlasTile>> {
+            auto pixels = build();
+            if (!pixels)
+                return std::unexpected(pixels.error());
+            if (!*pixels)
+                return std::nullopt;
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, (*pixels)->size};
+            return tile;
+        };
+    }
+
+    std::optional<CursorStyle> cursor;
+
+private:
+    std::uint32_t m_tiles = 0;
+};
+
+inline bool near(Hsla a, Hsla b)
+{
+    Rgba x = hsla_to_rgba(a);
+    Rgba y = hsla_to_rgba(b);
+    const float t = 1.0f / 255;
+    return std::abs(x.r - y.r) <= t && std::abs(x.g - y.g) <= t && std::abs(x.b - y.b) <= t &&
+           std::abs(x.a - y.a) <= t;
+}
+
+inline float left(const ScaledBounds& b) { return b.origin.x.value; }
+inline float top(const ScaledBounds& b) { return b.origin.y.value; }
+inline float width(const ScaledBounds& b) { return b.size.width.value; }
+inline float height(const ScaledBounds& b) { return b.size.height.value; }
+
+struct KitWindow {
+    using Build = std::function<AnyElement(Window&, App&)>;
+
+    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Fake Sans", ".SystemUIFont"});
+        return made;
+    }();
+    std::shared_ptr<App> app = App::create(platform);
+    rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
+    rizu_test::TestWindow* test_window = nullptr;
+    KitSurface* surface = nullptr;
+    WindowHandle handle;
+    EntityId root;
+    Build build;
+
+    explicit KitWindow(Build b, theme::Theme theme = theme::Theme::create({}), float w = 600, float h = 400)
+        : build(std::move(b))
+    {
+        app->update([&](App& cx) { cx.set_global<theme::Theme>(std::move(theme)); });
+        platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});
+        handle = *app->open_window<KitRoot>(options, [this](Window& window, App& cx) {
+            auto entity = cx.new_entity<KitRoot>(
+                [this] { return KitRoot{[this](Window& wi, App& a) { return build(wi, a); }}; });
+            window.set_root_view(AnyView::from(entity));
+            root = entity.entity_id();
+            return entity;
+        });
+        app->update([&](App& cx) {
+            auto made = std::make_unique<KitSurface>();
+            surface = made.get();
+            cx.window(handle.id)->set_surface(std::move(made), cx);
+        });
+        draw();
+    }
+
+    theme::Theme& theme() { return app->global_mut<theme::Theme>(); }
+
+    // Draws a fresh frame and returns its scene.
+    const Scene& draw()
+    {
+        dispatcher.run_until_parked();
+        return app->update([&](App& cx) -> const Scene& {
+            Window& window = *cx.window(handle.id);
+            window.mark_view_dirty(root);
+            window.draw(cx);
+            window.present();
+            return window.rendered_frame().scene;
+        });
+    }
+    const Scene& scene()
+    {
+        return app->update([&](App& cx) -> const Scene& { return cx.window(handle.id)->rendered_frame().scene; });
+    }
+
+    // input
+    void move(float x, float y)
+    {
+        test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(y)}, std::nullopt, {}});
+        draw();
+    }
+    void press(float x, float y)
+    {
+        test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(y)}, std::nullopt, {}});
+        test_window->simulate_input(MouseDownEvent{MouseButton::left(), {Pixels(x), Pixels(y)}, {}, 1});
+        draw();
+    }
+    void release(float x, float y)
+    {
+        test_window->simulate_input(MouseUpEvent{MouseButton::left(), {Pixels(x), Pixels(y)}, {}, 1});
+        draw();
+    }
+    void click(float x, float y)
+    {
+        press(x, y);
+        release(x, y);
+    }
+    std::optional<std::string> clipboard()
+    {
+        auto item = platform->read_from_clipboard();
+        return item ? item->text() : std::nullopt;
+    }
+
+    // scene queries
+    // The quad whose bounds are exactly these, or none.
+    std::optional<Quad> quad_at(float x, float y, float w, float h)
+    {
+        for (const Quad& q : scene().quads())
+            if (std::abs(left(q.bounds) - x) < 0.01f && std::abs(top(q.bounds) - y) < 0.01f &&
+                std::abs(width(q.bounds) - w) < 0.01f && std::abs(height(q.bounds) - h) < 0.01f)
+                return q;
+        return std::nullopt;
+    }
+    // Quads drawn with this solid colour.
+    std::vector<Quad> quads_of(Hsla color)
+    {
+        std::vector<Quad> out;
+        for (const Quad& q : scene().quads())
+            if (q.fill.fill_type == Fill::Solid && near(q.fill.color, color))
+                out.push_back(q);
+        return out;
+    }
+    std::vector<Shadow> shadows_of(Hsla color)
+    {
+        std::vector<Shadow> out;
+        for (const Shadow& s : scene().shadows())
+            if (near(s.color, color))
+                out.push_back(s);
+        return out;
+    }
+    std::vector<MonochromeSprite> glyphs()
+    {
+        std::vector<MonochromeSprite> out(scene().monochrome_sprites().begin(), scene().monochrome_sprites().end());
+        return out;
+    }
+};
+
+} // namespace radix_themes_test

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "theme/kit.hpp"
+
+namespace radix_themes_test {
+namespace {
+
+using theme::Radius;
+using theme::Theme;
+
+TEST(KitRules, RadiusOnEachBaseStep)
+{
+    struct Case {
+        Radius radius;
+        float custom;
+        float scaling;
+        std::size_t base;
+        float px;
+    };
+    const Case cases[] = {
+        {Radius::Small, 0, 1, 2, 3},     {Radius::Small, 0, 1, 3, 4.5f}, {Radius::Medium, 0, 1, 2, 4},
+        {Radius::Medium, 0, 2, 2, 8},    {Radius::Large, 0, 1, 3, 9},    {Radius::None, 0, 1, 3, 0},
+        {Radius::Custom, 5, 1, 2, 5},    {Radius::Custom, 5, 2, 3, 5},   {Radius::Full, 0, 2, 2, FLT_MAX},
+        {Radius::FromTheme, 9, 1, 2, 4},
+    };
+    for (const Case& c : cases) {
+        Theme t = Theme::create({.scaling = c.scaling});
+        EXPECT_EQ(theme::radius_on(t, c.radius, c.custom, c.base), c.px)
+            << int(c.radius) << " at scaling " << c.scaling << " on step " << c.base;
+    }
+    Theme custom = Theme::create({});
+    custom.radius = Radius::Custom;
+    custom.radius_custom = 7;
+    EXPECT_EQ(theme::radius_on(custom, Radius::FromTheme, 99, 3), 7.0f) << "the theme's custom value";
+}
+
+TEST(KitRules, ColourAdjustmentsClampToTheUnitRange)
+{
+    const rizu::Hsla c{0.5f, 0.8f, 0.6f, 1};
+    EXPECT_FLOAT_EQ(theme::saturate(c, 1.1f).s, 0.88f);
+    EXPECT_EQ(theme::saturate(c, 2).s, 1.0f);
+    EXPECT_FLOAT_EQ(theme::brighten(c, 0.92f).l, 0.552f);
+    EXPECT_EQ(theme::brighten(c, 3).l, 1.0f);
+    // ((0.6 - 0.5) * 0.88 + 0.5) * 1.1
+    EXPECT_FLOAT_EQ(theme::contrast(c, 0.88f, 1.1f).l, 0.6468f);
+    EXPECT_EQ(theme::contrast({0, 0, 0.95f, 1}, 4, 1).l, 1.0f) << "the inner clamp holds before the factor";
+    EXPECT_EQ(theme::contrast(c, 0.88f, 1.1f).h, c.h);
+}
+
+TEST(KitRules, ButtonSizeRowForLabelledAndSquareButtons)
+{
+    const theme::ButtonSizeRow row{32, 12, 8, 16};
+    auto labelled = theme::button_size_style({}, row, false, false);
+    EXPECT_EQ(labelled.min_size.height, rizu::Length(rizu::Pixels(32)));
+    EXPECT_EQ(labelled.max_size.height, rizu::Length(rizu::Pixels(32)));
+    EXPECT_FALSE(labelled.min_size.width);
+    EXPECT_EQ(labelled.padding.left, rizu::DefiniteLength(rizu::Pixels(12)));
+    EXPECT_EQ(labelled.gap.width, rizu::DefiniteLength(rizu::Pixels(8)));
+    EXPECT_EQ(labelled.text.white_space, rizu::WhiteSpace::Nowrap);
+
+    auto square = theme::button_size_style({}, row, true, false);
+    EXPECT_EQ(square.max_size.width, rizu::Length(rizu::Pixels(32)));
+    EXPECT_FALSE(square.padding.left) << "a square button takes no side padding";
+    auto kept = theme::button_size_style({}, row, true, true);
+    EXPECT_EQ(kept.padding.left, rizu::DefiniteLength(rizu::Pixels(12)));
+}
+
+TEST(KitRules, KitStyleIsTheLowestPriorityEntry)
+{
+    std::optional<std::vector<rizu::StyleFn>> list;
+    list.emplace();
+    list->push_back([](rizu::StyleRefinement s) {
+        s.opacity = 0.5f;
+        return s;
+    });
+    rizu::StyleRefinement kit;
+    kit.opacity = 1;
+    kit.flex_grow = 2;
+    theme::append_kit_style(list, theme::refine_fn(kit));
+    auto folded = rizu::fold_style_fns(list);
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(folded->opacity, 0.5f) << "the caller's function wins";
+    EXPECT_EQ(folded->flex_grow, 2.0f) << "the kit fills what the caller left";
+}
+
+} // namespace
+} // namespace radix_themes_test
