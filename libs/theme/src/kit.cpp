@@ -20,7 +20,19 @@ float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
 rizu::AbsoluteLength px(float v) { return rizu::AbsoluteLength(rizu::Pixels(v)); }
 
+std::array<rizu::Pixels, 9> as_pixels(const std::array<float, 9>& scale)
+{
+    std::array<rizu::Pixels, 9> out{};
+    for (std::size_t i = 0; i < scale.size(); ++i)
+        out[i] = rizu::Pixels(scale[i]);
+    return out;
+}
+
 } // namespace kit_cpp
+
+std::array<rizu::Pixels, 9> space_px(const Theme& theme) { return kit_cpp::as_pixels(theme.space); }
+std::array<rizu::Pixels, 9> font_sizes_px(const Theme& theme) { return kit_cpp::as_pixels(theme.font_sizes); }
+std::array<rizu::Pixels, 9> line_heights_px(const Theme& theme) { return kit_cpp::as_pixels(theme.line_heights); }
 
 float weight_value(TextWeight weight)
 {

@@ -3,29 +3,17 @@
 #include <rizu/app.hpp>
 
 #include "headless/component_element.hpp"
+#include "headless/components/layout/kit_layout.hpp"
 
 namespace radix_themes {
 
 namespace text_field_cpp {
 
-// Position relative, full size, padding by size from the space scale.
+// The shared text-area geometry with the look's corners.
 rizu::StyleRefinement text_area_layout(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o)
 {
-    style.position = rizu::Position::Relative;
-    style.size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-    style.size.height = rizu::Length(rizu::DefiniteLength::fraction(1));
-    const float s1 = theme::space(theme, 1);
-    float v = s1;
-    float h = 1.5f * s1;
-    if (o.size == 2) {
-        v = 1.5f * s1;
-        h = theme::space(theme, 2);
-    } else if (o.size >= 3) {
-        v = theme::space(theme, 2);
-        h = theme::space(theme, 3);
-    }
-    theme::set_padding_y(style, v);
-    theme::set_padding_x(style, h);
+    const auto space = theme::space_px(theme);
+    style = headless::text_area_padding_style(std::move(style), o.size, space);
     theme::set_corners(style, theme::radius_on(theme, o.radius, o.radius_custom, 2));
     return style;
 }

@@ -81,6 +81,10 @@ float font_size(const Theme& theme, std::size_t step);
 float line_height(const Theme& theme, std::size_t step);
 float radius_step(const Theme& theme, std::size_t step);
 float font_weight(const Theme& theme, std::size_t step);
+// The scales as pixel lengths, for the unstyled components' layout functions.
+std::array<rizu::Pixels, 9> space_px(const Theme& theme);
+std::array<rizu::Pixels, 9> font_sizes_px(const Theme& theme);
+std::array<rizu::Pixels, 9> line_heights_px(const Theme& theme);
 // `Theme::radius_px`'s rule on any base step of the radius scale.
 float radius_on(const Theme& theme, Radius radius, float custom_px, std::size_t base_step);
 
