@@ -32,10 +32,10 @@ rizu::StyleRefinement typography_style(rizu::StyleRefinement style, const Theme&
     if (options.wrap)
         style.text.white_space = *options.wrap ? rizu::WhiteSpace::Normal : rizu::WhiteSpace::Nowrap;
     if (options.weight)
-        style.text.font_weight = rizu::FontWeight{theme::weight_value(*options.weight)};
+        style.text.font_weight = rizu::FontWeight{kit_common::weight_value(*options.weight)};
     style.text.color = accent_text_color(theme, options.color);
     if (options.size)
-        style = theme::text_size_style(std::move(style), theme, *options.size);
+        style = kit_common::text_size_style(std::move(style), theme, *options.size);
     return style;
 }
 
@@ -74,9 +74,9 @@ rizu::TextStyleRefinement link_text_style(rizu::TextStyleRefinement text, const 
 
 rizu::StyleRefinement form_label_style(rizu::StyleRefinement style, const Theme& theme)
 {
-    typography_cpp::set_text_px(style, theme::font_size(theme, 3), theme::line_height(theme, 3));
+    typography_cpp::set_text_px(style, kit_common::font_size(theme, 3), kit_common::line_height(theme, 3));
     style.text.font_weight = rizu::FontWeight::medium();
-    style.padding.bottom = rizu::DefiniteLength(rizu::Pixels(theme::space(theme, 2)));
+    style.padding.bottom = rizu::DefiniteLength(rizu::Pixels(kit_common::space(theme, 2)));
     return style;
 }
 
@@ -84,7 +84,7 @@ rizu::StyleRefinement menu_item_text_style(rizu::StyleRefinement style, const Th
                                            const MenuItemTextOptions& options)
 {
     const std::size_t k = std::min<std::size_t>(options.size, 2) + 1;
-    typography_cpp::set_text_px(style, theme::font_size(theme, k), theme::line_height(theme, k));
+    typography_cpp::set_text_px(style, kit_common::font_size(theme, k), kit_common::line_height(theme, k));
     if (options.disabled)
         style.text.color = gray_alpha(theme, 8);
     else if (options.accent)
@@ -95,13 +95,13 @@ rizu::StyleRefinement menu_item_text_style(rizu::StyleRefinement style, const Th
 rizu::StyleRefinement dialog_top_section(rizu::StyleRefinement style, const Theme& theme)
 {
     style = drawer_top_section_text(std::move(style), theme);
-    style.margin.bottom = rizu::Length(rizu::Pixels(theme::space(theme, 3)));
+    style.margin.bottom = rizu::Length(rizu::Pixels(kit_common::space(theme, 3)));
     return style;
 }
 
 rizu::StyleRefinement drawer_top_section_text(rizu::StyleRefinement style, const Theme& theme)
 {
-    typography_cpp::set_text_px(style, theme::font_size(theme, 5), theme::line_height(theme, 5));
+    typography_cpp::set_text_px(style, kit_common::font_size(theme, 5), kit_common::line_height(theme, 5));
     style.text.font_weight = rizu::FontWeight::bold();
     style.text.color = gray(theme, 12);
     return style;
@@ -110,11 +110,11 @@ rizu::StyleRefinement drawer_top_section_text(rizu::StyleRefinement style, const
 rizu::StyleRefinement text_field_layout(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o)
 {
     const std::size_t size = std::min<std::size_t>(o.size, 3);
-    theme::set_corners(style, theme::radius_on(theme, o.radius, o.radius_custom, 2));
-    theme::set_padding_x(style, theme::space(theme, size < 2 ? 2 : 3));
+    kit_common::set_corners(style, kit_common::radius_on(theme, o.radius, o.radius_custom, 2));
+    kit_common::set_padding_x(style, kit_common::space(theme, size < 2 ? 2 : 3));
     style.size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
     style.size.height = rizu::Length(rizu::DefiniteLength::fraction(1));
-    theme::set_height(style, theme::space(theme, 4 + size));
+    kit_common::set_height(style, kit_common::space(theme, 4 + size));
     style.display = rizu::Display::Flex;
     style.align_items = rizu::AlignItems::Center;
     return style;
@@ -131,7 +131,7 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
         break;
     case FieldVariant::Surface:
         style.background = rizu::Background(mode_surface(theme));
-        style.box_shadow = std::vector<rizu::BoxShadow>{theme::ring(gray_alpha(theme, 7))};
+        style.box_shadow = std::vector<rizu::BoxShadow>{kit_common::ring(gray_alpha(theme, 7))};
         break;
     case FieldVariant::Soft: style.background = rizu::Background(scale.alpha(3)); break;
     }
@@ -141,7 +141,7 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
     // Sizes 0 to 2: 12/20, 14/24, 16/26.
     static constexpr std::size_t line_steps[] = {2, 3, 4};
     const std::size_t k = std::min<std::size_t>(o.size, 2);
-    typography_cpp::set_text_px(style, theme::font_size(theme, k + 1), theme::line_height(theme, line_steps[k]));
+    typography_cpp::set_text_px(style, kit_common::font_size(theme, k + 1), kit_common::line_height(theme, line_steps[k]));
     if (o.gray)
         style.text.color = gray_alpha(theme, 6);
     else
@@ -151,7 +151,7 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
 
 rizu::StyleRefinement field_focus(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o)
 {
-    return theme::focus_outline(std::move(style), typography_cpp::field_scale(theme, o).alpha(8), std::nullopt,
+    return kit_common::focus_outline(std::move(style), typography_cpp::field_scale(theme, o).alpha(8), std::nullopt,
                                 true);
 }
 

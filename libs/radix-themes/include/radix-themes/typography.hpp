@@ -10,12 +10,12 @@
 #include <optional>
 
 #include "radix-themes/colors.hpp"
-#include "theme/kit.hpp"
+#include "kit-common/kit.hpp"
 
 namespace radix_themes {
 
-using theme::TextSize;
-using theme::TextWeight;
+using kit_common::TextSize;
+using kit_common::TextWeight;
 
 struct TypographyOptions {
     std::optional<TextSize> size;

@@ -12,9 +12,9 @@ namespace text_field_cpp {
 // The shared text-area geometry with the look's corners.
 rizu::StyleRefinement text_area_layout(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o)
 {
-    const auto space = theme::space_px(theme);
+    const auto space = kit_common::space_px(theme);
     style = headless::text_area_padding_style(std::move(style), o.size, space);
-    theme::set_corners(style, theme::radius_on(theme, o.radius, o.radius_custom, 2));
+    kit_common::set_corners(style, kit_common::radius_on(theme, o.radius, o.radius_custom, 2));
     return style;
 }
 
@@ -26,10 +26,10 @@ void apply_field_look(headless::TextInputProps& props, const Theme& theme, const
     rizu::StyleRefinement base = field_look(layout, theme, options);
     if (props.is_read_only)
         base = field_alternate(std::move(base), theme);
-    theme::append_kit_style(props.text_style, theme::refine_fn(std::move(base)));
-    theme::append_kit_style(props.focus_style, theme::refine_fn(field_focus(std::move(layout), theme, options)));
-    theme::append_kit_style(props.placeholder_style,
-                            theme::refine_fn(field_placeholder(rizu::StyleRefinement{}, theme, options)));
+    kit_common::append_kit_style(props.text_style, kit_common::refine_fn(std::move(base)));
+    kit_common::append_kit_style(props.focus_style, kit_common::refine_fn(field_focus(std::move(layout), theme, options)));
+    kit_common::append_kit_style(props.placeholder_style,
+                            kit_common::refine_fn(field_placeholder(rizu::StyleRefinement{}, theme, options)));
 }
 
 rizu::AnyElement TextField::into_any_element() &&

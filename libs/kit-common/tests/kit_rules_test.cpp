@@ -2,9 +2,9 @@
 
 #include <cfloat>
 
-#include "theme/kit.hpp"
+#include "kit-common/kit.hpp"
 
-namespace radix_themes_test {
+namespace kit_common_test {
 namespace {
 
 using theme::Radius;
@@ -27,32 +27,32 @@ TEST(KitRules, RadiusOnEachBaseStep)
     };
     for (const Case& c : cases) {
         Theme t = Theme::create({.scaling = c.scaling});
-        EXPECT_EQ(theme::radius_on(t, c.radius, c.custom, c.base), c.px)
+        EXPECT_EQ(kit_common::radius_on(t, c.radius, c.custom, c.base), c.px)
             << int(c.radius) << " at scaling " << c.scaling << " on step " << c.base;
     }
     Theme custom = Theme::create({});
     custom.radius = Radius::Custom;
     custom.radius_custom = 7;
-    EXPECT_EQ(theme::radius_on(custom, Radius::FromTheme, 99, 3), 7.0f) << "the theme's custom value";
+    EXPECT_EQ(kit_common::radius_on(custom, Radius::FromTheme, 99, 3), 7.0f) << "the theme's custom value";
 }
 
 TEST(KitRules, ColourAdjustmentsClampToTheUnitRange)
 {
     const rizu::Hsla c{0.5f, 0.8f, 0.6f, 1};
-    EXPECT_FLOAT_EQ(theme::saturate(c, 1.1f).s, 0.88f);
-    EXPECT_EQ(theme::saturate(c, 2).s, 1.0f);
-    EXPECT_FLOAT_EQ(theme::brighten(c, 0.92f).l, 0.552f);
-    EXPECT_EQ(theme::brighten(c, 3).l, 1.0f);
+    EXPECT_FLOAT_EQ(kit_common::saturate(c, 1.1f).s, 0.88f);
+    EXPECT_EQ(kit_common::saturate(c, 2).s, 1.0f);
+    EXPECT_FLOAT_EQ(kit_common::brighten(c, 0.92f).l, 0.552f);
+    EXPECT_EQ(kit_common::brighten(c, 3).l, 1.0f);
     // ((0.6 - 0.5) * 0.88 + 0.5) * 1.1
-    EXPECT_FLOAT_EQ(theme::contrast(c, 0.88f, 1.1f).l, 0.6468f);
-    EXPECT_EQ(theme::contrast({0, 0, 0.95f, 1}, 4, 1).l, 1.0f) << "the inner clamp holds before the factor";
-    EXPECT_EQ(theme::contrast(c, 0.88f, 1.1f).h, c.h);
+    EXPECT_FLOAT_EQ(kit_common::contrast(c, 0.88f, 1.1f).l, 0.6468f);
+    EXPECT_EQ(kit_common::contrast({0, 0, 0.95f, 1}, 4, 1).l, 1.0f) << "the inner clamp holds before the factor";
+    EXPECT_EQ(kit_common::contrast(c, 0.88f, 1.1f).h, c.h);
 }
 
 TEST(KitRules, ButtonSizeRowForLabelledAndSquareButtons)
 {
-    const theme::ButtonSizeRow row{32, 12, 8, 16};
-    auto labelled = theme::button_size_style({}, row, false, false);
+    const kit_common::ButtonSizeRow row{32, 12, 8, 16};
+    auto labelled = kit_common::button_size_style({}, row, false, false);
     EXPECT_EQ(labelled.min_size.height, rizu::Length(rizu::Pixels(32)));
     EXPECT_EQ(labelled.max_size.height, rizu::Length(rizu::Pixels(32)));
     EXPECT_FALSE(labelled.min_size.width);
@@ -60,10 +60,10 @@ TEST(KitRules, ButtonSizeRowForLabelledAndSquareButtons)
     EXPECT_EQ(labelled.gap.width, rizu::DefiniteLength(rizu::Pixels(8)));
     EXPECT_EQ(labelled.text.white_space, rizu::WhiteSpace::Nowrap);
 
-    auto square = theme::button_size_style({}, row, true, false);
+    auto square = kit_common::button_size_style({}, row, true, false);
     EXPECT_EQ(square.max_size.width, rizu::Length(rizu::Pixels(32)));
     EXPECT_FALSE(square.padding.left) << "a square button takes no side padding";
-    auto kept = theme::button_size_style({}, row, true, true);
+    auto kept = kit_common::button_size_style({}, row, true, true);
     EXPECT_EQ(kept.padding.left, rizu::DefiniteLength(rizu::Pixels(12)));
 }
 
@@ -78,7 +78,7 @@ TEST(KitRules, KitStyleIsTheLowestPriorityEntry)
     rizu::StyleRefinement kit;
     kit.opacity = 1;
     kit.flex_grow = 2;
-    theme::append_kit_style(list, theme::refine_fn(kit));
+    kit_common::append_kit_style(list, kit_common::refine_fn(kit));
     auto folded = rizu::fold_style_fns(list);
     ASSERT_TRUE(folded);
     EXPECT_EQ(folded->opacity, 0.5f) << "the caller's function wins";
@@ -86,4 +86,4 @@ TEST(KitRules, KitStyleIsTheLowestPriorityEntry)
 }
 
 } // namespace
-} // namespace radix_themes_test
+} // namespace kit_common_test

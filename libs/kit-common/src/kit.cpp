@@ -1,10 +1,10 @@
-#include "theme/kit.hpp"
+#include "kit-common/kit.hpp"
 
 #include <algorithm>
 
 #include "xstd/panic.hpp"
 
-namespace theme {
+namespace kit_common {
 
 namespace kit_cpp {
 
@@ -219,4 +219,4 @@ void append_kit_style(std::optional<std::vector<rizu::StyleFn>>& list, rizu::Sty
 
 void append_kit_style(std::vector<rizu::StyleFn>& list, rizu::StyleFn fn) { list.push_back(std::move(fn)); }
 
-} // namespace theme
+} // namespace kit_common

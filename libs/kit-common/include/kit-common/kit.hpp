@@ -19,7 +19,12 @@
 
 #include "theme/theme.hpp"
 
-namespace theme {
+namespace kit_common {
+
+using theme::AccentColor;
+using theme::ColorVariant;
+using theme::Radius;
+using theme::Theme;
 
 // typography vocabulary
 
@@ -32,13 +37,14 @@ float weight_value(TextWeight weight);
 // Font size and line height of `size`'s step.
 rizu::StyleRefinement text_size_style(rizu::StyleRefinement style, const Theme& theme, TextSize size);
 
-// appearance of button-like controls (buttons and select triggers)
-
+// The appearance of a button-like control (a button or a select trigger) in
+// the theme's vocabulary, with its state flags: what a look's button style
+// reads. Built from the unstyled button's options.
 enum class Spacing : std::uint8_t { Unset, Regular, Compact };
 enum class LinkUnderline : std::uint8_t { Always, Hover, None };
 enum class ButtonVariant : std::uint8_t { Link, Classic, Solid, Soft, Surface, Outline, Ghost };
 
-struct ButtonAppearance {
+struct ButtonLook {
     Radius radius = Radius::Medium;
     float radius_custom = 0;
     Spacing spacing = Spacing::Unset;
@@ -48,13 +54,13 @@ struct ButtonAppearance {
     ButtonVariant variant = ButtonVariant::Solid;
     // Read only for the Link variant.
     LinkUnderline underline = LinkUnderline::Always;
-    // None defers to the colour variant. The radix look only.
+    // None defers to the colour variant.
     std::optional<AccentColor> accent;
-    // The radix look only.
     bool high_contrast = false;
     bool disabled = false;
     bool selected = false;
-    bool icon = false;
+    // A square button: the icon option or a lone icon child.
+    bool icon_only = false;
 };
 
 // One row of a look's button size table, in pixels.
@@ -126,4 +132,4 @@ rizu::StyleFn refine_fn(rizu::StyleRefinement refinement);
 void append_kit_style(std::optional<std::vector<rizu::StyleFn>>& list, rizu::StyleFn fn);
 void append_kit_style(std::vector<rizu::StyleFn>& list, rizu::StyleFn fn);
 
-} // namespace theme
+} // namespace kit_common

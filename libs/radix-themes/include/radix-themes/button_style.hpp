@@ -1,0 +1,57 @@
+#pragma once
+
+// The radix look of buttons (and select triggers) and checkboxes, as style
+// values computed from the theme and a component's appearance options. The
+// components append them to the unstyled button's and checkbox's lists.
+
+#include <cstdint>
+#include <optional>
+
+#include "radix-themes/colors.hpp"
+#include "kit-common/kit.hpp"
+
+namespace radix_themes {
+
+using kit_common::ButtonLook;
+using kit_common::ButtonVariant;
+
+// The size row of the radix table, on the regular or compact space scale.
+kit_common::ButtonSizeRow button_size_row(const Theme& theme, std::uint8_t size, kit_common::Spacing spacing);
+
+// One style per slot of the unstyled button; a disabled button has only its
+// base.
+struct ButtonStyles {
+    rizu::StyleRefinement base;
+    std::optional<rizu::StyleRefinement> hover;
+    std::optional<rizu::StyleRefinement> pressed;
+    std::optional<rizu::StyleRefinement> focus;
+    std::optional<rizu::StyleRefinement> selected;
+};
+ButtonStyles button_styles(const Theme& theme, const ButtonLook& a);
+// The base alone (the select trigger's).
+rizu::StyleRefinement button_base_style(const Theme& theme, const ButtonLook& a);
+std::optional<rizu::StyleRefinement> button_focus_style(const Theme& theme, const ButtonLook& a);
+
+enum class CheckboxVariant : std::uint8_t { Classic, Surface, Soft };
+
+struct CheckboxAppearance {
+    bool disabled = false;
+    bool high_contrast = false;
+    // 0 to 2: 14, 16 and 20 pixels.
+    std::uint8_t size = 1;
+    CheckboxVariant variant = CheckboxVariant::Surface;
+    ColorVariant color_variant = ColorVariant::Muted;
+    std::optional<AccentColor> accent;
+};
+
+struct CheckboxStyles {
+    // Every state: what an unchecked box shows.
+    rizu::StyleRefinement base;
+    rizu::StyleRefinement checked;
+    // The check icon's side and colour.
+    float icon_side = 0;
+    rizu::Hsla icon_color;
+};
+CheckboxStyles checkbox_styles(const Theme& theme, const CheckboxAppearance& a);
+
+} // namespace radix_themes
