@@ -201,8 +201,9 @@ ButtonStyles button_styles(const Theme& t, const ButtonLook& a)
     return out;
 }
 
-CheckboxStyles checkbox_styles(const Theme& t, const CheckboxAppearance& a)
+CheckboxStyles checkbox_styles(const Theme& t, const headless::CheckboxAppearance& a, bool disabled)
 {
+    const auto variant = static_cast<CheckboxVariant>(a.variant < 3 ? a.variant : 1);
     using namespace button_style_cpp;
     static constexpr float factors[] = {0.875f, 1, 1.25f};
     const float factor = factors[a.size < 3 ? a.size : 1];
@@ -218,21 +219,21 @@ CheckboxStyles checkbox_styles(const Theme& t, const CheckboxAppearance& a)
     box.flex_shrink = 0;
     kit_common::set_corners(box, kit_common::radius_step(t, 1) * factor);
 
-    if (a.disabled) {
+    if (disabled) {
         out.icon_color = gray_alpha(t, 8);
         fill(box, gray_alpha(t, 3));
-        if (a.variant == CheckboxVariant::Classic)
+        if (variant == CheckboxVariant::Classic)
             box.box_shadow = shadow_level(t, 1);
-        else if (a.variant == CheckboxVariant::Surface)
+        else if (variant == CheckboxVariant::Surface)
             box.box_shadow = Shadows{ring(gray_alpha(t, 6))};
         out.base = box;
         out.checked = std::move(box);
         return out;
     }
 
-    out.icon_color = a.variant == CheckboxVariant::Soft ? (hc ? s.step(12) : s.alpha(11)) : (hc ? s.step(1) : s.contrast());
+    out.icon_color = variant == CheckboxVariant::Soft ? (hc ? s.step(12) : s.alpha(11)) : (hc ? s.step(1) : s.contrast());
     rizu::StyleRefinement checked = box;
-    switch (a.variant) {
+    switch (variant) {
     case CheckboxVariant::Classic: {
         fill(box, mode_surface(t));
         Shadows layers{ring(gray_alpha(t, 3))};

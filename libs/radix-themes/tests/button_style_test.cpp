@@ -134,29 +134,29 @@ TEST(RadixCheckboxStyle, SizesCornersAndVariants)
         float side, corner;
     };
     for (Case c : {Case{0, 14, 2.625f}, Case{1, 16, 3}, Case{2, 20, 3.75f}}) {
-        auto s = radix_themes::checkbox_styles(t, {.size = c.size});
+        auto s = radix_themes::checkbox_styles(t, {.size = c.size}, false);
         EXPECT_EQ(s.base.size.width, Length(Pixels(c.side)));
         EXPECT_EQ(s.base.size.height, Length(Pixels(c.side)));
         EXPECT_EQ(s.base.corner_radii.top_left, AbsoluteLength(Pixels(c.corner)));
         EXPECT_EQ(s.icon_side, c.side);
     }
     const radix_themes::Scale g = radix_themes::gray_scale(t);
-    auto surface = radix_themes::checkbox_styles(t, {});
+    auto surface = radix_themes::checkbox_styles(t, {}, false);
     EXPECT_TRUE(near(solid_of(surface.base.background), radix_themes::mode_surface(t)));
     EXPECT_TRUE(near(surface.base.box_shadow->at(0).color, g.alpha(7)));
     EXPECT_TRUE(near(solid_of(surface.checked.background), g.step(9)));
     EXPECT_TRUE(surface.checked.box_shadow->empty());
     EXPECT_TRUE(near(surface.icon_color, Hsla::white()));
 
-    auto soft = radix_themes::checkbox_styles(t, {.variant = radix_themes::CheckboxVariant::Soft});
+    auto soft = radix_themes::checkbox_styles(t, {.variant = 2}, false);
     EXPECT_EQ(soft.base, soft.checked) << "a soft box looks the same checked or not";
     EXPECT_TRUE(near(soft.icon_color, g.alpha(11)));
 
-    auto classic = radix_themes::checkbox_styles(t, {.variant = radix_themes::CheckboxVariant::Classic});
+    auto classic = radix_themes::checkbox_styles(t, {.variant = 0}, false);
     EXPECT_EQ(classic.base.box_shadow->size(), 1 + radix_themes::shadow_level(t, 1).size());
     EXPECT_EQ(classic.checked.box_shadow->size(), 2u);
 
-    auto disabled = radix_themes::checkbox_styles(t, {.disabled = true});
+    auto disabled = radix_themes::checkbox_styles(t, {}, true);
     EXPECT_TRUE(near(solid_of(disabled.checked.background), g.alpha(3)));
     EXPECT_TRUE(near(disabled.base.box_shadow->at(0).color, g.alpha(6)));
     EXPECT_TRUE(near(disabled.icon_color, g.alpha(8)));

@@ -22,6 +22,9 @@
 #include <rizu/window.hpp>
 #include <rizu/window_surface.hpp>
 
+#include "http-client/http_client.hpp"
+#include "radix-icons/radix_icon.hpp"
+#include "rizu-image/image_assets.hpp"
 #include "theme/theme.hpp"
 
 namespace radix_themes_test {
@@ -88,6 +91,18 @@ inline float top(const ScaledBounds& b) { return b.origin.y.value; }
 inline float width(const ScaledBounds& b) { return b.size.width.value; }
 inline float height(const ScaledBounds& b) { return b.size.height.value; }
 
+// Serves the embedded radix icons.
+class RadixIconAssets final : public rizu_image::AssetSource {
+public:
+    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
+    {
+        auto found = radix_icons::radix_icon_files().find(path);
+        if (!found)
+            return std::optional<std::vector<std::uint8_t>>{};
+        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
+    }
+};
+
 struct KitWindow {
     using Build = std::function<AnyElement(Window&, App&)>;
 
@@ -107,7 +122,11 @@ struct KitWindow {
     explicit KitWindow(Build b, theme::Theme theme = theme::Theme::create({}), float w = 600, float h = 400)
         : build(std::move(b))
     {
-        app->update([&](App& cx) { cx.set_global<theme::Theme>(std::move(theme)); });
+        app->update([&](App& cx) {
+            cx.set_global<theme::Theme>(std::move(theme));
+            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
+                                                  std::make_shared<RadixIconAssets>()));
+        });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
         WindowOptions options;
         options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});

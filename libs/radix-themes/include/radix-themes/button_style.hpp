@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "headless/components/checkbox/checkbox.hpp"
 #include "radix-themes/colors.hpp"
 #include "kit-common/kit.hpp"
 
@@ -34,16 +35,6 @@ std::optional<rizu::StyleRefinement> button_focus_style(const Theme& theme, cons
 
 enum class CheckboxVariant : std::uint8_t { Classic, Surface, Soft };
 
-struct CheckboxAppearance {
-    bool disabled = false;
-    bool high_contrast = false;
-    // 0 to 2: 14, 16 and 20 pixels.
-    std::uint8_t size = 1;
-    CheckboxVariant variant = CheckboxVariant::Surface;
-    ColorVariant color_variant = ColorVariant::Muted;
-    std::optional<AccentColor> accent;
-};
-
 struct CheckboxStyles {
     // Every state: what an unchecked box shows.
     rizu::StyleRefinement base;
@@ -52,6 +43,8 @@ struct CheckboxStyles {
     float icon_side = 0;
     rizu::Hsla icon_color;
 };
-CheckboxStyles checkbox_styles(const Theme& theme, const CheckboxAppearance& a);
+// From the unstyled checkbox's options: size 0 to 2 (14, 16, 20 pixels),
+// variant 0 Classic, 1 Surface, 2 Soft.
+CheckboxStyles checkbox_styles(const Theme& theme, const headless::CheckboxAppearance& a, bool disabled);
 
 } // namespace radix_themes

@@ -1,0 +1,30 @@
+#include "radix-themes/components/checkbox.hpp"
+
+#include <radix-icons/radix_icon_element.hpp>
+
+#include "headless/component_element.hpp"
+#include "radix-themes/button_style.hpp"
+
+namespace radix_themes {
+
+rizu::AnyElement Checkbox::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        "radix_themes::components::checkbox::checkbox::Checkbox",
+        [inner = std::move(m_inner)](rizu::Window&, rizu::App& app) mutable {
+            const Theme& theme = Theme::global(app);
+            CheckboxStyles styles = checkbox_styles(theme, inner.appearance, inner.disabled_);
+            kit_common::append_kit_style(inner.base_style, kit_common::refine_fn(std::move(styles.base)));
+            kit_common::append_kit_style(inner.checked_style, kit_common::refine_fn(std::move(styles.checked)));
+            rizu::StyleRefinement icon;
+            icon.size.width = rizu::Length(rizu::Pixels(styles.icon_side));
+            icon.size.height = rizu::Length(rizu::Pixels(styles.icon_side));
+            icon.text.color = styles.icon_color;
+            rizu_image::Svg check = radix_icons::radix_icon(radix_icons::RadixIcon::Check).with_style(icon);
+            return std::move(inner)
+                .element_for(headless::CheckboxState::Checked, std::move(check).into_any_element())
+                .into_any_element();
+        }));
+}
+
+} // namespace radix_themes
