@@ -1,0 +1,129 @@
+#pragma once
+
+// A window of the headless test platform whose root is a window root around
+// a view built by `build` every frame, with the fixed-advance test text
+// system, the unstyled components' globals and key bindings, and the
+// simulated clock. Overlays opened by components land in the root's list.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include <rizu-test/test_platform.hpp>
+#include <rizu-test/test_text_system.hpp>
+#include <rizu/app.hpp>
+#include <rizu/components/window/window_root.hpp>
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/xinit.hpp"
+
+namespace headless_ui_test {
+
+using namespace rizu;
+using namespace std::chrono_literals;
+
+struct BuiltView {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<BuiltView>& cx)
+    {
+        if (!build)
+            return div().into_any_element();
+        return build(window, cx.app);
+    }
+};
+
+struct UiFixture {
+    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
+        return made;
+    }();
+    std::shared_ptr<App> app = App::create(platform);
+    rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
+    rizu_test::TestWindow* test_window = nullptr;
+    WindowHandle handle;
+    std::optional<Entity<BuiltView>> content;
+    std::optional<Entity<WindowRoot>> root;
+    std::function<AnyElement(Window&, App&)> build;
+    Point<Pixels> mouse{};
+
+    explicit UiFixture(float width = 800, float height = 600)
+    {
+        app->update([](App& cx) { headless::init(cx); });
+        platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
+        handle = *app->open_window<WindowRoot>(options, [this](Window& window, App& cx) {
+            content = cx.new_entity<BuiltView>([this] {
+                return BuiltView{[this](Window& w, App& a) {
+                    return build ? build(w, a) : div().into_any_element();
+                }};
+            });
+            root = cx.new_entity<WindowRoot>([&] { return WindowRoot(AnyView::from(*content)); });
+            window.set_root_view(AnyView::from(*root));
+            return *root;
+        });
+    }
+
+    Window& window() { return *app->window(handle.id); }
+    // Redraws everything: the content view is notified first, so it renders anew.
+    void draw()
+    {
+        dispatcher.run_until_parked();
+        app->update([&](App& cx) { cx.notify(content->entity_id()); });
+        app->update([&](App& cx) { cx.window(handle.id)->draw(cx); });
+        dispatcher.run_until_parked();
+    }
+    // Moves the clock in steps of at most 10 ms, drawing after each, as
+    // frames would come on a real display.
+    void advance(std::chrono::milliseconds by)
+    {
+        while (by > 0ms) {
+            const std::chrono::milliseconds step = std::min(by, 10ms);
+            dispatcher.advance_clock(step);
+            draw();
+            by -= step;
+        }
+    }
+    std::size_t overlay_count() { return app->read(*root).overlays().size(); }
+    std::optional<FocusId> focused() { return window().focused(); }
+
+    void move(float x, float y, std::optional<MouseButton> pressed = std::nullopt)
+    {
+        mouse = {Pixels(x), Pixels(y)};
+        test_window->simulate_input(MouseMoveEvent{mouse, pressed, {}});
+        dispatcher.run_until_parked();
+    }
+    void down(float x, float y, MouseButton button = MouseButton::left())
+    {
+        move(x, y);
+        test_window->simulate_input(MouseDownEvent{button, mouse, {}, 1});
+        dispatcher.run_until_parked();
+    }
+    void up(float x, float y, MouseButton button = MouseButton::left())
+    {
+        mouse = {Pixels(x), Pixels(y)};
+        test_window->simulate_input(MouseUpEvent{button, mouse, {}, 1});
+        dispatcher.run_until_parked();
+    }
+    void click(float x, float y, MouseButton button = MouseButton::left())
+    {
+        down(x, y, button);
+        up(x, y, button);
+        draw();
+    }
+    void key(std::string_view keystroke)
+    {
+        test_window->simulate_input(KeyDownEvent{*Keystroke::parse(keystroke)});
+        test_window->simulate_input(KeyUpEvent{*Keystroke::parse(keystroke)});
+        draw();
+    }
+};
+
+} // namespace headless_ui_test
