@@ -20,13 +20,6 @@ constexpr const char* hold_target = "headless::components::button::xcomponents::
 // the task cancels the hold.
 using HoldCell = std::shared_ptr<std::optional<rizu::Task<void>>>;
 
-void push(rizu::StyleFns& list, rizu::StyleFn fn)
-{
-    if (!list)
-        list.emplace();
-    list->push_back(std::move(fn));
-}
-
 rizu::StyleRefinement fold_or_empty(const rizu::StyleFns& list)
 {
     return rizu::fold_style_fns(list).value_or(rizu::StyleRefinement{});
@@ -100,27 +93,27 @@ Button&& Button::tab_index(std::int64_t index) &&
 
 Button&& Button::style(rizu::StyleFn fn) &&
 {
-    button_impl::push(m_style, std::move(fn));
+    push_style_fn(m_style, std::move(fn));
     return std::move(*this);
 }
 Button&& Button::active_style(rizu::StyleFn fn) &&
 {
-    button_impl::push(m_active_style, std::move(fn));
+    push_style_fn(m_active_style, std::move(fn));
     return std::move(*this);
 }
 Button&& Button::focus_style(rizu::StyleFn fn) &&
 {
-    button_impl::push(m_focus_style, std::move(fn));
+    push_style_fn(m_focus_style, std::move(fn));
     return std::move(*this);
 }
 Button&& Button::selected_style(rizu::StyleFn fn) &&
 {
-    button_impl::push(m_selected_style, std::move(fn));
+    push_style_fn(m_selected_style, std::move(fn));
     return std::move(*this);
 }
 Button&& Button::hover_style(rizu::StyleFn fn) &&
 {
-    button_impl::push(m_hover_style, std::move(fn));
+    push_style_fn(m_hover_style, std::move(fn));
     return std::move(*this);
 }
 

@@ -29,7 +29,7 @@ using HoldCallback = std::shared_ptr<std::function<void(rizu::Window&, rizu::App
 
 class Button {
 public:
-    static constexpr std::string_view type_path = "headless::components::button::button::Button";
+    static constexpr const char* type_path = "headless::components::button::button::Button";
 
     explicit Button(rizu::ElementId id);
 
