@@ -1,49 +1,34 @@
 #pragma once
 
-// The appearance vocabulary of the button-like controls. The unstyled button
-// only carries these values; each kit reads them to compute its look.
+// The appearance options of the button-like controls. The unstyled button
+// only carries them; each kit reads them to compute its look.
 
 #include <cstdint>
+#include <optional>
+
+#include "palette/radix_theme.hpp"
+#include "theme/theme.hpp"
 
 namespace headless {
 
-enum class RadiusKind : std::uint8_t { None, Small, Medium, Large, Full, Custom, Theme };
-
-// A radius choice; `custom` is read only for `Custom`, in pixels.
-struct Radius {
-    RadiusKind kind = RadiusKind::Medium;
-    float custom = 0;
-    bool operator==(const Radius&) const = default;
-};
-
 // Unset counts as regular; compact takes lengths from the compact space scale.
 enum class Spacing : std::uint8_t { Unset, Regular, Compact };
-
-enum class ColorVariant : std::uint8_t { Primary, Secondary, Muted, Link, Success, Warning, Danger };
-
-enum class AccentColor : std::uint8_t {
-    Gray, Gold, Bronze, Brown, Yellow, Amber, Orange, Tomato, Red, Ruby, Crimson, Pink, Plum, Purple,
-    Violet, Iris, Indigo, Blue, Cyan, Teal, Jade, Green, Grass, Lime, Mint, Sky, ByColorVariant,
-};
-
 enum class LinkUnderline : std::uint8_t { Always, Hover, None };
-
-enum class ButtonVariantKind : std::uint8_t { Link, Classic, Solid, Soft, Surface, Outline, Ghost };
-
-// `underline` is read only for `Link`.
-struct ButtonVariant {
-    ButtonVariantKind kind = ButtonVariantKind::Solid;
-    LinkUnderline underline = LinkUnderline::Always;
-    bool operator==(const ButtonVariant&) const = default;
-};
+enum class ButtonVariant : std::uint8_t { Link, Classic, Solid, Soft, Surface, Outline, Ghost };
 
 struct ButtonAppearance {
-    Radius radius;
+    theme::Radius radius = theme::Radius::Medium;
+    // Read only for `Radius::Custom`, in pixels.
+    float radius_custom = 0;
     Spacing spacing = Spacing::Unset;
+    // 0 to 3.
     std::uint8_t size = 2;
-    ColorVariant color_variant = ColorVariant::Muted;
-    ButtonVariant variant;
-    AccentColor accent = AccentColor::ByColorVariant;
+    palette::ColorVariant color_variant = palette::ColorVariant::Muted;
+    ButtonVariant variant = ButtonVariant::Solid;
+    // Read only for the Link variant.
+    LinkUnderline underline = LinkUnderline::Always;
+    // None defers to the colour variant (radix look only).
+    std::optional<palette::AccentColor> accent;
     bool high_contrast = false;
 };
 
