@@ -35,7 +35,7 @@ TEST(RadixCheckbox, SizesAndTheCheckedLook)
     EXPECT_EQ(w.shadows_of(radix_themes::gray_alpha(t, 7)).size(), 3u) << "an inset gray alpha 7 ring on each";
 
     w.click(60, 10);
-    w.dispatcher.advance_clock(std::chrono::milliseconds(200));
+    w.dispatcher().advance_clock(std::chrono::milliseconds(200));
     w.draw();
     auto checked = w.quad_at(50, 0, 20, 20);
     ASSERT_TRUE(checked);

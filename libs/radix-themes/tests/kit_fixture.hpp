@@ -106,21 +106,29 @@ public:
 struct KitWindow {
     using Build = std::function<AnyElement(Window&, App&)>;
 
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+    // The fixed-advance test text system unless a real one is given.
+    static std::shared_ptr<rizu_test::TestPlatform> make_platform(std::shared_ptr<PlatformTextSystem> text)
+    {
         auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Fake Sans", ".SystemUIFont"});
+        made->text = text ? std::move(text)
+                          : std::make_shared<rizu_test::TestTextSystem>(
+                                std::vector<std::string>{"Fake Sans", ".SystemUIFont"});
         return made;
-    }();
-    std::shared_ptr<App> app = App::create(platform);
-    rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
+    }
+
+    std::shared_ptr<rizu_test::TestPlatform> platform;
+    std::shared_ptr<App> app;
+    rizu_test::TestDispatcher& dispatcher() { return *platform->test_dispatcher(); }
     rizu_test::TestWindow* test_window = nullptr;
     KitSurface* surface = nullptr;
     WindowHandle handle;
     EntityId root;
     Build build;
 
-    explicit KitWindow(Build b, theme::Theme theme = theme::Theme::create({}), float w = 600, float h = 400)
-        : build(std::move(b))
+    explicit KitWindow(Build b, theme::Theme theme = theme::Theme::create({}), float w = 600, float h = 400,
+                       std::shared_ptr<PlatformTextSystem> text = nullptr,
+                       std::unique_ptr<WindowSurface> own_surface = nullptr)
+        : platform(make_platform(std::move(text))), app(App::create(platform)), build(std::move(b))
     {
         app->update([&](App& cx) {
             cx.set_global<theme::Theme>(std::move(theme));
@@ -138,6 +146,10 @@ struct KitWindow {
             return entity;
         });
         app->update([&](App& cx) {
+            if (own_surface) {
+                cx.window(handle.id)->set_surface(std::move(own_surface), cx);
+                return;
+            }
             auto made = std::make_unique<KitSurface>();
             surface = made.get();
             cx.window(handle.id)->set_surface(std::move(made), cx);
@@ -150,7 +162,7 @@ struct KitWindow {
     // Draws a fresh frame and returns its scene.
     const Scene& draw()
     {
-        dispatcher.run_until_parked();
+        dispatcher().run_until_parked();
         return app->update([&](App& cx) -> const Scene& {
             Window& window = *cx.window(handle.id);
             window.mark_view_dirty(root);

@@ -1,0 +1,168 @@
+// The radix look's showcase drawn by the real renderer (headless EGL) with
+// the real text system and the embedded fonts, compared with its golden
+// image. VOVUD_UPDATE_GOLDENS=1 rewrites the image.
+
+#include <gtest/gtest.h>
+
+#include "embedded-fonts/embedded_fonts.hpp"
+#include "kit_fixture.hpp"
+#include "radix-themes/components/checkbox.hpp"
+#include "radix-themes/components/text_field.hpp"
+#include "renderer/png_image.hpp"
+#include "renderer/render_fixture.hpp"
+#include "rizu-linux/renderer/gl_atlas.hpp"
+#include "rizu-linux/text_system.hpp"
+#include "rizu/elements/text_element.hpp"
+#include "xstd/fx_hash.hpp"
+
+namespace radix_themes_test {
+namespace {
+
+using namespace rizu_linux::testing;
+
+std::shared_ptr<rizu_linux::LinuxTextSystem> embedded_text_system()
+{
+    auto created = rizu_linux::LinuxTextSystem::create();
+    if (!created)
+        throw std::runtime_error(created.error().to_string());
+    std::vector<FontData> fonts;
+    for (const auto& font : embedded_fonts::all())
+        fonts.push_back(FontData::borrowed(font.bytes));
+    if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
+        throw std::runtime_error(added.error().to_string());
+    return *created;
+}
+
+// Glyphs and icons go into the renderer's own atlas, as a Linux window's do.
+class GlSurface final : public WindowSurface {
+public:
+    explicit GlSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [atlas = m_atlas](const RenderGlyphParams& params,
+                                 const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
+                auto glyph = XSTD_TRY(rasterize());
+                if (glyph.bytes.empty())
+                    return std::nullopt;
+                return rizu_linux::AtlasPixels{glyph.size, std::move(glyph.bytes)};
+            });
+        };
+    }
+    std::optional<SpriteAtlas> sprite_atlas() override
+    {
+        return [atlas = m_atlas](const SpriteAtlasKey& key, const SpriteBuild& build)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            rizu_linux::AtlasKey gl_key = std::visit(
+                [](const auto& k) -> rizu_linux::AtlasKey {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(k)>, SvgAtlasKey>)
+                        return rizu_linux::RenderSvgParams{xstd::fx_hash_str(k.path.view()), k.size};
+                    else
+                        return rizu_linux::RenderImageParams{k.image_id, static_cast<std::uint32_t>(k.frame_index)};
+                },
+                key);
+            return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
+                auto pixels = XSTD_TRY(build());
+                if (!pixels)
+                    return std::nullopt;
+                return rizu_linux::AtlasPixels{pixels->size, std::move(pixels->bytes)};
+            });
+        };
+    }
+
+private:
+    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
+};
+
+Div column(float gap)
+{
+    Div d;
+    d.style().display = Display::Flex;
+    d.style().flex_direction = FlexDirection::Column;
+    d.style().gap.width = DefiniteLength(Pixels(gap));
+    d.style().gap.height = DefiniteLength(Pixels(gap));
+    return d;
+}
+
+Div row(float gap)
+{
+    Div d = column(gap);
+    d.style().flex_direction = FlexDirection::Row;
+    d.style().align_items = AlignItems::Center;
+    return d;
+}
+
+AnyElement showcase(Window&, App&)
+{
+    Div root = column(16);
+    root.style().size.width = Length(DefiniteLength::fraction(1));
+    root.style().size.height = Length(DefiniteLength::fraction(1));
+    root.style().padding = {DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)),
+                            DefiniteLength(Pixels(16))};
+    root.style().background = Background(Hsla::white());
+    root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+    root.style().text.color = Hsla::black();
+
+    Div checks = row(12);
+    for (std::uint8_t i = 0; i < 6; ++i) {
+        radix_themes::Checkbox box(ElementId(SharedString("check"), i));
+        box.appearance().size = static_cast<std::uint8_t>(i % 3);
+        box.appearance().variant = static_cast<std::uint8_t>(i / 2 % 3);
+        box.inner().checked_ = i % 2 == 1 ? headless::CheckboxState::Checked : headless::CheckboxState::Unchecked;
+        checks.child(std::move(box).into_any_element());
+    }
+    root.child(std::move(checks).into_any_element());
+
+    Div fields = column(8);
+    fields.style().size.width = Length(Pixels(280));
+    const radix_themes::FieldVariant variants[] = {radix_themes::FieldVariant::Surface,
+                                                   radix_themes::FieldVariant::Classic,
+                                                   radix_themes::FieldVariant::Soft};
+    const char* texts[] = {"Surface field", "Classic field", "Soft field"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        radix_themes::TextField field(ElementId(SharedString("field"), i));
+        field.options().variant = variants[i];
+        field.options().size = 2;
+        field.input().default_value(texts[i]);
+        fields.child(std::move(field).into_any_element());
+    }
+    radix_themes::TextField empty(ElementId("placeholder"));
+    empty.options().size = 1;
+    empty.input().placeholder("Search models\xe2\x80\xa6");
+    fields.child(std::move(empty).into_any_element());
+    radix_themes::TextArea area(ElementId("area"));
+    area.options().size = 2;
+    area.input().default_value("A text area\nwith two lines").rows(3);
+    Div area_box;
+    area_box.style().size.height = Length(Pixels(72));
+    area_box.child(std::move(area).into_any_element());
+    fields.child(std::move(area_box).into_any_element());
+    root.child(std::move(fields).into_any_element());
+    return root.into_any_element();
+}
+
+TEST(RadixShowcase, MatchesItsGoldenImage)
+{
+    constexpr std::uint32_t width = 480;
+    constexpr std::uint32_t height = 360;
+    auto renderer = headless_renderer();
+    KitWindow w(showcase, theme::Theme::create({}), width, height, embedded_text_system(),
+                std::make_unique<GlSurface>(renderer->sprite_atlas()));
+    // Past the checkbox fade-in.
+    w.draw();
+    w.dispatcher().advance_clock(std::chrono::milliseconds(200));
+    const Scene& scene = w.draw();
+    ASSERT_TRUE(renderer->make_current());
+    ASSERT_TRUE(renderer->resize(width, height));
+    renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
+    auto drawn = renderer->draw(scene);
+    ASSERT_TRUE(drawn) << drawn.error().to_string();
+    rizu_linux::testing::Image image{width, height, renderer->read_pixels()};
+    expect_matches_golden(image, "radix_showcase");
+}
+
+} // namespace
+} // namespace radix_themes_test
