@@ -53,8 +53,29 @@ rizu::StyleRefinement text_size_style(rizu::StyleRefinement style, const Theme& 
     return style;
 }
 
-rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const ButtonSizeRow& row, bool square,
-                                        bool square_keeps_padding)
+ButtonLook button_look(const headless::Button& button)
+{
+    const headless::ButtonAppearance& a = button.appearance();
+    ButtonLook look;
+    look.radius = a.radius.kind == headless::RadiusKind::Theme ? Radius::FromTheme
+                                                               : static_cast<Radius>(a.radius.kind);
+    look.radius_custom = a.radius.custom;
+    look.spacing = static_cast<Spacing>(a.spacing);
+    look.size = a.size;
+    look.color_variant = static_cast<ColorVariant>(a.color_variant);
+    look.variant = static_cast<ButtonVariant>(a.variant.kind);
+    look.underline = static_cast<LinkUnderline>(a.variant.underline);
+    if (a.accent != headless::AccentColor::ByColorVariant)
+        look.accent = static_cast<AccentColor>(a.accent);
+    look.high_contrast = a.high_contrast;
+    look.disabled = button.is_disabled();
+    look.selected = button.is_selected();
+    look.icon_only = button.is_icon_only();
+    return look;
+}
+
+rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size,
+                                        const ButtonSizeRow& row, bool square, bool square_keeps_padding)
 {
     const rizu::Length side{rizu::Pixels(row.height)};
     style.min_size.height = side;
@@ -67,9 +88,8 @@ rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const Butto
         set_padding_x(style, row.padding_x);
         set_gap(style, row.gap);
     }
-    style.text.font_size = kit_cpp::px(row.font_size);
-    style.text.white_space = rizu::WhiteSpace::Nowrap;
-    return style;
+    return headless::text_size_for_size(std::move(style), size,
+                                        std::vector<float>(theme.font_sizes.begin(), theme.font_sizes.end()));
 }
 
 rizu::StyleRefinement button_row_style(rizu::StyleRefinement style)

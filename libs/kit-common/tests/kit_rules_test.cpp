@@ -51,19 +51,22 @@ TEST(KitRules, ColourAdjustmentsClampToTheUnitRange)
 
 TEST(KitRules, ButtonSizeRowForLabelledAndSquareButtons)
 {
-    const kit_common::ButtonSizeRow row{32, 12, 8, 16};
-    auto labelled = kit_common::button_size_style({}, row, false, false);
+    const kit_common::ButtonSizeRow row{32, 12, 8};
+    Theme t = Theme::create({});
+    auto labelled = kit_common::button_size_style({}, t, 2, row, false, false);
     EXPECT_EQ(labelled.min_size.height, rizu::Length(rizu::Pixels(32)));
     EXPECT_EQ(labelled.max_size.height, rizu::Length(rizu::Pixels(32)));
     EXPECT_FALSE(labelled.min_size.width);
     EXPECT_EQ(labelled.padding.left, rizu::DefiniteLength(rizu::Pixels(12)));
     EXPECT_EQ(labelled.gap.width, rizu::DefiniteLength(rizu::Pixels(8)));
     EXPECT_EQ(labelled.text.white_space, rizu::WhiteSpace::Nowrap);
+    EXPECT_EQ(labelled.text.font_size, rizu::AbsoluteLength(rizu::Pixels(16)));
 
-    auto square = kit_common::button_size_style({}, row, true, false);
+    auto square = kit_common::button_size_style({}, t, 3, row, true, false);
     EXPECT_EQ(square.max_size.width, rizu::Length(rizu::Pixels(32)));
     EXPECT_FALSE(square.padding.left) << "a square button takes no side padding";
-    auto kept = kit_common::button_size_style({}, row, true, true);
+    EXPECT_EQ(square.text.font_size, rizu::AbsoluteLength(rizu::Pixels(20))) << "size 3 takes the fifth font step";
+    auto kept = kit_common::button_size_style({}, t, 0, row, true, true);
     EXPECT_EQ(kept.padding.left, rizu::DefiniteLength(rizu::Pixels(12)));
 }
 

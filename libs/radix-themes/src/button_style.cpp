@@ -64,10 +64,10 @@ kit_common::ButtonSizeRow button_size_row(const Theme& t, std::uint8_t size, kit
 {
     auto sp = [&](std::size_t step) { return kit_common::space(t, step, spacing); };
     switch (size) {
-    case 0: return {sp(4), sp(1), sp(1), kit_common::font_size(t, 1)};
-    case 1: return {sp(5), sp(2), sp(2), kit_common::font_size(t, 2)};
-    case 3: return {sp(7), sp(4), sp(3), kit_common::font_size(t, 5)};
-    default: return {sp(6), sp(3), sp(2), kit_common::font_size(t, 3)};
+    case 0: return {sp(4), sp(1), sp(1)};
+    case 1: return {sp(5), sp(2), sp(2)};
+    case 3: return {sp(7), sp(4), sp(3)};
+    default: return {sp(6), sp(3), sp(2)};
     }
 }
 
@@ -76,8 +76,8 @@ rizu::StyleRefinement button_base_style(const Theme& t, const ButtonLook& a)
     using namespace button_style_cpp;
     rizu::StyleRefinement style = kit_common::button_row_style({});
     kit_common::set_corners(style, kit_common::radius_on(t, a.radius, a.radius_custom, 2));
-    style = kit_common::button_size_style(std::move(style), button_size_row(t, a.size, a.spacing), a.icon_only,
-                                     false);
+    style = kit_common::button_size_style(std::move(style), t, a.size, button_size_row(t, a.size, a.spacing),
+                                          a.icon_only, false);
 
     const Scale s = scale_of(t, a.accent, a.color_variant);
     const bool hc = a.high_contrast;

@@ -154,6 +154,8 @@ struct KitWindow {
             surface = made.get();
             cx.window(handle.id)->set_surface(std::move(made), cx);
         });
+        // The pointer is over the window, so hovered elements set the cursor.
+        test_window->simulate_hover_status_change(true);
         draw();
     }
 

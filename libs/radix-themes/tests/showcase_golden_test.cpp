@@ -6,7 +6,9 @@
 
 #include "embedded-fonts/embedded_fonts.hpp"
 #include "kit_fixture.hpp"
+#include "radix-themes/components/button.hpp"
 #include "radix-themes/components/checkbox.hpp"
+#include "radix-icons/radix_icon_element.hpp"
 #include "radix-themes/components/text_field.hpp"
 #include "renderer/png_image.hpp"
 #include "renderer/render_fixture.hpp"
@@ -106,6 +108,47 @@ AnyElement showcase(Window&, App&)
     root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
     root.style().text.color = Hsla::black();
 
+    // Every variant in the accent colour, then high contrast, disabled,
+    // selected and an icon button.
+    Div buttons = row(8);
+    const headless::ButtonVariantKind kinds[] = {
+        headless::ButtonVariantKind::Classic, headless::ButtonVariantKind::Solid,
+        headless::ButtonVariantKind::Soft,    headless::ButtonVariantKind::Surface,
+        headless::ButtonVariantKind::Outline, headless::ButtonVariantKind::Ghost,
+        headless::ButtonVariantKind::Link,
+    };
+    const char* names[] = {"Classic", "Solid", "Soft", "Surface", "Outline", "Ghost", "Link"};
+    for (std::size_t i = 0; i < 7; ++i) {
+        radix_themes::Button button(ElementId(SharedString("variant"), i));
+        button.appearance().variant.kind = kinds[i];
+        button.appearance().color_variant = headless::ColorVariant::Primary;
+        button.appearance().size = 1;
+        buttons.child(std::move(button).child(Div().child(SharedString(names[i])).into_any_element()).into_any_element());
+    }
+    root.child(std::move(buttons).into_any_element());
+
+    Div states = row(8);
+    radix_themes::Button contrast(ElementId("contrast"));
+    contrast.appearance().high_contrast = true;
+    states.child(std::move(contrast).child(Div().child(SharedString("High contrast")).into_any_element()).into_any_element());
+    radix_themes::Button disabled(ElementId("disabled"));
+    disabled.appearance().variant.kind = headless::ButtonVariantKind::Surface;
+    (void)std::move(disabled.inner()).disabled(true);
+    states.child(std::move(disabled).child(Div().child(SharedString("Disabled")).into_any_element()).into_any_element());
+    radix_themes::Button danger(ElementId("danger"));
+    danger.appearance().color_variant = headless::ColorVariant::Danger;
+    (void)std::move(danger.inner()).selected(true);
+    states.child(std::move(danger).child(Div().child(SharedString("Selected")).into_any_element()).into_any_element());
+    radix_themes::Button copy(ElementId("copy"));
+    copy.appearance().variant.kind = headless::ButtonVariantKind::Soft;
+    StyleRefinement icon_size;
+    icon_size.size.width = Length(Pixels(15));
+    icon_size.size.height = Length(Pixels(15));
+    states.child(std::move(copy)
+                     .icon(radix_icons::radix_icon(radix_icons::RadixIcon::Copy).with_style(icon_size).into_any_element())
+                     .into_any_element());
+    root.child(std::move(states).into_any_element());
+
     Div checks = row(12);
     for (std::uint8_t i = 0; i < 6; ++i) {
         radix_themes::Checkbox box(ElementId(SharedString("check"), i));
@@ -146,8 +189,8 @@ AnyElement showcase(Window&, App&)
 
 TEST(RadixShowcase, MatchesItsGoldenImage)
 {
-    constexpr std::uint32_t width = 480;
-    constexpr std::uint32_t height = 360;
+    constexpr std::uint32_t width = 560;
+    constexpr std::uint32_t height = 460;
     auto renderer = headless_renderer();
     KitWindow w(showcase, theme::Theme::create({}), width, height, embedded_text_system(),
                 std::make_unique<GlSurface>(renderer->sprite_atlas()));

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "headless/components/button/button.hpp"
 #include "theme/theme.hpp"
 
 namespace kit_common {
@@ -63,20 +64,22 @@ struct ButtonLook {
     bool icon_only = false;
 };
 
+// The look of a button as the unstyled button holds it.
+ButtonLook button_look(const headless::Button& button);
+
 // One row of a look's button size table, in pixels.
 struct ButtonSizeRow {
     float height = 0;
     float padding_x = 0;
     float gap = 0;
-    float font_size = 0;
 };
 
-// Height as minimum and maximum, no wrapping, the font size; side padding
-// and gap for a labelled button. A square (icon-only) button takes the
-// height as its side on both axes and keeps padding and gap only when
-// `square_keeps_padding`.
-rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const ButtonSizeRow& row, bool square,
-                                        bool square_keeps_padding);
+// Height as minimum and maximum; side padding and gap for a labelled
+// button; the font step of the size (1, 2, 3 or 5) without wrapping. A
+// square (icon-only) button takes the height as its side on both axes and
+// keeps padding and gap only when `square_keeps_padding`.
+rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size,
+                                        const ButtonSizeRow& row, bool square, bool square_keeps_padding);
 // The centred row every button lays its children out in.
 rizu::StyleRefinement button_row_style(rizu::StyleRefinement style);
 
