@@ -56,22 +56,20 @@ rizu::StyleRefinement text_size_style(rizu::StyleRefinement style, const Theme& 
 ButtonLook button_look(const headless::Button& button)
 {
     const headless::ButtonAppearance& a = button.appearance();
-    ButtonLook look;
-    look.radius = a.radius.kind == headless::RadiusKind::Theme ? Radius::FromTheme
-                                                               : static_cast<Radius>(a.radius.kind);
-    look.radius_custom = a.radius.custom;
-    look.spacing = static_cast<Spacing>(a.spacing);
-    look.size = a.size;
-    look.color_variant = static_cast<ColorVariant>(a.color_variant);
-    look.variant = static_cast<ButtonVariant>(a.variant.kind);
-    look.underline = static_cast<LinkUnderline>(a.variant.underline);
-    if (a.accent != headless::AccentColor::ByColorVariant)
-        look.accent = static_cast<AccentColor>(a.accent);
-    look.high_contrast = a.high_contrast;
-    look.disabled = button.is_disabled();
-    look.selected = button.is_selected();
-    look.icon_only = button.is_icon_only();
-    return look;
+    return ButtonLook{
+        .radius = a.radius,
+        .radius_custom = a.radius_custom,
+        .spacing = a.spacing,
+        .size = a.size,
+        .color_variant = a.color_variant,
+        .variant = a.variant,
+        .underline = a.underline,
+        .accent = a.accent,
+        .high_contrast = a.high_contrast,
+        .disabled = button.is_disabled(),
+        .selected = button.is_selected(),
+        .icon_only = button.is_icon_only(),
+    };
 }
 
 rizu::StyleRefinement button_size_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size,

@@ -7,10 +7,10 @@
 namespace radix_themes_test {
 namespace {
 
-using headless::ButtonVariantKind;
+using headless::ButtonVariant;
 
 struct ButtonCase {
-    ButtonVariantKind variant = ButtonVariantKind::Solid;
+    ButtonVariant variant = ButtonVariant::Solid;
     bool disabled = false;
     bool selected = false;
 };
@@ -23,7 +23,7 @@ KitWindow::Build one_button(ButtonCase c)
         root.style().display = Display::Flex;
         root.style().align_items = AlignItems::Start;
         radix_themes::Button button(ElementId("button"));
-        button.appearance().variant.kind = c.variant;
+        button.appearance().variant = c.variant;
         (void)std::move(button.inner()).disabled(c.disabled).selected(c.selected);
         root.child(std::move(button).child(Div().child(SharedString("Save")).into_any_element()).into_any_element());
         return root.into_any_element();
@@ -63,14 +63,14 @@ TEST(RadixButton, HoverPressAndSelectedBackgroundsPerVariant)
     theme::Theme t = theme::Theme::create({});
     const radix_themes::Scale g = radix_themes::gray_scale(t);
     struct Case {
-        ButtonVariantKind variant;
+        ButtonVariant variant;
         Hsla rest, hover, pressed;
     };
     const Case cases[] = {
-        {ButtonVariantKind::Solid, g.step(9), g.step(10), kit_common::brighten(kit_common::saturate(g.step(10), 1.1f), 0.92f)},
-        {ButtonVariantKind::Soft, g.alpha(3), g.alpha(4), g.alpha(5)},
-        {ButtonVariantKind::Outline, Hsla::transparent_black(), g.alpha(2), g.alpha(3)},
-        {ButtonVariantKind::Ghost, Hsla::transparent_black(), g.alpha(3), g.alpha(4)},
+        {ButtonVariant::Solid, g.step(9), g.step(10), kit_common::brighten(kit_common::saturate(g.step(10), 1.1f), 0.92f)},
+        {ButtonVariant::Soft, g.alpha(3), g.alpha(4), g.alpha(5)},
+        {ButtonVariant::Outline, Hsla::transparent_black(), g.alpha(2), g.alpha(3)},
+        {ButtonVariant::Ghost, Hsla::transparent_black(), g.alpha(3), g.alpha(4)},
     };
     for (const Case& c : cases) {
         KitWindow w(one_button({.variant = c.variant}));
@@ -98,7 +98,7 @@ TEST(RadixButton, HoverPressAndSelectedBackgroundsPerVariant)
 
 TEST(RadixButton, DisabledSurfaceButton)
 {
-    KitWindow w(one_button({.variant = ButtonVariantKind::Surface, .disabled = true}));
+    KitWindow w(one_button({.variant = ButtonVariant::Surface, .disabled = true}));
     const theme::Theme& t = w.theme();
     auto q = button_quad(w);
     ASSERT_TRUE(q);

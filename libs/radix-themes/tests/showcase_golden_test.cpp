@@ -111,17 +111,17 @@ AnyElement showcase(Window&, App&)
     // Every variant in the accent colour, then high contrast, disabled,
     // selected and an icon button.
     Div buttons = row(8);
-    const headless::ButtonVariantKind kinds[] = {
-        headless::ButtonVariantKind::Classic, headless::ButtonVariantKind::Solid,
-        headless::ButtonVariantKind::Soft,    headless::ButtonVariantKind::Surface,
-        headless::ButtonVariantKind::Outline, headless::ButtonVariantKind::Ghost,
-        headless::ButtonVariantKind::Link,
+    const headless::ButtonVariant kinds[] = {
+        headless::ButtonVariant::Classic, headless::ButtonVariant::Solid,
+        headless::ButtonVariant::Soft,    headless::ButtonVariant::Surface,
+        headless::ButtonVariant::Outline, headless::ButtonVariant::Ghost,
+        headless::ButtonVariant::Link,
     };
     const char* names[] = {"Classic", "Solid", "Soft", "Surface", "Outline", "Ghost", "Link"};
     for (std::size_t i = 0; i < 7; ++i) {
         radix_themes::Button button(ElementId(SharedString("variant"), i));
-        button.appearance().variant.kind = kinds[i];
-        button.appearance().color_variant = headless::ColorVariant::Primary;
+        button.appearance().variant = kinds[i];
+        button.appearance().color_variant = theme::ColorVariant::Primary;
         button.appearance().size = 1;
         buttons.child(std::move(button).child(Div().child(SharedString(names[i])).into_any_element()).into_any_element());
     }
@@ -132,15 +132,15 @@ AnyElement showcase(Window&, App&)
     contrast.appearance().high_contrast = true;
     states.child(std::move(contrast).child(Div().child(SharedString("High contrast")).into_any_element()).into_any_element());
     radix_themes::Button disabled(ElementId("disabled"));
-    disabled.appearance().variant.kind = headless::ButtonVariantKind::Surface;
+    disabled.appearance().variant = headless::ButtonVariant::Surface;
     (void)std::move(disabled.inner()).disabled(true);
     states.child(std::move(disabled).child(Div().child(SharedString("Disabled")).into_any_element()).into_any_element());
     radix_themes::Button danger(ElementId("danger"));
-    danger.appearance().color_variant = headless::ColorVariant::Danger;
+    danger.appearance().color_variant = theme::ColorVariant::Danger;
     (void)std::move(danger.inner()).selected(true);
     states.child(std::move(danger).child(Div().child(SharedString("Selected")).into_any_element()).into_any_element());
     radix_themes::Button copy(ElementId("copy"));
-    copy.appearance().variant.kind = headless::ButtonVariantKind::Soft;
+    copy.appearance().variant = headless::ButtonVariant::Soft;
     StyleRefinement icon_size;
     icon_size.size.width = Length(Pixels(15));
     icon_size.size.height = Length(Pixels(15));

@@ -41,9 +41,9 @@ rizu::StyleRefinement text_size_style(rizu::StyleRefinement style, const Theme& 
 // The appearance of a button-like control (a button or a select trigger) in
 // the theme's vocabulary, with its state flags: what a look's button style
 // reads. Built from the unstyled button's options.
-enum class Spacing : std::uint8_t { Unset, Regular, Compact };
-enum class LinkUnderline : std::uint8_t { Always, Hover, None };
-enum class ButtonVariant : std::uint8_t { Link, Classic, Solid, Soft, Surface, Outline, Ghost };
+using headless::ButtonVariant;
+using headless::LinkUnderline;
+using headless::Spacing;
 
 struct ButtonLook {
     Radius radius = Radius::Medium;
