@@ -541,6 +541,33 @@ TEST_F(Engine, StartingRefusesBlankTextAndMissingModel)
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Please enter a message", "Please select a model"}));
 }
 
+TEST_F(Engine, AFailedStartKeepsTheTextTheAttachmentsAndTheTemporarySwitch)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("echo");
+        });
+        s.transient_conversation.update(app, [](xmodels::TransientConversation& t,
+                                                rizu::Context<xmodels::TransientConversation>&) {
+            t.is_temporary = true;
+        });
+    });
+    ASSERT_TRUE(connection()->execute(R"(DROP TABLE "threads")"));
+    compose("hello");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] { return !toasts().empty(); }));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Unable to create conversation"}));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        const auto& composer = s.transient_conversation.read(app);
+        EXPECT_TRUE(composer.is_temporary);
+        EXPECT_EQ(composer.message_content, SharedString("hello"));
+        EXPECT_EQ(s.content_tab.read(app).value, 0);
+    });
+}
+
 TEST_F(Engine, ATitleIsAppliedOnlyToTheConversationItWasAskedFor)
 {
     with_app([&](App& app, const AIChatWindowState& s) {

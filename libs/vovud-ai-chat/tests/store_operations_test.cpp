@@ -235,6 +235,54 @@ TEST_F(StoreOperations, DeletingAMessageAndAThreadRemovesHandlesRowsAndFiles)
     EXPECT_TRUE(settle([&] { return !fs::exists(data_dir() / "files" / fmt::format("file-{}-1", t2)); }));
 }
 
+// A reply that has not yet run its next step, as a streaming one waits.
+rizu::Task<void> count_step(int* steps)
+{
+    ++*steps;
+    co_return;
+}
+
+TEST_F(StoreOperations, DeletingStopsTheMessagesReplyFirst_AndAnnouncesTheRemovedRow)
+{
+    open_conversation(2);
+    auto all = threads();
+    auto [t1, t2, m1, m2, messages] = with_app([&](App& app, const AIChatWindowState&) {
+        const auto& first = all[0].read(app);
+        const auto& second = all[1].read(app);
+        return std::tuple(first.id, second.id, first.message_vec_entity.read(app)[1].read(app).id,
+                          second.message_vec_entity.read(app)[1].read(app).id, first.message_vec_entity);
+    });
+    int steps = 0;
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.message_task_manager.update(app, [&](auto& manager, auto&) {
+            for (auto id : {m1, m2}) {
+                auto key = manager.insert();
+                manager.set_message_key(id, key);
+                manager.set(key, app.foreground_executor().spawn(count_step(&steps)));
+            }
+        });
+    });
+    std::vector<std::size_t> removed;
+    auto subscription = with_app([&](App& app, const AIChatWindowState&) {
+        return app.subscribe<xmodels::VecEntityRemoved>(
+            messages.entity, [&](const auto&, const xmodels::VecEntityRemoved& e, App&) { removed.push_back(e.index); });
+    });
+    with_app([&](App& app, const AIChatWindowState&) {
+        xmodels::message::delete_message(app, *m_state, t1, m1);
+        xmodels::thread::delete_thread(app, *m_state, t2);
+        // Gone already: nothing more happens.
+        xmodels::message::delete_message(app, *m_state, t1, m1);
+    });
+    m_platform->test_dispatcher()->run_until_parked();
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(removed, (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(eventually_raw("messages", "id", m1, "no row"));
+    EXPECT_TRUE(eventually_raw("threads", "id", t2, "no row"));
+    with_app([&](App&, const AIChatWindowState& s) {
+        EXPECT_EQ(s.message_task_manager.read(*m_app).live_key_count(), 0u);
+    });
+}
+
 TEST_F(StoreOperations, DeletingAConversationClearsItsPreviewRowsFilesAndBookmarks)
 {
     auto id = open_conversation(1);

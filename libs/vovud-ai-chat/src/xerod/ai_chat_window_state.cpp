@@ -56,6 +56,12 @@ rizu::Task<xstd::Result<void>> create_after(AsyncApp cx, Entity<AIChatWindowStat
     XLOG_DEBUG(ai_chat_window_state_log, "conversation_id={}, thread_ids={}", created.conversation_id, created.thread_ids);
     XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
+        // The next conversation starts permanent again; a failed creation
+        // keeps the switch as the user left it.
+        state.transient_conversation.update(app, [](TransientConversation& t, rizu::Context<TransientConversation>& tcx) {
+            t.is_temporary = false;
+            tcx.notify();
+        });
         const auto now = state.transient_thread.read(app);
         auto threads = state.conversation.read(app).thread_vec_entity;
         threads.clear(app);
@@ -157,10 +163,6 @@ rizu::Task<xstd::Result<void>> create_conversation_and_threads(rizu::App& app, s
     const auto& composer = state.transient_conversation.read(app);
     const bool web = composer.is_web_search_enabled;
     const bool temporary = composer.is_temporary;
-    // A new conversation never inherits the previous one's temporary switch.
-    state.transient_conversation.update(app, [](TransientConversation& t, rizu::Context<TransientConversation>&) {
-        t.is_temporary = false;
-    });
     auto settings = state.transient_thread.read(app);
     return app.foreground_executor().spawn(
         create_after(app.to_async(), state_entity, count, std::move(settings), web, temporary, Services::of(app)));

@@ -282,6 +282,16 @@ void thread::delete_thread(rizu::App& app, const rizu::Entity<AIChatWindowState>
     auto state = state_entity.read(app);
     if (!find_thread(app, state, thread_id))
         return;
+    // A reply still streaming into the thread stops first, so it cannot
+    // write into rows that are going.
+    std::vector<std::int64_t> message_ids;
+    for (const auto& message : find_thread(app, state, thread_id)->read(app).message_vec_entity.read(app))
+        message_ids.push_back(message.read(app).id);
+    state.message_task_manager.update(app, [&](xerod::message_task::MessageTaskManager& m,
+                                               rizu::Context<xerod::message_task::MessageTaskManager>&) {
+        for (auto id : message_ids)
+            m.remove_message(id);
+    });
     auto files = files_dir(app);
     detach_statement(app, fmt::format("threads:{}", thread_id),
                      [=](Connection& c) { return delete_thread_with_files(c, thread_id, files); }, at);
@@ -330,11 +340,21 @@ void message::delete_message(rizu::App& app, const rizu::Entity<AIChatWindowStat
     auto thread = find_thread(app, state, thread_id);
     if (!thread || !find_message(app, state, thread_id, message_id))
         return;
+    state.message_task_manager.update(app, [&](xerod::message_task::MessageTaskManager& m,
+                                               rizu::Context<xerod::message_task::MessageTaskManager>&) {
+        m.remove_message(message_id);
+    });
     auto files = files_dir(app);
     detach_statement(app, fmt::format("messages:{}", message_id),
                      [=](Connection& c) { return delete_message_with_files(c, message_id, files); }, at);
     auto messages = thread->read(app).message_vec_entity;
-    messages.remove_if(app, [&](const Message& m) { return m.id == message_id; });
+    const auto& list = messages.read(app);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].read(app).id == message_id) {
+            messages.remove(app, i);
+            break;
+        }
+    }
     messages.notify(app);
 }
 

@@ -15,8 +15,8 @@ inline constexpr std::int64_t max_threads = 3;
 
 // Stores a conversation with `count` threads from the transient settings in
 // one transaction, then refills the window's conversation in place and puts
-// its preview first in the sidebar. The composer's temporary switch is off
-// from the moment this starts.
+// its preview first in the sidebar. The composer's temporary switch goes
+// off once the conversation exists.
 rizu::Task<xstd::Result<void>> create_conversation_and_threads(
     rizu::App& app, std::size_t count, const rizu::Entity<xmodels::AIChatWindowState>& state);
 

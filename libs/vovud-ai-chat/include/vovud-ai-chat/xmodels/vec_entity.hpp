@@ -14,6 +14,9 @@ struct VecEntityInserted {
     std::size_t index = 0;
     rizu::Entity<T> handle;
 };
+struct VecEntityRemoved {
+    std::size_t index = 0;
+};
 struct VecEntityCleared {};
 
 // An entity holding an ordered list of entity handles of one type; views
@@ -47,7 +50,21 @@ struct VecEntity {
         });
     }
 
-    // Removes every handle whose value matches; returns how many went.
+    // Removes the handle at `index` and announces it. An index past the end
+    // (a row drawn before the list changed) changes nothing: false.
+    bool remove(rizu::App& app, std::size_t index) const
+    {
+        if (index >= entity.read(app).size())
+            return false;
+        entity.update(app, [&](List& list, rizu::Context<List>& cx) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+            cx.emit(VecEntityRemoved{index});
+        });
+        return true;
+    }
+
+    // Removes every handle whose value matches, without events; returns how
+    // many went.
     template <typename Pred>
     std::size_t remove_if(rizu::App& app, Pred&& matches) const
     {
