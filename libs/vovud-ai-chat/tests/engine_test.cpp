@@ -392,7 +392,7 @@ TEST_F(Engine, RegeneratingARunningMessageStopsTheRunningReplyFirst)
     EXPECT_TRUE(toasts().empty());
 }
 
-TEST_F(Engine, RegeneratingAMessageRemovedMeanwhileToastsMessageNotFound)
+TEST_F(Engine, DeletingAMessageBeingRegeneratedStopsTheRegeneration)
 {
     open_conversation({"echo", "painter"});
     compose("first");
@@ -402,15 +402,20 @@ TEST_F(Engine, RegeneratingAMessageRemovedMeanwhileToastsMessageNotFound)
     for (const auto& column : columns) {
         auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
         auto id = messages(column)[1].id;
-        // Gone after the click, before the regeneration's first step.
+        // Deleted after the click, before the regeneration's first step:
+        // the deletion stops it, so it neither asks the model nor complains.
         with_app([&](App& app, const AIChatWindowState&) {
             conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, id);
             xmodels::message::delete_message(app, *m_state, thread_id, id);
         });
     }
-    ASSERT_TRUE(settle([&] { return toasts().size() == 2; }));
+    const auto asked = requests().size();
     drain();
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Message not found", "Message not found"}));
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(requests().size(), asked);
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.message_task_manager.read(app).live_key_count(), 0u);
+    });
 }
 
 TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
