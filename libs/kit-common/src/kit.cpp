@@ -228,13 +228,4 @@ rizu::StyleFn refine_fn(rizu::StyleRefinement refinement)
     };
 }
 
-void append_kit_style(std::optional<std::vector<rizu::StyleFn>>& list, rizu::StyleFn fn)
-{
-    if (!list)
-        list.emplace();
-    list->push_back(std::move(fn));
-}
-
-void append_kit_style(std::vector<rizu::StyleFn>& list, rizu::StyleFn fn) { list.push_back(std::move(fn)); }
-
 } // namespace kit_common

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "headless/component_element.hpp"
+#include "headless/component_element.hpp"
 #include "kit-common/kit.hpp"
 
 namespace kit_common_test {
@@ -81,7 +83,7 @@ TEST(KitRules, KitStyleIsTheLowestPriorityEntry)
     rizu::StyleRefinement kit;
     kit.opacity = 1;
     kit.flex_grow = 2;
-    kit_common::append_kit_style(list, kit_common::refine_fn(kit));
+    headless::push_style_fn(list, kit_common::refine_fn(kit));
     auto folded = rizu::fold_style_fns(list);
     ASSERT_TRUE(folded);
     EXPECT_EQ(folded->opacity, 0.5f) << "the caller's function wins";

@@ -8,6 +8,7 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/components/button.hpp"
 #include "radix-themes/components/checkbox.hpp"
+#include "radix-themes/components/slider.hpp"
 #include "radix-icons/radix_icon_element.hpp"
 #include "radix-themes/components/text_field.hpp"
 #include "renderer/png_image.hpp"
@@ -159,6 +160,19 @@ AnyElement showcase(Window&, App&)
     }
     root.child(std::move(checks).into_any_element());
 
+    Div sliders = row(24);
+    for (std::uint8_t variant = 0; variant < 3; ++variant) {
+        Div holder;
+        holder.style().size.width = Length(Pixels(150));
+        radix_themes::Slider slider(ElementId(SharedString("slider"), variant));
+        slider.appearance().variant = variant;
+        slider.appearance().color_variant = theme::ColorVariant::Primary;
+        slider.inner().default_value = 0.3f + 0.2f * variant;
+        holder.child(std::move(slider).into_any_element());
+        sliders.child(std::move(holder).into_any_element());
+    }
+    root.child(std::move(sliders).into_any_element());
+
     Div fields = column(8);
     fields.style().size.width = Length(Pixels(280));
     const radix_themes::FieldVariant variants[] = {radix_themes::FieldVariant::Surface,
@@ -190,7 +204,7 @@ AnyElement showcase(Window&, App&)
 TEST(RadixShowcase, MatchesItsGoldenImage)
 {
     constexpr std::uint32_t width = 560;
-    constexpr std::uint32_t height = 460;
+    constexpr std::uint32_t height = 500;
     auto renderer = headless_renderer();
     KitWindow w(showcase, theme::Theme::create({}), width, height, embedded_text_system(),
                 std::make_unique<GlSurface>(renderer->sprite_atlas()));

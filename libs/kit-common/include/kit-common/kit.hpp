@@ -7,10 +7,10 @@
 // corners, truncation, the size rows of buttons). Each kit keeps only its
 // own tables and colour resolution; everything here is look-independent.
 //
-// Kit styles are appended to a component's style lists as the last entry:
-// lists fold from the last entry to the first, so the kit's function is
-// applied first and every function a caller added wins where both set a
-// field.
+// Kit styles are appended to a component's style lists as the last entry
+// (`headless::push_style_fn`): lists fold from the last entry to the first,
+// so the kit's function is applied first and every function a caller added
+// wins where both set a field.
 
 #include <cstddef>
 #include <cstdint>
@@ -129,10 +129,5 @@ rizu::StyleRefinement focus_outline(rizu::StyleRefinement style, rizu::Hsla colo
 // their style at render and capture the result, so a function kept past the
 // frame never reads the theme again.
 rizu::StyleFn refine_fn(rizu::StyleRefinement refinement);
-
-// Appends the kit's style function to a list: it becomes the lowest-priority
-// entry.
-void append_kit_style(std::optional<std::vector<rizu::StyleFn>>& list, rizu::StyleFn fn);
-void append_kit_style(std::vector<rizu::StyleFn>& list, rizu::StyleFn fn);
 
 } // namespace kit_common

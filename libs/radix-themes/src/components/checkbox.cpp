@@ -14,8 +14,8 @@ rizu::AnyElement Checkbox::into_any_element() &&
         [inner = std::move(m_inner)](rizu::Window&, rizu::App& app) mutable {
             const Theme& theme = Theme::global(app);
             CheckboxStyles styles = checkbox_styles(theme, inner.appearance, inner.disabled_);
-            kit_common::append_kit_style(inner.base_style, kit_common::refine_fn(std::move(styles.base)));
-            kit_common::append_kit_style(inner.checked_style, kit_common::refine_fn(std::move(styles.checked)));
+            headless::push_style_fn(inner.base_style, kit_common::refine_fn(std::move(styles.base)));
+            headless::push_style_fn(inner.checked_style, kit_common::refine_fn(std::move(styles.checked)));
             rizu::StyleRefinement icon;
             icon.size.width = rizu::Length(rizu::Pixels(styles.icon_side));
             icon.size.height = rizu::Length(rizu::Pixels(styles.icon_side));

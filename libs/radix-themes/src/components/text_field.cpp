@@ -26,9 +26,9 @@ void apply_field_look(headless::TextInputProps& props, const Theme& theme, const
     rizu::StyleRefinement base = field_look(layout, theme, options);
     if (props.is_read_only)
         base = field_alternate(std::move(base), theme);
-    kit_common::append_kit_style(props.text_style, kit_common::refine_fn(std::move(base)));
-    kit_common::append_kit_style(props.focus_style, kit_common::refine_fn(field_focus(std::move(layout), theme, options)));
-    kit_common::append_kit_style(props.placeholder_style,
+    headless::push_style_fn(props.text_style, kit_common::refine_fn(std::move(base)));
+    headless::push_style_fn(props.focus_style, kit_common::refine_fn(field_focus(std::move(layout), theme, options)));
+    headless::push_style_fn(props.placeholder_style,
                             kit_common::refine_fn(field_placeholder(rizu::StyleRefinement{}, theme, options)));
 }
 
