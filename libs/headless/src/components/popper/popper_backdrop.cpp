@@ -1,49 +1,68 @@
 #include "headless/components/popper/popper_backdrop.hpp"
 
+#include <chrono>
+
 #include <xlog/log.hpp>
 
 #include <rizu/app.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
 #include <rizu/window.hpp>
 
+#include "headless/component_element.hpp"
+#include "headless/components/animation/animation_element.hpp"
+#include "headless/components/popper/anchored_overlay.hpp"
+#include "headless/components/popper/popper_elements.hpp"
+
 namespace headless {
 
-rizu::StatefulElement<rizu::Div> PopperBackdrop::render(const rizu::AnyEntity& overlay)
+namespace popper_backdrop_impl {
+constexpr const char* target = "headless::components::popper::popper_backdrop::popper_backdrop";
+}
+
+PopperBackdrop::PopperBackdrop(rizu::Entity<PopperContentRenderer> renderer)
+    : m_box(rizu::Div().id(rizu::ElementId("PopperBackdrop")))
 {
-    rizu::StatefulElement<rizu::Div> backdrop = rizu::Div().id(rizu::ElementId("PopperBackdrop"));
-    backdrop.on_click([overlay](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-        XLOG_DEBUG("headless::components::popper::popper_backdrop::popper_backdrop", "on click");
-        app.emit(overlay.entity_id(), DismissEvent{});
+    m_box.on_click([renderer](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+        XLOG_DEBUG(popper_backdrop_impl::target, "on click");
+        emit_dismiss_event(renderer, app);
     });
-    return backdrop;
 }
 
-rizu::Pixels rem_scaled_five(std::uint8_t placement, rizu::Window& window)
+PopperBackdrop&& PopperBackdrop::dismissing(std::optional<bool> value) &&
 {
-    const float scaled = 5.0f * window.paint_context().rem_size().value / window.rem_size().value;
-    return rizu::Pixels(placement >= 2 ? -scaled : scaled);
+    m_dismissing = value;
+    return std::move(*this);
 }
 
-namespace popper_impl {
-
-std::string length_form(const rizu::DefiniteLength& length)
+rizu::AnyElement PopperBackdrop::into_any_element() &&
 {
-    if (length.is_fraction())
-        return fmt::format("Fraction({})", length.to_pixels(rizu::AbsoluteLength(rizu::Pixels(1)), rizu::Pixels(1)).value);
-    const rizu::AbsoluteLength a = length.absolute();
-    return a.is_pixels() ? fmt::format("Absolute(Pixels({}px))", a.to_pixels(rizu::Pixels(1)).value)
-                         : fmt::format("Absolute(Rems({}rem))", a.to_pixels(rizu::Pixels(1)).value);
-}
-
-} // namespace popper_impl
-
-std::string debug_form(const PopperAnchor& a)
-{
-    return fmt::format("PopperAnchor {{ popper_anchor_type: {}, drawer_placement: {}, center_width: {}, center_px: {}, "
-                       "component_bounds: {}, component_corner: {}, position_point: {}, position_corner: {} }}",
-                       a.popper_anchor_type, a.drawer_placement, popper_impl::length_form(a.center_width),
-                       popper_impl::length_form(a.center_px), a.component_bounds, a.component_corner,
-                       a.position_point, a.position_corner);
+    return rizu::AnyElement::from(ComponentElement(
+        type_path, [box = std::move(m_box), dismissing = m_dismissing](rizu::Window& window,
+                                                                        rizu::App& app) mutable {
+            rizu::Div styled = (*app.global<PopperElements>().backdrop)(std::move(box).into_inner(), window, app);
+            styled.style().size.width = rizu::Length(window.viewport_size().width);
+            styled.style().size.height = rizu::Length(window.viewport_size().height);
+            rizu::StatefulElement<rizu::Div> animated = std::move(styled).id(rizu::ElementId("PopperBackdrop"));
+            auto animation =
+                AnimationElement<rizu::StatefulElement<rizu::Div>>(
+                    rizu::ElementId(rizu::SharedString("PopperBackdrop"), dismissing.value_or(false) ? 1 : 0),
+                    std::move(animated), Animation::of(std::chrono::milliseconds(150)))
+                    .step([dismissing](rizu::StatefulElement<rizu::Div> b, float p) {
+                        if (!dismissing)
+                            return b;
+                        const float v = *dismissing ? 1 - p : p;
+                        XLOG_DEBUG(popper_backdrop_impl::target, "opacity={}", v);
+                        b.style().opacity = v;
+                        return b;
+                    });
+            return AnchoredOverlay()
+                .position({rizu::Pixels(0), rizu::Pixels(0)})
+                .corner(Corner::TopLeft)
+                .fit(AnchoredFit::snap())
+                .position_space(AnchoredPositionSpace::WindowCoordinates)
+                .child(std::move(animation).into_any_element())
+                .into_any_element();
+        }));
 }
 
 } // namespace headless

@@ -1,0 +1,39 @@
+#include "headless/components/popper/popper_content.hpp"
+
+#include <rizu/app.hpp>
+
+#include "headless/component_element.hpp"
+
+namespace headless {
+
+std::shared_ptr<PopperContentState> PopperContentState::create(rizu::App& app)
+{
+    auto state = std::make_shared<PopperContentState>(PopperContentState{
+        rizu::FocusHandle(app.focus_table()), std::make_shared<PopperAnchor>(), std::nullopt});
+    state->renderer = app.new_entity<PopperContentRenderer>([] { return PopperContentRenderer{}; });
+    return state;
+}
+
+rizu::Entity<PopperContentRenderer> PopperContentState::renderer_handle() const { return defaultable(renderer); }
+
+void emit_dismiss_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
+{
+    app.emit(renderer.entity_id(), DismissEvent{});
+}
+
+void emit_dismiss_completed_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
+{
+    app.emit(renderer.entity_id(), DismissCompletedEvent{});
+}
+
+bool is_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
+{
+    return app.read(renderer).dismissing;
+}
+
+void set_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
+{
+    app.update(renderer, [](PopperContentRenderer& r, rizu::Context<PopperContentRenderer>&) { r.dismissing = true; });
+}
+
+} // namespace headless

@@ -1,0 +1,101 @@
+#include "headless/components/popper/popper_root.hpp"
+
+#include "headless/components/popper/window_mouse.hpp"
+
+namespace headless {
+
+namespace popper_root_impl {
+
+class RootElement {
+public:
+    using RequestLayoutState = rizu::LayoutId;
+    using PrepaintState = std::optional<rizu::Hitbox>;
+
+    RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open)
+        : m_trigger(std::move(trigger)), m_renderer(std::move(renderer)),
+          m_open(std::make_shared<PopperOpen>(std::move(open)))
+    {
+    }
+
+    std::optional<rizu::ElementId> id() const { return std::nullopt; }
+    std::pair<rizu::LayoutId, rizu::LayoutId> request_layout(const std::optional<rizu::UniqueElementId>&,
+                                                             rizu::Window& window, rizu::App& app)
+    {
+        const rizu::LayoutId trigger = m_trigger.request_layout(window, app);
+        const rizu::LayoutId ids[] = {trigger};
+        return {window.request_layout(rizu::Style{}, ids), trigger};
+    }
+    std::optional<rizu::Hitbox> prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
+                                         rizu::LayoutId& trigger, rizu::Window& window, rizu::App& app)
+    {
+        m_trigger.prepaint(window, app);
+        const rizu::Bounds<rizu::Pixels> bounds = window.layout_bounds(trigger);
+        XLOG_DEBUG(popper_root_log_target, "prepaint, popper_trigger_bounds={}", bounds);
+        SharedPopperAnchor anchor = app.update(m_renderer, [](PopperRootRenderer& r,
+                                                             rizu::Context<PopperRootRenderer>&) {
+            return r.anchor_cell();
+        });
+        anchor->component_bounds = bounds;
+        return window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal);
+    }
+    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::LayoutId&,
+               std::optional<rizu::Hitbox>& hitbox, rizu::Window& window, rizu::App& app)
+    {
+        m_trigger.paint(window, app);
+        if (!hitbox)
+            return;
+        on_window_mouse<rizu::MouseDownEvent>(
+            window, [open = m_open, id = hitbox->id](const rizu::MouseDownEvent& e, rizu::DispatchPhase phase,
+                                                    rizu::Window& w, rizu::App& a) {
+                if (phase == rizu::DispatchPhase::Bubble && id.is_hovered(w))
+                    (*open)(e, w, a);
+            });
+    }
+
+private:
+    rizu::AnyElement m_trigger;
+    rizu::Entity<PopperRootRenderer> m_renderer;
+    std::shared_ptr<PopperOpen> m_open;
+};
+
+} // namespace popper_root_impl
+
+rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer,
+                                     PopperOpen open)
+{
+    return rizu::AnyElement::from(
+        popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open)));
+}
+
+void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueElementId& id,
+                       const std::optional<rizu::FocusHandle>& previous)
+{
+    XLOG_DEBUG(popper_root_log_target, "on dismiss completed event");
+    XLOG_DEBUG(popper_root_log_target, "unique_element_id={}", id.to_string());
+    if (previous) {
+        XLOG_DEBUG(popper_root_log_target, "focus on previous element");
+        XLOG_DEBUG(popper_root_log_target, "focus_handle={}", previous->debug_form());
+        window.focus(previous->id(), app);
+    } else {
+        window.blur();
+    }
+    rizu::window_root(window).update(app, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>& cx) {
+        root.remove_overlays(id);
+        cx.notify();
+    });
+}
+
+void popper_root_defer_focus(rizu::Window& window, rizu::App& app, std::optional<rizu::FocusHandle> previous,
+                             rizu::FocusHandle next)
+{
+    app.defer([handle = window.handle(), previous = std::move(previous), next = std::move(next)](rizu::App& cx) {
+        (void)rizu::log_err(cx.update_window(handle, [&](rizu::Window& w, rizu::App& a) {
+            XLOG_DEBUG(popper_root_log_target, "focus_handle={}",
+                       previous ? previous->debug_form() : std::string("None"));
+            XLOG_DEBUG(popper_root_log_target, "new_focus_handle={}", next.debug_form());
+            w.focus(next.id(), a);
+        }));
+    });
+}
+
+} // namespace headless

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <rizu/interactivity/interactive_element.hpp>
+
+#include "headless/actions.hpp"
+#include "headless/components/dialog/dialog_content.hpp"
+#include "headless/components/drawer/drawer_content.hpp"
+#include "headless/components/popper/anchored_overlay.hpp"
+#include "headless/components/popper/popper_backdrop.hpp"
+#include "headless/components/popper/popper_root.hpp"
+#include "ui_fixture.hpp"
+
+namespace headless_popper_test {
+namespace {
+
+using namespace headless_ui_test;
+using headless::Corner;
+
+const Hsla trigger_color{0.6f, 1, 0.5f, 1};
+const Hsla content_color{0.2f, 1, 0.5f, 1};
+const Hsla other_color{0.9f, 1, 0.5f, 1};
+
+Div colored(float w, float h, Hsla color)
+{
+    Div d;
+    d.style().size.width = Length(Pixels(w));
+    d.style().size.height = Length(Pixels(h));
+    d.style().background = Background(color);
+    return d;
+}
+
+// The painted quad of one colour, or none.
+std::optional<Bounds<Pixels>> quad_of(UiFixture& f, Hsla color)
+{
+    for (const auto& q : f.window().rendered_frame().scene.quads())
+        if (q.fill.color.h == color.h && q.fill.color.s == color.s && q.fill.color.l == color.l)
+            return Bounds<Pixels>{{Pixels(q.bounds.origin.x.value), Pixels(q.bounds.origin.y.value)},
+                                  {Pixels(q.bounds.size.width.value), Pixels(q.bounds.size.height.value)}};
+    return std::nullopt;
+}
+
+std::optional<float> alpha_of(UiFixture& f, Hsla color)
+{
+    for (const auto& q : f.window().rendered_frame().scene.quads())
+        if (q.fill.color.h == color.h && q.fill.color.s == color.s && q.fill.color.l == color.l)
+            return q.fill.color.a;
+    return std::nullopt;
+}
+
+// A 50 × 30 popup placed by the shared anchor; a dismiss closes it at once.
+struct Popup {
+    headless::SharedPopperContentState state;
+    Subscription subscription;
+    headless::SharedPopperContentState popper_state() const { return state; }
+    AnyElement render(Window& window, Context<Popup>& cx)
+    {
+        auto renderer = state->renderer_handle();
+        if (headless::is_dismissing(renderer, cx.app)) {
+            headless::emit_dismiss_completed_event(renderer, cx.app);
+            return div().into_any_element();
+        }
+        Div box = colored(50, 30, content_color);
+        box.interactivity().hitbox_behavior = HitboxBehavior::BlockMouse;
+        std::move(box).track_focus(state->focus_handle);
+        return headless::render_popper_anchor(*state->anchor, headless::PopperBackdrop(renderer).into_any_element(),
+                                              std::move(box).into_any_element(), window);
+    }
+    static Entity<Popup> create(App& app)
+    {
+        return app.new_entity<Popup>([&](Context<Popup>& cx) {
+            Popup p{headless::PopperContentState::create(app), {}};
+            p.subscription = cx.template subscribe<headless::DismissEvent>(
+                p.state->renderer_handle(),
+                [](Popup&, const Entity<headless::PopperContentRenderer>& r, const headless::DismissEvent&,
+                   Context<Popup>& cx) { headless::set_dismissing(r, cx.app); });
+            return p;
+        });
+    }
+};
+
+// A trigger of 100 × 40 at (200, 200) that opens content of type T, beside a
+// focusable box at (0, 500) that can hold focus before opening.
+template <typename T>
+struct RootFixture : UiFixture {
+    std::function<std::optional<Entity<T>>(App&)> make;
+    headless::PopperAnchor settings;
+    FocusHandle before = FocusHandle(app->focus_table());
+    std::optional<Entity<T>> opened;
+
+    explicit RootFixture(std::function<std::optional<Entity<T>>(App&)> m, headless::PopperAnchor anchor = {},
+                         float width = 800, float height = 600)
+        : UiFixture(width, height), make(std::move(m)), settings(anchor)
+    {
+        build = [this](Window&, App&) {
+            auto content = std::make_shared<typename headless::PopperRoot<T>::ContentBuilder>(
+                [this](Window&, App& a) {
+                    opened = make(a);
+                    return opened;
+                });
+            Div other = colored(60, 20, other_color);
+            std::move(other).track_focus(before);
+            return div()
+                .size_full()
+                .child(div().absolute().left(Pixels(200)).top(Pixels(200)).child(
+                    headless::PopperRoot<T>(ElementId("root"), colored(100, 40, trigger_color).into_any_element(),
+                                            content)
+                        .anchor(settings)
+                        .into_any_element()))
+                .child(div().absolute().left(Pixels(0)).top(Pixels(500)).child(std::move(other).into_any_element()))
+                .into_any_element();
+        };
+        move(700, 20);
+        draw();
+    }
+    void focus_before()
+    {
+        app->update([&](App& cx) { cx.window(handle.id)->focus(before.id(), cx); });
+        draw();
+    }
+    FocusId content_focus() { return app->read(*opened).popper_state()->focus_handle.id(); }
+};
+
+TEST(PopperRoot, PressOpensOneOverlayAndFocusMovesIntoIt)
+{
+    RootFixture<Popup> f(Popup::create);
+    f.focus_before();
+    f.down(250, 220);
+    EXPECT_EQ(f.overlay_count(), 1u);
+    f.up(250, 220);
+    f.draw();
+    EXPECT_EQ(f.focused(), f.content_focus());
+
+    // A dismiss closes it; focus goes back to the box focused before.
+    f.app->update([&](App& cx) {
+        headless::emit_dismiss_event(cx.read(*f.opened).popper_state()->renderer_handle(), cx);
+    });
+    f.draw();
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), f.before.id());
+}
+
+TEST(PopperRoot, ClosingWithNothingFocusedBeforeClearsFocus)
+{
+    RootFixture<Popup> f(Popup::create);
+    f.click(250, 220);
+    EXPECT_EQ(f.focused(), f.content_focus());
+    f.click(700, 400); // the backdrop
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), std::nullopt);
+}
+
+TEST(PopperRoot, NoContentOpensNothing)
+{
+    RootFixture<Popup> f([](App&) { return std::optional<Entity<Popup>>(); });
+    f.click(250, 220);
+    EXPECT_EQ(f.overlay_count(), 0u);
+}
+
+TEST(PopperRoot, ComponentAnchorOpensFiveBelowTheTriggerCornerAndSnapsInside)
+{
+    headless::PopperAnchor a;
+    a.popper_anchor_type = headless::PopperAnchorType::Component;
+    a.component_corner = Corner::BottomLeft;
+    RootFixture<Popup> f(Popup::create, a);
+    f.click(250, 220);
+    auto box = quad_of(f, content_color);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(200), Pixels(245)}));
+
+    // Near the right edge the content is pushed back inside with 8 px to spare.
+    RootFixture<Popup> narrow(Popup::create, a, 230, 600);
+    narrow.click(210, 220);
+    box = quad_of(narrow, content_color);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->right(), Pixels(230 - 8));
+}
+
+TEST(PopperRoot, PositionAnchorOpensOnlyOnARightPressAtThePointer)
+{
+    headless::PopperAnchor a;
+    a.popper_anchor_type = headless::PopperAnchorType::Position;
+    RootFixture<Popup> f(Popup::create, a);
+    f.click(250, 220);
+    EXPECT_EQ(f.overlay_count(), 0u);
+    f.click(250, 220, MouseButton::right());
+    EXPECT_EQ(f.overlay_count(), 1u);
+    auto box = quad_of(f, content_color);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(250), Pixels(225)}));
+}
+
+TEST(AnchoredOverlay, CornerFlipSnapAndRounding)
+{
+    using headless::AnchoredFit;
+    const Size<Pixels> viewport{Pixels(800), Pixels(600)};
+    const Point<Pixels> origin{};
+    auto shift = [&](Bounds<Pixels> box, Corner corner, AnchoredFit fit, std::optional<Point<Pixels>> at,
+                     std::optional<Point<Pixels>> offset = std::nullopt) {
+        return headless::anchored_displacement(box, origin, corner, fit, at, offset,
+                                               headless::AnchoredPositionSpace::WindowCoordinates, viewport, 0);
+    };
+    const Bounds<Pixels> small{{}, {Pixels(40), Pixels(30)}};
+    const Bounds<Pixels> wide{{}, {Pixels(200), Pixels(30)}};
+    const Edges<Pixels> eight{Pixels(8), Pixels(8), Pixels(8), Pixels(8)};
+    const struct {
+        const char* what;
+        Point<Pixels> got;
+        Point<Pixels> want;
+    } cases[] = {
+        {"bottom-right corner", shift(small, Corner::BottomRight, AnchoredFit::snap(), Point<Pixels>{Pixels(100), Pixels(100)}),
+         {Pixels(60), Pixels(70)}},
+        {"flips to top-right when it fits", shift(wide, Corner::TopLeft, AnchoredFit::flip_corner(), Point<Pixels>{Pixels(750), Pixels(10)}),
+         {Pixels(550), Pixels(10)}},
+        {"no corner fits: snapped", shift(Bounds<Pixels>{{}, {Pixels(790), Pixels(30)}}, Corner::TopLeft, AnchoredFit::flip_corner(),
+                                          Point<Pixels>{Pixels(700), Pixels(10)}),
+         {Pixels(10), Pixels(10)}},
+        {"20 px beyond the right edge ends 8 inside", shift(small, Corner::TopLeft, AnchoredFit::snap_with_margin(eight),
+                                                            Point<Pixels>{Pixels(780), Pixels(10)}),
+         {Pixels(800 - 40 - 8), Pixels(10)}},
+        {"wider than the viewport starts 8 from the left", shift(Bounds<Pixels>{{}, {Pixels(900), Pixels(30)}}, Corner::TopLeft,
+                                                                 AnchoredFit::snap_with_margin(eight), Point<Pixels>{Pixels(50), Pixels(10)}),
+         {Pixels(8), Pixels(10)}},
+        {"halves round away from zero", shift(small, Corner::TopLeft, AnchoredFit::snap(), Point<Pixels>{Pixels(100.5f), Pixels(99.5f)}),
+         {Pixels(101), Pixels(100)}},
+        {"offset is added", shift(small, Corner::TopLeft, AnchoredFit::snap(), Point<Pixels>{Pixels(10), Pixels(10)},
+                                  Point<Pixels>{Pixels(0.5f), Pixels(-0.5f)}),
+         {Pixels(11), Pixels(10)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(AnchoredOverlay, PlacesItsChildInTheWindow)
+{
+    UiFixture f;
+    f.build = [](Window&, App&) {
+        return div()
+            .size_full()
+            .p(Pixels(20))
+            .child(headless::AnchoredOverlay()
+                       .position({Pixels(100), Pixels(100)})
+                       .corner(Corner::BottomRight)
+                       .child(colored(40, 30, content_color).into_any_element())
+                       .into_any_element())
+            .into_any_element();
+    };
+    f.draw();
+    auto box = quad_of(f, content_color);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(60), Pixels(70)}));
+}
+
+// Dialogs and drawers are opened by the same root with their content.
+Entity<headless::DialogContent> make_dialog(App& app, float width)
+{
+    auto options = std::make_shared<headless::DialogOptions>();
+    options->center_width = DefiniteLength(Pixels(width));
+    options->center_px = Pixels(16);
+    options->style = std::vector<StyleFn>{[](StyleRefinement s) {
+        s.size.height = Length(Pixels(100));
+        s.background = Background(content_color);
+        return s;
+    }};
+    auto state = headless::PopperContentState::create(app);
+    state->anchor->popper_anchor_type = headless::PopperAnchorType::Center;
+    return headless::DialogContent::create(options, state, app);
+}
+
+headless::PopperAnchor center()
+{
+    headless::PopperAnchor a;
+    a.popper_anchor_type = headless::PopperAnchorType::Center;
+    return a;
+}
+
+TEST(DialogContent, CentredWidthIsTheWantedWidthWithinTheMargins)
+{
+    RootFixture<headless::DialogContent> f([](App& a) { return make_dialog(a, 600); }, center(), 500, 600);
+    f.click(250, 220);
+    f.advance(200ms);
+    auto box = quad_of(f, content_color);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->size.width, Pixels(468));
+    EXPECT_EQ(box->origin.x, Pixels(16));
+}
+
+TEST(DialogContent, BackdropClickSlidesAndFadesOutThenTheRootRemovesIt)
+{
+    RootFixture<headless::DialogContent> f([](App& a) { return make_dialog(a, 300); }, center());
+    f.focus_before();
+    f.click(250, 220);
+    f.advance(200ms);
+    EXPECT_EQ(f.focused(), f.content_focus());
+    auto open = quad_of(f, content_color);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->origin.y, Pixels(250));
+    EXPECT_EQ(alpha_of(f, content_color), 1.0f);
+
+    f.click(20, 20); // the backdrop
+    f.advance(80ms);
+    auto leaving = quad_of(f, content_color);
+    ASSERT_TRUE(leaving);
+    EXPECT_GT(leaving->origin.y, Pixels(250 + 10));
+    EXPECT_LT(*alpha_of(f, content_color), 0.6f);
+    EXPECT_EQ(f.overlay_count(), 1u);
+
+    f.advance(100ms);
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_FALSE(quad_of(f, content_color));
+    EXPECT_EQ(f.focused(), f.before.id());
+}
+
+TEST(DialogContent, CancelTwiceRunsOneExit)
+{
+    RootFixture<headless::DialogContent> f([](App& a) { return make_dialog(a, 300); }, center());
+    f.click(250, 220);
+    f.advance(200ms);
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->dispatch_action(headless::dialog_content::Cancel{}, cx); });
+    f.advance(50ms);
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->dispatch_action(headless::dialog_content::Cancel{}, cx); });
+    f.advance(110ms);
+    EXPECT_EQ(f.overlay_count(), 0u);
+}
+
+Entity<headless::DrawerContent> make_drawer(App& app, std::optional<headless::DrawerPlacement> placement)
+{
+    auto options = std::make_shared<headless::DrawerOptions>();
+    if (placement)
+        options->drawer_placement = *placement;
+    const headless::DrawerPlacement p = options->drawer_placement;
+    options->style = std::vector<StyleFn>{[p](StyleRefinement s) {
+        s = headless::drawer_size_style(s, 0, p);
+        s.background = Background(content_color);
+        return s;
+    }};
+    auto state = headless::PopperContentState::create(app);
+    state->anchor->popper_anchor_type = headless::PopperAnchorType::Drawer;
+    return headless::DrawerContent::create(options, state, app);
+}
+
+TEST(DrawerContent, SlidesInFromItsEdge)
+{
+    headless::PopperAnchor a;
+    a.popper_anchor_type = headless::PopperAnchorType::Drawer;
+    const struct {
+        std::optional<headless::DrawerPlacement> placement;
+        Bounds<Pixels> start;
+        Bounds<Pixels> end;
+    } cases[] = {
+        {headless::DrawerPlacement::Left, {{Pixels(-32), Pixels(0)}, {Pixels(320), Pixels(600)}},
+         {{Pixels(0), Pixels(0)}, {Pixels(320), Pixels(600)}}},
+        {headless::DrawerPlacement::Bottom, {{Pixels(0), Pixels(600 - 320 + 32)}, {Pixels(800), Pixels(320)}},
+         {{Pixels(0), Pixels(600 - 320)}, {Pixels(800), Pixels(320)}}},
+        {std::nullopt, {{Pixels(800 - 320 + 32), Pixels(0)}, {Pixels(320), Pixels(600)}},
+         {{Pixels(800 - 320), Pixels(0)}, {Pixels(320), Pixels(600)}}},
+    };
+    for (const auto& c : cases) {
+        RootFixture<headless::DrawerContent> f([&](App& app) { return make_drawer(app, c.placement); }, a);
+        f.click(250, 220);
+        EXPECT_EQ(quad_of(f, content_color), c.start) << int(c.placement.value_or(headless::DrawerPlacement::Right));
+        f.advance(200ms);
+        EXPECT_EQ(quad_of(f, content_color), c.end);
+    }
+}
+
+TEST(DrawerLayout, SizesBySizeAndPlacement)
+{
+    StyleRefinement s = headless::drawer_size_style({}, 4, headless::DrawerPlacement::Top);
+    EXPECT_EQ(s.size.height, Length(rems(48.75f)));
+    EXPECT_EQ(s.max_size.height, Length(DefiniteLength::fraction(0.8f)));
+    const headless::SpaceScale space{4, 8, 12, 16, 24, 32, 40, 48, 64};
+    EXPECT_EQ(headless::drawer_top_section_base({}, 2, space).padding.top, DefiniteLength(Pixels(24)));
+    StyleRefinement entry = headless::drawer_form_entry_base({}, 4, space);
+    EXPECT_EQ(entry.padding.left, DefiniteLength(Pixels(32)));
+    EXPECT_EQ(entry.padding.bottom, DefiniteLength(Pixels(24)));
+}
+
+} // namespace
+} // namespace headless_popper_test
