@@ -96,7 +96,6 @@ rizu::StyleRefinement button_row_style(rizu::StyleRefinement style)
     style.flex_direction = rizu::FlexDirection::Row;
     style.align_items = rizu::AlignItems::Center;
     style.justify_content = rizu::AlignContent::Center;
-    style.flex_shrink = 0;
     return style;
 }
 

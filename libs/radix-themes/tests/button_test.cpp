@@ -3,6 +3,7 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/button_style.hpp"
 #include "radix-themes/components/button.hpp"
+#include "radix-themes/components/select_trigger.hpp"
 
 namespace radix_themes_test {
 namespace {
@@ -108,6 +109,46 @@ TEST(RadixButton, DisabledSurfaceButton)
     w.move(10, 10);
     EXPECT_TRUE(near(button_quad(w)->fill.color, radix_themes::gray_alpha(t, 2))) << "no hover look";
     EXPECT_EQ(w.surface->cursor, CursorStyle::OperationNotAllowed);
+}
+
+} // namespace
+} // namespace radix_themes_test
+
+namespace radix_themes_test {
+namespace {
+
+TEST(RadixSelectTrigger, TruncatesItsLabelKeepsTheChevronAndHasNoHoverLook)
+{
+    KitWindow w([](Window&, App&) {
+        Div root;
+        root.style().display = Display::Flex;
+        root.style().align_items = AlignItems::Start;
+        Div holder;
+        holder.style().size.width = Length(Pixels(120));
+        holder.style().display = Display::Flex;
+        radix_themes::SelectTrigger trigger(ElementId("trigger"));
+        holder.child(std::move(trigger)
+                         .label(Div().child(SharedString("A label far too long for the trigger")).into_any_element())
+                         .into_any_element());
+        root.child(std::move(holder).into_any_element());
+        return root.into_any_element();
+    });
+    w.move(500, 350);
+    const theme::Theme& t = w.theme();
+    auto trigger = w.quad_at(0, 0, 120, 32);
+    ASSERT_TRUE(trigger);
+    EXPECT_TRUE(near(trigger->fill.color, radix_themes::gray(t, 9)));
+    ASSERT_EQ(w.scene().monochrome_sprites().empty(), false);
+    float right_of_text = 0;
+    for (const auto& g : w.glyphs())
+        right_of_text = std::max(right_of_text, left(g.bounds) + width(g.bounds));
+    EXPECT_LE(right_of_text, 120 - 12) << "the label is cut inside the padding";
+    bool chevron = false;
+    for (const auto& s : w.scene().monochrome_sprites())
+        chevron |= height(s.bounds) > 10 && left(s.bounds) > 80;
+    EXPECT_TRUE(chevron) << "the chevron stays visible";
+    w.move(50, 16);
+    EXPECT_TRUE(near(w.quad_at(0, 0, 120, 32)->fill.color, radix_themes::gray(t, 9))) << "no hover look";
 }
 
 } // namespace
