@@ -23,6 +23,30 @@ namespace headless_test {
 
 using namespace rizu;
 
+// Hands out a tile for every glyph, so that drawn text shows in the scene
+// as one sprite a glyph.
+class CountingGlyphSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = rasterize();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, glyph->size};
+            return tile;
+        };
+    }
+
+private:
+    std::uint32_t m_tiles = 0;
+};
+
 struct ComponentRoot {
     std::function<AnyElement(Window&, App&)> build;
     AnyElement render(Window& window, Context<ComponentRoot>& cx) { return build(window, cx.app); }
@@ -56,6 +80,16 @@ struct ComponentFixture {
     }
 
     Window& window() { return *app->window(handle.id); }
+    // Draws text as sprites from now on (the test window draws none).
+    void count_glyphs()
+    {
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<CountingGlyphSurface>(), cx); });
+    }
+    std::size_t glyph_count()
+    {
+        const Scene& scene = window().rendered_frame().scene;
+        return scene.monochrome_sprites().size() + scene.subpixel_sprites().size();
+    }
     // Runs what is queued, then draws a frame whatever was notified.
     void draw()
     {

@@ -28,6 +28,12 @@ ScrollArea&& ScrollArea::axis(ScrollAxis axis)
     return std::move(*this);
 }
 
+ScrollArea&& ScrollArea::fill(bool fill)
+{
+    m_fill = fill;
+    return std::move(*this);
+}
+
 ScrollArea&& ScrollArea::child(rizu::AnyElement element)
 {
     m_children.push_back(std::move(element));
@@ -49,8 +55,16 @@ rizu::AnyElement ScrollArea::into_any_element() &&
 
             rizu::Div content;
             content.interactivity().element_id = rizu::ElementId("ScrollContent");
-            content.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-            content.style().size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+            if (self.m_fill) {
+                content.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+                content.style().size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+            } else {
+                content.style().position = rizu::Position::Absolute;
+                content.style().inset.top = rizu::Length(rizu::Pixels(0));
+                content.style().inset.right = rizu::Length(rizu::Pixels(0));
+                content.style().inset.bottom = rizu::Length(rizu::Pixels(0));
+                content.style().inset.left = rizu::Length(rizu::Pixels(0));
+            }
             const bool vertical = self.m_axis != ScrollAxis::Horizontal;
             const bool horizontal = self.m_axis != ScrollAxis::Vertical;
             content.style().overflow.x = horizontal ? rizu::Overflow::Scroll : rizu::Overflow::Hidden;

@@ -26,6 +26,9 @@ public:
     ScrollArea&& style_fn(rizu::StyleFn fn);
     ScrollArea&& scroll_handle(rizu::ScrollHandle handle);
     ScrollArea&& axis(ScrollAxis axis);
+    // The scrolling box takes width and height 100 % instead of covering the
+    // area with absolute insets 0.
+    ScrollArea&& fill(bool fill);
     ScrollArea&& child(rizu::AnyElement element);
     rizu::AnyElement into_any_element() &&;
 
@@ -35,6 +38,7 @@ private:
     std::optional<rizu::ScrollHandle> m_scroll_handle;
     std::vector<rizu::AnyElement> m_children;
     ScrollAxis m_axis = ScrollAxis::Both;
+    bool m_fill = false;
 };
 
 } // namespace headless

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "component_fixture.hpp"
+#include "headless/components/async_pattern/async_pattern.hpp"
+#include "headless/components/sectioned_scroll_area/sectioned_scroll_area.hpp"
+
+namespace headless_test {
+namespace {
+
+AnyElement block(float height, Hsla color)
+{
+    Div d;
+    d.style().size.width = Length(Pixels(50));
+    d.style().size.height = Length(Pixels(height));
+    d.style().background = Background(color);
+    return d.into_any_element();
+}
+
+TEST(SectionedScrollArea, TheHeaderStaysWhileTheChildrenScroll)
+{
+    ComponentFixture f(200, 200);
+    const Hsla red{0, 1, 0.5f, 1};
+    const Hsla black{0, 0, 0, 1};
+    bool with_header = true;
+    f.build = [&](Window&, App&) {
+        headless::SectionedScrollArea area;
+        area.style().size.height = Length(Pixels(100));
+        if (with_header)
+            area.header = block(30, red);
+        for (int i = 0; i < 10; ++i)
+            (void)std::move(area).child(block(20, black));
+        return div().size_full().child(std::move(area)).into_any_element();
+    };
+    f.draw();
+    f.draw();
+    ASSERT_GE(f.quads().size(), 2u);
+    EXPECT_EQ(f.quads()[0].bounds.origin.y.value, 0);
+    EXPECT_EQ(f.quads()[1].bounds.origin.y.value, 30) << "the children start below the header";
+    f.move(10, 60);
+    f.wheel(10, 60, 0, -45);
+    f.draw();
+    EXPECT_EQ(f.quads()[0].bounds.origin.y.value, 0) << "the header stays";
+    EXPECT_EQ(f.quads()[0].fill.color, red);
+    // The first child drawn is now partly scrolled out.
+    float first_child = 1e9f;
+    for (const Quad& q : f.quads())
+        if (q.fill.color == black)
+            first_child = std::min(first_child, q.bounds.origin.y.value);
+    EXPECT_LT(first_child, 30.0f);
+
+    with_header = false;
+    f.draw();
+    EXPECT_EQ(f.quads()[0].fill.color, black) << "without a header the column holds only the scroll area";
+}
+
+TEST(AsyncPattern, ShowsEachFrameFor150MsInALoop)
+{
+    ComponentFixture f;
+    std::vector<SharedString> shown;
+    auto frames = headless::braille_spinner_frames();
+    ASSERT_EQ(frames.size(), 10u);
+    f.build = [&](Window&, App&) {
+        headless::AsyncPattern pattern;
+        // Frame k is k characters long, so the glyphs drawn tell the frame.
+        for (std::size_t k = 1; k <= 10; ++k)
+            pattern.frames.push_back(SharedString(std::string(k, 'x')));
+        return std::move(pattern).into_any_element();
+    };
+    f.count_glyphs();
+    struct Case {
+        int at_ms;
+        std::size_t frame_length;
+    };
+    int now = 0;
+    for (const Case& c : {Case{0, 1}, Case{149, 1}, Case{151, 2}, Case{1499, 10}, Case{1501, 1}}) {
+        f.advance(std::chrono::milliseconds(c.at_ms - now));
+        now = c.at_ms;
+        f.draw();
+        EXPECT_EQ(f.glyph_count(), c.frame_length) << c.at_ms;
+    }
+}
+
+} // namespace
+} // namespace headless_test
