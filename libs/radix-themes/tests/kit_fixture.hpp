@@ -16,6 +16,7 @@
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
 #include <rizu/app.hpp>
+#include <rizu/components/window/window_root.hpp>
 #include <rizu/div.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/view.hpp>
@@ -25,6 +26,7 @@
 #include "http-client/http_client.hpp"
 #include "radix-icons/radix_icon.hpp"
 #include "rizu-image/image_assets.hpp"
+#include "headless/xinit.hpp"
 #include "theme/theme.hpp"
 
 namespace radix_themes_test {
@@ -122,7 +124,9 @@ struct KitWindow {
     rizu_test::TestWindow* test_window = nullptr;
     KitSurface* surface = nullptr;
     WindowHandle handle;
+    // The content view, under a window root that holds the overlays.
     EntityId root;
+    std::optional<Entity<WindowRoot>> window_root;
     Build build;
 
     explicit KitWindow(Build b, theme::Theme theme = theme::Theme::create({}), float w = 600, float h = 400,
@@ -131,6 +135,7 @@ struct KitWindow {
         : platform(make_platform(std::move(text))), app(App::create(platform)), build(std::move(b))
     {
         app->update([&](App& cx) {
+            headless::init(cx);
             cx.set_global<theme::Theme>(std::move(theme));
             cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
                                                   std::make_shared<RadixIconAssets>()));
@@ -138,12 +143,13 @@ struct KitWindow {
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
         WindowOptions options;
         options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});
-        handle = *app->open_window<KitRoot>(options, [this](Window& window, App& cx) {
+        handle = *app->open_window<WindowRoot>(options, [this](Window& window, App& cx) {
             auto entity = cx.new_entity<KitRoot>(
                 [this] { return KitRoot{[this](Window& wi, App& a) { return build(wi, a); }}; });
-            window.set_root_view(AnyView::from(entity));
             root = entity.entity_id();
-            return entity;
+            window_root = cx.new_entity<WindowRoot>([&] { return WindowRoot(AnyView::from(entity)); });
+            window.set_root_view(AnyView::from(*window_root));
+            return *window_root;
         });
         app->update([&](App& cx) {
             if (own_surface) {
@@ -200,6 +206,12 @@ struct KitWindow {
         press(x, y);
         release(x, y);
     }
+    void advance(std::chrono::milliseconds by)
+    {
+        dispatcher().advance_clock(by);
+        draw();
+    }
+    std::size_t overlay_count() { return app->read(*window_root).overlays().size(); }
     std::optional<std::string> clipboard()
     {
         auto item = platform->read_from_clipboard();
