@@ -801,7 +801,8 @@ rizu::Task<xstd::Result<void>> open_conversation(rizu::App& app, const Entity<AI
         c.name = preview ? preview->name : std::nullopt;
         c.provider_id = preview ? preview->provider_id : std::nullopt;
         c.is_web_search_enabled = preview && preview->is_web_search_enabled.value_or(false);
-        c.is_temporary = false;
+        // A temporary conversation opened again is still temporary.
+        c.is_temporary = preview && preview->is_temporary.value_or(false);
         cx.notify();
     });
     auto loader = xmodels::thread::read_conversation_threads_messages(app.to_async(), conversation_id);

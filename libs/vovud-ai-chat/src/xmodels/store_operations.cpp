@@ -240,12 +240,18 @@ void delete_if_temporary(rizu::App& app, const rizu::Entity<AIChatWindowState>& 
 void conversation::delete_temporary_conversations(rizu::App& app, const rizu::Entity<AIChatWindowState>& state,
                                                   std::source_location at)
 {
+    delete_temporary_conversations(app, state, 0, at);
+}
+
+void conversation::delete_temporary_conversations(rizu::App& app, const rizu::Entity<AIChatWindowState>& state,
+                                                  std::int64_t keep, std::source_location at)
+{
     const auto& rt = runtime(app);
     auto async_app = app.to_async();
     xruntime::spawn_runtime_task(
         app.foreground_executor(), app.background_executor(), rt,
         xdb::spawn_store(rt, [] { return xdb::conversation::read_temporary_conversations(); }),
-        [async_app, state, at](xstd::Result<std::vector<std::int64_t>> ids) {
+        [async_app, state, keep, at](xstd::Result<std::vector<std::int64_t>> ids) {
             if (!ids) {
                 rizu::log_err(std::move(ids), at);
                 return;
@@ -254,7 +260,8 @@ void conversation::delete_temporary_conversations(rizu::App& app, const rizu::En
                        "temporary_conversation_ids=[{}]", fmt::join(*ids, ", "));
             rizu::log_err(async_app.update([&](rizu::App& app) {
                               for (auto id : *ids)
-                                  delete_if_temporary(app, state, id, at);
+                                  if (id != keep)
+                                      delete_if_temporary(app, state, id, at);
                           }),
                           at);
         },

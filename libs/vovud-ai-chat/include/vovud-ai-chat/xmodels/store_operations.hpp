@@ -32,8 +32,11 @@ void change_conversation_is_pinned(rizu::App& app, const rizu::Entity<AIChatWind
 void delete_conversation(rizu::App& app, const rizu::Entity<AIChatWindowState>& state,
                          std::int64_t conversation_id, std::source_location at = std::source_location::current());
 // Deletes every conversation marked temporary (at window creation, before a
-// new conversation and before opening another one).
+// new conversation and before opening another one), except `keep` (the one
+// being opened; 0 keeps none).
 void delete_temporary_conversations(rizu::App& app, const rizu::Entity<AIChatWindowState>& state,
+                                    std::source_location at = std::source_location::current());
+void delete_temporary_conversations(rizu::App& app, const rizu::Entity<AIChatWindowState>& state, std::int64_t keep,
                                     std::source_location at = std::source_location::current());
 } // namespace conversation
 

@@ -1,0 +1,193 @@
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xerod/conversation.hpp"
+#include "vovud-ai-chat/xerod/ordered_writes.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "xlog/log.hpp"
+#include "xstd/fuzzy_matcher.hpp"
+
+namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar {
+
+namespace sidebar_detail {
+
+using rizu::Entity;
+using rizu::SharedString;
+using xmodels::AIChatWindowState;
+using xmodels::ConversationPreview;
+
+constexpr std::string_view renderer_target = "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::xrenderer";
+constexpr std::string_view open_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::xcomponents::conversation_preview_section";
+
+std::vector<ConversationPreview> copy_previews(rizu::App& app, const AIChatWindowState& state)
+{
+    std::vector<ConversationPreview> out;
+    for (const auto& handle : state.conversation_preview_vec_entity.read(app))
+        out.push_back(handle.read(app));
+    return out;
+}
+
+std::optional<Entity<ConversationPreview>> find_preview(rizu::App& app, const AIChatWindowState& state,
+                                                        std::int64_t id)
+{
+    for (const auto& handle : state.conversation_preview_vec_entity.read(app))
+        if (handle.read(app).id == id)
+            return handle;
+    return std::nullopt;
+}
+
+// Waits for the threads, then shows the conversation; a failed load leaves
+// the screen as it was.
+rizu::Task<xstd::Result<void>> show_when_loaded(rizu::AsyncApp cx, rizu::Task<xstd::Result<void>> load,
+                                                Entity<AIChatWindowState> state)
+{
+    XSTD_CO_CHECK(co_await load);
+    XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
+        xmodels::set_ai_chat_content_tab(app, state.read(app).content_tab, xmodels::AIChatContentTab::conversation);
+    }));
+    co_return xstd::Result<void>{};
+}
+
+rizu::Task<void> log_failure(rizu::Task<xstd::Result<void>> task, std::source_location at)
+{
+    rizu::log_err(co_await task, at);
+}
+
+} // namespace sidebar_detail
+
+using namespace sidebar_detail;
+
+std::vector<SidebarEntry> filter_conversation_previews(std::span<const ConversationPreview> previews,
+                                                       const std::optional<SharedString>& search_text)
+{
+    const bool searching = search_text && !search_text->view().empty();
+    std::vector<SidebarEntry> entries;
+    entries.reserve(previews.size());
+    if (searching) {
+        const xstd::FuzzyMatcher matcher(search_text->view());
+        for (const auto& preview : previews) {
+            const std::string_view name = preview.name ? preview.name->view() : std::string_view();
+            if (auto score = matcher.score(name))
+                entries.push_back({preview, *score});
+        }
+    } else {
+        for (const auto& preview : previews)
+            entries.push_back({preview, 0});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const SidebarEntry& a, const SidebarEntry& b) {
+        const bool a_temporary = a.preview.is_temporary.value_or(false);
+        const bool b_temporary = b.preview.is_temporary.value_or(false);
+        if (a_temporary != b_temporary)
+            return a_temporary;
+        const bool a_starred = a.preview.is_pinned.value_or(false);
+        const bool b_starred = b.preview.is_pinned.value_or(false);
+        if (a_starred != b_starred)
+            return a_starred;
+        return searching && a.score > b.score;
+    });
+    return entries;
+}
+
+void filter_conversation_previews(rizu::App& app, AIChatSidebarRenderer& renderer,
+                                  const Entity<AIChatWindowState>& state)
+{
+    XLOG_DEBUG(renderer_target, "search_text={}", renderer.search_text ? renderer.search_text->view() : "None");
+    const auto previews = copy_previews(app, state.read(app));
+    renderer.conversation_previews = filter_conversation_previews(previews, renderer.search_text);
+    XLOG_DEBUG(renderer_target, "conversation_previews={}", renderer.conversation_previews.size());
+}
+
+void set_search_text(rizu::App& app, const Entity<AIChatSidebarRenderer>& renderer,
+                     const Entity<AIChatWindowState>& state, SharedString text)
+{
+    renderer.update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+        r.search_text = std::move(text);
+        filter_conversation_previews(app, r, state);
+        cx.notify();
+    });
+}
+
+rizu::Subscription observe_conversation_previews(rizu::App& app, const Entity<AIChatSidebarRenderer>& renderer,
+                                                 const Entity<AIChatWindowState>& state)
+{
+    renderer.update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+        filter_conversation_previews(app, r, state);
+        cx.notify();
+    });
+    auto list = state.read(app).conversation_preview_vec_entity.entity;
+    return app.observe(list.entity_id(), [weak = renderer.downgrade(), state](rizu::App& app) {
+        auto strong = weak.upgrade();
+        if (!strong)
+            return false;
+        strong->update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+            filter_conversation_previews(app, r, state);
+            cx.notify();
+        });
+        return true;
+    });
+}
+
+SharedString preview_label(const std::optional<SharedString>& name)
+{
+    if (!name || name->view().empty())
+        return SharedString::from_static("Untitled");
+    return *name;
+}
+
+void open_conversation_preview(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
+                               std::int64_t conversation_id)
+{
+    XLOG_DEBUG(open_target, "conversation_preview.id={}", conversation_id);
+    const auto state = state_entity.read(app);
+    const auto& open = state.conversation.read(app);
+    if (open.id != 0 && open.id == conversation_id)
+        return;
+    // A row drawn before its conversation was deleted: switching would show
+    // an empty conversation screen.
+    if (!find_preview(app, state, conversation_id))
+        return;
+    xmodels::conversation::delete_temporary_conversations(app, state_entity, conversation_id);
+    auto load = xerod::conversation::open_conversation(app, state_entity, conversation_id);
+    const auto at = std::source_location::current();
+    app.foreground_executor()
+        .spawn(log_failure(app.foreground_executor().spawn(show_when_loaded(app.to_async(), std::move(load), state_entity)),
+                           at))
+        .detach();
+}
+
+void rename_conversation(rizu::App& app, const Entity<AIChatWindowState>& state_entity, std::int64_t conversation_id,
+                         std::optional<SharedString> name)
+{
+    if (!name)
+        return;
+    const auto state = state_entity.read(app);
+    if (auto preview = find_preview(app, state, conversation_id)) {
+        preview->update(app, [&](ConversationPreview& p, rizu::Context<ConversationPreview>&) { p.name = name; });
+        state.conversation_preview_vec_entity.notify(app);
+    }
+    state.conversation.update(app, [&](xmodels::Conversation& c, rizu::Context<xmodels::Conversation>&) {
+        if (c.id == conversation_id)
+            c.name = name;
+    });
+    xerod::write_row(app, fmt::format("conversations:{}", conversation_id),
+                     [conversation_id, text = *name](::xdb::Connection& c) {
+                         return xdb::conversation::update_conversation_name(c, conversation_id, text.view());
+                     });
+}
+
+void confirm_delete_conversation(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
+                                 std::int64_t conversation_id)
+{
+    XLOG_DEBUG("vovud_ai_chat::ai_chat_window::xcomponents::xconversation::delete_conversation_dialog_content",
+               "conversation_id={}", conversation_id);
+    xmodels::set_ai_chat_content_tab(app, state_entity.read(app).content_tab,
+                                     xmodels::AIChatContentTab::new_conversation);
+    xmodels::conversation::delete_conversation(app, state_entity, conversation_id);
+}
+
+} // namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "rizu-test/test_platform.hpp"
+#include "store_fixture.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/thread.hpp"
+#include "xdb/main_db_cell.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace std::chrono_literals;
+namespace sidebar = ai_chat_window::xcomponents::ai_chat_sidebar;
+using rizu::App;
+using rizu::SharedString;
+using xmodels::AIChatWindowState;
+using xmodels::ConversationPreview;
+
+ConversationPreview preview(std::int64_t id, std::optional<std::string> name, bool starred = false,
+                            bool temporary = false)
+{
+    return ConversationPreview{.id = id,
+                               .name = name ? std::optional(SharedString(*name)) : std::nullopt,
+                               .is_pinned = starred ? std::optional(true) : std::nullopt,
+                               .is_temporary = temporary ? std::optional(true) : std::nullopt};
+}
+
+std::vector<std::int64_t> order(const std::vector<ConversationPreview>& previews, std::optional<std::string> search)
+{
+    std::vector<std::int64_t> out;
+    auto text = search ? std::optional(SharedString(*search)) : std::nullopt;
+    for (const auto& entry : sidebar::filter_conversation_previews(previews, text))
+        out.push_back(entry.preview.id);
+    return out;
+}
+
+TEST(SidebarFilter, TemporaryThenStarredThenScore_TiesKeepListOrder)
+{
+    const std::vector<ConversationPreview> previews = {
+        preview(1, "Rust lifetimes"),   preview(2, "Trip to Rome", true), preview(3, std::nullopt),
+        preview(4, "rust macros"),      preview(5, "Scratch", false, true), preview(6, "Recipes", true),
+        preview(7, "roast dinner"),     preview(8, "a  b  c"),
+    };
+    struct Case {
+        std::optional<std::string> search;
+        std::vector<std::int64_t> ids;
+    };
+    const Case cases[] = {
+        // No search or an empty one: temporary, starred, then list order;
+        // an unnamed conversation stays listed.
+        {std::nullopt, {5, 2, 6, 1, 3, 4, 7, 8}},
+        {"", {5, 2, 6, 1, 3, 4, 7, 8}},
+        // Lower case ignores case, though a case-only match scores less.
+        {"rust", {4, 1}},
+        // Temporary, then starred, outrank better scores.
+        {"rt", {5, 2, 4, 7, 1}},
+        // An upper-case letter makes every letter count its case.
+        {"Rust", {1}},
+        {"R", {2, 6, 1}},
+        // Blanks are a search too, and an unnamed conversation never matches.
+        {"  ", {2, 8}},
+        {"zz", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(order(previews, c.search), c.ids) << (c.search ? *c.search : "<none>");
+
+    // Within one group, a higher score comes first.
+    EXPECT_EQ(order({preview(1, "xrxuxsxt"), preview(2, "rust")}, "rust"), (std::vector<std::int64_t>{2, 1}));
+}
+
+TEST(SidebarFilter, RowLabels)
+{
+    EXPECT_EQ(sidebar::preview_label(std::nullopt), "Untitled");
+    EXPECT_EQ(sidebar::preview_label(SharedString("")), "Untitled");
+    EXPECT_EQ(sidebar::preview_label(SharedString("Plans")), "Plans");
+}
+
+class Sidebar : public testing::StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        xdb::detail::reset_main_db_for_testing();
+        xdb::publish_main_db(pool());
+        std::filesystem::create_directories(data_dir() / "files");
+        m_app->update([&](App& app) {
+            app.set_global(xruntime::AsyncRuntime{});
+            app.set_global(xmodels::DataFolder{data_dir()});
+            m_state = app.new_entity<AIChatWindowState>([&] { return AIChatWindowState::create(app); });
+        });
+    }
+    void TearDown() override { xdb::detail::reset_main_db_for_testing(); }
+
+    template <typename Pred>
+    bool settle(Pred done)
+    {
+        for (int i = 0; i < 2500; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    void drain()
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    // A stored conversation with one thread, listed in the sidebar.
+    std::int64_t stored(std::string name, bool temporary = false)
+    {
+        auto c = connection();
+        auto id = xdb::conversation::create_conversation(*c, "p", temporary, false).value();
+        EXPECT_TRUE(xdb::conversation::update_conversation_name(*c, id, name));
+        EXPECT_TRUE(xdb::thread::create_thread(*c, id, {}));
+        m_app->update([&](App& app) {
+            m_state->read(app).conversation_preview_vec_entity.push(
+                app, ConversationPreview{.id = id, .name = SharedString(name),
+                                         .is_temporary = temporary ? std::optional(true) : std::nullopt});
+            m_state->read(app).conversation_preview_vec_entity.notify(app);
+        });
+        return id;
+    }
+
+    template <typename F>
+    auto with_app(F f)
+    {
+        return m_app->update([&](App& app) { return f(app, m_state->read(app)); });
+    }
+    std::uint8_t tab()
+    {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.content_tab.read(app).value; });
+    }
+    std::int64_t open_id()
+    {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
+    }
+    std::size_t open_threads()
+    {
+        return with_app([](App& app, const AIChatWindowState& s) {
+            return s.conversation.read(app).thread_vec_entity.read(app).size();
+        });
+    }
+
+    std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
+    std::shared_ptr<App> m_app = App::create(m_platform);
+    std::optional<rizu::Entity<AIChatWindowState>> m_state;
+};
+
+TEST_F(Sidebar, OpeningLoadsTheThreadsThenSwitchesTheScreen)
+{
+    auto a = stored("A");
+    auto b = stored("B");
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::open_conversation_preview(app, *m_state, a); });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+    EXPECT_EQ(open_id(), a);
+    EXPECT_EQ(open_threads(), 1u);
+
+    // The open conversation's own row does nothing.
+    with_app([&](App& app, const AIChatWindowState& s) {
+        xmodels::set_ai_chat_content_tab(app, s.content_tab, 0);
+        sidebar::open_conversation_preview(app, *m_state, a);
+    });
+    drain();
+    EXPECT_EQ(tab(), 0);
+
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::open_conversation_preview(app, *m_state, b); });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+    EXPECT_EQ(open_id(), b);
+}
+
+TEST_F(Sidebar, ARowWhosePreviewIsGoneOpensNothing)
+{
+    auto a = stored("A");
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.conversation_preview_vec_entity.remove_if(app, [&](const ConversationPreview& p) { return p.id == a; });
+        sidebar::open_conversation_preview(app, *m_state, a);
+    });
+    drain();
+    EXPECT_EQ(tab(), 0);
+    EXPECT_EQ(open_id(), 0);
+}
+
+TEST_F(Sidebar, OpeningATemporaryConversationKeepsIt_OtherTemporariesGo)
+{
+    auto keep = stored("kept", true);
+    auto other = stored("other", true);
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::open_conversation_preview(app, *m_state, keep); });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+    ASSERT_TRUE(settle([&] { return raw("conversations", "id", other) == "no row"; }));
+    drain();
+    EXPECT_EQ(raw("conversations", "id", keep), fmt::format("integer:{}", keep));
+    EXPECT_EQ(open_id(), keep);
+    EXPECT_EQ(open_threads(), 1u);
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_TRUE(s.conversation.read(app).is_temporary);
+        ASSERT_EQ(s.conversation_preview_vec_entity.read(app).size(), 1u);
+    });
+}
+
+TEST_F(Sidebar, RenameAndDelete)
+{
+    auto a = stored("Old");
+    auto b = stored("Other");
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::open_conversation_preview(app, *m_state, a); });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+
+    // Never edited: nothing changes, nothing is written.
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, a, std::nullopt); });
+    drain();
+    EXPECT_EQ(raw("conversations", "name", a), "text:Old");
+
+    // The empty text is stored as it is; the row reads "Untitled".
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, a, SharedString("")); });
+    ASSERT_TRUE(settle([&] { return raw("conversations", "name", a) == "text:"; }));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation.read(app).name, SharedString(""));
+        EXPECT_EQ(sidebar::preview_label(s.conversation_preview_vec_entity.read(app)[0].read(app).name), "Untitled");
+    });
+    // Renaming another conversation leaves the open one's name alone.
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, b, SharedString("New")); });
+    ASSERT_TRUE(settle([&] { return raw("conversations", "name", b) == "text:New"; }));
+    with_app([&](App& app, const AIChatWindowState& s) { EXPECT_EQ(s.conversation.read(app).name, SharedString("")); });
+
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::confirm_delete_conversation(app, *m_state, b); });
+    EXPECT_EQ(tab(), xmodels::AIChatContentTab::new_conversation);
+    ASSERT_TRUE(settle([&] { return raw("conversations", "id", b) == "no row"; }));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app).size(), 1u);
+    });
+}
+
+TEST_F(Sidebar, TheRendererFollowsTheSearchAndThePreviewList)
+{
+    stored("alpha");
+    auto beta = stored("beta");
+    auto renderer = m_app->update([&](App& app) {
+        return app.new_entity<sidebar::AIChatSidebarRenderer>([] { return sidebar::AIChatSidebarRenderer{}; });
+    });
+    auto subscription = m_app->update([&](App& app) { return sidebar::observe_conversation_previews(app, renderer, *m_state); });
+    auto ids = [&] {
+        return m_app->update([&](App& app) {
+            std::vector<std::string> out;
+            for (const auto& e : renderer.read(app).conversation_previews)
+                out.push_back(std::string(e.preview.name->view()));
+            return out;
+        });
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"alpha", "beta"}));
+    m_app->update([&](App& app) { sidebar::set_search_text(app, renderer, *m_state, SharedString("bt")); });
+    EXPECT_EQ(ids(), (std::vector<std::string>{"beta"}));
+    // Starring through the store operations re-sorts at once.
+    stored("better");
+    EXPECT_EQ(ids(), (std::vector<std::string>{"beta", "better"}));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        for (const auto& p : s.conversation_preview_vec_entity.read(app))
+            if (p.read(app).id != beta)
+                p.update(app, [](ConversationPreview& v, auto&) { v.is_pinned = true; });
+        s.conversation_preview_vec_entity.notify(app);
+    });
+    EXPECT_EQ(ids(), (std::vector<std::string>{"better", "beta"}));
+}
+
+} // namespace
+} // namespace vovud_ai_chat
