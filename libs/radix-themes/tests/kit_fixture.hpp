@@ -114,7 +114,7 @@ struct KitWindow {
         auto made = std::make_shared<rizu_test::TestPlatform>();
         made->text = text ? std::move(text)
                           : std::make_shared<rizu_test::TestTextSystem>(
-                                std::vector<std::string>{"Fake Sans", ".SystemUIFont"});
+                                std::vector<std::string>{"Fake Sans", ".SystemUIFont", "Lilex"});
         return made;
     }
 

@@ -1,0 +1,109 @@
+#include "radix-themes/components/code_block.hpp"
+
+#include <radix-icons/radix_icon_element.hpp>
+#include <rizu/app.hpp>
+#include <rizu/clipboard.hpp>
+#include <rizu/div.hpp>
+
+#include "headless/components/code_block/code_block.hpp"
+#include "kit-common/kit.hpp"
+#include "radix-themes/components/button.hpp"
+#include "radix-themes/typography.hpp"
+
+namespace radix_themes {
+
+namespace code_block_cpp {
+
+void set_corner_pair(rizu::StyleRefinement& style, float r, bool top)
+{
+    const rizu::AbsoluteLength px{rizu::Pixels(r)};
+    if (top) {
+        style.corner_radii.top_left = px;
+        style.corner_radii.top_right = px;
+    } else {
+        style.corner_radii.bottom_right = px;
+        style.corner_radii.bottom_left = px;
+    }
+}
+
+rizu::StyleFns one(rizu::StyleRefinement style) { return std::vector<rizu::StyleFn>{kit_common::refine_fn(std::move(style))}; }
+
+} // namespace code_block_cpp
+
+rizu::AnyElement copy_button(rizu::SharedString code)
+{
+    Button button{rizu::ElementId("Copy")};
+    button.appearance().size = 0;
+    button.appearance().variant = headless::ButtonVariant::Link;
+    button.appearance().underline = headless::LinkUnderline::None;
+    rizu::StyleRefinement icon;
+    icon.size.width = rizu::Length(rizu::Pixels(15));
+    icon.size.height = rizu::Length(rizu::Pixels(15));
+    (void)std::move(button.inner()).hover_style([](rizu::StyleRefinement style) {
+        style.mouse_cursor = rizu::CursorStyle::PointingHand;
+        return style;
+    });
+    button.inner().base().click_listeners.push_back(
+        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
+            [code](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+                app.platform().write_to_clipboard(rizu::ClipboardItem::new_string(std::string(code.view())));
+            }));
+    return std::move(button)
+        .icon(radix_icons::radix_icon(radix_icons::RadixIcon::Copy).with_style(icon).into_any_element())
+        .into_any_element();
+}
+
+rizu::AnyElement code_block(rizu::ElementId id, rizu::SharedString code, std::optional<syntax::Language> language,
+                            rizu::SpanLayout layout, const CodeBlockLook& look, rizu::Window& window, rizu::App& app)
+{
+    using namespace code_block_cpp;
+    const Theme& t = Theme::global(app);
+    const Scale s = scale_of(t, look.accent, look.color_variant);
+    const float r = kit_common::radius_on(t, look.radius, look.radius_custom, 3);
+    const rizu::AbsoluteLength small_text{rizu::rems(0.875f)};
+    const rizu::AbsoluteLength line{rizu::Pixels(1)};
+
+    rizu::StyleRefinement frame;
+    frame.box_shadow = std::vector<rizu::BoxShadow>{kit_common::ring(s.alpha(5))};
+    kit_common::set_corners(frame, r);
+    frame.overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
+    frame.text.color = accent_text_color(t, look.color);
+    frame.text.font_size = small_text;
+
+    rizu::StyleRefinement header;
+    header.text.font_size = small_text;
+    header.border_widths.bottom = line;
+    header.border_color = s.alpha(5);
+    set_corner_pair(header, r, true);
+    kit_common::set_padding_y(header, kit_common::space(t, 2));
+    kit_common::set_padding_x(header, kit_common::space(t, 4));
+    header.overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
+
+    rizu::StyleRefinement body;
+    body.text.font_size = small_text;
+    body.text.white_space = rizu::WhiteSpace::Normal;
+    set_corner_pair(body, r, false);
+    kit_common::set_padding_y(body, kit_common::space(t, 2));
+    kit_common::set_padding_x(body, kit_common::space(t, 4));
+    body.background = rizu::Background(s.alpha(2));
+    body.overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
+
+    rizu::Div actions;
+    actions.style().display = rizu::Display::Flex;
+    actions.style().flex_direction = rizu::FlexDirection::Row;
+    actions.style().align_items = rizu::AlignItems::Center;
+    actions.style().justify_content = rizu::AlignContent::Center;
+    actions.child(copy_button(code));
+
+    rizu::Interactivity interactivity;
+    interactivity.element_id = std::move(id);
+    return headless::CodeBlock(std::move(code), language, std::move(layout))
+        .interactivity(std::move(interactivity))
+        .style(one(std::move(frame)))
+        .header_style(one(std::move(header)))
+        .body_style(one(std::move(body)))
+        .trailing(std::move(actions).into_any_element())
+        .render(window, app);
+}
+
+} // namespace radix_themes
