@@ -5,6 +5,8 @@
 #include "headless/actions.hpp"
 #include "headless/components/dialog/dialog_content.hpp"
 #include "headless/components/drawer/drawer_content.hpp"
+#include "headless/components/menu/menu_content.hpp"
+#include "headless/components/select/select_content.hpp"
 #include "headless/components/popper/anchored_overlay.hpp"
 #include "headless/components/popper/popper_backdrop.hpp"
 #include "headless/components/popper/popper_root.hpp"
@@ -375,6 +377,172 @@ TEST(DrawerLayout, SizesBySizeAndPlacement)
     StyleRefinement entry = headless::drawer_form_entry_base({}, 4, space);
     EXPECT_EQ(entry.padding.left, DefiniteLength(Pixels(32)));
     EXPECT_EQ(entry.padding.bottom, DefiniteLength(Pixels(24)));
+}
+
+// A select of rows 200 × 20 below the trigger: items "0", a separator,
+// disabled "2", "3", disabled "4"; clicks are counted per row.
+struct SelectSetup {
+    std::shared_ptr<std::vector<int>> clicks = std::make_shared<std::vector<int>>(5, 0);
+    std::vector<bool> disabled{false, false, true, false, true};
+    std::vector<bool> separator{false, true, false, false, false};
+
+    Entity<headless::SelectContent> operator()(App& app) const
+    {
+        auto content = headless::SelectContent::create(app);
+        auto state = app.read(content).state();
+        app.read(content).popper_state()->anchor->popper_anchor_type = headless::PopperAnchorType::Component;
+        for (int i = 0; i < 5; ++i) {
+            if (separator[i]) {
+                state->items.push_back(headless::SelectRow::separator());
+                continue;
+            }
+            headless::SelectItem item(ElementId(SharedString("row"), std::uint64_t(i)));
+            item.disabled = disabled[i];
+            item.style = std::vector<StyleFn>{[](StyleRefinement s) {
+                s.size.width = Length(Pixels(200));
+                s.size.height = Length(Pixels(20));
+                return s;
+            }};
+            item.on_click = std::make_shared<std::function<void(Window&, App&)>>(
+                [clicks = clicks, i](Window&, App&) { ++(*clicks)[i]; });
+            state->items.push_back(headless::SelectRow::of(std::move(item)));
+        }
+        state->separator_styles = std::vector<StyleFn>{[](StyleRefinement s) {
+            s.size.height = Length(Pixels(20));
+            return s;
+        }};
+        return content;
+    }
+};
+
+headless::PopperAnchor below()
+{
+    headless::PopperAnchor a;
+    a.popper_anchor_type = headless::PopperAnchorType::Component;
+    a.component_corner = Corner::BottomLeft;
+    return a;
+}
+
+struct SelectFixture : RootFixture<headless::SelectContent> {
+    SelectSetup setup;
+    explicit SelectFixture(SelectSetup s = {})
+        : RootFixture<headless::SelectContent>([s](App& app) { return s(app); }, below()), setup(s)
+    {
+    }
+    std::optional<std::size_t> focused_ix() { return app->read(*opened).state()->focused_ix; }
+    // Rows start 5 px below the trigger's bottom edge (240).
+    float row_y(int i) { return 245 + 20 * i + 10; }
+};
+
+TEST(SelectContent, EscapeClosesTheNextFrameAndFocusGoesBack)
+{
+    SelectFixture f;
+    f.focus_before();
+    f.click(250, 220);
+    EXPECT_EQ(f.overlay_count(), 1u);
+    EXPECT_EQ(f.focused(), f.content_focus());
+    f.key("escape");
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), f.before.id());
+
+    SelectFixture unfocused;
+    unfocused.click(250, 220);
+    unfocused.key("escape");
+    unfocused.draw();
+    EXPECT_EQ(unfocused.overlay_count(), 0u);
+    EXPECT_EQ(unfocused.focused(), std::nullopt);
+}
+
+TEST(SelectContent, KeysSkipDisabledRowsAndSeparatorsWithoutWrapping)
+{
+    SelectFixture f;
+    f.click(250, 220);
+    const struct {
+        const char* key;
+        std::optional<std::size_t> want;
+    } steps[] = {{"down", 0}, {"down", 3}, {"down", 3}, {"up", 0}, {"up", 0}};
+    for (const auto& step : steps) {
+        f.key(step.key);
+        EXPECT_EQ(f.focused_ix(), step.want) << step.key;
+    }
+
+    SelectSetup nothing;
+    nothing.disabled = {true, false, true, true, true};
+    SelectFixture none(nothing);
+    none.click(250, 220);
+    none.key("down");
+    EXPECT_EQ(none.focused_ix(), std::nullopt);
+    none.key("up");
+    EXPECT_EQ(none.focused_ix(), std::nullopt);
+}
+
+TEST(SelectContent, PointerHighlightsEnabledRowsOnlyAndKeysGoOnFromThere)
+{
+    SelectFixture f;
+    f.click(250, 220);
+    f.key("down");
+    f.move(250, f.row_y(2)); // disabled
+    f.draw();
+    EXPECT_EQ(f.focused_ix(), 0u);
+    f.move(250, f.row_y(3));
+    f.draw();
+    EXPECT_EQ(f.focused_ix(), 3u);
+    f.key("up");
+    EXPECT_EQ(f.focused_ix(), 0u);
+}
+
+TEST(SelectContent, RowClickRunsItsCallbackOnceAndCloses)
+{
+    SelectFixture f;
+    f.click(250, 220);
+    f.click(250, f.row_y(3));
+    f.draw();
+    EXPECT_EQ((*f.setup.clicks)[3], 1);
+    EXPECT_EQ(f.overlay_count(), 0u);
+
+    // A disabled row takes no click; the list stays open.
+    SelectFixture g;
+    g.click(250, 220);
+    g.click(250, g.row_y(2));
+    g.draw();
+    EXPECT_EQ((*g.setup.clicks)[2], 0);
+    EXPECT_EQ(g.overlay_count(), 1u);
+}
+
+TEST(MenuContent, KeysAndPickLikeASelect)
+{
+    auto clicks = std::make_shared<int>(0);
+    auto make = [clicks](App& app) {
+        auto content = headless::MenuContent::create(app);
+        auto state = app.read(content).state();
+        for (int i = 0; i < 3; ++i) {
+            headless::MenuItem item(ElementId(SharedString("item"), std::uint64_t(i)));
+            item.disabled = i == 1;
+            item.style = std::vector<StyleFn>{[](StyleRefinement s) {
+                s.size.width = Length(Pixels(200));
+                s.size.height = Length(Pixels(20));
+                return s;
+            }};
+            item.on_click =
+                std::make_shared<std::function<void(Window&, App&)>>([clicks](Window&, App&) { ++*clicks; });
+            state->items.push_back(headless::MenuRow::of(std::move(item)));
+        }
+        return std::optional(content);
+    };
+    RootFixture<headless::MenuContent> f(make, below());
+    f.click(250, 220);
+    EXPECT_EQ(f.focused(), f.content_focus());
+    auto focused_ix = [&] { return f.app->read(*f.opened).state()->focused_ix; };
+    f.key("down");
+    f.key("down");
+    EXPECT_EQ(focused_ix(), 2u);
+    f.key("down");
+    EXPECT_EQ(focused_ix(), 2u);
+    f.click(250, 245 + 20 * 2 + 10);
+    f.draw();
+    EXPECT_EQ(*clicks, 1);
+    EXPECT_EQ(f.overlay_count(), 0u);
 }
 
 } // namespace

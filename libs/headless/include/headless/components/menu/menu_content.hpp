@@ -1,0 +1,82 @@
+#pragma once
+
+// The unstyled list of a menu: commands opened by a popper root, with the
+// keyboard actions of the key context "MenuContent" ("up", "down",
+// "escape" by default), pointer highlighting and dismissal. Unlike a select
+// it has no current choice, and every item is a tab stop with index 0.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <rizu/app.hpp>
+#include <rizu/components/scroll/scroll_handle.hpp>
+#include <rizu/div.hpp>
+#include <rizu/subscriber_set.hpp>
+
+#include "palette/radix_theme.hpp"
+
+#include "headless/components/select/list_content.hpp"
+
+namespace headless {
+
+struct MenuItem;
+// The row's last child, built from the item.
+using MenuItemChild = std::shared_ptr<std::function<rizu::AnyElement(const MenuItem&, rizu::Window&, rizu::App&)>>;
+// Builds the whole row from the item and the box carrying the listeners
+// the content added.
+using MenuItemRender =
+    std::shared_ptr<std::function<rizu::AnyElement(const MenuItem&, rizu::Div, rizu::Window&, rizu::App&)>>;
+
+struct MenuItem : ListItemBase {
+    using ListItemBase::ListItemBase;
+    MenuItemChild child;
+    MenuItemRender render;
+};
+
+using MenuRow = ListRow<MenuItem>;
+struct MenuContentState;
+using MenuHeader = std::shared_ptr<
+    std::function<rizu::AnyElement(const std::shared_ptr<MenuContentState>&, rizu::Window&, rizu::App&)>>;
+
+struct MenuContentState {
+    std::optional<std::size_t> focused_ix;
+    std::vector<MenuRow> items;
+    rizu::StyleFns content_styles;
+    rizu::StyleFns list_styles;
+    rizu::StyleFns separator_styles;
+    // Kept but handed to nothing: the menu's scroll area keeps its own.
+    rizu::ScrollHandle scroll_handle;
+    MenuHeader header;
+    std::uint8_t size = 1;
+    std::uint8_t item_look = 1;
+    palette::ColorVariant color_variant = palette::ColorVariant::Muted;
+    std::uint8_t color_name = no_color_name;
+    std::uint8_t extra = 0;
+};
+
+using SharedMenuContentState = std::shared_ptr<MenuContentState>;
+
+class MenuContent {
+public:
+    static rizu::Entity<MenuContent> create(rizu::App& app);
+
+    const SharedMenuContentState& state() const { return m_state; }
+    SharedPopperContentState popper_state() const { return m_popper; }
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<MenuContent>& cx);
+
+    void select_next(rizu::Context<MenuContent>& cx);
+    void select_previous(rizu::Context<MenuContent>& cx);
+    void select_first(rizu::Context<MenuContent>& cx);
+    void select_last(rizu::Context<MenuContent>& cx);
+    void cancel(rizu::Context<MenuContent>& cx);
+
+private:
+    SharedMenuContentState m_state;
+    SharedPopperContentState m_popper;
+    rizu::Subscription m_subscription;
+};
+
+} // namespace headless

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the select and the menu contents share: their rows (items, custom
+// rows, separators), the keyboard moves over choosable rows (an item that
+// is not disabled) without wrap-around, and the row and list elements.
+// Both close at once: a dismiss sets `dismissing`, and the next render
+// emits `DismissCompletedEvent` and draws nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <rizu/components/scroll/scroll_handle.hpp>
+#include <rizu/element.hpp>
+#include <rizu/style.hpp>
+
+#include "headless/components/dialog/dialog_content.hpp"
+#include "headless/components/popper/popper_content.hpp"
+
+namespace headless {
+
+using ClickCallback = std::shared_ptr<std::function<void(rizu::Window&, rizu::App&)>>;
+
+// 26 is "no colour name".
+inline constexpr std::uint8_t no_color_name = 26;
+
+// The fields select and menu items share.
+struct ListItemBase {
+    rizu::ElementId id;
+    bool disabled = false;
+    ClickCallback on_click;
+    std::uint8_t color_name = no_color_name;
+    rizu::StyleFns style;
+    rizu::StyleFns highlighted_style;
+
+    explicit ListItemBase(rizu::ElementId element_id) : id(std::move(element_id)) {}
+};
+
+enum class ListRowKind : std::uint8_t { Item, Custom, Separator };
+
+template <typename Item>
+struct ListRow {
+    ListRowKind kind = ListRowKind::Separator;
+    std::optional<Item> item;
+    // A custom row's element, given its index.
+    std::shared_ptr<std::function<rizu::AnyElement(std::size_t, rizu::Window&, rizu::App&)>> custom;
+
+    static ListRow of(Item item) { return {ListRowKind::Item, std::move(item), nullptr}; }
+    static ListRow separator() { return {}; }
+    static ListRow custom_row(std::shared_ptr<std::function<rizu::AnyElement(std::size_t, rizu::Window&, rizu::App&)>> build)
+    {
+        return {ListRowKind::Custom, std::nullopt, std::move(build)};
+    }
+    bool is_choosable() const { return kind == ListRowKind::Item && item && !item->disabled; }
+};
+
+// Keyboard moves over `rows`; each returns the new highlighted row.
+template <typename Row>
+std::optional<std::size_t> list_select_first(const std::vector<Row>& rows)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].is_choosable())
+            return i;
+    return std::nullopt;
+}
+template <typename Row>
+std::optional<std::size_t> list_select_last(const std::vector<Row>& rows, std::optional<std::size_t> focused)
+{
+    for (std::size_t i = rows.size(); i-- > 0;)
+        if (rows[i].is_choosable())
+            return i;
+    return focused;
+}
+template <typename Row>
+std::optional<std::size_t> list_select_next(const std::vector<Row>& rows, std::optional<std::size_t> focused)
+{
+    if (!focused)
+        return list_select_first(rows);
+    for (std::size_t i = *focused + 1; i < rows.size(); ++i)
+        if (rows[i].is_choosable())
+            return i;
+    return focused;
+}
+template <typename Row>
+std::optional<std::size_t> list_select_previous(const std::vector<Row>& rows, std::optional<std::size_t> focused)
+{
+    if (!focused)
+        return list_select_last(rows, focused);
+    for (std::size_t i = std::min(*focused, rows.size()); i-- > 0;)
+        if (rows[i].is_choosable())
+            return i;
+    return focused;
+}
+
+// The box of a list: backdrop at full opacity, then a column of at most
+// three quarters of the viewport's height whose header stays while the
+// rows scroll; presses on it never reach the backdrop. The caller adds its
+// key context, focus and actions to `box`.
+rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<PopperContentRenderer> renderer,
+                                      rizu::Div box, std::optional<rizu::AnyElement> header,
+                                      std::vector<rizu::AnyElement> rows, const rizu::StyleFns& list_styles,
+                                      std::optional<rizu::ScrollHandle> scroll, rizu::Window& window);
+
+// A row's listeners: pointer moves highlight it (`hover(ix)`), a click runs
+// `on_click` and then dismisses the list.
+void add_row_listeners(rizu::Div& row, std::size_t ix, ClickCallback on_click,
+                       std::function<void(std::size_t, rizu::App&)> hover,
+                       rizu::Entity<PopperContentRenderer> renderer);
+
+} // namespace headless

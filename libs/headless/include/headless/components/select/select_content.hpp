@@ -1,0 +1,81 @@
+#pragma once
+
+// The unstyled list of a select: rows with one current choice, opened by a
+// popper root. It owns the highlighted row, its keyboard actions in the key
+// context "SelectContent" ("up", "down", "escape" by default), pointer
+// highlighting and dismissal; every look comes from a kit's style lists. A
+// pick runs the row's callback and closes the list; keyboard moves never
+// change `selected_ix` (only the caller does).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <rizu/app.hpp>
+#include <rizu/components/scroll/scroll_handle.hpp>
+#include <rizu/subscriber_set.hpp>
+
+#include "palette/radix_theme.hpp"
+
+#include "headless/components/select/list_content.hpp"
+
+namespace headless {
+
+struct SelectItem : ListItemBase {
+    using ListItemBase::ListItemBase;
+    // Label children, built every frame.
+    std::vector<ElementBuilder> label;
+    rizu::StyleFns chosen_style;
+    rizu::StyleFns indicator_style;
+    // The check mark shown in the indicator box of the chosen row.
+    ElementBuilder indicator;
+};
+
+using SelectRow = ListRow<SelectItem>;
+struct SelectContentState;
+using SelectHeader = std::shared_ptr<
+    std::function<rizu::AnyElement(const std::shared_ptr<SelectContentState>&, rizu::Window&, rizu::App&)>>;
+
+struct SelectContentState {
+    std::optional<std::size_t> focused_ix;
+    std::optional<std::size_t> selected_ix;
+    std::vector<SelectRow> items;
+    rizu::StyleFns content_styles;
+    rizu::StyleFns list_styles;
+    rizu::StyleFns separator_styles;
+    rizu::ScrollHandle scroll_handle;
+    SelectHeader header;
+    // Handed to the rows and the kit.
+    std::uint8_t size = 1;
+    std::uint8_t item_look = 1;
+    palette::ColorVariant color_variant = palette::ColorVariant::Muted;
+    std::uint8_t color_name = no_color_name;
+    std::uint8_t extra = 0;
+};
+
+using SharedSelectContentState = std::shared_ptr<SelectContentState>;
+
+class SelectContent {
+public:
+    static rizu::Entity<SelectContent> create(rizu::App& app);
+
+    const SharedSelectContentState& state() const { return m_state; }
+    SharedPopperContentState popper_state() const { return m_popper; }
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<SelectContent>& cx);
+
+    // The keyboard moves, also reachable as actions.
+    void select_next(rizu::Context<SelectContent>& cx);
+    void select_previous(rizu::Context<SelectContent>& cx);
+    void select_first(rizu::Context<SelectContent>& cx);
+    void select_last(rizu::Context<SelectContent>& cx);
+    void cancel(rizu::Context<SelectContent>& cx);
+
+private:
+    SharedSelectContentState m_state;
+    SharedPopperContentState m_popper;
+    rizu::Subscription m_subscription;
+};
+
+} // namespace headless
