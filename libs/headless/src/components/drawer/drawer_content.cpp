@@ -12,7 +12,7 @@
 #include "headless/actions.hpp"
 #include "headless/components/animation/animation_element.hpp"
 #include "headless/components/popper/popper_backdrop.hpp"
-#include "headless/components/scroll_area/scroll_area.hpp"
+#include "headless/components/sectioned_scroll_area/sectioned_scroll_area.hpp"
 
 namespace headless {
 
@@ -65,14 +65,9 @@ rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<Drawe
     PopperBackdrop backdrop(renderer);
     backdrop.style().background = rizu::Background(rizu::Hsla{0, 0, 0, 0.3f});
 
-    // A column whose header stays while the body scrolls below it.
-    rizu::Div column;
-    column.style().position = rizu::Position::Relative;
-    column.style().display = rizu::Display::Flex;
-    column.style().flex_direction = rizu::FlexDirection::Column;
-    column.style().size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    column.style().refine_opt(rizu::fold_style_fns(m_options->style));
+    SectionedScrollArea column;
     column.interactivity().hitbox_behavior = rizu::HitboxBehavior::BlockMouse;
+    column.style().refine_opt(rizu::fold_style_fns(m_options->style));
     std::move(column).track_focus(m_state->focus_handle).key_context(rizu::KeyContext::parse("DrawerContent"));
     std::move(column).on_action<drawer_content::Cancel>(
         [weak = cx.weak_entity()](const drawer_content::Cancel&, rizu::Window&, rizu::App& app) {
@@ -86,18 +81,14 @@ rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<Drawe
             });
         });
     if (m_options->header)
-        std::move(column).child(rizu::div().w_full().child((*m_options->header)(*m_options, window, cx.app)));
-    ScrollArea scroll;
-    scroll.style().flex_grow = 1.0f;
+        column.header = (*m_options->header)(*m_options, window, cx.app);
     if (m_options->body)
-        std::move(scroll).child((*m_options->body)(*m_options, window, cx.app));
-    std::move(column).child(std::move(scroll).into_any_element());
-    rizu::StatefulElement<rizu::Div> content = std::move(column).id(rizu::ElementId("DrawerContent"));
+        (void)std::move(column).child((*m_options->body)(*m_options, window, cx.app));
 
-    auto animated = AnimationElement<rizu::StatefulElement<rizu::Div>>(
-                        rizu::ElementId(rizu::SharedString("Animation"), d ? 1 : 0), std::move(content),
+    auto animated = AnimationElement<SectionedScrollArea>(
+                        rizu::ElementId(rizu::SharedString("Animation"), d ? 1 : 0), std::move(column),
                         Animation::of(std::chrono::milliseconds(150)))
-                        .step([d, e](rizu::StatefulElement<rizu::Div> b, float p) {
+                        .step([d, e](SectionedScrollArea b, float p) {
                             const float q = d ? 1 - p : p;
                             const rizu::Length inset(rizu::rems(2 * q - 2));
                             switch (e) {

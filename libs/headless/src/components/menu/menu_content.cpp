@@ -17,7 +17,7 @@ constexpr const char* target = "headless::components::menu::menu_content::menu_c
 constexpr const char* like_target = "headless::components::menu::menu_content::menu_content_like";
 
 template <typename A>
-void bind(rizu::Div& box, const rizu::WeakEntity<MenuContent>& weak, void (MenuContent::*move)(rizu::Context<MenuContent>&))
+void bind(SectionedScrollArea& box, const rizu::WeakEntity<MenuContent>& weak, void (MenuContent::*move)(rizu::Context<MenuContent>&))
 {
     std::move(box).on_action<A>([weak, move](const A&, rizu::Window&, rizu::App& app) {
         if (std::optional<rizu::Entity<MenuContent>> self = weak.upgrade())
@@ -85,8 +85,7 @@ rizu::AnyElement MenuContent::render(rizu::Window& window, rizu::Context<MenuCon
         return rizu::div().into_any_element();
     }
     const MenuContentState& s = *m_state;
-    rizu::Div box;
-    box.interactivity().element_id = rizu::ElementId::code_location(std::source_location::current());
+    SectionedScrollArea box;
     box.style().refine_opt(rizu::fold_style_fns(s.content_styles));
     std::move(box).track_focus(m_popper->focus_handle).key_context(rizu::KeyContext::parse("MenuContent"));
     const rizu::WeakEntity<MenuContent> weak = cx.weak_entity();

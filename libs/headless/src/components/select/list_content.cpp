@@ -5,37 +5,25 @@
 #include <rizu/window.hpp>
 
 #include "headless/components/popper/popper_backdrop.hpp"
-#include "headless/components/scroll_area/scroll_area.hpp"
 
 namespace headless {
 
 rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<PopperContentRenderer> renderer,
-                                      rizu::Div box, std::optional<rizu::AnyElement> header,
+                                      SectionedScrollArea box, std::optional<rizu::AnyElement> header,
                                       std::vector<rizu::AnyElement> rows, const rizu::StyleFns& list_styles,
                                       std::optional<rizu::ScrollHandle> scroll, rizu::Window& window)
 {
-    rizu::StyleRefinement base;
-    base.position = rizu::Position::Relative;
-    base.display = rizu::Display::Flex;
-    base.flex_direction = rizu::FlexDirection::Column;
-    base.max_size.height = rizu::Length(rizu::Pixels(0.75f * window.viewport_size().height.value));
-    rizu::StyleRefinement::refine_under(box.style(), base);
+    box.style().max_size.height = rizu::Length(rizu::Pixels(0.75f * window.viewport_size().height.value));
     box.interactivity().hitbox_behavior = rizu::HitboxBehavior::BlockMouse;
-    if (header)
-        std::move(box).child(rizu::div().w_full().flex_none().child(std::move(*header)));
+    box.header = std::move(header);
     rizu::Div list;
     list.style().refine_opt(rizu::fold_style_fns(list_styles));
     for (rizu::AnyElement& row : rows)
         std::move(list).child(std::move(row));
-    ScrollArea area;
-    area.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    area.style().flex_grow = 1.0f;
-    area.style().flex_shrink = 1.0f;
-    area.style().min_size.height = rizu::Length(rizu::Pixels(0));
+    (void)std::move(box.scroll_area).axis(ScrollAxis::Both).fill(true);
     if (scroll)
-        std::move(area).scroll_handle(*scroll);
-    std::move(area).child(std::move(list).into_any_element());
-    std::move(box).child(std::move(area).into_any_element());
+        (void)std::move(box.scroll_area).scroll_handle(*scroll);
+    (void)std::move(box).child(std::move(list).into_any_element());
     return render_popper_anchor(anchor, PopperBackdrop(renderer).into_any_element(), std::move(box).into_any_element(),
                                 window);
 }

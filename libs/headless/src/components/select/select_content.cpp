@@ -17,7 +17,7 @@ namespace select_content_impl {
 constexpr const char* target = "headless::components::select::select_content::select_content";
 
 template <typename A>
-void bind(rizu::Div& box, const rizu::WeakEntity<SelectContent>& weak, void (SelectContent::*move)(rizu::Context<SelectContent>&))
+void bind(SectionedScrollArea& box, const rizu::WeakEntity<SelectContent>& weak, void (SelectContent::*move)(rizu::Context<SelectContent>&))
 {
     std::move(box).on_action<A>([weak, move](const A&, rizu::Window&, rizu::App& app) {
         if (std::optional<rizu::Entity<SelectContent>> self = weak.upgrade())
@@ -103,8 +103,7 @@ rizu::AnyElement SelectContent::render(rizu::Window& window, rizu::Context<Selec
         return rizu::div().into_any_element();
     }
     const SelectContentState& s = *m_state;
-    rizu::Div box;
-    box.interactivity().element_id = rizu::ElementId::code_location(std::source_location::current());
+    SectionedScrollArea box;
     box.style().refine_opt(rizu::fold_style_fns(s.content_styles));
     std::move(box).track_focus(m_popper->focus_handle).key_context(rizu::KeyContext::parse("SelectContent"));
     const rizu::WeakEntity<SelectContent> weak = cx.weak_entity();

@@ -19,6 +19,7 @@
 
 #include "headless/components/dialog/dialog_content.hpp"
 #include "headless/components/popper/popper_content.hpp"
+#include "headless/components/sectioned_scroll_area/sectioned_scroll_area.hpp"
 
 namespace headless {
 
@@ -98,9 +99,9 @@ std::optional<std::size_t> list_select_previous(const std::vector<Row>& rows, st
 // The box of a list: backdrop at full opacity, then a column of at most
 // three quarters of the viewport's height whose header stays while the
 // rows scroll; presses on it never reach the backdrop. The caller adds its
-// key context, focus and actions to `box`.
+// styles, key context, focus and actions to `box`.
 rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<PopperContentRenderer> renderer,
-                                      rizu::Div box, std::optional<rizu::AnyElement> header,
+                                      SectionedScrollArea box, std::optional<rizu::AnyElement> header,
                                       std::vector<rizu::AnyElement> rows, const rizu::StyleFns& list_styles,
                                       std::optional<rizu::ScrollHandle> scroll, rizu::Window& window);
 
