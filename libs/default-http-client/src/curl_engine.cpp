@@ -303,6 +303,8 @@ void CurlEngine::setup(Transfer& t)
     curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(m_settings.pool_idle_timeout.count()));
     curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    if (!m_settings.ca_file.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.ca_file.c_str());
 
     if (r.max_redirects) {
         t.follows_redirects = true;

@@ -109,7 +109,7 @@ TEST_F(AppStateTest, RegistryListsTheElevenProvidersInListOrder)
         EXPECT_FALSE(std::get<ai::provider::OllamaProvider>(s.ollama_provider.read(app)).models);
         EXPECT_FALSE(s.ai_chat_window);
         EXPECT_FALSE(s.settings_window);
-        EXPECT_EQ(s.update_state.read(app).app_version.view(), "0.12.4");
+        EXPECT_EQ(s.update_state.read(app).app_version.to_string(), "0.12.4");
         EXPECT_EQ(s.theme_mode_state.read(app).app_theme_mode, xstd::AppThemeMode::System);
     });
 }

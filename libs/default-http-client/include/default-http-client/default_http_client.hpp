@@ -33,6 +33,9 @@ struct ClientSettings {
     std::uint32_t always_max_redirects = 100;
     // Pooled connections idle longer than this are closed.
     std::chrono::seconds pool_idle_timeout = std::chrono::seconds(90);
+    // A PEM file of certificate authorities to trust in place of the
+    // system's roots (tests with a loopback TLS server); empty: the system's.
+    std::string ca_file;
 };
 
 // The application's HTTP client. Exchanges run on one I/O thread owned by the

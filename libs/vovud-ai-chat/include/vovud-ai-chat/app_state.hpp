@@ -21,6 +21,7 @@
 #include "vovud-ai-chat/xmodels/vec_entity.hpp"
 #include "xapp/app_release.hpp"
 #include "xstd/theme_mode.hpp"
+#include "xupdate/update_state.hpp"
 
 namespace http_client {
 class HttpClient;
@@ -60,23 +61,12 @@ struct SyntaxThemeState {
     }
 };
 
-// The running release as the update checker sees it.
-struct UpdateState {
-    enum class Status : std::uint8_t { Idle, Downloading, Installing, Updated, Error };
-
-    rizu::SharedString app_id;
-    rizu::SharedString app_name;
-    Status status = Status::Idle;
-    rizu::SharedString app_version;
-    xapp::ReleaseChannel app_channel = xapp::ReleaseChannel::Stable;
-};
-
 struct AppState {
     std::vector<rizu::Subscription> subscriptions;
     rizu::Entity<SyntaxThemeState> syntax_theme_state;
     rizu::Entity<app::AppConfigState> app_config_state;
     rizu::Entity<ThemeModeState> theme_mode_state;
-    rizu::Entity<UpdateState> update_state;
+    rizu::Entity<xupdate::UpdateState> update_state;
 
     rizu::Entity<ai::provider::Provider> open_ai_provider;
     rizu::Entity<ai::provider::Provider> hugging_face_provider;

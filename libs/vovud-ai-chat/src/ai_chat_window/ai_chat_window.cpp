@@ -11,10 +11,12 @@
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "vovud-ai-chat/xtoaster/app_update.hpp"
 #include "xkeychain/app_keychain.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/spawn_runtime.hpp"
 #include "xstd/text.hpp"
+#include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat::ai_chat_window {
 
@@ -109,7 +111,12 @@ rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoa
                             .text_size(rizu::AbsoluteLength(px(14)))
                             .overflow_hidden()
                             .cursor_pointer()
-                            .on_click([entity, id](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+                            .on_click([entity, id, action = toast.on_click](const rizu::ClickEvent&, rizu::Window&,
+                                                                             rizu::App& app) {
+                                if (action) {
+                                    action(app);
+                                    return;
+                                }
                                 entity.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>& cx) {
                                     t.dismiss(id);
                                     cx.notify();
@@ -198,6 +205,7 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     const auto config = state_value.app_config_state;
     const auto theme_mode = state_value.theme_mode_state;
     const auto registry = state_value.providers;
+    const auto update_state = state_value.update_state;
 
     const auto state =
         app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
@@ -264,6 +272,15 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
             w->refresh();
         return true;
     }));
+    // Updates: the first check now, the toast once an installer has run.
+    view.m_subscriptions.push_back(
+        app.observe(update_state.entity_id(), [update_state, toaster = state.read(app).toaster](rizu::App& app) {
+            xtoaster::toast_app_update(update_state, toaster, app);
+            return true;
+        }));
+    if (app.has_global<xupdate::UpdateManager>())
+        xupdate::UpdateManager::start(app);
+
     view.m_subscriptions.push_back(app.observe(state.read(app).toaster.entity_id(), [handle](rizu::App& app) {
         if (auto* w = app.window(handle.id))
             w->refresh();

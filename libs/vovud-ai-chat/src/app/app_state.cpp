@@ -135,7 +135,12 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
         .syntax_theme_state = syntax_theme_state,
         .app_config_state = config_entity,
         .theme_mode_state = theme_mode_state,
-        .update_state = app.new_entity<UpdateState>([] { return UpdateState{}; }),
+        .update_state = app.new_entity<xupdate::UpdateState>([] {
+            const auto& release = xapp::running_release();
+            // The application's identifier at the release endpoint.
+            return xupdate::UpdateState::create(rizu::SharedString::from_static("5b0c7a4e-2f63-4d1e-9a8b-3c6f1d2e7a90"),
+                                                release.name, release.version.view(), release.channel);
+        }),
         .open_ai_provider = by_kind(ProviderKind::OpenAI),
         .hugging_face_provider = by_kind(ProviderKind::HuggingFace),
         .stability_provider = by_kind(ProviderKind::Stability),
@@ -167,14 +172,6 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
         .ai_chat_window = std::nullopt,
         .settings_window = std::nullopt,
     };
-    state.update_state.update(app, [](UpdateState& u, rizu::Context<UpdateState>&) {
-        const auto& release = xapp::running_release();
-        // The application's identifier at the release endpoint.
-        u.app_id = rizu::SharedString::from_static("5b0c7a4e-2f63-4d1e-9a8b-3c6f1d2e7a90");
-        u.app_name = release.name;
-        u.app_version = release.version;
-        u.app_channel = release.channel;
-    });
 
     state.subscriptions = ai::provider::observe_provider_models(app, state.provider_models, state.providers);
     // A new choice: the code themes follow the mode, the file keeps the choice.

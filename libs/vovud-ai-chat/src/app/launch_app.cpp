@@ -32,6 +32,7 @@
 #include "xlog/log.hpp"
 #include "xruntime/xruntime.hpp"
 #include "xstd/panic.hpp"
+#include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat::app {
 
@@ -104,7 +105,11 @@ void launch_app(rizu::App& app)
     app.register_actions(actions);
 
     // The shared HTTP client: browser User-Agent, Accept "*/*", 300 s limit.
-    auto http_client = std::make_shared<default_http_client::DefaultHttpClient>();
+    // Test runs give it their own CA, for a loopback TLS release server.
+    default_http_client::ClientSettings client_settings;
+    if (const char* ca_file = std::getenv("VOVUD_TEST_CA_FILE"))
+        client_settings.ca_file = ca_file;
+    auto http_client = std::make_shared<default_http_client::DefaultHttpClient>(std::move(client_settings));
 
     auto config = AppConfigState::load();
     const auto main_window_options = ai_chat_window::main_window_options(config, app.platform());
@@ -113,6 +118,11 @@ void launch_app(rizu::App& app)
     auto app_state = app.new_entity<AppState>([&] { return std::move(state); });
 
     load_fonts(app);
+
+    xupdate::UpdateSettings update_settings;
+    if (const char* base = std::getenv("VOVUD_TEST_RELEASE_BASE"))
+        update_settings.release_base = base;
+    xupdate::init(app_state.read(app).update_state, http_client, app, std::move(update_settings));
 
     app.set_global(xkeychain::Keychain(
         xkeychain::OsKeychain{std::string(xkeychain::Keychain::default_service), app.platform().credentials()}));

@@ -8,9 +8,7 @@
 
 namespace vovud_ai_chat::xtoaster {
 
-namespace toaster_ids {
-
-std::uint64_t random_id()
+std::uint64_t random_toast_id()
 {
     std::uint64_t id = 0;
     while (id == 0) {
@@ -19,8 +17,6 @@ std::uint64_t random_id()
     }
     return id;
 }
-
-} // namespace toaster_ids
 
 void Toaster::push_toast(Toast toast)
 {
@@ -44,7 +40,7 @@ void show_toast(std::string_view text, const rizu::Entity<Toaster>& target, rizu
 {
     XLOG_DEBUG("vovud_ai_chat::xtoaster", "toast: {}", text);
     target.update(app, [&](Toaster& toaster, rizu::Context<Toaster>& cx) {
-        toaster.push_toast(Toast{.id = toaster_ids::random_id(), .text = rizu::SharedString(std::string(text))});
+        toaster.push_toast(Toast{.id = random_toast_id(), .text = rizu::SharedString(std::string(text))});
         cx.notify();
     });
 }

@@ -4,6 +4,7 @@
 // corner, newest last, each staying until the user dismisses it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ struct Toast {
     // None: the toast stays until dismissed.
     std::optional<rizu::Duration> timeout;
     rizu::SharedString icon_path = rizu::SharedString::from_static("tabler-icons/x.svg");
+    // What a click on the body does; none: the click dismisses the toast.
+    std::function<void(rizu::App&)> on_click;
 };
 
 // Where the stack sits; 2 is the top-right corner.
@@ -38,6 +41,9 @@ struct Toaster {
     void push_toast(Toast toast);
     void dismiss(std::uint64_t id);
 };
+
+// A fresh random identifier, never 0.
+std::uint64_t random_toast_id();
 
 // Writes the Debug record "toast: " and the text, then adds a toast without a
 // timeout to the target's window.
