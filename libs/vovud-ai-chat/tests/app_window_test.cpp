@@ -15,10 +15,13 @@
 #include <mutex>
 #include <sstream>
 #include <map>
+#include <algorithm>
 #include <set>
 #include <thread>
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
 
 #include "rizu-linux/credentials.hpp"
 #include "rizu-test/private_display.hpp"
@@ -58,7 +61,10 @@ public:
                 m_paths.insert(req.path);
                 m_authorization[req.path] = req.get_header_value("Authorization");
             }
-            res.set_content(R"({"data":[],"object":"list"})", "application/json");
+            if (req.path == "/updates/release")
+                res.set_content(R"({"appVersion":"0.12.4","url":""})", "application/json");
+            else
+                res.set_content(R"({"data":[],"object":"list"})", "application/json");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
@@ -114,13 +120,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_root); }
 
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra_env = {})
+    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra_env = {},
+                                        const std::string& program = VOVUD_AI_CHAT_EXE)
     {
         std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
                                      "XDG_DATA_HOME=" + (m_root / "data").string(),
                                      "VOVUD_TEST_PROVIDER_API_BASE=" + m_server.base(), "WAYLAND_DISPLAY"};
+        // The update check asks the loopback server too, which has no newer release.
+        if (std::ranges::none_of(extra_env, [](const std::string& e) { return e.starts_with("VOVUD_TEST_RELEASE_BASE="); }))
+            env.push_back("VOVUD_TEST_RELEASE_BASE=" + m_server.base() + "/updates");
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        return std::make_unique<ChildProcess>(std::vector<std::string>{VOVUD_AI_CHAT_EXE}, env);
+        return std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
     }
 
     fs::path config_file() const { return m_root / "config" / "Vovud-ai-chat" / "app_config.json"; }
@@ -370,6 +380,155 @@ TEST_F(AppWindow, ABrokenDatabaseLeavesTheWindowOpenAndQuitStillEnds)
     screenshot("broken_database.png");
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+// Reports of the whole program arrive at a loopback intake.
+class ReportIntake {
+public:
+    ReportIntake()
+    {
+        m_server.Post(R"(/api/(\d+)/envelope/)", [this](const httplib::Request& req, httplib::Response&) {
+            std::lock_guard lock(m_mutex);
+            m_bodies.push_back(req.body);
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(5ms);
+    }
+    ~ReportIntake()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string dsn() const { return "http://public@127.0.0.1:" + std::to_string(m_port) + "/7"; }
+    std::vector<std::string> bodies()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_bodies;
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<std::string> m_bodies;
+};
+
+TEST_F(AppWindow, ACrashIsReportedWithTheReleaseTheBreadcrumbAndTheFingerprint)
+{
+    ReportIntake intake;
+    auto program = start({"SENTRY_DSN=" + intake.dsn(), "SENTRY_RELEASE=9.9.9"});
+    ASSERT_EQ(find_windows().size(), 1u) << program->output();
+    EXPECT_TRUE(program->wait_for_output("crash reporter is initialized", 5s)) << program->output();
+    ASSERT_EQ(::kill(program->pid(), SIGSEGV), 0);
+    EXPECT_EQ(program->wait_exit(10s), -1) << program->output();
+
+    ASSERT_EQ(intake.bodies().size(), 1u);
+    const auto body = intake.bodies()[0];
+    const auto event = nlohmann::json::parse(body.substr(body.find('\n', body.find('\n') + 1) + 1));
+    EXPECT_EQ(event["level"], "fatal");
+    EXPECT_EQ(event["release"], "0.12.4");
+    EXPECT_EQ(event["environment"], "production");
+    EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGSEGV");
+    const std::string fingerprint = event["tags"]["machine_fingerprint"];
+    EXPECT_EQ(fingerprint.size(), 64u);
+    EXPECT_EQ(fingerprint.find_first_not_of("0123456789abcdef"), std::string::npos) << fingerprint;
+    ASSERT_EQ(event["breadcrumbs"]["values"].size(), 1u);
+    EXPECT_EQ(event["breadcrumbs"]["values"][0]["category"], "lifecycle");
+    EXPECT_EQ(event["breadcrumbs"]["values"][0]["message"], "App initialized");
+}
+
+TEST_F(AppWindow, WithoutAValidReportAddressNothingIsSent)
+{
+    ReportIntake intake;
+    auto program = start({"SENTRY_DSN=" + intake.dsn().substr(intake.dsn().find('@') + 1)});
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    EXPECT_TRUE(program->wait_for_output("crash reporter is initialized", 5s)) << program->output();
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_TRUE(intake.bodies().empty());
+}
+
+// A release server over TLS on loopback, signed by the test CA, with a newer
+// release whose installer records its arguments.
+class ReleaseServer {
+public:
+    ReleaseServer()
+        : m_server((std::string(VOVUD_AI_CHAT_TLS_FIXTURES) + "/loopback.pem").c_str(),
+                   (std::string(VOVUD_AI_CHAT_TLS_FIXTURES) + "/loopback.key").c_str())
+    {
+        m_server.Get("/release", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(R"({"appVersion":"0.12.5","url":")" + base() + R"(/installer"})", "application/json");
+        });
+        m_server.Get("/installer", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("#!/bin/sh\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/../installer-args\"\n",
+                            "application/octet-stream");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(5ms);
+    }
+    ~ReleaseServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string base() const { return "https://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
+{
+    // The update folder goes beside the executable: a link of it of our own.
+    fs::create_directories(m_root / "app");
+    const auto program_path = m_root / "app" / "vovud-ai-chat";
+    std::error_code linked;
+    fs::create_hard_link(VOVUD_AI_CHAT_EXE, program_path, linked);
+    if (linked)
+        fs::copy_file(VOVUD_AI_CHAT_EXE, program_path);
+
+    ReleaseServer releases;
+    auto program = start({"VOVUD_TEST_RELEASE_BASE=" + releases.base(),
+                          "VOVUD_TEST_CA_FILE=" + std::string(VOVUD_AI_CHAT_TLS_FIXTURES) + "/test-ca.pem"},
+                         program_path.string());
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+
+    const auto args_file = m_root / "app" / "installer-args";
+    for (int i = 0; i < 200 && !fs::exists(args_file); ++i)
+        std::this_thread::sleep_for(100ms);
+    std::ifstream args(args_file);
+    const std::string recorded{std::istreambuf_iterator<char>(args), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(recorded, "/verysilent\n/update=true\n!desktopicon\n!quicklaunchicon\n") << program->output();
+    EXPECT_TRUE(fs::exists(m_root / "app" / "update" / "Vovud AI Chat Setup"));
+
+    // The toast sits in the top-right corner, 8 px in, 20 rem wide.
+    const auto g = geometry(ids[0]);
+    const int toast_x = g.x + g.width - 8 - 160;
+    const int toast_y = g.y + 8 + 20;
+    // The installer has run: the toast follows in the same attempt.
+    std::this_thread::sleep_for(1s);
+    screenshot("update_toast.png");
+
+    // A click quits this process and starts the program again.
+    run_command({"xdotool", "mousemove", std::to_string(toast_x), std::to_string(toast_y), "click", "1"});
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    const auto again = find_windows();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again[0], ids[0]);
+    const auto pid = command_output({"xdotool", "getwindowpid", again[0]}).value_or("0");
+    send_close(again[0]);
+    for (int i = 0; i < 100 && ::kill(std::stoi(pid), 0) == 0; ++i)
+        std::this_thread::sleep_for(100ms);
 }
 
 TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)

@@ -27,11 +27,13 @@
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xmodels/delete_from_store.hpp"
 #include "xapp/xapp.hpp"
+#include "xcrash-reporter/crash_reporter.hpp"
 #include "xdirs/xdirs.hpp"
 #include "xkeychain/keychain.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/xruntime.hpp"
 #include "xstd/panic.hpp"
+#include "xtelemetry/telemetry.hpp"
 #include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat::app {
@@ -104,6 +106,16 @@ void launch_app(rizu::App& app)
     register_actions(actions);
     app.register_actions(actions);
 
+    // The machine fingerprint tags crash reports; the record's kernel version
+    // is filled in on the side.
+    auto telemetry = xtelemetry::Telemetry::create(
+        std::string(xapp::running_release().version.view()), "linux", "x86_64",
+        xtelemetry::compute_machine_fingerprint(xtelemetry::fingerprint_key()));
+    app.background_executor().spawn(xtelemetry::telemetry_os_version_job(telemetry)).detach();
+    if (auto client = xcrash_reporter::current_client(); client && client->is_enabled())
+        if (auto fingerprint = telemetry->machine_fingerprint())
+            xcrash_reporter::set_machine_fingerprint(*fingerprint);
+
     // The shared HTTP client: browser User-Agent, Accept "*/*", 300 s limit.
     // Test runs give it their own CA, for a loopback TLS release server.
     default_http_client::ClientSettings client_settings;
@@ -145,6 +157,8 @@ void launch_app(rizu::App& app)
     app.on_app_quit(close_db_on_quit).detach();
     bind_keys(app, BindingGroup::NewConversationInput);
     bind_keys(app, BindingGroup::ConversationInput);
+    xcrash_reporter::add_breadcrumb(
+        {.type = "default", .category = "lifecycle", .message = "App initialized", .level = xcrash_reporter::Level::Info});
 
     app.set_menus(app_menus());
     // Icons and images load through the embedded assets and the shared client.
