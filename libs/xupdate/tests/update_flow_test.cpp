@@ -77,9 +77,14 @@ public:
         fs::create_directories(exe_dir);
 
         tls.Get("/release", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                release_target = req.target;
+                ++release_hits;
+            }
+            while (hold_release)
+                std::this_thread::sleep_for(5ms);
             std::lock_guard lock(mutex);
-            release_target = req.target;
-            ++release_hits;
             res.status = release_status;
             res.set_content(release_body, "application/json");
         });
@@ -126,6 +131,7 @@ public:
 
     void TearDown() override
     {
+        hold_release = false;
         app.reset();
         fs::remove_all(exe_dir);
     }
@@ -181,6 +187,8 @@ public:
     std::string release_body;
     std::string release_target;
     int release_hits = 0;
+    // While set, the release request gets no answer.
+    std::atomic<bool> hold_release{false};
     int installer_status = 200;
     std::string installer_body = recording_installer;
     int installer_hits = 0;
@@ -358,6 +366,44 @@ TEST_F(UpdateFlow, CheckLoopRunsAtOnceThenEveryInterval)
     platform->test_dispatcher()->advance_clock(std::chrono::seconds(1));
     drive([&] { return seen.size() == 2; });
     EXPECT_EQ(release_hits, 2);
+}
+
+TEST_F(UpdateFlow, ACheckWhileAnAttemptRunsStartsNothing)
+{
+    hold_release = true;
+    xlog::LogCapture capture;
+    app->update([](rizu::App& a) { xupdate::UpdateManager::start(a); });
+    drive([&] {
+        std::lock_guard lock(mutex);
+        return release_hits == 1;
+    });
+    platform->test_dispatcher()->advance_clock(std::chrono::seconds(3600));
+    for (int i = 0; i < 50; ++i) {
+        platform->test_dispatcher()->run_until_parked();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(capture.records(xlog::Level::Debug, "xupdate::update_manager").size(), 1u);
+    EXPECT_TRUE(seen.empty());
+
+    hold_release = false;
+    drive([&] { return seen.size() == 3; });
+    EXPECT_EQ(release_hits, 1);
+    EXPECT_EQ(seen.front(), UpdateStatus::downloading());
+}
+
+TEST_F(UpdateFlow, QuittingStartsTheUpdateHelperWhenAnUpdateWaits)
+{
+    fs::create_directories(exe_dir / "helpers");
+    fs::create_directories(exe_dir / "update");
+    std::ofstream(exe_dir / "update" / "version.txt") << "";
+    const auto helper = exe_dir / "helpers" / "Update Helper";
+    std::ofstream(helper) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/../helper-args\"\n";
+    fs::permissions(helper, fs::perms::owner_all);
+    app->quit();
+    for (int i = 0; i < 100 && !fs::exists(exe_dir / "helper-args"); ++i)
+        std::this_thread::sleep_for(20ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(read_file(exe_dir / "helper-args"), "--open\nfalse\n");
 }
 
 TEST(UpdateManagerInit, BetaChannelChecksEveryMinute)
