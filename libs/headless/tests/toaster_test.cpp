@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <rizu/interactivity/interactive_element.hpp>
+
+#include "headless/components/toaster/toaster.hpp"
+#include "headless/components/tooltip/tooltip.hpp"
+#include "ui_fixture.hpp"
+
+namespace headless_toaster_test {
+namespace {
+
+using namespace headless_ui_test;
+
+// A kit toast: a 200 × 30 box whose hue tells which toast it is, with a
+// 20 × 20 close button.
+struct KitToast {
+    headless::SharedToastState state;
+    Entity<headless::Toast> inner;
+    const headless::SharedToastState& toast_state() const { return state; }
+    AnyElement render(Window&, Context<KitToast>&)
+    {
+        state->close_icon = std::make_shared<std::function<AnyElement(Window&, App&)>>([](Window&, App&) {
+            return div().w(Pixels(20)).h(Pixels(20)).bg(Hsla{0, 0, 0.2f, 1}).into_any_element();
+        });
+        return AnyView::from(inner).into_any_element();
+    }
+};
+
+Hsla hue_of(int i) { return Hsla{0.05f * float(i + 1), 1, 0.5f, 1}; }
+
+struct ToasterFixture : UiFixture {
+    std::optional<Entity<headless::Toaster<KitToast>>> toaster;
+    int below_clicks = 0;
+
+    ToasterFixture()
+    {
+        toaster = app->update([](App& cx) {
+            return cx.new_entity<headless::Toaster<KitToast>>(
+                [&] { return headless::Toaster<KitToast>(cx, headless::ToasterPosition::TopRight); });
+        });
+        build = [this](Window&, App&) {
+            Div under = div().size_full();
+            std::move(under).on_click([this](const ClickEvent&, Window&, App&) { ++below_clicks; });
+            return std::move(under).id(ElementId("under")).child(AnyView::from(*toaster)).into_any_element();
+        };
+        move(10, 500);
+        draw();
+    }
+    void push(int i, std::optional<Duration> timeout = std::nullopt)
+    {
+        app->update([&](App& cx) {
+            auto state = headless::ToastState::create(ElementId(SharedString("toast"), std::uint64_t(i)), cx);
+            state->timeout = timeout;
+            state->style = std::vector<StyleFn>{[i](StyleRefinement s) {
+                s.size.width = Length(Pixels(200));
+                s.size.height = Length(Pixels(30));
+                s.background = Background(hue_of(i));
+                return s;
+            }};
+            auto inner = headless::Toast::create(state, cx);
+            auto kit = cx.new_entity<KitToast>([&] { return KitToast{state, inner}; });
+            toaster->update(cx, [&](headless::Toaster<KitToast>& t, Context<headless::Toaster<KitToast>>& c) {
+                t.add(kit, c);
+            });
+        });
+        draw();
+    }
+    std::optional<Bounds<Pixels>> shown(int i)
+    {
+        const Hsla h = hue_of(i);
+        for (const auto& q : window().rendered_frame().scene.quads())
+            if (q.fill.color.h == h.h && q.fill.color.s == h.s && q.fill.color.l == h.l)
+                return Bounds<Pixels>{{Pixels(q.bounds.origin.x.value), Pixels(q.bounds.origin.y.value)},
+                                      {Pixels(q.bounds.size.width.value), Pixels(q.bounds.size.height.value)}};
+        return std::nullopt;
+    }
+    std::size_t listed() { return app->read(app->read(*toaster).toasts()).toasts.size(); }
+};
+
+TEST(Toaster, SevenPushesShowTheFiveNewestStackedTopRight)
+{
+    ToasterFixture f;
+    for (int i = 0; i < 7; ++i)
+        f.push(i);
+    f.advance(200ms);
+    EXPECT_FALSE(f.shown(0));
+    EXPECT_FALSE(f.shown(1));
+    for (int i = 2; i < 7; ++i)
+        ASSERT_TRUE(f.shown(i)) << i;
+    // Against the right edge, 8 px in; the oldest shown on top, 0.75 rem apart.
+    EXPECT_EQ(f.shown(2)->origin, (Point<Pixels>{Pixels(800 - 8 - 200), Pixels(8)}));
+    EXPECT_EQ(f.shown(3)->origin.y, Pixels(8 + 30 + 12));
+}
+
+TEST(Toaster, TimedToastLeavesAfterItsTimeoutAndExit)
+{
+    ToasterFixture f;
+    f.push(0, 3000ms);
+    f.advance(2990ms);
+    ASSERT_TRUE(f.shown(0));
+    const Pixels x = f.shown(0)->origin.x;
+    f.advance(80ms);
+    ASSERT_TRUE(f.shown(0));
+    EXPECT_GT(f.shown(0)->origin.x, x) << "slides right while fading";
+    EXPECT_EQ(f.listed(), 1u);
+    f.advance(100ms);
+    EXPECT_EQ(f.listed(), 0u);
+    EXPECT_FALSE(f.shown(0));
+}
+
+TEST(Toaster, CloseClickEndsTheToastAndDoesNotReachBelow)
+{
+    ToasterFixture f;
+    f.push(0);
+    f.advance(200ms);
+    auto box = f.shown(0);
+    ASSERT_TRUE(box);
+    // The close button is the toast's last child, at its right end.
+    f.click(box->right().value - 10, box->origin.y.value + 15);
+    f.advance(200ms);
+    EXPECT_EQ(f.listed(), 0u);
+    EXPECT_EQ(f.below_clicks, 0);
+    f.click(10, 500);
+    EXPECT_EQ(f.below_clicks, 1);
+}
+
+TEST(Toast, EasingFollowsTheCurve)
+{
+    EXPECT_FLOAT_EQ(headless::toast_easing(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(headless::toast_easing(0.25f), 0.15625f);
+    EXPECT_FLOAT_EQ(headless::toast_easing(1), 1);
+}
+
+TEST(Tooltip, TextTooltipsAreIndependentAndKeepOneLine)
+{
+    UiFixture f;
+    auto [a, b] = f.app->update([](App& cx) {
+        return std::pair(headless::Tooltip::text("Close", cx), headless::Tooltip::text("Close", cx));
+    });
+    EXPECT_NE(a.entity_id(), b.entity_id());
+    Div box = headless::tooltip_base_style(div());
+    EXPECT_EQ(box.style().text.white_space, WhiteSpace::Nowrap);
+    EXPECT_EQ(box.style().margin.left, Length(rems(0.75f)));
+    ASSERT_TRUE(box.style().box_shadow);
+    EXPECT_EQ(box.style().box_shadow->size(), 2u);
+}
+
+} // namespace
+} // namespace headless_toaster_test
