@@ -524,11 +524,20 @@ TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
     const auto again = find_windows();
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_NE(again[0], ids[0]);
-    const auto pid = command_output({"xdotool", "getwindowpid", again[0]}).value_or("0");
+    // The X server may hand the new window the old one's id: the process tells them apart.
+    const pid_t pid = std::atoi(command_output({"xdotool", "getwindowpid", again[0]}).value_or("0").c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(pid, program->pid());
     send_close(again[0]);
-    for (int i = 0; i < 100 && ::kill(std::stoi(pid), 0) == 0; ++i)
+    bool ended = false;
+    for (int i = 0; i < 100 && !ended; ++i) {
+        ended = ::kill(pid, 0) != 0;
         std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(ended);
+    // Not our child: nothing else would stop it.
+    if (!ended)
+        ::kill(pid, SIGKILL);
 }
 
 TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
