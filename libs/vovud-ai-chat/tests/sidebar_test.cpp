@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "rizu-test/test_platform.hpp"
-#include "store_fixture.hpp"
+#include "window_fixture.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
@@ -80,81 +80,7 @@ TEST(SidebarFilter, RowLabels)
     EXPECT_EQ(sidebar::preview_label(SharedString("Plans")), "Plans");
 }
 
-class Sidebar : public testing::StoreTest {
-protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        xdb::detail::reset_main_db_for_testing();
-        xdb::publish_main_db(pool());
-        std::filesystem::create_directories(data_dir() / "files");
-        m_app->update([&](App& app) {
-            app.set_global(xruntime::AsyncRuntime{});
-            app.set_global(xmodels::DataFolder{data_dir()});
-            m_state = app.new_entity<AIChatWindowState>([&] { return AIChatWindowState::create(app); });
-        });
-    }
-    void TearDown() override { xdb::detail::reset_main_db_for_testing(); }
-
-    template <typename Pred>
-    bool settle(Pred done)
-    {
-        for (int i = 0; i < 2500; ++i) {
-            m_platform->test_dispatcher()->run_until_parked();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(2ms);
-        }
-        return false;
-    }
-    void drain()
-    {
-        for (int i = 0; i < 50; ++i) {
-            m_platform->test_dispatcher()->run_until_parked();
-            std::this_thread::sleep_for(2ms);
-        }
-    }
-
-    // A stored conversation with one thread, listed in the sidebar.
-    std::int64_t stored(std::string name, bool temporary = false)
-    {
-        auto c = connection();
-        auto id = xdb::conversation::create_conversation(*c, "p", temporary, false).value();
-        EXPECT_TRUE(xdb::conversation::update_conversation_name(*c, id, name));
-        EXPECT_TRUE(xdb::thread::create_thread(*c, id, {}));
-        m_app->update([&](App& app) {
-            m_state->read(app).conversation_preview_vec_entity.push(
-                app, ConversationPreview{.id = id, .name = SharedString(name),
-                                         .is_temporary = temporary ? std::optional(true) : std::nullopt});
-            m_state->read(app).conversation_preview_vec_entity.notify(app);
-        });
-        return id;
-    }
-
-    template <typename F>
-    auto with_app(F f)
-    {
-        return m_app->update([&](App& app) { return f(app, m_state->read(app)); });
-    }
-    std::uint8_t tab()
-    {
-        return with_app([](App& app, const AIChatWindowState& s) { return s.content_tab.read(app).value; });
-    }
-    std::int64_t open_id()
-    {
-        return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
-    }
-    std::size_t open_threads()
-    {
-        return with_app([](App& app, const AIChatWindowState& s) {
-            return s.conversation.read(app).thread_vec_entity.read(app).size();
-        });
-    }
-
-    std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
-    std::shared_ptr<App> m_app = App::create(m_platform);
-    std::optional<rizu::Entity<AIChatWindowState>> m_state;
-};
+using Sidebar = testing::WindowStoreTest;
 
 TEST_F(Sidebar, OpeningLoadsTheThreadsThenSwitchesTheScreen)
 {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "rizu-test/test_platform.hpp"
+#include "store_fixture.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "xdb/main_db_cell.hpp"
+#include "xruntime/spawn_runtime.hpp"
+
+namespace vovud_ai_chat::testing {
+
+using namespace std::chrono_literals;
+
+// A chat window's state over a migrated store, with the runtime and the data
+// folder installed, for the window's handlers.
+class WindowStoreTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        xdb::detail::reset_main_db_for_testing();
+        xdb::publish_main_db(pool());
+        std::filesystem::create_directories(data_dir() / "files");
+        m_app->update([&](rizu::App& app) {
+            app.set_global(xruntime::AsyncRuntime{});
+            app.set_global(xmodels::DataFolder{data_dir()});
+            m_state = app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
+        });
+    }
+    void TearDown() override { xdb::detail::reset_main_db_for_testing(); }
+
+    template <typename Pred>
+    bool settle(Pred done)
+    {
+        for (int i = 0; i < 2500; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    void drain()
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    // A stored conversation with one thread, listed in the sidebar.
+    std::int64_t stored(std::string name, bool temporary = false)
+    {
+        auto c = connection();
+        auto id = xdb::conversation::create_conversation(*c, "p", temporary, false).value();
+        EXPECT_TRUE(xdb::conversation::update_conversation_name(*c, id, name));
+        EXPECT_TRUE(xdb::thread::create_thread(*c, id, {}));
+        m_app->update([&](rizu::App& app) {
+            m_state->read(app).conversation_preview_vec_entity.push(
+                app, xmodels::ConversationPreview{.id = id, .name = rizu::SharedString(name),
+                                         .is_temporary = temporary ? std::optional(true) : std::nullopt});
+            m_state->read(app).conversation_preview_vec_entity.notify(app);
+        });
+        return id;
+    }
+
+    template <typename F>
+    auto with_app(F f)
+    {
+        return m_app->update([&](rizu::App& app) { return f(app, m_state->read(app)); });
+    }
+    std::uint8_t tab()
+    {
+        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) { return s.content_tab.read(app).value; });
+    }
+    std::int64_t open_id()
+    {
+        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) { return s.conversation.read(app).id; });
+    }
+    std::size_t open_threads()
+    {
+        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) {
+            return s.conversation.read(app).thread_vec_entity.read(app).size();
+        });
+    }
+
+    std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
+    std::shared_ptr<rizu::App> m_app = rizu::App::create(m_platform);
+    std::optional<rizu::Entity<xmodels::AIChatWindowState>> m_state;
+};
+
+} // namespace vovud_ai_chat::testing
