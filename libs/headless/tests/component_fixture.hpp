@@ -99,8 +99,10 @@ struct ComponentFixture {
             cx.window(handle.id)->draw(cx);
         });
     }
+    // Tasks queued by earlier input start before the clock moves on.
     void advance(std::chrono::milliseconds by)
     {
+        dispatcher.run_until_parked();
         dispatcher.advance_clock(by);
         dispatcher.run_until_parked();
     }
