@@ -1,0 +1,333 @@
+#include "headless/rich_text/compute_html.hpp"
+
+#include <charconv>
+#include <string>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <gumbo.h>
+#include <pcre2.h>
+
+#include <xlog/log.hpp>
+#include <xstd/panic.hpp>
+
+namespace headless::rich_text {
+
+namespace compute_html_impl {
+
+constexpr const char* target = "headless::rich_text::compute_html";
+
+// A pattern compiled on first use and kept for the process; the JIT's
+// match data is made per search, so threads share the compiled code.
+class ClassPattern {
+public:
+    explicit ClassPattern(std::string_view pattern)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF, &error,
+                               &offset, nullptr);
+        if (!m_code)
+            xstd::panic("class pattern should compile");
+        pcre2_jit_compile(m_code, PCRE2_JIT_COMPLETE);
+    }
+    ClassPattern(const ClassPattern&) = delete;
+    ClassPattern& operator=(const ClassPattern&) = delete;
+    ~ClassPattern() { pcre2_code_free(m_code); }
+
+    // Every match in order: the whole match, then the groups.
+    template <typename F>
+    void for_each_match(std::string_view text, F&& f) const
+    {
+        pcre2_match_data* data = pcre2_match_data_create_from_pattern(m_code, nullptr);
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data,
+                                 nullptr);
+            if (rc <= 0)
+                break;
+            PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+            std::vector<std::string_view> groups;
+            for (int i = 0; i < rc; ++i) {
+                if (ov[2 * i] == PCRE2_UNSET)
+                    groups.emplace_back();
+                else
+                    groups.push_back(text.substr(ov[2 * i], ov[2 * i + 1] - ov[2 * i]));
+            }
+            f(groups);
+            start = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+        }
+        pcre2_match_data_free(data);
+    }
+
+private:
+    pcre2_code* m_code = nullptr;
+};
+
+const ClassPattern& pattern(int which)
+{
+    static const ClassPattern position("(relative|absolute)");
+    static const ClassPattern display("(flex|grid|block)");
+    static const ClassPattern rounded("rounded-(sm|md|lg|xl)");
+    static const ClassPattern items("items-(center|start|end|baseline)");
+    static const ClassPattern gap("gap-(\\d+)");
+    static const ClassPattern padding("p-(\\d+)");
+    static const ClassPattern border("border-(1|2|3)");
+    static const ClassPattern size("(w|h|min-w|min-h|max-w|max-h)-\\[(\\d+(?:\\.\\d+)?)(px|rem|%)\\]");
+    static const ClassPattern fit("\\bobject-(contain|cover|fill|none|scale-down)\\b");
+    const ClassPattern* all[] = {&position, &display, &rounded, &items, &gap, &padding, &border, &size, &fit};
+    return *all[which];
+}
+
+std::optional<float> parse_float(std::string_view text)
+{
+    float value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || ptr != text.data() + text.size() || text.empty())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<rizu::DefiniteLength> step_length(std::string_view digits)
+{
+    if (digits == "1")
+        return rizu::DefiniteLength(rizu::Rems(0.25f));
+    if (digits == "2")
+        return rizu::DefiniteLength(rizu::Rems(0.5f));
+    if (digits == "3")
+        return rizu::DefiniteLength(rizu::Rems(0.75f));
+    if (digits == "4")
+        return rizu::DefiniteLength(rizu::Rems(1.0f));
+    return std::nullopt;
+}
+
+std::optional<rizu::SharedString> attribute(const GumboElement& element, std::string_view name)
+{
+    for (unsigned i = 0; i < element.attributes.length; ++i) {
+        const auto* attr = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+        if (attr->name && name == attr->name)
+            return rizu::SharedString(std::string(attr->value ? attr->value : ""));
+    }
+    return std::nullopt;
+}
+
+struct Walk {
+    std::size_t s;
+    std::size_t e;
+    std::uint64_t& rt;
+    std::vector<RichTextMarkup> out;
+
+    void node(const GumboNode& n)
+    {
+        switch (n.type) {
+        case GUMBO_NODE_DOCUMENT:
+            children(n.v.document.children);
+            return;
+        case GUMBO_NODE_COMMENT:
+        case GUMBO_NODE_CDATA:
+            return;
+        case GUMBO_NODE_TEXT:
+        case GUMBO_NODE_WHITESPACE: {
+            std::string_view text = n.v.text.text ? n.v.text.text : "";
+            if (text == "\n") {
+                rt += 1;
+                return;
+            }
+            XLOG_DEBUG(target, "contents={:?}", text);
+            const RichTextRange zero{};
+            out.emplace_back(RichTextTag(ParagraphTag{zero}));
+            out.emplace_back(Text{zero});
+            out.emplace_back(RichTextTagEnd(ParagraphTagEnd{RichTextIx{}}));
+            return;
+        }
+        case GUMBO_NODE_ELEMENT:
+        case GUMBO_NODE_TEMPLATE:
+            element(n.v.element);
+            return;
+        }
+    }
+
+    void children(const GumboVector& list)
+    {
+        for (unsigned i = 0; i < list.length; ++i)
+            node(*static_cast<const GumboNode*>(list.data[i]));
+    }
+
+    void element(const GumboElement& el)
+    {
+        const RichTextIx here{s, rt};
+        const RichTextIx end{e, rt};
+        switch (el.tag) {
+        case GUMBO_TAG_IMG: {
+            auto src = attribute(el, "src");
+            if (!src)
+                return;
+            auto class_text = attribute(el, "class");
+            ImageTag image;
+            image.url = *src;
+            image.title = attribute(el, "title");
+            image.alt_text = attribute(el, "alt");
+            image.rich_text_ix = here;
+            image.class_ = class_text;
+            rizu::StyleRefinement style = style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt);
+            auto height = attribute(el, "height");
+            if (auto length = length_from_attribute(height ? std::optional(height->view()) : std::nullopt))
+                style.size.height = *length;
+            auto width = attribute(el, "width");
+            if (auto length = length_from_attribute(width ? std::optional(width->view()) : std::nullopt))
+                style.size.width = *length;
+            image.style.refine(style);
+            image.image_style.object_fit =
+                class_text ? image_style_from_class(class_text->view()) : rizu::ObjectFit::Contain;
+            out.emplace_back(RichTextTag(std::move(image)));
+            out.emplace_back(RichTextTagEnd(ImageTagEnd{end}));
+            return;
+        }
+        case GUMBO_TAG_DIV: {
+            DivTag div;
+            div.rich_text_ix = here;
+            auto class_text = attribute(el, "class");
+            div.style.refine(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
+            out.emplace_back(RichTextTag(std::move(div)));
+            children(el.children);
+            out.emplace_back(RichTextTagEnd(DivTagEnd{RichTextIx{e, rt}}));
+            return;
+        }
+        case GUMBO_TAG_EMBED: {
+            auto src = attribute(el, "src");
+            if (!src)
+                return;
+            EmbedTag embed;
+            embed.rich_text_ix = here;
+            embed.url = *src;
+            embed.name = attribute(el, "name");
+            embed.mine_type = attribute(el, "type");
+            auto class_text = attribute(el, "class");
+            embed.style.refine(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
+            out.emplace_back(RichTextTag(std::move(embed)));
+            out.emplace_back(RichTextTagEnd(EmbedTagEnd{end}));
+            return;
+        }
+        case GUMBO_TAG_AUDIO:
+            out.emplace_back(RichTextTag(AudioTag{{}, here}));
+            out.emplace_back(RichTextTagEnd(AudioTagEnd{end}));
+            return;
+        default:
+            children(el.children);
+            return;
+        }
+    }
+};
+
+} // namespace compute_html_impl
+
+std::vector<RichTextMarkup> compute_html(std::size_t s, std::size_t e, std::uint64_t& rich_ix, std::string_view html)
+{
+    using namespace compute_html_impl;
+    XLOG_DEBUG(target, "html={:?}, utf8_range={}..{}", html, s, e);
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    Walk walk{s, e, rich_ix, {}};
+    if (parsed) {
+        walk.node(*parsed->document);
+        gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    }
+    return std::move(walk.out);
+}
+
+rizu::StyleRefinement style_from_class(std::optional<std::string_view> class_text)
+{
+    using namespace compute_html_impl;
+    rizu::StyleRefinement style;
+    if (!class_text)
+        return style;
+    const std::string_view text = *class_text;
+    pattern(0).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        style.position = g[1] == "absolute" ? rizu::Position::Absolute : rizu::Position::Relative;
+    });
+    pattern(1).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        style.display = g[1] == "flex" ? rizu::Display::Flex : g[1] == "grid" ? rizu::Display::Grid : rizu::Display::Block;
+    });
+    pattern(2).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        const float rem = g[1] == "sm" ? 0.125f : g[1] == "md" ? 0.25f : g[1] == "lg" ? 0.5f : 0.75f;
+        const rizu::AbsoluteLength r{rizu::Rems(rem)};
+        style.corner_radii = {r, r, r, r};
+    });
+    pattern(3).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        style.align_items = g[1] == "center" ? rizu::AlignItems::Center
+                            : g[1] == "start" ? rizu::AlignItems::FlexStart
+                            : g[1] == "end"   ? rizu::AlignItems::FlexEnd
+                                              : rizu::AlignItems::Baseline;
+    });
+    pattern(4).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        if (auto length = step_length(g[1])) {
+            style.gap.width = *length;
+            style.gap.height = *length;
+        }
+    });
+    pattern(5).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        if (auto length = step_length(g[1]))
+            style.padding = {*length, *length, *length, *length};
+    });
+    pattern(6).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        const rizu::AbsoluteLength w{rizu::Pixels(static_cast<float>(g[1][0] - '0'))};
+        style.border_widths = {w, w, w, w};
+    });
+    pattern(7).for_each_match(text, [&](const std::vector<std::string_view>& g) {
+        auto value = parse_float(g[2]);
+        if (!value)
+            return;
+        rizu::Length length = g[3] == "px"    ? rizu::Length(rizu::Pixels(*value))
+                              : g[3] == "rem" ? rizu::Length(rizu::Rems(*value))
+                                              : rizu::Length(rizu::DefiniteLength::fraction(*value / 100.0f));
+        if (g[1] == "w")
+            style.size.width = length;
+        else if (g[1] == "h")
+            style.size.height = length;
+        else if (g[1] == "min-w")
+            style.min_size.width = length;
+        else if (g[1] == "min-h")
+            style.min_size.height = length;
+        else if (g[1] == "max-w")
+            style.max_size.width = length;
+        else
+            style.max_size.height = length;
+    });
+    return style;
+}
+
+rizu::ObjectFit image_style_from_class(std::string_view class_text)
+{
+    using namespace compute_html_impl;
+    std::optional<rizu::ObjectFit> fit;
+    pattern(8).for_each_match(class_text, [&](const std::vector<std::string_view>& g) {
+        if (fit)
+            return;
+        fit = g[1] == "cover"        ? rizu::ObjectFit::Cover
+              : g[1] == "fill"       ? rizu::ObjectFit::Fill
+              : g[1] == "none"       ? rizu::ObjectFit::None
+              : g[1] == "scale-down" ? rizu::ObjectFit::ScaleDown
+                                     : rizu::ObjectFit::Contain;
+    });
+    return fit.value_or(rizu::ObjectFit::Contain);
+}
+
+std::optional<rizu::Length> length_from_attribute(std::optional<std::string_view> value)
+{
+    using namespace compute_html_impl;
+    if (!value)
+        return std::nullopt;
+    std::string_view text = *value;
+    if (!text.empty() && text.back() == '%') {
+        while (!text.empty() && text.back() == '%')
+            text.remove_suffix(1);
+        if (auto v = parse_float(text))
+            return rizu::Length(rizu::DefiniteLength::fraction(*v / 100.0f));
+        return std::nullopt;
+    }
+    while (text.size() >= 2 && text.substr(text.size() - 2) == "px")
+        text.remove_suffix(2);
+    if (auto v = parse_float(text))
+        return rizu::Length(rizu::Pixels(*v));
+    return std::nullopt;
+}
+
+} // namespace headless::rich_text

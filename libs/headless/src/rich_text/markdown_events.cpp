@@ -1,0 +1,865 @@
+#include "rich_text/markdown_events.hpp"
+
+#include <algorithm>
+
+#include <md4c.h>
+
+namespace headless::rich_text::md {
+
+namespace events_impl {
+
+constexpr std::size_t unresolved = static_cast<std::size_t>(-1);
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string decode_entity(std::string_view entity)
+{
+    struct Named {
+        std::string_view name;
+        std::string_view text;
+    };
+    static constexpr Named named[] = {{"&amp;", "&"},   {"&lt;", "<"},     {"&gt;", ">"},
+                                      {"&quot;", "\""}, {"&apos;", "'"},   {"&nbsp;", "\xc2\xa0"},
+                                      {"&copy;", "\xc2\xa9"}, {"&mdash;", "\xe2\x80\x94"}, {"&ndash;", "\xe2\x80\x93"}};
+    for (const Named& n : named)
+        if (entity == n.name)
+            return std::string(n.text);
+    if (entity.size() > 3 && entity[1] == '#' && entity.back() == ';') {
+        std::string_view digits = entity.substr(2, entity.size() - 3);
+        int base = 10;
+        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+            base = 16;
+            digits.remove_prefix(1);
+        }
+        std::uint32_t cp = 0;
+        for (char c : digits) {
+            int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+            if (v >= base || cp > 0x10FFFF)
+                return std::string(entity);
+            cp = cp * base + v;
+        }
+        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            cp = 0xFFFD;
+        std::string out;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return out;
+    }
+    return std::string(entity);
+}
+
+ColumnAlignment alignment_of(MD_ALIGN align)
+{
+    switch (align) {
+    case MD_ALIGN_LEFT:
+        return ColumnAlignment::Left;
+    case MD_ALIGN_CENTER:
+        return ColumnAlignment::Center;
+    case MD_ALIGN_RIGHT:
+        return ColumnAlignment::Right;
+    default:
+        return ColumnAlignment::None;
+    }
+}
+
+// Walks md4c's callbacks and rebuilds the source ranges of blocks and spans:
+// a start is placed when the first content inside it arrives (by stepping
+// back over its opening delimiter), an end by stepping forward over the
+// closing delimiter from the end of the last content.
+class Builder {
+public:
+    Builder(std::string_view whole, std::size_t base) : m_src(whole), m_cursor(base) {}
+
+    std::vector<MdEvent> out;
+
+    void parse(std::string_view part, std::size_t base)
+    {
+        m_part = part;
+        m_base = base;
+        MD_PARSER parser{};
+        parser.abi_version = 0;
+        parser.flags = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_LATEXMATHSPANS;
+        parser.enter_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+            static_cast<Builder*>(self)->enter_block(type, detail);
+            return 0;
+        };
+        parser.leave_block = [](MD_BLOCKTYPE type, void* detail, void* self) {
+            static_cast<Builder*>(self)->leave_block(type, detail);
+            return 0;
+        };
+        parser.enter_span = [](MD_SPANTYPE type, void* detail, void* self) {
+            static_cast<Builder*>(self)->enter_span(type, detail);
+            return 0;
+        };
+        parser.leave_span = [](MD_SPANTYPE type, void*, void* self) {
+            static_cast<Builder*>(self)->leave_span(type);
+            return 0;
+        };
+        parser.text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* self) {
+            static_cast<Builder*>(self)->text(type, text, size);
+            return 0;
+        };
+        md_parse(part.data(), static_cast<MD_SIZE>(part.size()), &parser, this);
+    }
+
+    // A front-matter block at the very start: the parser does not know it.
+    std::size_t front_matter()
+    {
+        if (m_src.size() < 4)
+            return 0;
+        const std::string_view open = m_src.substr(0, 4);
+        MetadataBlockKind kind;
+        std::string_view fence;
+        if (open == "---\n") {
+            kind = MetadataBlockKind::YamlStyle;
+            fence = "---";
+        } else if (open == "+++\n") {
+            kind = MetadataBlockKind::PlusesStyle;
+            fence = "+++";
+        } else {
+            return 0;
+        }
+        std::size_t line = 4;
+        while (line < m_src.size()) {
+            std::size_t next = m_src.find('\n', line);
+            std::size_t line_end = next == std::string_view::npos ? m_src.size() : next;
+            std::string_view text = m_src.substr(line, line_end - line);
+            if (text == fence || (kind == MetadataBlockKind::YamlStyle && text == "...")) {
+                if (line == 4)
+                    return 0; // "---" twice is a rule and a setext underline
+                std::size_t end = next == std::string_view::npos ? m_src.size() : next + 1;
+                MdEvent start = event(EventKind::Start, TagKind::MetadataBlock, 0, end);
+                start.metadata = kind;
+                out.push_back(start);
+                MdEvent content = event(EventKind::Text, TagKind::Paragraph, 4, line);
+                content.value = std::string(m_src.substr(4, line - 4));
+                out.push_back(std::move(content));
+                MdEvent finish = start;
+                finish.kind = EventKind::End;
+                out.push_back(std::move(finish));
+                m_cursor = end;
+                return end;
+            }
+            if (next == std::string_view::npos)
+                break;
+            line = next + 1;
+        }
+        return 0;
+    }
+
+private:
+    struct Open {
+        std::size_t ix = 0;
+        bool resolved = false;
+        // Where the element's own content ended, for the closing delimiter.
+    };
+
+    static MdEvent event(EventKind kind, TagKind tag, std::size_t s, std::size_t e)
+    {
+        MdEvent ev;
+        ev.kind = kind;
+        ev.tag = tag;
+        ev.s = s;
+        ev.e = e;
+        return ev;
+    }
+
+    char at(std::size_t pos) const { return pos < m_src.size() ? m_src[pos] : '\0'; }
+
+    std::optional<std::size_t> offset_of(const char* text, std::size_t size) const
+    {
+        const char* begin = m_part.data();
+        if (text < begin || text + size > begin + m_part.size())
+            return std::nullopt;
+        return static_cast<std::size_t>(text - begin) + m_base;
+    }
+
+    std::size_t line_start(std::size_t pos) const
+    {
+        while (pos > 0 && m_src[pos - 1] != '\n')
+            --pos;
+        return pos;
+    }
+
+    // Past trailing blanks and one line feed.
+    std::size_t past_line_end(std::size_t pos) const
+    {
+        std::size_t p = pos;
+        while (is_blank(at(p)))
+            ++p;
+        if (at(p) == '\n')
+            return p + 1;
+        return pos;
+    }
+
+    std::size_t start_of(TagKind tag, std::size_t pos) const
+    {
+        std::size_t q = pos;
+        switch (tag) {
+        case TagKind::Heading:
+            while (q > 0 && (is_blank(m_src[q - 1]) || m_src[q - 1] == '#'))
+                --q;
+            return q;
+        case TagKind::BlockQuote:
+            while (q > 0 && (is_blank(m_src[q - 1]) || m_src[q - 1] == '>'))
+                --q;
+            while (q < pos && m_src[q] != '>')
+                ++q;
+            return q;
+        case TagKind::Item:
+        case TagKind::List:
+            while (q > 0 && is_blank(m_src[q - 1]))
+                --q;
+            if (q > 0 && (m_src[q - 1] == '-' || m_src[q - 1] == '*' || m_src[q - 1] == '+'))
+                return q - 1;
+            if (q > 0 && (m_src[q - 1] == '.' || m_src[q - 1] == ')')) {
+                std::size_t d = q - 1;
+                while (d > 0 && m_src[d - 1] >= '0' && m_src[d - 1] <= '9')
+                    --d;
+                if (d < q - 1)
+                    return d;
+            }
+            return pos;
+        case TagKind::CodeBlock:
+            return pos;
+        case TagKind::Table:
+        case TagKind::TableHead:
+        case TagKind::TableRow: {
+            q = line_start(pos);
+            while (q < pos && is_blank(m_src[q]))
+                ++q;
+            return q;
+        }
+        case TagKind::Emphasis:
+            return q > 0 && (m_src[q - 1] == '*' || m_src[q - 1] == '_') ? q - 1 : q;
+        case TagKind::Strong:
+            for (int i = 0; i < 2 && q > 0 && (m_src[q - 1] == '*' || m_src[q - 1] == '_'); ++i)
+                --q;
+            return q;
+        case TagKind::Strikethrough:
+            for (int i = 0; i < 2 && q > 0 && m_src[q - 1] == '~'; ++i)
+                --q;
+            return q;
+        case TagKind::Link:
+            return q > 0 && (m_src[q - 1] == '[' || m_src[q - 1] == '<') ? q - 1 : q;
+        case TagKind::Image:
+            return q > 1 && m_src[q - 1] == '[' && m_src[q - 2] == '!' ? q - 2 : q;
+        default:
+            return pos;
+        }
+    }
+
+    // Past a link's tail: "](destination "title")", "][label]" or "]".
+    std::size_t link_tail(std::size_t pos) const
+    {
+        if (at(pos) == '>')
+            return pos + 1;
+        if (at(pos) != ']')
+            return pos;
+        ++pos;
+        if (at(pos) == '(') {
+            int depth = 0;
+            char quote = 0;
+            for (std::size_t p = pos; p < m_src.size(); ++p) {
+                char c = m_src[p];
+                if (quote) {
+                    if (c == '\\')
+                        ++p;
+                    else if (c == quote)
+                        quote = 0;
+                    continue;
+                }
+                if (c == '\\') {
+                    ++p;
+                } else if (c == '"' || c == '\'') {
+                    quote = c;
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && --depth == 0) {
+                    return p + 1;
+                }
+            }
+            return pos;
+        }
+        if (at(pos) == '[') {
+            std::size_t close = m_src.find(']', pos);
+            if (close != std::string_view::npos)
+                return close + 1;
+        }
+        return pos;
+    }
+
+    std::size_t end_of(const MdEvent& start, std::size_t pos) const
+    {
+        switch (start.tag) {
+        case TagKind::Paragraph:
+        case TagKind::Item:
+        case TagKind::TableHead:
+        case TagKind::TableRow:
+            if (start.tag != TagKind::Paragraph) {
+                if (pos > 0 && m_src[pos - 1] == '\n')
+                    return pos;
+                std::size_t p = pos;
+                while (p < m_src.size() && m_src[p] != '\n')
+                    ++p;
+                return p < m_src.size() ? p + 1 : p;
+            }
+            return past_line_end(pos);
+        case TagKind::Heading: {
+            std::size_t p = pos;
+            if (at(start.s) == '#') {
+                while (is_blank(at(p)) || at(p) == '#')
+                    ++p;
+                return at(p) == '\n' ? p + 1 : p;
+            }
+            p = past_line_end(p);
+            while (is_blank(at(p)))
+                ++p;
+            while (at(p) == '=' || at(p) == '-')
+                ++p;
+            return past_line_end(p);
+        }
+        case TagKind::CodeBlock: {
+            if (!start.info)
+                return pos;
+            std::size_t p = pos;
+            while (is_blank(at(p)) || at(p) == '>')
+                ++p;
+            if (at(p) == '`' || at(p) == '~') {
+                while (at(p) == '`' || at(p) == '~')
+                    ++p;
+                while (p < m_src.size() && m_src[p] != '\n')
+                    ++p;
+                return at(p) == '\n' ? p + 1 : p;
+            }
+            return pos;
+        }
+        case TagKind::Emphasis:
+            return at(pos) == '*' || at(pos) == '_' ? pos + 1 : pos;
+        case TagKind::Strong: {
+            std::size_t p = pos;
+            for (int i = 0; i < 2 && (at(p) == '*' || at(p) == '_'); ++i)
+                ++p;
+            return p;
+        }
+        case TagKind::Strikethrough: {
+            std::size_t p = pos;
+            for (int i = 0; i < 2 && at(p) == '~'; ++i)
+                ++p;
+            return p;
+        }
+        case TagKind::Link:
+        case TagKind::Image:
+            return link_tail(pos);
+        default:
+            return pos;
+        }
+    }
+
+    // Places the starts still waiting for their first content, innermost
+    // first: each outer start steps back from the inner one.
+    void resolve(std::size_t pos)
+    {
+        std::size_t k = m_stack.size();
+        while (k > 0 && !m_stack[k - 1].resolved)
+            --k;
+        for (std::size_t i = m_stack.size(); i > k; --i) {
+            Open& open = m_stack[i - 1];
+            MdEvent& ev = out[open.ix];
+            pos = start_of(ev.tag, pos);
+            if (ev.tag == TagKind::CodeBlock && ev.info) {
+                // The fence is the line before the code.
+                std::size_t q = pos;
+                if (q > 0 && m_src[q - 1] == '\n')
+                    q = line_start(q - 1);
+                while (q < pos && (is_blank(m_src[q]) || m_src[q] == '>'))
+                    ++q;
+                pos = q;
+            }
+            ev.s = pos;
+            open.resolved = true;
+        }
+    }
+
+    void push_content(MdEvent ev)
+    {
+        resolve(ev.s);
+        m_cursor = std::max(m_cursor, ev.e);
+        out.push_back(std::move(ev));
+    }
+
+    void start(MdEvent ev)
+    {
+        ev.kind = EventKind::Start;
+        ev.s = unresolved;
+        m_stack.push_back({out.size(), false});
+        out.push_back(std::move(ev));
+    }
+
+    void finish(TagKind tag)
+    {
+        if (m_stack.empty())
+            return;
+        Open open = m_stack.back();
+        m_stack.pop_back();
+        MdEvent& started = out[open.ix];
+        if (started.tag != tag)
+            return;
+        std::size_t content_end = m_cursor;
+        if (!open.resolved) {
+            // Nothing inside: find the opening delimiter after the cursor.
+            std::size_t p = m_cursor;
+            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '\n'))
+                ++p;
+            if (tag == TagKind::Link || tag == TagKind::Image) {
+                std::size_t found = m_src.find(tag == TagKind::Image ? "![" : "[", m_cursor);
+                if (found != std::string_view::npos) {
+                    p = found;
+                    content_end = found + (tag == TagKind::Image ? 2 : 1);
+                }
+            }
+            started.s = std::min(p, m_src.size());
+            if (content_end < started.s)
+                content_end = started.s;
+            // Ancestors waiting for content start here too.
+            resolve(started.s);
+        }
+        if (tag == TagKind::Heading)
+            trim_heading_attributes(open.ix);
+        std::size_t e = std::max(end_of(started, content_end), started.s);
+        started.e = e;
+        MdEvent ended = started;
+        ended.kind = EventKind::End;
+        ended.value.clear();
+        out.push_back(std::move(ended));
+        m_cursor = std::max(m_cursor, e);
+    }
+
+    // "# Title {#id .class}": the attribute block is not shown.
+    void trim_heading_attributes(std::size_t start_ix)
+    {
+        if (out.size() <= start_ix + 1 || out.back().kind != EventKind::Text)
+            return;
+        MdEvent& last = out.back();
+        std::string_view text = m_src.substr(last.s, last.e - last.s);
+        std::size_t end = text.size();
+        while (end > 0 && is_blank(text[end - 1]))
+            --end;
+        if (end == 0 || text[end - 1] != '}')
+            return;
+        std::size_t open = text.rfind('{', end - 1);
+        if (open == std::string_view::npos || (open > 0 && !is_blank(text[open - 1])))
+            return;
+        std::size_t cut = open;
+        while (cut > 0 && is_blank(text[cut - 1]))
+            --cut;
+        if (cut == 0) {
+            out.pop_back();
+            return;
+        }
+        last.e = last.s + cut;
+        last.value = std::string(m_src.substr(last.s, cut));
+    }
+
+    void enter_block(MD_BLOCKTYPE type, void* detail)
+    {
+        switch (type) {
+        case MD_BLOCK_DOC:
+            return;
+        case MD_BLOCK_QUOTE:
+            return start(event(EventKind::Start, TagKind::BlockQuote, 0, 0));
+        case MD_BLOCK_UL:
+            return start(event(EventKind::Start, TagKind::List, 0, 0));
+        case MD_BLOCK_OL: {
+            MdEvent ev = event(EventKind::Start, TagKind::List, 0, 0);
+            ev.start_number = static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start;
+            return start(std::move(ev));
+        }
+        case MD_BLOCK_LI: {
+            start(event(EventKind::Start, TagKind::Item, 0, 0));
+            const auto* li = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
+            if (li->is_task) {
+                const std::size_t mark = static_cast<std::size_t>(li->task_mark_offset) + m_base;
+                MdEvent marker = event(EventKind::TaskListMarker, TagKind::Item, mark > 0 ? mark - 1 : 0, mark + 2);
+                marker.checked = li->task_mark == 'x' || li->task_mark == 'X';
+                push_content(std::move(marker));
+            }
+            return;
+        }
+        case MD_BLOCK_HR: {
+            std::size_t p = m_cursor;
+            while (p < m_src.size() && m_src[p] != '-' && m_src[p] != '*' && m_src[p] != '_')
+                ++p;
+            std::size_t e = p;
+            while (e < m_src.size() && m_src[e] != '\n')
+                ++e;
+            if (e < m_src.size())
+                ++e;
+            return push_content(event(EventKind::Rule, TagKind::Paragraph, p, e));
+        }
+        case MD_BLOCK_H: {
+            MdEvent ev = event(EventKind::Start, TagKind::Heading, 0, 0);
+            ev.heading_level = static_cast<std::uint8_t>(static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level);
+            return start(std::move(ev));
+        }
+        case MD_BLOCK_CODE: {
+            MdEvent ev = event(EventKind::Start, TagKind::CodeBlock, 0, 0);
+            const auto* code = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
+            if (code->fence_char != 0)
+                ev.info = std::string(code->info.text ? code->info.text : "", code->info.size);
+            m_in_code_block = true;
+            return start(std::move(ev));
+        }
+        case MD_BLOCK_HTML:
+            m_in_html_block = true;
+            return start(event(EventKind::Start, TagKind::HtmlBlock, 0, 0));
+        case MD_BLOCK_P:
+            return start(event(EventKind::Start, TagKind::Paragraph, 0, 0));
+        case MD_BLOCK_TABLE:
+            m_table_ix = out.size();
+            return start(event(EventKind::Start, TagKind::Table, 0, 0));
+        case MD_BLOCK_THEAD:
+            m_in_head = true;
+            return;
+        case MD_BLOCK_TBODY:
+            return;
+        case MD_BLOCK_TR:
+            return start(event(EventKind::Start, m_in_head ? TagKind::TableHead : TagKind::TableRow, 0, 0));
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            if (m_in_head && m_table_ix && *m_table_ix < out.size())
+                out[*m_table_ix].alignments.push_back(
+                    alignment_of(static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align));
+            return start(event(EventKind::Start, TagKind::TableCell, 0, 0));
+        }
+    }
+
+    void leave_block(MD_BLOCKTYPE type, void*)
+    {
+        switch (type) {
+        case MD_BLOCK_DOC:
+        case MD_BLOCK_HR:
+        case MD_BLOCK_TBODY:
+            return;
+        case MD_BLOCK_QUOTE:
+            return finish(TagKind::BlockQuote);
+        case MD_BLOCK_UL:
+        case MD_BLOCK_OL:
+            return finish(TagKind::List);
+        case MD_BLOCK_LI:
+            return finish(TagKind::Item);
+        case MD_BLOCK_H:
+            return finish(TagKind::Heading);
+        case MD_BLOCK_CODE:
+            m_in_code_block = false;
+            m_pending_indent = 0;
+            return finish(TagKind::CodeBlock);
+        case MD_BLOCK_HTML:
+            m_in_html_block = false;
+            return finish(TagKind::HtmlBlock);
+        case MD_BLOCK_P:
+            return finish(TagKind::Paragraph);
+        case MD_BLOCK_TABLE:
+            m_table_ix.reset();
+            return finish(TagKind::Table);
+        case MD_BLOCK_THEAD:
+            m_in_head = false;
+            return;
+        case MD_BLOCK_TR:
+            return finish(m_in_head ? TagKind::TableHead : TagKind::TableRow);
+        case MD_BLOCK_TH:
+        case MD_BLOCK_TD:
+            return finish(TagKind::TableCell);
+        }
+    }
+
+    void enter_span(MD_SPANTYPE type, void* detail)
+    {
+        switch (type) {
+        case MD_SPAN_EM:
+            return start(event(EventKind::Start, TagKind::Emphasis, 0, 0));
+        case MD_SPAN_STRONG:
+            return start(event(EventKind::Start, TagKind::Strong, 0, 0));
+        case MD_SPAN_DEL:
+            return start(event(EventKind::Start, TagKind::Strikethrough, 0, 0));
+        case MD_SPAN_A: {
+            const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
+            MdEvent ev = event(EventKind::Start, TagKind::Link, 0, 0);
+            ev.url = std::string(a->href.text ? a->href.text : "", a->href.size);
+            ev.title = std::string(a->title.text ? a->title.text : "", a->title.size);
+            return start(std::move(ev));
+        }
+        case MD_SPAN_IMG: {
+            const auto* img = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
+            MdEvent ev = event(EventKind::Start, TagKind::Image, 0, 0);
+            ev.url = std::string(img->src.text ? img->src.text : "", img->src.size);
+            ev.title = std::string(img->title.text ? img->title.text : "", img->title.size);
+            return start(std::move(ev));
+        }
+        case MD_SPAN_CODE:
+            m_code_span = true;
+            m_code_first = unresolved;
+            m_code_last = m_cursor;
+            return;
+        case MD_SPAN_LATEXMATH:
+        case MD_SPAN_LATEXMATH_DISPLAY:
+            if (m_math_depth++ == 0) {
+                m_math_first = unresolved;
+                m_math_last = m_cursor;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+    void leave_span(MD_SPANTYPE type)
+    {
+        switch (type) {
+        case MD_SPAN_EM:
+            return finish(TagKind::Emphasis);
+        case MD_SPAN_STRONG:
+            return finish(TagKind::Strong);
+        case MD_SPAN_DEL:
+            return finish(TagKind::Strikethrough);
+        case MD_SPAN_A:
+            return finish(TagKind::Link);
+        case MD_SPAN_IMG:
+            return finish(TagKind::Image);
+        case MD_SPAN_CODE: {
+            m_code_span = false;
+            std::size_t first = m_code_first;
+            std::size_t last = m_code_last;
+            if (first == unresolved) {
+                // Only blanks inside: the backtick runs are where the cursor is.
+                first = m_cursor;
+                while (first < m_src.size() && m_src[first] != '`')
+                    ++first;
+                while (at(first) == '`')
+                    ++first;
+                last = first;
+            }
+            std::size_t s = first;
+            if (s > 0 && m_src[s - 1] == ' ' && s > 1 && m_src[s - 2] == '`')
+                --s;
+            while (s > 0 && m_src[s - 1] == '`')
+                --s;
+            std::size_t e = last;
+            if (at(e) == ' ' && at(e + 1) == '`')
+                ++e;
+            while (at(e) == '`')
+                ++e;
+            MdEvent ev = event(EventKind::Code, TagKind::Paragraph, s, e);
+            ev.value = std::string(m_src.substr(first, last - first));
+            return push_content(std::move(ev));
+        }
+        case MD_SPAN_LATEXMATH:
+        case MD_SPAN_LATEXMATH_DISPLAY: {
+            if (m_math_depth == 0 || --m_math_depth > 0)
+                return;
+            const std::size_t dollars = type == MD_SPAN_LATEXMATH ? 1 : 2;
+            if (m_math_first == unresolved || m_math_first < dollars) {
+                while (at(m_cursor) == '$')
+                    ++m_cursor;
+                return;
+            }
+            const std::size_t s = m_math_first - dollars;
+            const std::size_t e = m_math_last + dollars;
+            // A closing dollar right before a digit closes no formula ("$5
+            // and $10"): the amounts stay text.
+            if (type == MD_SPAN_LATEXMATH && at(e) >= '0' && at(e) <= '9') {
+                MdEvent ev = event(EventKind::Text, TagKind::Paragraph, s, e);
+                ev.value = std::string(m_src.substr(s, e - s));
+                return push_content(std::move(ev));
+            }
+            m_cursor = std::max(m_cursor, e);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    void text(MD_TEXTTYPE type, const char* text, MD_SIZE size)
+    {
+        std::optional<std::size_t> off = offset_of(text, size);
+        if (m_math_depth > 0) {
+            if (off) {
+                if (m_math_first == unresolved)
+                    m_math_first = *off;
+                m_math_last = *off + size;
+            }
+            return;
+        }
+        if (m_code_span) {
+            if (off) {
+                if (m_code_first == unresolved)
+                    m_code_first = *off;
+                m_code_last = *off + size;
+            }
+            return;
+        }
+        switch (type) {
+        case MD_TEXT_NULLCHAR:
+            return;
+        case MD_TEXT_BR:
+        case MD_TEXT_SOFTBR: {
+            std::size_t s = m_cursor;
+            std::size_t nl = s;
+            while (nl < m_src.size() && m_src[nl] != '\n')
+                ++nl;
+            if (type == MD_TEXT_SOFTBR)
+                s = nl;
+            MdEvent ev = event(type == MD_TEXT_BR ? EventKind::HardBreak : EventKind::SoftBreak, TagKind::Paragraph,
+                               s, std::min(nl + 1, m_src.size()));
+            return push_content(std::move(ev));
+        }
+        case MD_TEXT_CODE:
+            return code_text(off, text, size);
+        case MD_TEXT_HTML:
+            return html_text(off, text, size);
+        default:
+            break;
+        }
+        if (!off)
+            return;
+        MdEvent ev = event(EventKind::Text, TagKind::Paragraph, *off, *off + size);
+        ev.value = type == MD_TEXT_ENTITY ? decode_entity(std::string_view(text, size)) : std::string(text, size);
+        push_content(std::move(ev));
+    }
+
+    // Code text is the source slice; contiguous pieces are one event.
+    void code_text(std::optional<std::size_t> off, const char* text, std::size_t size)
+    {
+        if (!off) {
+            if (size == 1 && text[0] == '\n' && !out.empty() && out.back().kind == EventKind::Text
+                && at(out.back().e) == '\n') {
+                out.back().e += 1;
+                out.back().value += '\n';
+                m_cursor = std::max(m_cursor, out.back().e);
+            } else if (std::all_of(text, text + size, [](char c) { return c == ' '; })) {
+                m_pending_indent += size;
+            }
+            return;
+        }
+        std::size_t s = *off;
+        std::size_t indent = std::min(m_pending_indent, s);
+        m_pending_indent = 0;
+        if (std::all_of(m_src.begin() + static_cast<std::ptrdiff_t>(s - indent), m_src.begin() + static_cast<std::ptrdiff_t>(s),
+                        [](char c) { return c == ' '; }))
+            s -= indent;
+        if (!out.empty() && out.back().kind == EventKind::Text && out.back().e == s && !m_stack.empty()
+            && m_stack.back().ix < out.size() - 1) {
+            out.back().e = *off + size;
+            out.back().value.append(m_src.substr(s, *off + size - s));
+            m_cursor = std::max(m_cursor, out.back().e);
+            return;
+        }
+        MdEvent ev = event(EventKind::Text, TagKind::Paragraph, s, *off + size);
+        ev.value = std::string(m_src.substr(s, *off + size - s));
+        push_content(std::move(ev));
+    }
+
+    void html_text(std::optional<std::size_t> off, const char* text, std::size_t size)
+    {
+        if (m_in_html_block) {
+            if (!off) {
+                // The line feed after a line joins that line.
+                if (size == 1 && text[0] == '\n' && !out.empty() && out.back().kind == EventKind::Html
+                    && at(out.back().e) == '\n') {
+                    out.back().e += 1;
+                    m_cursor = std::max(m_cursor, out.back().e);
+                }
+                return;
+            }
+            return push_content(event(EventKind::Html, TagKind::HtmlBlock, *off, *off + size));
+        }
+        if (!off)
+            return;
+        if (!out.empty() && out.back().kind == EventKind::InlineHtml && out.back().e == *off) {
+            out.back().e = *off + size;
+            m_cursor = std::max(m_cursor, out.back().e);
+            return;
+        }
+        push_content(event(EventKind::InlineHtml, TagKind::Paragraph, *off, *off + size));
+    }
+
+    std::string_view m_src;
+    std::string_view m_part;
+    std::size_t m_base = 0;
+    std::size_t m_cursor = 0;
+    std::vector<Open> m_stack;
+    std::optional<std::size_t> m_table_ix;
+    bool m_in_head = false;
+    bool m_in_code_block = false;
+    bool m_in_html_block = false;
+    bool m_code_span = false;
+    std::size_t m_code_first = unresolved;
+    std::size_t m_code_last = 0;
+    std::size_t m_pending_indent = 0;
+    int m_math_depth = 0;
+    std::size_t m_math_first = unresolved;
+    std::size_t m_math_last = 0;
+};
+
+} // namespace events_impl
+
+std::string_view event_name(const MdEvent& event)
+{
+    static constexpr std::string_view tags[] = {
+        "Paragraph",  "Heading",   "BlockQuote", "CodeBlock", "HtmlBlock",     "List",   "Item",
+        "FootnoteDefinition", "DefinitionList", "DefinitionListTitle", "DefinitionListDefinition",
+        "Table",      "TableHead", "TableRow",   "TableCell", "Emphasis",      "Strong", "Strikethrough",
+        "Link",       "Image",     "MetadataBlock"};
+    switch (event.kind) {
+    case EventKind::Start:
+    case EventKind::End:
+        return tags[static_cast<std::size_t>(event.tag)];
+    case EventKind::Text:
+        return "Text";
+    case EventKind::Code:
+        return "Code";
+    case EventKind::Html:
+        return "Html";
+    case EventKind::InlineHtml:
+        return "InlineHtml";
+    case EventKind::InlineMath:
+        return "InlineMath";
+    case EventKind::DisplayMath:
+        return "DisplayMath";
+    case EventKind::FootnoteReference:
+        return "FootnoteReference";
+    case EventKind::SoftBreak:
+        return "SoftBreak";
+    case EventKind::HardBreak:
+        return "HardBreak";
+    case EventKind::Rule:
+        return "Rule";
+    case EventKind::TaskListMarker:
+        return "TaskListMarker";
+    }
+    return "?";
+}
+
+std::vector<MdEvent> parse_markdown(std::string_view markdown)
+{
+    events_impl::Builder builder(markdown, 0);
+    const std::size_t body = builder.front_matter();
+    builder.parse(markdown.substr(body), body);
+    return std::move(builder.out);
+}
+
+} // namespace headless::rich_text::md

@@ -1,0 +1,85 @@
+#pragma once
+
+// The markdown parser's events as the conversion to rich text reads them:
+// starts and ends of blocks and inline spans, text pieces, breaks and HTML,
+// each with the byte range it covers in the markdown. The parser reports
+// exact offsets only for text; the ranges of blocks and spans are rebuilt
+// from the delimiters around their text. Private to the rich-text module.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headless/rich_text/rich_text_markup.hpp"
+
+namespace headless::rich_text::md {
+
+enum class EventKind : std::uint8_t {
+    Start,
+    End,
+    Text,
+    Code,
+    Html,
+    InlineHtml,
+    InlineMath,
+    DisplayMath,
+    FootnoteReference,
+    SoftBreak,
+    HardBreak,
+    Rule,
+    TaskListMarker,
+};
+
+enum class TagKind : std::uint8_t {
+    Paragraph,
+    Heading,
+    BlockQuote,
+    CodeBlock,
+    HtmlBlock,
+    List,
+    Item,
+    FootnoteDefinition,
+    DefinitionList,
+    DefinitionListTitle,
+    DefinitionListDefinition,
+    Table,
+    TableHead,
+    TableRow,
+    TableCell,
+    Emphasis,
+    Strong,
+    Strikethrough,
+    Link,
+    Image,
+    MetadataBlock,
+};
+
+struct MdEvent {
+    EventKind kind = EventKind::Text;
+    TagKind tag = TagKind::Paragraph;
+    // Source range; an end event carries the range of its element.
+    std::size_t s = 0;
+    std::size_t e = 0;
+
+    std::uint8_t heading_level = 1;
+    // A fenced code block's whole info string; absent for an indented block.
+    std::optional<std::string> info;
+    std::optional<std::uint64_t> start_number;
+    std::string url;
+    std::string title;
+    std::vector<ColumnAlignment> alignments;
+    bool checked = false;
+    MetadataBlockKind metadata = MetadataBlockKind::YamlStyle;
+    // The parser's text value (image descriptions read it).
+    std::string value;
+};
+
+std::string_view event_name(const MdEvent& event);
+
+// Every event of the document in order. Never fails: any text is markdown.
+std::vector<MdEvent> parse_markdown(std::string_view markdown);
+
+} // namespace headless::rich_text::md

@@ -1,0 +1,472 @@
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+
+#include <algorithm>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <xlog/log.hpp>
+#include <xstd/panic.hpp>
+
+#include "headless/rich_text/compute_html.hpp"
+#include "rich_text/markdown_events.hpp"
+
+namespace headless::rich_text {
+
+namespace markdown_impl {
+
+constexpr const char* target = "headless::rich_text::markdown_to_rich_text";
+constexpr const char* end_target = "headless::rich_text::markdown_to_rich_text::handle_tag_end";
+
+// Addresses with a scheme (any letters, so internationalised hosts count),
+// and e-mail addresses whose domain has a dot.
+constexpr std::string_view link_pattern =
+    R"((?<![\p{L}\p{N}+.-])[\p{L}][\p{L}\p{N}+.-]*://[^\s<>"`]+)"
+    R"(|(?<![\p{L}\p{N}._%+-])[\p{L}\p{N}._%+-]+@[\p{L}\p{N}-]+(?:\.[\p{L}\p{N}-]+)+)";
+
+struct LinkPattern {
+    pcre2_code* code = nullptr;
+    LinkPattern()
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(link_pattern.data()), link_pattern.size(),
+                             PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+        if (!code)
+            xstd::panic("link pattern should compile");
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+    }
+    ~LinkPattern() { pcre2_code_free(code); }
+};
+
+// Punctuation that closes a sentence rather than the address.
+std::size_t trimmed_end(std::string_view text, std::size_t start, std::size_t end)
+{
+    while (end > start) {
+        const char last = text[end - 1];
+        if (last == '.' || last == ',' || last == ';' || last == ':' || last == '!' || last == '?' || last == '\''
+            || last == '"' || last == '*' || last == '_' || last == '~') {
+            --end;
+            continue;
+        }
+        if (last == ')' || last == ']') {
+            const char open = last == ')' ? '(' : '[';
+            std::string_view link = text.substr(start, end - start);
+            if (std::count(link.begin(), link.end(), last) > std::count(link.begin(), link.end(), open)) {
+                --end;
+                continue;
+            }
+        }
+        break;
+    }
+    return end;
+}
+
+// The open-entry slots of the conversion: the index of a Tag or Span still
+// waiting for its end.
+struct Slots {
+    std::optional<std::size_t> paragraph, heading, list, blockquote, table, table_head, table_row, table_cell, link,
+        emphasis, strong, strikethrough;
+};
+
+template <typename T>
+T* tag_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& slot)
+{
+    if (!slot || *slot >= list.size())
+        return nullptr;
+    auto* tag = std::get_if<RichTextTag>(&list[*slot]);
+    return tag ? std::get_if<T>(tag) : nullptr;
+}
+
+template <typename T>
+T* span_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& slot)
+{
+    if (!slot || *slot >= list.size())
+        return nullptr;
+    auto* span = std::get_if<RichTextSpan>(&list[*slot]);
+    return span ? std::get_if<T>(span) : nullptr;
+}
+
+class Converter {
+public:
+    explicit Converter(std::string_view markdown) : m_md(markdown) {}
+
+    std::vector<RichTextMarkup> run()
+    {
+        for (const md::MdEvent& ev : md::parse_markdown(m_md))
+            handle(ev);
+        XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
+        return std::move(m_list);
+    }
+
+private:
+    void append(RichTextMarkup markup)
+    {
+        XLOG_DEBUG(target, "rich_text_markup={}", debug_form(markup));
+        m_list.push_back(std::move(markup));
+    }
+
+    RichTextIx ix(std::size_t source) const { return {source, m_rt}; }
+
+    void handle(const md::MdEvent& ev)
+    {
+        const std::size_t s = ev.s;
+        const std::size_t e = ev.e;
+        const std::size_t n = e > s ? e - s : 0;
+        XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
+        switch (ev.kind) {
+        case md::EventKind::Start:
+            return start(ev, s);
+        case md::EventKind::End:
+            return end(ev, e);
+        case md::EventKind::Text:
+            return text(ev, s, e, n);
+        case md::EventKind::Code: {
+            if (e < 2 || e - 1 < s + 1) {
+                return;
+            }
+            const std::size_t cs = s + 1;
+            const std::size_t ce = e - 1;
+            const RichTextRange range{ix(cs), {ce, m_rt + (ce - cs)}};
+            append(RichTextSpan(CodeSpan{range}));
+            append(Text{range});
+            m_rt += ce - cs;
+            append(RichTextSpanEnd(CodeSpanEnd{ix(ce)}));
+            grow_link(cs, ce);
+            return;
+        }
+        case md::EventKind::InlineMath:
+        case md::EventKind::DisplayMath:
+            return;
+        case md::EventKind::Html:
+        case md::EventKind::InlineHtml: {
+            for (RichTextMarkup& markup : compute_html(s, e, m_rt, m_md.substr(s, n)))
+                append(std::move(markup));
+            return;
+        }
+        case md::EventKind::FootnoteReference:
+            return append(FootnoteReference{});
+        case md::EventKind::SoftBreak:
+            append(SoftBreak{ix(s)});
+            m_rt += 1;
+            return;
+        case md::EventKind::HardBreak:
+            append(HardBreak{ix(s)});
+            m_rt += 1;
+            return;
+        case md::EventKind::Rule:
+            append(Rule{{ix(s), ix(s + (n > 0 ? n - 1 : 0))}});
+            m_rt += 1;
+            return;
+        case md::EventKind::TaskListMarker:
+            return append(TaskListMarker{ev.checked});
+        }
+    }
+
+    void start(const md::MdEvent& ev, std::size_t s)
+    {
+        const RichTextRange empty{ix(s), ix(s)};
+        switch (ev.tag) {
+        case md::TagKind::Paragraph:
+            m_slots.paragraph = m_list.size();
+            return append(RichTextTag(ParagraphTag{empty}));
+        case md::TagKind::Heading:
+            m_slots.heading = m_list.size();
+            return append(RichTextTag(
+                HeadingTag{static_cast<HeadingLevel>(std::clamp<int>(ev.heading_level, 1, 6)), empty}));
+        case md::TagKind::BlockQuote:
+            m_slots.blockquote = m_list.size();
+            return append(RichTextTag(BlockquoteTag{empty}));
+        case md::TagKind::CodeBlock: {
+            CodeBlockTag code;
+            if (ev.info)
+                code.syntax_name = rizu::SharedString(*ev.info);
+            code.rich_text_ix = ix(s);
+            return append(RichTextTag(std::move(code)));
+        }
+        case md::TagKind::HtmlBlock:
+            return;
+        case md::TagKind::List:
+            m_slots.list = m_list.size();
+            append(RichTextTag(ListTag{m_list_level, ev.start_number, empty}));
+            m_list_level += 1;
+            return;
+        case md::TagKind::Item:
+            return append(RichTextTag(ListItemTag{ix(s)}));
+        case md::TagKind::FootnoteDefinition:
+            return append(RichTextTag(FootnoteDefinitionTag{rizu::SharedString(ev.value)}));
+        case md::TagKind::DefinitionList:
+            return append(RichTextTag(DefinitionListTag{}));
+        case md::TagKind::DefinitionListTitle:
+            return append(RichTextTag(DefinitionListTitleTag{}));
+        case md::TagKind::DefinitionListDefinition:
+            return append(RichTextTag(DefinitionListDefinitionTag{}));
+        case md::TagKind::Table:
+            m_slots.table = m_list.size();
+            m_head_number.reset();
+            m_row_number.reset();
+            m_cell_number.reset();
+            m_slots.table_head.reset();
+            m_slots.table_row.reset();
+            m_slots.table_cell.reset();
+            return append(RichTextTag(TableTag{ev.alignments, 0, ix(s)}));
+        case md::TagKind::TableHead:
+            m_head_number = m_head_number ? *m_head_number + 1 : 0;
+            m_cell_number.reset();
+            m_slots.table_head = m_list.size();
+            return append(RichTextTag(TableHeadTag{empty, *m_head_number}));
+        case md::TagKind::TableRow:
+            m_row_number = m_row_number ? *m_row_number + 1 : 0;
+            m_cell_number.reset();
+            m_slots.table_row = m_list.size();
+            return append(RichTextTag(TableRowTag{empty, *m_row_number}));
+        case md::TagKind::TableCell:
+            m_cell_number = m_cell_number ? *m_cell_number + 1 : 0;
+            m_slots.table_cell = m_list.size();
+            return append(RichTextTag(TableCellTag{empty, m_row_number.value_or(0), *m_cell_number}));
+        case md::TagKind::Emphasis:
+            m_slots.emphasis = m_list.size();
+            return append(RichTextSpan(EmphasisSpan{empty}));
+        case md::TagKind::Strong:
+            m_slots.strong = m_list.size();
+            return append(RichTextSpan(StrongSpan{empty}));
+        case md::TagKind::Strikethrough:
+            m_slots.strikethrough = m_list.size();
+            return append(RichTextSpan(StrikethroughSpan{empty}));
+        case md::TagKind::Link:
+            m_slots.link = m_list.size();
+            return append(RichTextSpan(LinkSpan{rizu::ElementId(static_cast<std::uint64_t>(s)),
+                                                rizu::SharedString(ev.url), empty, std::nullopt, Utf8Range{}}));
+        case md::TagKind::Image: {
+            ImageTag image;
+            image.url = rizu::SharedString(ev.url);
+            if (!ev.title.empty())
+                image.title = rizu::SharedString(ev.title);
+            image.rich_text_ix = ix(s);
+            return append(RichTextTag(std::move(image)));
+        }
+        case md::TagKind::MetadataBlock:
+            return append(RichTextTag(MetadataBlockTag{ev.metadata}));
+        }
+    }
+
+    void end(const md::MdEvent& ev, std::size_t e)
+    {
+        XLOG_DEBUG(end_target, "value={}, utf8_ix={}, rich_text_utf8_ix={}", md::event_name(ev), e, m_rt);
+        const RichTextIx p{e > 0 ? e - 1 : 0, m_rt};
+        const RichTextIx q{e, m_rt};
+        switch (ev.tag) {
+        case md::TagKind::Paragraph:
+            if (auto* tag = tag_at<ParagraphTag>(m_list, m_slots.paragraph)) {
+                tag->rich_text_range.end = p;
+                m_slots.paragraph.reset();
+            }
+            append(RichTextTagEnd(ParagraphTagEnd{p}));
+            m_rt += 1;
+            return;
+        case md::TagKind::Heading:
+            if (auto* tag = tag_at<HeadingTag>(m_list, m_slots.heading)) {
+                tag->rich_text_range.end = p;
+                m_slots.heading.reset();
+            }
+            append(RichTextTagEnd(HeadingTagEnd{p}));
+            m_rt += 1;
+            return;
+        case md::TagKind::BlockQuote:
+            if (auto* tag = tag_at<BlockquoteTag>(m_list, m_slots.blockquote)) {
+                tag->rich_text_range.end = q;
+                m_slots.blockquote.reset();
+            }
+            return append(RichTextTagEnd(BlockquoteTagEnd{}));
+        case md::TagKind::CodeBlock:
+            return append(RichTextTagEnd(CodeBlockTagEnd{}));
+        case md::TagKind::HtmlBlock:
+            return;
+        case md::TagKind::List: {
+            m_list_level = m_list_level > 0 ? m_list_level - 1 : 0;
+            if (auto* tag = tag_at<ListTag>(m_list, m_slots.list)) {
+                tag->rich_text_range.end = q;
+                m_slots.list.reset();
+            }
+            const ListItemTagEnd* item_end = nullptr;
+            if (!m_list.empty())
+                if (auto* tag_end = std::get_if<RichTextTagEnd>(&m_list.back()))
+                    item_end = std::get_if<ListItemTagEnd>(tag_end);
+            if (item_end)
+                return append(RichTextTagEnd(ListTagEnd{item_end->rich_text_ix}));
+            XLOG_WARN(end_target, "list end tag should follow list item end tag");
+            XLOG_WARN(end_target, "rich_text_markups.last={}",
+                      m_list.empty() ? std::string("None") : "Some(" + debug_form(m_list.back()) + ")");
+            return;
+        }
+        case md::TagKind::Item: {
+            const ListTagEnd* list_end = nullptr;
+            if (!m_list.empty())
+                if (auto* tag_end = std::get_if<RichTextTagEnd>(&m_list.back()))
+                    list_end = std::get_if<ListTagEnd>(tag_end);
+            if (list_end)
+                return append(RichTextTagEnd(ListItemTagEnd{list_end->rich_text_ix}));
+            append(RichTextTagEnd(ListItemTagEnd{p}));
+            m_rt += 1;
+            return;
+        }
+        case md::TagKind::FootnoteDefinition:
+            return append(RichTextTagEnd(FootnoteDefinitionTagEnd{}));
+        case md::TagKind::DefinitionList:
+            return append(RichTextTagEnd(DefinitionListTagEnd{}));
+        case md::TagKind::DefinitionListTitle:
+            return append(RichTextTagEnd(DefinitionListTitleTagEnd{}));
+        case md::TagKind::DefinitionListDefinition:
+            return append(RichTextTagEnd(DefinitionListDefinitionTagEnd{}));
+        case md::TagKind::Table:
+            if (auto* tag = tag_at<TableTag>(m_list, m_slots.table))
+                tag->row_count = m_row_number ? *m_row_number + 1 : 1;
+            return append(RichTextTagEnd(TableTagEnd{q}));
+        case md::TagKind::TableHead:
+            if (auto* tag = tag_at<TableHeadTag>(m_list, m_slots.table_head)) {
+                tag->rich_text_range.end = q;
+                m_slots.table_head.reset();
+            }
+            return append(RichTextTagEnd(TableHeadTagEnd{q}));
+        case md::TagKind::TableRow:
+            if (auto* tag = tag_at<TableRowTag>(m_list, m_slots.table_row)) {
+                tag->rich_text_range.end = q;
+                m_slots.table_row.reset();
+            }
+            return append(RichTextTagEnd(TableRowTagEnd{q}));
+        case md::TagKind::TableCell:
+            if (auto* tag = tag_at<TableCellTag>(m_list, m_slots.table_cell)) {
+                tag->rich_text_range.end = q;
+                m_slots.table_cell.reset();
+            }
+            return append(RichTextTagEnd(TableCellTagEnd{q}));
+        case md::TagKind::Emphasis:
+            if (auto* span = span_at<EmphasisSpan>(m_list, m_slots.emphasis)) {
+                span->rich_text_range.end = q;
+                m_slots.emphasis.reset();
+            }
+            return append(RichTextSpanEnd(EmphasisSpanEnd{q}));
+        case md::TagKind::Strong:
+            if (auto* span = span_at<StrongSpan>(m_list, m_slots.strong)) {
+                span->rich_text_range.end = q;
+                m_slots.strong.reset();
+            }
+            return append(RichTextSpanEnd(StrongSpanEnd{q}));
+        case md::TagKind::Strikethrough:
+            if (auto* span = span_at<StrikethroughSpan>(m_list, m_slots.strikethrough)) {
+                span->rich_text_range.end = q;
+                m_slots.strikethrough.reset();
+            }
+            return append(RichTextSpanEnd(StrikethroughSpanEnd{q}));
+        case md::TagKind::Link:
+            if (auto* span = span_at<LinkSpan>(m_list, m_slots.link)) {
+                span->rich_text_range.end = q;
+                m_slots.link.reset();
+            }
+            return append(RichTextSpanEnd(LinkSpanEnd{q}));
+        case md::TagKind::Image:
+            return append(RichTextTagEnd(ImageTagEnd{q}));
+        case md::TagKind::MetadataBlock:
+            return append(RichTextTagEnd(MetadataBlockTagEnd{ev.metadata}));
+        }
+    }
+
+    void grow_link(std::size_t s, std::size_t e)
+    {
+        XLOG_DEBUG(target, "link link_markup_ix={}", m_slots.link ? fmt::format("Some({})", *m_slots.link) : "None");
+        if (auto* link = span_at<LinkSpan>(m_list, m_slots.link)) {
+            if (link->utf8_range == Utf8Range{})
+                link->utf8_range = {s, e};
+            else
+                link->utf8_range.end = e;
+        }
+    }
+
+    void text(const md::MdEvent& ev, std::size_t s, std::size_t e, std::size_t n)
+    {
+        XLOG_DEBUG(target, "event_text={:?}, event_text.len={}", ev.value, ev.value.size());
+        if (!m_list.empty()) {
+            if (auto* tag = std::get_if<RichTextTag>(&m_list.back())) {
+                if (auto* image = std::get_if<ImageTag>(tag)) {
+                    image->alt_text = rizu::SharedString(ev.value);
+                    return;
+                }
+                if (auto* code = std::get_if<CodeBlockTag>(tag)) {
+                    if (code->text_rich_text_range.start.source == 0)
+                        code->text_rich_text_range.start = ix(s);
+                    code->text_rich_text_range.end = {e, m_rt + n};
+                    m_rt += n;
+                    return;
+                }
+            }
+        }
+        grow_link(s, e);
+        std::size_t c = s;
+        for (const FoundLink& found : find_links(m_md.substr(s, n))) {
+            const std::size_t ls = s + found.start;
+            const std::size_t le = s + found.end;
+            XLOG_DEBUG(target, "link_utf8_range={}..{}", ls, le);
+            if (ls > c) {
+                const RichTextRange before{{c, m_rt + (c - s)}, {ls, m_rt + (ls - s)}};
+                XLOG_DEBUG(target, "previous text, rich_text_range={}", debug_form(before));
+                append(Text{before});
+            }
+            const RichTextRange range{{ls, m_rt + (ls - s)}, {le, m_rt + (le - s)}};
+            XLOG_DEBUG(target, "link, rich_text_ix_start={}", debug_form(range.start));
+            XLOG_DEBUG(target, "link, rich_text_ix_end={}", debug_form(range.end));
+            append(RichTextSpan(LinkSpan{rizu::ElementId(static_cast<std::uint64_t>(ls)),
+                                         rizu::SharedString(std::string(m_md.substr(ls, le - ls))), range,
+                                         std::nullopt, Utf8Range{ls, le}}));
+            XLOG_DEBUG(target, "text, rich_text_range={}", debug_form(range));
+            append(Text{range});
+            append(RichTextSpanEnd(LinkSpanEnd{range.end}));
+            c = le;
+        }
+        if (c < e) {
+            const RichTextRange rest{{c, m_rt + (c - s)}, {e, m_rt + n}};
+            XLOG_DEBUG(target, "next rich_text_range={}", debug_form(rest));
+            append(Text{rest});
+        }
+        m_rt += n;
+    }
+
+    std::string_view m_md;
+    std::vector<RichTextMarkup> m_list;
+    std::uint64_t m_rt = 0;
+    Slots m_slots;
+    std::optional<std::uint64_t> m_head_number, m_row_number, m_cell_number;
+    std::uint64_t m_list_level = 0;
+};
+
+} // namespace markdown_impl
+
+std::vector<FoundLink> find_links(std::string_view text)
+{
+    static const markdown_impl::LinkPattern pattern;
+    std::vector<FoundLink> found;
+    if (text.empty())
+        return found;
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(pattern.code, nullptr);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data,
+                             nullptr);
+        if (rc <= 0)
+            break;
+        PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data);
+        std::size_t s = ov[0];
+        std::size_t e = markdown_impl::trimmed_end(text, s, ov[1]);
+        if (e > s)
+            found.push_back({s, e});
+        start = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+    }
+    pcre2_match_data_free(data);
+    return found;
+}
+
+std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown)
+{
+    return markdown_impl::Converter(markdown).run();
+}
+
+} // namespace headless::rich_text

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless/rich_text/compute_html.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+
+namespace headless::rich_text {
+namespace {
+
+std::vector<std::string> forms(std::string_view markdown)
+{
+    std::vector<std::string> out;
+    for (const RichTextMarkup& markup : markdown_to_rich_text(markdown))
+        out.push_back(debug_form(markup));
+    return out;
+}
+
+std::string joined(std::string_view markdown)
+{
+    std::string out;
+    for (const std::string& line : forms(markdown))
+        out += line + "\n";
+    return out;
+}
+
+// What a list of records shows: the source slice of every text record, with
+// "|" between records.
+std::string shown(std::string_view markdown)
+{
+    std::string out;
+    bool first = true;
+    for (const RichTextMarkup& markup : markdown_to_rich_text(markdown)) {
+        if (const auto* text = std::get_if<Text>(&markup)) {
+            if (!std::exchange(first, false))
+                out += "|";
+            out += markdown.substr(text->rich_text_range.start.source,
+                                   text->rich_text_range.end.source - text->rich_text_range.start.source);
+        }
+    }
+    return out;
+}
+
+TEST(MarkdownToRichText, WorkedExamplesGiveTheirRecords)
+{
+    struct Case {
+        const char* markdown;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a\nb",
+         "Tag(ParagraphTag { rich_text_range: (0, 0)..(2, 3) })\n"
+         "Text(Text { rich_text_range: (0, 0)..(1, 1) })\n"
+         "SoftBreak((1, 1))\n"
+         "Text(Text { rich_text_range: (2, 2)..(3, 3) })\n"
+         "TagEnd(ParagraphTagEnd { rich_text_ix: (2, 3) })\n"},
+        {"`a`",
+         "Tag(ParagraphTag { rich_text_range: (0, 0)..(2, 1) })\n"
+         "Span(CodeSpan { rich_text_range: (1, 0)..(2, 1) })\n"
+         "Text(Text { rich_text_range: (1, 0)..(2, 1) })\n"
+         "SpanEnd(CodeSpanEnd { rich_text_ix: (2, 1) })\n"
+         "TagEnd(ParagraphTagEnd { rich_text_ix: (2, 1) })\n"},
+        {"- a\n- b\n",
+         "Tag(ListTag { list_level: 0, start_ix: None, rich_text_range: (0, 0)..(8, 4) })\n"
+         "Tag(ListItemTag { rich_text_ix: (0, 0) })\n"
+         "Text(Text { rich_text_range: (2, 0)..(3, 1) })\n"
+         "TagEnd(ListItemTagEnd { rich_text_ix: (3, 1) })\n"
+         "Tag(ListItemTag { rich_text_ix: (4, 2) })\n"
+         "Text(Text { rich_text_range: (6, 2)..(7, 3) })\n"
+         "TagEnd(ListItemTagEnd { rich_text_ix: (7, 3) })\n"
+         "TagEnd(ListTagEnd { rich_text_ix: (7, 3) })\n"},
+        {"ab\n\ncd",
+         "Tag(ParagraphTag { rich_text_range: (0, 0)..(2, 2) })\n"
+         "Text(Text { rich_text_range: (0, 0)..(2, 2) })\n"
+         "TagEnd(ParagraphTagEnd { rich_text_ix: (2, 2) })\n"
+         "Tag(ParagraphTag { rich_text_range: (4, 3)..(5, 5) })\n"
+         "Text(Text { rich_text_range: (4, 3)..(6, 5) })\n"
+         "TagEnd(ParagraphTagEnd { rich_text_ix: (5, 5) })\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(c.markdown), c.expected) << c.markdown;
+}
+
+TEST(MarkdownToRichText, ShownTextIsTheSourceSlices)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"``a`b``", "`a`b`"},                       // one byte cut from each side
+        {"costs $5 and $10 today", "costs |$5 and $|10 today"},
+        {"x $a+b$ y", "x | y"},                     // math leaves nothing
+        {"a &amp; b", "a |&amp;| b"},               // an entity is its own record
+        {"see https://example.com/x. ok", "see |https://example.com/x|. ok"},
+        {"mail bob@example.org now", "mail |bob@example.org| now"},
+        {"- one\n  two\n- three", "one|two|three"},  // continuation lines
+        {"# Title {#id .x}", "Title"},
+        {"1. a\n   b\n2. c", "a|b|c"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.markdown), c.shown) << c.markdown;
+}
+
+TEST(MarkdownToRichText, BlocksCarryTheirParts)
+{
+    EXPECT_EQ(forms("7. x")[0], "Tag(ListTag { list_level: 0, start_ix: Some(7), rich_text_range: (0, 0)..(4, 2) })");
+    auto nested = forms("- a\n  - b\n");
+    EXPECT_NE(joined("- a\n  - b\n").find("ListTag { list_level: 1"), std::string::npos) << joined("- a\n  - b\n");
+
+    const std::string table = joined("| a | b | c |\n|:--|:-:|--:|\n| 1 | 2 | 3 |\n| 4 | 5 | 6 |\n");
+    EXPECT_NE(table.find("column_alignments: [Left, Center, Right], row_count: 2"), std::string::npos) << table;
+    EXPECT_NE(table.find("TableRowTag { rich_text_range"), std::string::npos);
+    EXPECT_NE(table.find("row_ix: 1, column_ix: 2"), std::string::npos) << table;
+    const std::string head_only = joined("| a | b |\n|---|---|\n");
+    EXPECT_NE(head_only.find("column_alignments: [None, None], row_count: 1"), std::string::npos) << head_only;
+
+    EXPECT_NE(joined("```\nx\n```\n").find("syntax_name: Some(\"\")"), std::string::npos) << joined("```\nx\n```\n");
+    EXPECT_NE(joined("```json\n{}\n```\n").find("syntax_name: Some(\"json\")"), std::string::npos);
+    EXPECT_NE(joined("    code\n").find("syntax_name: None"), std::string::npos) << joined("    code\n");
+    const std::string empty_code = joined("```\n```\n");
+    EXPECT_NE(empty_code.find("text_rich_text_range: (0, 0)..(0, 0)"), std::string::npos) << empty_code;
+
+    const std::string image = joined("![alt *em* tail](pic.png)");
+    EXPECT_NE(image.find("alt_text: Some(\"alt \")"), std::string::npos) << image;
+    EXPECT_NE(image.find("EmphasisSpan"), std::string::npos) << image;
+    EXPECT_NE(joined("- [x] done").find("TaskListMarker(true)"), std::string::npos) << joined("- [x] done");
+}
+
+TEST(MarkdownToRichText, StrongAndLinkRangesCoverTheirDelimiters)
+{
+    const std::string bold = joined("a **b** c");
+    EXPECT_NE(bold.find("Span(StrongSpan { rich_text_range: (2, 2)..(7, 3) })"), std::string::npos) << bold;
+    const std::string link = joined("[x](http://a.b) y");
+    EXPECT_NE(link.find("rich_text_range: (0, 0)..(15, 1)"), std::string::npos) << link;
+    EXPECT_NE(link.find("utf8_range: 1..2"), std::string::npos) << link;
+}
+
+TEST(ComputeHtml, ClassesAndAttributesBecomeStyles)
+{
+    std::uint64_t rt = 0;
+    auto img = compute_html(0, 40, rt, R"(<img src="a.png" class="w-[96px]" width="80">)");
+    ASSERT_EQ(img.size(), 2u);
+    const auto& tag = std::get<ImageTag>(std::get<RichTextTag>(img[0]));
+    EXPECT_EQ(tag.style.size.width, rizu::Length(rizu::Pixels(80)));
+    auto only_class = compute_html(0, 40, rt, R"(<img src="a.png" class="w-[96px]">)");
+    EXPECT_EQ(std::get<ImageTag>(std::get<RichTextTag>(only_class[0])).style.size.width, rizu::Length(rizu::Pixels(96)));
+    auto half = compute_html(0, 40, rt, R"(<img src="a.png" width="50%">)");
+    EXPECT_EQ(std::get<ImageTag>(std::get<RichTextTag>(half[0])).style.size.width,
+              rizu::Length(rizu::DefiniteLength::fraction(0.5f)));
+    auto cover = compute_html(0, 40, rt, R"(<img src="a.png" class="object-cover rounded-lg">)");
+    const auto& covered = std::get<ImageTag>(std::get<RichTextTag>(cover[0]));
+    EXPECT_EQ(covered.image_style.object_fit, rizu::ObjectFit::Cover);
+    EXPECT_EQ(covered.style.corner_radii.top_left, rizu::AbsoluteLength(rizu::Rems(0.5f)));
+    ASSERT_TRUE(covered.class_);
+    EXPECT_EQ(covered.class_->view(), "object-cover rounded-lg");
+    EXPECT_TRUE(compute_html(0, 10, rt, "<img alt=x>").empty());
+
+    const auto gap = style_from_class("gap-2");
+    EXPECT_EQ(gap.gap.width, rizu::DefiniteLength(rizu::Rems(0.5f)));
+    EXPECT_EQ(gap.padding.left, rizu::DefiniteLength(rizu::Rems(0.5f)));
+    EXPECT_EQ(style_from_class("inline-block").display, rizu::Display::Block);
+    EXPECT_EQ(style_from_class("flex-col").display, rizu::Display::Flex);
+    const auto none = style_from_class("gap-5 p-0");
+    EXPECT_FALSE(none.gap.width || none.padding.left);
+    EXPECT_EQ(length_from_attribute("80px"), rizu::Length(rizu::Pixels(80)));
+    EXPECT_EQ(length_from_attribute("wide"), std::nullopt);
+}
+
+TEST(ComputeHtml, TextBecomesZeroParagraphsAndLineFeedsStep)
+{
+    struct Case {
+        const char* html;
+        std::size_t records;
+        std::uint64_t steps;
+    };
+    const Case cases[] = {
+        {"</div>\n", 0, 0},          // a closing tag alone
+        {"<p>word</p>\n", 3, 1},     // zero paragraph, one step for the line feed
+        {"<a href=\"x\">go</a>", 3, 0}, // anchors are looked through
+        {"<audio><source src=a.mp3></audio>", 2, 0},
+        {"<p>x</p>  \n", 6, 0},       // blanks and a line feed are text
+    };
+    for (const Case& c : cases) {
+        std::uint64_t rt = 10;
+        auto records = compute_html(0, 5, rt, c.html);
+        EXPECT_EQ(records.size(), c.records) << c.html;
+        EXPECT_EQ(rt, 10 + c.steps) << c.html;
+    }
+    std::uint64_t rt = 0;
+    auto audio = compute_html(3, 9, rt, "<audio><source src=a.mp3></audio>");
+    EXPECT_EQ(debug_form(audio[0]), "Tag(AudioTag { tracks: [], rich_text_ix: (3, 0) })");
+}
+
+TEST(MarkdownToRichText, HtmlBlockTextKeepsLookupsDefined)
+{
+    const std::string md = "<div class=\"flex gap-2\">\n<p>hi</p>\n</div>\n\nafter";
+    const std::string all = joined(md);
+    EXPECT_NE(all.find("Tag(DivTag"), std::string::npos) << all;
+    EXPECT_EQ(shown(md), "|after");
+}
+
+} // namespace
+} // namespace headless::rich_text
+namespace headless::rich_text {
+TEST(Debug, Print)
+{
+    const char* md = std::getenv("MD");
+    if (!md)
+        return;
+    std::string s = md;
+    for (size_t i; (i = s.find("\\n")) != std::string::npos;)
+        s.replace(i, 2, "\n");
+    for (const RichTextMarkup& m : markdown_to_rich_text(s))
+        printf("%s\n", debug_form(m).c_str());
+}
+}
