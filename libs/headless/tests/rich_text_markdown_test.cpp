@@ -204,16 +204,3 @@ TEST(MarkdownToRichText, HtmlBlockTextKeepsLookupsDefined)
 
 } // namespace
 } // namespace headless::rich_text
-namespace headless::rich_text {
-TEST(Debug, Print)
-{
-    const char* md = std::getenv("MD");
-    if (!md)
-        return;
-    std::string s = md;
-    for (size_t i; (i = s.find("\\n")) != std::string::npos;)
-        s.replace(i, 2, "\n");
-    for (const RichTextMarkup& m : markdown_to_rich_text(s))
-        printf("%s\n", debug_form(m).c_str());
-}
-}

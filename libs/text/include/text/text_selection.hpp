@@ -61,8 +61,24 @@ std::optional<std::size_t> selection_anchor(const TextSelectionCell& selection);
 std::optional<std::pair<std::size_t, std::size_t>> selection_range(const TextSelectionCell& selection);
 void set_dragging(const TextSelectionCell& selection, bool dragging);
 
-// The selection element: paints the selected rows, from the start's x on the
-// first row to the end's x on the last.
+// The selection element: the selected rows, from the start's x on the first
+// row to the end's x on the last, filled as one outline with rounded corners
+// per run of touching rows, under the text. A collapsed selection paints
+// nothing; an empty row shows 6 px wide.
+namespace selection_impl {
+// One selected row as painted, in window pixels.
+struct Rect {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool operator==(const Rect&) const = default;
+};
+std::vector<Rect> selection_rects(const std::vector<SelectedRow>& rows, Point<Pixels> start, Point<Pixels> end,
+                                  bool right_aligned);
+// Rows that touch, grouped; a gap on a line or between lines starts a run.
+std::vector<std::vector<Rect>> runs(const std::vector<Rect>& rects);
+// The corners of a run's outline, from the middle of its top edge, clockwise.
+std::vector<Point<Pixels>> outline_points(const std::vector<Rect>& run);
+} // namespace selection_impl
+
 class TextSelection {
 public:
     using RequestLayoutState = std::monostate;

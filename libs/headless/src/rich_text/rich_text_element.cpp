@@ -1,0 +1,562 @@
+#include "rich_text/rich_text_element.hpp"
+
+#include <algorithm>
+
+#include <xlog/log.hpp>
+#include <xstd/panic.hpp>
+
+#include <rizu/components/span/span.hpp>
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/actions.hpp"
+#include "headless/component_element.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+
+namespace headless::rich_text {
+
+namespace element_impl {
+
+constexpr const char* target = "headless::rich_text::rich_text";
+constexpr const char* missing = "Defaultable option value must be present";
+
+template <typename E, typename F>
+rizu::MouseListener typed(F&& f)
+{
+    return [f = std::forward<F>(f)](const rizu::AnyMouseEvent& event, rizu::DispatchPhase phase, rizu::Window& window,
+                                    rizu::App& app) mutable {
+        if (const E* e = event.as<E>())
+            f(*e, phase, window, app);
+    };
+}
+
+std::optional<rizu::SpanStyle> span_style_of(const std::optional<rizu::TextStyleRefinement>& refinement)
+{
+    if (!refinement)
+        return std::nullopt;
+    rizu::SpanStyle style;
+    style.font_family = refinement->font_family;
+    style.font_size = refinement->font_size;
+    style.font_weight = refinement->font_weight;
+    style.font_style = refinement->font_style;
+    style.line_height = refinement->line_height;
+    style.color = refinement->color;
+    style.background_color = refinement->background_color;
+    style.underline = refinement->underline;
+    style.strikethrough = refinement->strikethrough;
+    return style;
+}
+
+// Walks the record list into the kit's components and text spans.
+class Builder {
+public:
+    Builder(const RichText& props, std::string_view text, rizu::Window& window, rizu::App& app)
+        : m_props(props), m_cb(props.callbacks()), m_text(text), m_window(window), m_app(app)
+    {
+        if (m_cb.root)
+            m_stack.push_back((*m_cb.root)(window, app));
+        else {
+            XLOG_DEBUG(target, "root_callback");
+            m_stack.push_back(std::make_unique<DivComponent>());
+        }
+    }
+
+    void walk(const RichTextMarkups& markups)
+    {
+        for (const RichTextMarkup& markup : markups) {
+            XLOG_DEBUG(target, "rich_text_markup={}", debug_form(markup));
+            std::visit([&](const auto& m) { on(m); }, markup);
+        }
+    }
+
+    rizu::AnyElement finish_root()
+    {
+        if (m_stack.size() != 1)
+            XLOG_WARN(target, "rich text components should have exactly one component, count={}", m_stack.size());
+        if (m_stack.empty() || !m_stack.back())
+            xstd::panic("rich text components should not be empty");
+        return std::move(*m_stack.back()).into_any_element();
+    }
+
+    std::vector<RichTextSpanLayout> span_layouts;
+    std::vector<SpanLink> span_links;
+
+private:
+    void push(RichTextComponentBox component)
+    {
+        if (component)
+            m_stack.push_back(std::move(component));
+        else
+            m_stack.push_back(std::make_unique<DivComponent>());
+    }
+
+    void pop()
+    {
+        if (m_stack.size() <= 1)
+            return;
+        RichTextComponentBox top = std::move(m_stack.back());
+        m_stack.pop_back();
+        m_stack.back()->child(std::move(*top).into_any_element());
+    }
+
+    void finish_run()
+    {
+        if (m_run_text.empty() || !m_run_start)
+            return;
+        rizu::Span span(rizu::SharedString(m_run_text), std::move(m_run_styles));
+        RichTextSpanLayout record{span.layout(), {*m_run_start, m_run_end}};
+        XLOG_DEBUG(target, "rich_text_span_layout={}", debug_form(record));
+        span_layouts.push_back(std::move(record));
+        m_stack.back()->child(rizu::AnyElement::from(std::move(span)));
+        m_run_text.clear();
+        m_run_styles = {};
+        m_run_start.reset();
+    }
+
+    void piece(std::string_view text, RichTextIx start, RichTextIx end)
+    {
+        // Empty pieces (HTML text) add nothing: an empty span at rich-text
+        // index 0 would capture caret lookups.
+        if (text.empty())
+            return;
+        m_run_text += text;
+        rizu::SpanStyleRun run;
+        run.len = text.size();
+        if (!m_styles.empty())
+            run.span_style = span_style_of(m_styles.back());
+        m_run_styles.push_back(std::move(run));
+        if (!m_run_start)
+            m_run_start = start;
+        m_run_end = end;
+    }
+
+    std::string_view slice(const RichTextRange& range) const
+    {
+        const std::size_t s = std::min<std::size_t>(range.start.source, m_text.size());
+        const std::size_t e = std::clamp<std::size_t>(range.end.source, s, m_text.size());
+        return m_text.substr(s, e - s);
+    }
+
+    void push_style(const rizu::TextStyleRefinement& style)
+    {
+        rizu::TextStyleRefinement top = m_styles.empty() ? rizu::TextStyleRefinement{} : m_styles.back();
+        top.refine(style);
+        m_styles.push_back(std::move(top));
+    }
+
+    void on(const FootnoteReference&) {}
+    void on(const Html&) {}
+    void on(const InlineHtml&) {}
+    void on(const TaskListMarker&) {}
+    void on(const HardBreak& b) { piece("\n", b.rich_text_ix, {b.rich_text_ix.source + 1, b.rich_text_ix.rich + 1}); }
+    void on(const SoftBreak& b) { piece(" ", b.rich_text_ix, {b.rich_text_ix.source + 1, b.rich_text_ix.rich + 1}); }
+    void on(const Rule&)
+    {
+        if (m_cb.rule)
+            m_stack.back()->child((*m_cb.rule)(m_window, m_app));
+    }
+    void on(const Text& t)
+    {
+        XLOG_DEBUG(target, "text={:?}", slice(t.rich_text_range));
+        piece(slice(t.rich_text_range), t.rich_text_range.start, t.rich_text_range.end);
+    }
+
+    void on(const RichTextSpan& span)
+    {
+        std::visit(
+            [&](const auto& s) {
+                using S = std::decay_t<decltype(s)>;
+                std::optional<rizu::TextStyleRefinement> style;
+                if constexpr (std::is_same_v<S, CodeSpan>) {
+                    if (m_cb.code_span)
+                        style = (*m_cb.code_span)(rizu::SharedString(std::string(slice(s.rich_text_range))), m_window,
+                                                  m_app);
+                } else if constexpr (std::is_same_v<S, EmphasisSpan>) {
+                    if (m_cb.emphasis)
+                        style = (*m_cb.emphasis)(m_window, m_app);
+                } else if constexpr (std::is_same_v<S, StrongSpan>) {
+                    if (m_cb.strong)
+                        style = (*m_cb.strong)(m_window, m_app);
+                } else if constexpr (std::is_same_v<S, StrikethroughSpan>) {
+                    if (m_cb.strikethrough)
+                        style = (*m_cb.strikethrough)(m_window, m_app);
+                } else {
+                    span_links.push_back({s.url, s.utf8_range});
+                    if (m_cb.link)
+                        style = (*m_cb.link)(m_window, m_app);
+                }
+                if (style)
+                    push_style(*style);
+            },
+            span);
+    }
+
+    void on(const RichTextSpanEnd& end)
+    {
+        const bool has = std::visit(
+            [&](const auto& s) {
+                using S = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<S, CodeSpanEnd>)
+                    return bool(m_cb.code_span);
+                else if constexpr (std::is_same_v<S, EmphasisSpanEnd>)
+                    return bool(m_cb.emphasis);
+                else if constexpr (std::is_same_v<S, StrongSpanEnd>)
+                    return bool(m_cb.strong);
+                else if constexpr (std::is_same_v<S, StrikethroughSpanEnd>)
+                    return bool(m_cb.strikethrough);
+                else
+                    return bool(m_cb.link);
+            },
+            end);
+        if (has && !m_styles.empty())
+            m_styles.pop_back();
+    }
+
+    void on(const RichTextTag& tag)
+    {
+        finish_run();
+        std::visit(
+            [&](const auto& t) {
+                using T = std::decay_t<decltype(t)>;
+                rizu::Window& w = m_window;
+                rizu::App& a = m_app;
+                if constexpr (std::is_same_v<T, HeadingTag>) {
+                    if (m_cb.heading)
+                        push((*m_cb.heading)(t.heading_level, w, a));
+                } else if constexpr (std::is_same_v<T, ParagraphTag>) {
+                    if (m_cb.paragraph)
+                        push((*m_cb.paragraph)(w, a));
+                } else if constexpr (std::is_same_v<T, BlockquoteTag>) {
+                    if (m_cb.blockquote)
+                        push((*m_cb.blockquote)(w, a));
+                } else if constexpr (std::is_same_v<T, ListItemTag>) {
+                    if (m_cb.list_item)
+                        push((*m_cb.list_item)(w, a));
+                } else if constexpr (std::is_same_v<T, TableHeadTag>) {
+                    if (m_cb.table_head)
+                        push((*m_cb.table_head)(w, a));
+                } else if constexpr (std::is_same_v<T, CodeBlockTag>) {
+                    if (m_cb.code_block) {
+                        std::string_view code = slice(t.text_rich_text_range);
+                        if (!code.empty())
+                            code.remove_suffix(1);
+                        push((*m_cb.code_block)(t, rizu::SharedString(std::string(code)), w, a));
+                        span_layouts.push_back({t.span_layout, t.text_rich_text_range});
+                    }
+                } else if constexpr (std::is_same_v<T, ListTag>) {
+                    if (m_cb.list)
+                        push((*m_cb.list)(t, w, a));
+                } else if constexpr (std::is_same_v<T, TableTag>) {
+                    m_alignments = t.column_alignments;
+                    if (m_cb.table)
+                        push((*m_cb.table)(t, w, a));
+                } else if constexpr (std::is_same_v<T, TableRowTag>) {
+                    if (m_cb.table_row)
+                        push((*m_cb.table_row)(t, m_alignments, w, a));
+                } else if constexpr (std::is_same_v<T, TableCellTag>) {
+                    if (m_cb.table_cell)
+                        push((*m_cb.table_cell)(t, m_alignments, w, a));
+                } else if constexpr (std::is_same_v<T, DivTag>) {
+                    if (m_cb.div)
+                        push((*m_cb.div)(t, w, a));
+                } else if constexpr (std::is_same_v<T, ImageTag>) {
+                    if (m_cb.image)
+                        push((*m_cb.image)(t, w, a));
+                } else if constexpr (std::is_same_v<T, EmbedTag>) {
+                    if (m_cb.embed)
+                        m_stack.back()->child((*m_cb.embed)(t, w, a));
+                }
+            },
+            tag);
+    }
+
+    void on(const RichTextTagEnd& end)
+    {
+        finish_run();
+        const bool pops = std::visit(
+            [&](const auto& t) {
+                using T = std::decay_t<decltype(t)>;
+                if constexpr (std::is_same_v<T, HeadingTagEnd>)
+                    return bool(m_cb.heading);
+                else if constexpr (std::is_same_v<T, ParagraphTagEnd>)
+                    return bool(m_cb.paragraph);
+                else if constexpr (std::is_same_v<T, BlockquoteTagEnd>)
+                    return bool(m_cb.blockquote);
+                else if constexpr (std::is_same_v<T, ListItemTagEnd>)
+                    return bool(m_cb.list_item);
+                else if constexpr (std::is_same_v<T, TableHeadTagEnd>)
+                    return bool(m_cb.table_head);
+                else if constexpr (std::is_same_v<T, CodeBlockTagEnd>)
+                    return bool(m_cb.code_block);
+                else if constexpr (std::is_same_v<T, ListTagEnd>)
+                    return bool(m_cb.list);
+                else if constexpr (std::is_same_v<T, TableTagEnd>) {
+                    m_alignments.clear();
+                    return bool(m_cb.table);
+                } else if constexpr (std::is_same_v<T, TableRowTagEnd>)
+                    return bool(m_cb.table_row);
+                else if constexpr (std::is_same_v<T, TableCellTagEnd>)
+                    return bool(m_cb.table_cell);
+                else if constexpr (std::is_same_v<T, DivTagEnd>)
+                    return bool(m_cb.div);
+                else if constexpr (std::is_same_v<T, ImageTagEnd>)
+                    return bool(m_cb.image);
+                else
+                    return false;
+            },
+            end);
+        if (pops)
+            pop();
+    }
+
+    const RichText& m_props;
+    const RichTextCallbacks& m_cb;
+    std::string_view m_text;
+    rizu::Window& m_window;
+    rizu::App& m_app;
+    std::vector<RichTextComponentBox> m_stack;
+    std::vector<rizu::TextStyleRefinement> m_styles;
+    std::vector<ColumnAlignment> m_alignments;
+    std::string m_run_text;
+    std::vector<rizu::SpanStyleRun> m_run_styles;
+    std::optional<RichTextIx> m_run_start;
+    RichTextIx m_run_end;
+};
+
+// Looks both ends of the selection up in the new layout.
+void refresh_selection(const text::TextSelectionCell& cell, const RichTextLayout& layout)
+{
+    auto sel = cell.borrow_mut();
+    sel->selected_rows.clear();
+    if (!sel->is_active)
+        return;
+    for (text::TextSelectionIx* end : {&sel->start, &sel->end}) {
+        if (auto place = layout.position_for_utf8_ix(end->utf8_ix)) {
+            end->position = place->position;
+            end->height = place->height;
+        }
+    }
+    sel->selected_rows = layout.selection_rects(sel->start.utf8_ix, sel->end.utf8_ix, sel->start.position,
+                                                sel->end.position, sel->end.height);
+}
+
+} // namespace element_impl
+
+rizu::AnyElement DivComponent::into_any_element() &&
+{
+    rizu::Div div;
+    div.style() = std::move(m_style);
+    for (rizu::AnyElement& child : m_children)
+        div.child(std::move(child));
+    return std::move(div).into_any_element();
+}
+
+// --- the builder ---
+
+RichText::RichText(rizu::ElementId id) : m_id(std::move(id)) {}
+
+RichText& RichText::markdown(rizu::SharedString markdown)
+{
+    m_source = shared_callback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>(
+        [markdown](rizu::App&) { return std::pair(markdown, markdown_to_rich_text(markdown.view())); });
+    return *this;
+}
+
+RichText& RichText::source(MarkupSource source)
+{
+    m_source = std::move(source);
+    return *this;
+}
+
+RichText& RichText::renderer(rizu::Entity<RichTextRenderer> renderer)
+{
+    m_renderer = std::move(renderer);
+    return *this;
+}
+
+RichText& RichText::selectable(bool selectable)
+{
+    m_selectable = selectable;
+    return *this;
+}
+
+RichText& RichText::on_link(LinkHandler handler)
+{
+    m_link_handler = std::move(handler);
+    return *this;
+}
+
+rizu::AnyElement RichText::into_any_element() &&
+{
+    auto props = std::make_shared<RichText>(std::move(*this));
+    return rizu::AnyElement::from(ComponentElement(
+        "headless::rich_text::rich_text::RichText", [props](rizu::Window& window, rizu::App& app) mutable {
+            using namespace element_impl;
+            rizu::Entity<RichTextRenderer> renderer =
+                props->m_renderer ? *props->m_renderer : window.with_element_id(props->m_id, [&] {
+                    return use_rich_text_renderer(rizu::ElementId("renderer"), window, app);
+                });
+            // The renderer keeps the props; a handle to itself there would
+            // keep it alive forever.
+            props->m_renderer.reset();
+            text::TextSelectionCell selection = window.with_element_id(props->m_id, [&] {
+                rizu::UniqueElementId id = window.with_element_id(rizu::ElementId("text_selection"),
+                                                                  [&] { return window.unique_element_id(); });
+                return window.with_element_state<text::TextSelectionCell>(
+                    id, [&](std::optional<text::TextSelectionCell> previous, rizu::Window&) {
+                        text::TextSelectionCell cell = previous ? std::move(*previous) : [] {
+                            text::TextSelectionState fresh;
+                            fresh.color = rizu::rgba_to_hsla(rizu::Rgba{0.0f, 68 / 255.0f, 1.0f, 45 / 255.0f});
+                            return text::TextSelectionCell(std::move(fresh));
+                        }();
+                        return std::pair(cell, cell);
+                    });
+            });
+            app.update(renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx& cx) {
+                if (!RichTextAccess::focus(r))
+                    RichTextAccess::focus(r).emplace(cx.app.focus_table());
+                if (!RichTextAccess::selection(r))
+                    RichTextAccess::selection(r) = selection;
+                if (!RichTextAccess::selectable(r))
+                    RichTextAccess::selectable(r) = props->m_selectable;
+                if (!RichTextAccess::text(r) && props->m_source) {
+                    auto [text, markups] = (**props->m_source)(cx.app);
+                    RichTextAccess::text(r) = std::move(text);
+                    RichTextAccess::markups(r) = std::make_shared<const RichTextMarkups>(std::move(markups));
+                }
+                RichTextAccess::props(r) = props;
+            });
+            return rizu::AnyElement::from(RichTextElement(renderer, props->m_style));
+        }));
+}
+
+// --- the renderer ---
+
+void RichTextRenderer::set_rich_text(rizu::SharedString text, std::vector<RichTextMarkup> markups)
+{
+    m_text = std::move(text);
+    m_markups = std::make_shared<const RichTextMarkups>(std::move(markups));
+}
+
+const rizu::SharedString& RichTextRenderer::text() const
+{
+    if (!m_text)
+        xstd::panic(element_impl::missing);
+    return *m_text;
+}
+
+const std::shared_ptr<const RichTextMarkups>& RichTextRenderer::rich_text_markups() const
+{
+    if (!m_markups)
+        xstd::panic(element_impl::missing);
+    return *m_markups;
+}
+
+const text::TextSelectionCell& RichTextRenderer::text_selection() const
+{
+    if (!m_text_selection)
+        xstd::panic(element_impl::missing);
+    return *m_text_selection;
+}
+
+const rizu::FocusHandle& RichTextRenderer::focus_handle() const
+{
+    if (!m_focus_handle)
+        xstd::panic(element_impl::missing);
+    return *m_focus_handle;
+}
+
+rizu::Entity<RichTextRenderer> use_rich_text_renderer(rizu::ElementId key, rizu::Window& window, rizu::App& app)
+{
+    return window.use_state_entity<RichTextRenderer>(std::move(key), app, [] { return RichTextRenderer(); });
+}
+
+// --- the element ---
+
+std::pair<rizu::LayoutId, RichTextElement::RequestLayoutState>
+RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, rizu::Window& window, rizu::App& app)
+{
+    using namespace element_impl;
+    const RichTextRenderer& r = app.read(m_renderer);
+    std::shared_ptr<const RichTextMarkups> markups = r.rich_text_markups();
+    rizu::SharedString text = r.text();
+    std::shared_ptr<const RichText> props = RichTextAccess::props(const_cast<RichTextRenderer&>(r));
+    text::TextSelectionCell selection = r.text_selection();
+    if (!props)
+        xstd::panic(missing);
+
+    XLOG_DEBUG(target, "rich_text_markups={}", debug_form(*markups));
+    Builder builder(*props, text.view(), window, app);
+    builder.walk(*markups);
+    rizu::AnyElement root = builder.finish_root();
+    auto layout = std::make_shared<const RichTextLayout>(markups, std::move(builder.span_layouts),
+                                                         std::move(builder.span_links));
+
+    RequestLayoutState state{rizu::AnyElement::from(text::TextSelection(selection)), std::move(root), layout};
+    rizu::LayoutId children[2] = {state.selection.request_layout(window, app), state.root.request_layout(window, app)};
+    rizu::Style style;
+    style.refine(m_style);
+    return {window.request_layout(style, children), std::move(state)};
+}
+
+RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<rizu::UniqueElementId>&,
+                                                         rizu::Bounds<rizu::Pixels> bounds, RequestLayoutState& state,
+                                                         rizu::Window& window, rizu::App& app)
+{
+    using namespace element_impl;
+    rizu::Hitbox hitbox = window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal);
+    const RichTextRenderer& r = app.read(m_renderer);
+    window.set_focus_id(r.focus_handle().id());
+    text::TextSelectionCell selection = r.text_selection();
+    (void)state.selection.prepaint(window, app);
+    (void)state.root.prepaint(window, app);
+    refresh_selection(selection, *state.layout);
+    autoscroll(m_renderer, *state.layout, window, app);
+    return {hitbox.id};
+}
+
+void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
+                            RequestLayoutState& state, PrepaintState& prepaint, rizu::Window& window, rizu::App& app)
+{
+    using namespace element_impl;
+    window.set_key_context(rizu::KeyContext::parse("RichText"));
+    const RichTextFrame frame{m_renderer, state.layout, prepaint.hitbox};
+    window.on_action<Copy>([frame](const Copy&, rizu::DispatchPhase phase, rizu::Window&, rizu::App& a) {
+        if (phase != rizu::DispatchPhase::Bubble)
+            return;
+        if (auto copied = plain_copy_text(a.read(frame.renderer), *frame.layout))
+            a.platform().write_to_clipboard(rizu::ClipboardItem::new_string(*copied));
+    });
+    window.on_action<CopyRichText>([frame](const CopyRichText&, rizu::DispatchPhase phase, rizu::Window&, rizu::App& a) {
+        if (phase != rizu::DispatchPhase::Bubble)
+            return;
+        if (auto copied = rich_copy_text(a.read(frame.renderer), *frame.layout))
+            a.platform().write_to_clipboard(rizu::ClipboardItem::new_string(*copied));
+    });
+
+    bool link_hovered = false;
+    const bool pending = app.read(m_renderer).text_selection().borrow()->is_dragging;
+    if (prepaint.hitbox.is_hovered(window) && !pending) {
+        link_hovered = state.layout->span_link_at(window.mouse_position()).has_value();
+        XLOG_DEBUG(target, "is_link_hovered={}", link_hovered);
+        if (link_hovered)
+            window.set_cursor_style(rizu::CursorStyle::PointingHand, prepaint.hitbox);
+    }
+    window.on_mouse_event(typed<rizu::MouseDownEvent>(
+        [frame](const rizu::MouseDownEvent& e, rizu::DispatchPhase phase, rizu::Window& w, rizu::App& a) {
+            on_mouse_down(frame, e, phase, w, a);
+        }));
+    window.on_mouse_event(typed<rizu::MouseMoveEvent>(
+        [frame, link_hovered](const rizu::MouseMoveEvent& e, rizu::DispatchPhase phase, rizu::Window& w,
+                              rizu::App& a) { on_mouse_move(frame, link_hovered, e, phase, w, a); }));
+    window.on_mouse_event(typed<rizu::MouseUpEvent>(
+        [frame](const rizu::MouseUpEvent& e, rizu::DispatchPhase phase, rizu::Window& w, rizu::App& a) {
+            on_mouse_up(frame, e, phase, w, a);
+        }));
+
+    state.selection.paint(window, app);
+    state.root.paint(window, app);
+}
+
+} // namespace headless::rich_text

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "rich_text_fixture.hpp"
+
+namespace rich_text_test {
+namespace {
+
+TEST(RichTextElement, ShowsStrongAndEmphasisAsStyledSpansOfOneRun)
+{
+    RichFixture f("**a** *b* c");
+    auto glyphs = f.glyphs();
+    ASSERT_EQ(glyphs.size(), 3u);
+    const FontId bold = f.surface->fonts.at(glyphs[0].tile.tile_id);
+    const FontId italic = f.surface->fonts.at(glyphs[1].tile.tile_id);
+    const FontId plain = f.surface->fonts.at(glyphs[2].tile.tile_id);
+    EXPECT_NE(bold, plain);
+    EXPECT_NE(italic, plain);
+    EXPECT_NE(bold, italic);
+    // One line: the three glyphs share a band.
+    EXPECT_LT(std::abs(glyphs[0].bounds.origin.y.value - glyphs[2].bounds.origin.y.value), 6.0f);
+}
+
+TEST(RichTextElement, SelectionHighlightIsPaintedBeforeTheGlyphs)
+{
+    RichFixture f("hello world");
+    f.click(f.glyph_center(1).x.value, f.glyph_center(1).y.value, 2);
+    ASSERT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(0, 5)));
+    const Scene& scene = f.scene();
+    ASSERT_FALSE(scene.paths().empty());
+    ASSERT_FALSE(scene.monochrome_sprites().empty());
+    for (const auto& sprite : scene.monochrome_sprites())
+        EXPECT_LT(scene.paths().front().order, sprite.order);
+    const Rgba color = hsla_to_rgba(scene.paths().front().fill.color);
+    EXPECT_NEAR(color.b, 1.0f, 1.0f / 255);
+    EXPECT_NEAR(color.a, 45.0f / 255, 1.0f / 255);
+}
+
+TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
+{
+    {
+        // Only spaces and line feeds separate words.
+        RichFixture f("one two,three\tfour five");
+        f.click(f.glyph_center(4).x.value, f.glyph_center(4).y.value, 2);
+        f.key("ctrl-c");
+        EXPECT_EQ(f.clipboard(), "two,three\tfour");
+        // A fourth click collapses the selection.
+        f.click(f.glyph_center(4).x.value, f.glyph_center(4).y.value, 4);
+        auto collapsed = f.selection();
+        ASSERT_TRUE(collapsed);
+        EXPECT_EQ(collapsed->first, collapsed->second);
+    }
+    {
+        RichFixture f("first line\nsecond line\n\nnext");
+        // "second" starts at glyph 9 (first line has 9 glyphs).
+        auto p = f.glyph_center(10);
+        f.click(p.x.value, p.y.value, 3);
+        f.key("ctrl-c");
+        EXPECT_EQ(f.clipboard(), "second line");
+    }
+    {
+        RichFixture f("| a | bb |\n|---|---|\n| cc | d |\n");
+        // Glyphs: a, b, b, c, c, d.
+        auto p = f.glyph_center(3);
+        f.click(p.x.value, p.y.value, 3);
+        f.key("ctrl-c");
+        EXPECT_EQ(f.clipboard(), "cc");
+    }
+}
+
+TEST(RichTextElement, PlainCopyPutsEachRunOnALineAndRichCopyTakesTheMarkup)
+{
+    RichFixture f("a **bold** c\n\nnext one");
+    // Double-click "bold": the selection is exactly the bold run.
+    auto p = f.glyph_center(2);
+    f.click(p.x.value, p.y.value, 2);
+    f.key("ctrl-shift-c");
+    EXPECT_EQ(f.clipboard(), "**bold**");
+
+    // Drag from the first glyph to the last: every run on a line of its own.
+    auto from = f.glyph_center(0);
+    auto to = f.glyph_center(f.glyphs().size() - 1);
+    f.press(from.x.value - 3, from.y.value);
+    // Past the end of the last line: its end.
+    f.move(to.x.value + 40, to.y.value, MouseButton::left());
+    f.release(to.x.value + 40, to.y.value);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "a \nbold\n c\nnext one");
+}
+
+TEST(RichTextElement, DragExtendsTheSelectionAndAsksForAutoscroll)
+{
+    RichFixture f("alpha beta gamma");
+    auto a = f.glyph_center(0);
+    auto g = f.glyph_center(10);
+    f.press(a.x.value - 3, a.y.value);
+    EXPECT_TRUE(f.r().text_selection().borrow()->is_dragging);
+    f.test_window->simulate_input(MouseMoveEvent{{g.x, g.y}, MouseButton::left(), {}});
+    // The frame drawn after the move files the request for the head.
+    auto requested = f.window().take_requested_autoscroll();
+    if (!requested) {
+        f.app->update([&](App& cx) { cx.window(f.handle.id)->draw(cx); });
+        requested = f.window().take_requested_autoscroll();
+    }
+    ASSERT_TRUE(requested);
+    EXPECT_EQ(requested->size.width, Pixels(2));
+    EXPECT_GT(requested->size.height.value, 0.0f);
+    EXPECT_LT(requested->origin.y, g.y);
+    f.draw();
+    f.release(g.x.value, g.y.value);
+    EXPECT_FALSE(f.r().text_selection().borrow()->is_dragging);
+    auto range = f.selection();
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, 0u);
+    EXPECT_GE(range->second, 11u);
+}
+
+TEST(RichTextElement, ALinkOpensOnlyWhenPressAndReleaseHitIt)
+{
+    RichFixture f("go https://a.example/x and [site](https://b.example) end");
+    // Glyphs: g o | h t t p s : / / a . e x a m p l e / x | a n d | s i t e | e n d
+    const std::size_t url_glyph = 4;
+    const std::size_t site_glyph = 2 + 20 + 3 + 1;
+    auto url = f.glyph_center(url_glyph);
+    auto site = f.glyph_center(site_glyph);
+    auto plain = f.glyph_center(0);
+
+    f.press(url.x.value, url.y.value);
+    f.release(site.x.value, site.y.value);
+    f.press(url.x.value, url.y.value);
+    f.release(plain.x.value, plain.y.value);
+    EXPECT_TRUE(f.platform->opened_urls.empty());
+
+    f.click(url.x.value, url.y.value);
+    ASSERT_EQ(f.platform->opened_urls.size(), 1u);
+    EXPECT_EQ(f.platform->opened_urls[0], "https://a.example/x");
+
+    std::vector<std::string> handled;
+    f.on_link = shared_callback<void(const SharedString&, Window&, App&)>(
+        [&](const SharedString& u, Window&, App&) { handled.emplace_back(u.view()); });
+    f.app->update([&](App& cx) { cx.notify(f.root_view); });
+    f.draw();
+    f.click(site.x.value, site.y.value);
+    ASSERT_EQ(handled.size(), 1u);
+    EXPECT_EQ(handled[0], "https://b.example");
+    EXPECT_EQ(f.platform->opened_urls.size(), 1u);
+}
+
+TEST(RichTextElement, AStreamedReplyKeepsTheSelectionIndexes)
+{
+    RichFixture f("Hello world");
+    auto p = f.glyph_center(7);
+    f.click(p.x.value, p.y.value, 2);
+    ASSERT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(6, 11)));
+    f.stream("Hello world, and **more** text");
+    f.stream("Hello world, and **more** text\n\n- a list\n- of items");
+    EXPECT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(6, 11)));
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "world");
+    EXPECT_FALSE(f.scene().paths().empty());
+}
+
+TEST(RichTextElement, HtmlBlockTextDoesNotCaptureLookups)
+{
+    RichFixture f("<div>\n<p>hidden</p>\n</div>\n\nshown words");
+    auto p = f.glyph_center(6);
+    f.click(p.x.value, p.y.value, 2);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "words");
+}
+
+TEST(RichTextElement, PressOutsideClearsTheSelectionAndANonSelectableTextIgnoresPresses)
+{
+    RichFixture f("some text here");
+    auto p = f.glyph_center(1);
+    f.click(p.x.value, p.y.value, 2);
+    ASSERT_TRUE(f.selection());
+    EXPECT_TRUE(f.window().focused());
+    f.click(300, 250);
+    EXPECT_FALSE(f.selection());
+
+    RichFixture g("some text here", 400, 300, false);
+    g.click(p.x.value, p.y.value, 2);
+    EXPECT_FALSE(g.selection());
+    EXPECT_FALSE(g.window().focused());
+}
+
+} // namespace
+} // namespace rich_text_test

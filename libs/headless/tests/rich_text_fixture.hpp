@@ -1,0 +1,303 @@
+#pragma once
+
+// A rich text alone in a window of the headless test platform, laid out by
+// the real text system (FreeType and HarfBuzz over the embedded fonts), with
+// a minimal kit: boxes for blocks (rows for table rows), bold, italic and a
+// blue link colour for spans. The owner keeps the renderer, as message views
+// do, so a test can replace its text between frames.
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <embedded-fonts/embedded_fonts.hpp>
+#include <rizu-linux/text_system.hpp>
+#include <rizu-test/test_platform.hpp>
+#include <rizu/app.hpp>
+#include <rizu/clipboard.hpp>
+#include <rizu/div.hpp>
+#include <rizu/scene.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/actions.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "headless/rich_text/rich_text.hpp"
+
+namespace rich_text_test {
+
+using namespace rizu;
+using namespace headless::rich_text;
+
+inline std::shared_ptr<PlatformTextSystem> embedded_text_system()
+{
+    static std::shared_ptr<rizu_linux::LinuxTextSystem> system = [] {
+        auto created = rizu_linux::LinuxTextSystem::create();
+        if (!created)
+            throw std::runtime_error(created.error().to_string());
+        std::vector<FontData> fonts;
+        for (const auto& font : embedded_fonts::all())
+            fonts.push_back(FontData::borrowed(font.bytes));
+        if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
+            throw std::runtime_error(added.error().to_string());
+        return *created;
+    }();
+    return system;
+}
+
+// Hands out a tile for every glyph and remembers which font drew it.
+class RecordingSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams& params, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = rasterize();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++tiles;
+            tile.bounds = {{}, glyph->size};
+            fonts[tile.tile_id] = params.font_id;
+            return tile;
+        };
+    }
+    std::uint32_t tiles = 0;
+    std::map<std::uint32_t, FontId> fonts;
+};
+
+struct RichRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<RichRoot>& cx) { return build(window, cx.app); }
+};
+
+inline RichTextCallbacks test_kit()
+{
+    RichTextCallbacks kit;
+    auto column = [] {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.flex_direction = FlexDirection::Column;
+        s.gap.height = DefiniteLength(Pixels(8));
+        return s;
+    };
+    auto block = [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); };
+    kit.root = shared_callback<RichTextComponentBox(Window&, App&)>(
+        [column](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(column()); });
+    kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(block);
+    kit.list_item = shared_callback<RichTextComponentBox(Window&, App&)>(block);
+    kit.blockquote = shared_callback<RichTextComponentBox(Window&, App&)>(block);
+    kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(
+        [](HeadingLevel, Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
+    kit.list = shared_callback<RichTextComponentBox(const ListTag&, Window&, App&)>(
+        [column](const ListTag&, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>(column());
+        });
+    kit.table = shared_callback<RichTextComponentBox(const TableTag&, Window&, App&)>(
+        [column](const TableTag&, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>(column());
+        });
+    auto row = [] {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.gap.width = DefiniteLength(Pixels(24));
+        return s;
+    };
+    kit.table_head = shared_callback<RichTextComponentBox(Window&, App&)>(
+        [row](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(row()); });
+    kit.table_row = shared_callback<RichTextComponentBox(const TableRowTag&, std::span<const ColumnAlignment>, Window&,
+                                                         App&)>(
+        [row](const TableRowTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>(row());
+        });
+    kit.table_cell = shared_callback<RichTextComponentBox(const TableCellTag&, std::span<const ColumnAlignment>,
+                                                          Window&, App&)>(
+        [](const TableCellTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>();
+        });
+    kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+        TextStyleRefinement s;
+        s.font_weight = FontWeight::bold();
+        return s;
+    });
+    kit.emphasis = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+        TextStyleRefinement s;
+        s.font_style = FontStyle::Italic;
+        return s;
+    });
+    kit.link = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+        TextStyleRefinement s;
+        s.color = rgba_to_hsla(Rgba{0.1f, 0.3f, 0.9f, 1});
+        return s;
+    });
+    return kit;
+}
+
+struct RichFixture {
+    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = embedded_text_system();
+        return made;
+    }();
+    std::shared_ptr<App> app = App::create(platform);
+    rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
+    rizu_test::TestWindow* test_window = nullptr;
+    RecordingSurface* surface = nullptr;
+    WindowHandle handle;
+    EntityId root_view;
+    std::optional<Entity<RichTextRenderer>> renderer;
+    std::string markdown;
+    bool selectable = true;
+    std::optional<LinkHandler> on_link;
+    RichTextCallbacks kit = test_kit();
+
+    explicit RichFixture(std::string md, float width = 400, float height = 300, bool is_selectable = true)
+        : markdown(std::move(md)), selectable(is_selectable)
+    {
+        app->bind_keys(headless::default_key_bindings());
+        platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
+        WindowOptions options;
+        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
+        handle = *app->open_window<RichRoot>(options, [this](Window& window, App& cx) {
+            auto root = cx.new_entity<RichRoot>([this] { return RichRoot{[this](Window& w, App& a) { return build(w, a); }}; });
+            window.set_root_view(AnyView::from(root));
+            root_view = root.entity_id();
+            return root;
+        });
+        app->update([&](App& cx) {
+            auto owned = std::make_unique<RecordingSurface>();
+            surface = owned.get();
+            cx.window(handle.id)->set_surface(std::move(owned), cx);
+        });
+        draw();
+    }
+
+    AnyElement build(Window& window, App& app)
+    {
+        renderer = use_rich_text_renderer(ElementId("message"), window, app);
+        Div root;
+        root.style().size.width = Length(DefiniteLength::fraction(1.0f));
+        root.style().padding = {DefiniteLength(Pixels(10)), DefiniteLength(Pixels(10)), DefiniteLength(Pixels(10)),
+                                DefiniteLength(Pixels(10))};
+        RichText text(ElementId("rich"));
+        text.renderer(*renderer).markdown(SharedString(markdown)).selectable(selectable);
+        if (on_link)
+            text.on_link(*on_link);
+        text.callbacks() = kit;
+        root.child(std::move(text).into_any_element());
+        return root.into_any_element();
+    }
+
+    Window& window() { return *app->window(handle.id); }
+    void draw()
+    {
+        dispatcher.run_until_parked();
+        app->update([&](App& cx) {
+            Window& w = *cx.window(handle.id);
+            w.draw(cx);
+            w.present();
+        });
+    }
+    const Scene& scene() { return window().rendered_frame().scene; }
+    const RichTextRenderer& r() { return app->read(*renderer); }
+
+    // Replaces the text as a streaming message view does.
+    void stream(std::string md)
+    {
+        markdown = std::move(md);
+        app->update([&](App& cx) {
+            cx.update(*renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx&) {
+                r.set_rich_text(SharedString(markdown), markdown_to_rich_text(markdown));
+            });
+            cx.notify(root_view);
+        });
+        draw();
+    }
+
+    // input
+    void move(float x, float y, std::optional<MouseButton> held = std::nullopt)
+    {
+        test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(y)}, held, {}});
+        draw();
+    }
+    void press(float x, float y, std::size_t count = 1)
+    {
+        test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(y)}, std::nullopt, {}});
+        test_window->simulate_input(MouseDownEvent{MouseButton::left(), {Pixels(x), Pixels(y)}, {}, count});
+        draw();
+    }
+    void release(float x, float y, std::size_t count = 1)
+    {
+        test_window->simulate_input(MouseUpEvent{MouseButton::left(), {Pixels(x), Pixels(y)}, {}, count});
+        draw();
+    }
+    void click(float x, float y, std::size_t count = 1)
+    {
+        press(x, y, count);
+        release(x, y, count);
+    }
+    void key(std::string_view keystroke)
+    {
+        test_window->simulate_input(KeyDownEvent{*Keystroke::parse(keystroke)});
+        test_window->simulate_input(KeyUpEvent{*Keystroke::parse(keystroke)});
+        draw();
+    }
+    std::optional<std::string> clipboard()
+    {
+        auto item = platform->read_from_clipboard();
+        return item ? item->text() : std::nullopt;
+    }
+    std::optional<std::pair<std::size_t, std::size_t>> selection()
+    {
+        return text::selection_range(r().text_selection());
+    }
+
+    // Glyph sprites in paint order, left to right within a line.
+    std::vector<MonochromeSprite> glyphs()
+    {
+        std::vector<MonochromeSprite> all(scene().monochrome_sprites().begin(), scene().monochrome_sprites().end());
+        // Lines first (glyphs whose vertical extents overlap share one), then x.
+        std::stable_sort(all.begin(), all.end(), [](const MonochromeSprite& a, const MonochromeSprite& b) {
+            return a.bounds.origin.y.value < b.bounds.origin.y.value;
+        });
+        std::vector<std::pair<int, MonochromeSprite>> lined;
+        int line = -1;
+        float line_bottom = -1e9f;
+        for (const MonochromeSprite& s : all) {
+            if (s.bounds.origin.y.value >= line_bottom) {
+                ++line;
+                line_bottom = s.bounds.origin.y.value + s.bounds.size.height.value;
+            } else {
+                line_bottom = std::max(line_bottom, s.bounds.origin.y.value + s.bounds.size.height.value);
+            }
+            lined.emplace_back(line, s);
+        }
+        std::stable_sort(lined.begin(), lined.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first)
+                return a.first < b.first;
+            return a.second.bounds.origin.x.value < b.second.bounds.origin.x.value;
+        });
+        for (std::size_t i = 0; i < lined.size(); ++i)
+            all[i] = lined[i].second;
+        return all;
+    }
+    // The centre of the n-th glyph drawn (spaces draw none).
+    Point<Pixels> glyph_center(std::size_t n)
+    {
+        auto all = glyphs();
+        EXPECT_LT(n, all.size());
+        const auto& b = all.at(n).bounds;
+        const float scale = window().scale_factor();
+        return {Pixels((b.origin.x.value + b.size.width.value / 2) / scale),
+                Pixels((b.origin.y.value + b.size.height.value / 2) / scale)};
+    }
+};
+
+} // namespace rich_text_test
