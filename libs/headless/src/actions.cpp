@@ -64,8 +64,6 @@ std::vector<rizu::KeyBinding> default_key_bindings()
     add("ctrl-delete", DeleteEndWord{});
     add("shift-enter", ShiftEnter{});
     add("secondary-enter", SecondaryEnter{});
-    b.push_back(rizu::KeyBinding::make("ctrl-c", rich_text::Copy{}, "RichText"));
-    b.push_back(rizu::KeyBinding::make("ctrl-shift-c", rich_text::CopyRichText{}, "RichText"));
     return b;
 }
 

@@ -26,6 +26,7 @@
 #include <rizu/window.hpp>
 
 #include "headless/actions.hpp"
+#include "headless/xinit.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
 
@@ -161,7 +162,7 @@ struct RichFixture {
     explicit RichFixture(std::string md, float width = 400, float height = 300, bool is_selectable = true)
         : markdown(std::move(md)), selectable(is_selectable)
     {
-        app->bind_keys(headless::default_key_bindings());
+        app->bind_keys(headless::component_key_bindings());
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
         WindowOptions options;
         options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});

@@ -99,9 +99,8 @@ HEADLESS_ACTION(rich_text, CopyRichText);
 // Adds the 58 action types to the program-wide list.
 void register_actions(rizu::ActionRegistrations& list);
 
-// The default bindings of the "TextInput" key context, in keymap order (of
-// two bindings of one keystroke the later is tried first), then those of
-// "RichText".
+// The default bindings of the "TextInput" key context, in keymap order: of
+// two bindings of one keystroke the later is tried first.
 std::vector<rizu::KeyBinding> default_key_bindings();
 
 } // namespace headless
