@@ -202,5 +202,39 @@ TEST(MarkdownToRichText, HtmlBlockTextKeepsLookupsDefined)
     EXPECT_EQ(shown(md), "|after");
 }
 
+// Any text converts, and every text record shows a slice of it whose two
+// sides have one length; markdown-built records never step back.
+TEST(MarkdownToRichText, RandomMarkdownKeepsTheRecordInvariants)
+{
+    const std::string_view alphabet = "ab *_~`#>-+1.|:[]()!<>$\\n &;x/\t{}";
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string md;
+        const std::size_t len = next() % 60;
+        for (std::size_t i = 0; i < len; ++i) {
+            char c = alphabet[next() % alphabet.size()];
+            md += c == '\\' && next() % 2 ? '\n' : c;
+        }
+        std::uint64_t last_rich = 0;
+        for (const RichTextMarkup& markup : markdown_to_rich_text(md)) {
+            const auto* text = std::get_if<Text>(&markup);
+            if (!text)
+                continue;
+            const RichTextRange& r = text->rich_text_range;
+            ASSERT_LE(r.start.source, r.end.source) << md;
+            ASSERT_LE(r.end.source, md.size()) << md;
+            ASSERT_EQ(r.end.source - r.start.source, r.end.rich - r.start.rich) << md;
+            if (r.start == RichTextIx{} && r.end == RichTextIx{})
+                continue; // HTML text
+            ASSERT_GE(r.start.rich, last_rich) << md;
+            last_rich = r.end.rich;
+        }
+    }
+}
+
 } // namespace
 } // namespace headless::rich_text

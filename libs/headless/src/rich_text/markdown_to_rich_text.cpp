@@ -110,8 +110,9 @@ private:
 
     void handle(const md::MdEvent& ev)
     {
-        const std::size_t s = ev.s;
-        const std::size_t e = ev.e;
+        // Rebuilt ranges stay inside the text whatever the parser reported.
+        const std::size_t s = std::min(ev.s, m_md.size());
+        const std::size_t e = std::min(ev.e, m_md.size());
         const std::size_t n = e > s ? e - s : 0;
         XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
         switch (ev.kind) {

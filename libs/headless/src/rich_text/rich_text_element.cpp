@@ -481,7 +481,7 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
     const RichTextRenderer& r = app.read(m_renderer);
     std::shared_ptr<const RichTextMarkups> markups = r.rich_text_markups();
     rizu::SharedString text = r.text();
-    std::shared_ptr<const RichText> props = RichTextAccess::props(const_cast<RichTextRenderer&>(r));
+    std::shared_ptr<const RichText> props = RichTextAccess::props(r);
     text::TextSelectionCell selection = r.text_selection();
     if (!props)
         xstd::panic(missing);

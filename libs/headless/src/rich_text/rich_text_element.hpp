@@ -21,6 +21,7 @@ struct RichTextAccess {
     static std::optional<text::TextSelectionCell>& selection(RichTextRenderer& r) { return r.m_text_selection; }
     static std::optional<bool>& selectable(RichTextRenderer& r) { return r.m_selectable; }
     static std::shared_ptr<const RichText>& props(RichTextRenderer& r) { return r.m_props; }
+    static const std::shared_ptr<const RichText>& props(const RichTextRenderer& r) { return r.m_props; }
 };
 
 // What the listeners of one frame share.

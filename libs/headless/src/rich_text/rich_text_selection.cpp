@@ -206,7 +206,7 @@ void on_mouse_up(const RichTextFrame& frame, const rizu::MouseUpEvent& event, ri
     auto hit = frame.layout->span_link_at(event.position);
     if (!hit || hit->url.view() != pending->url.view() || hit->utf8_range != pending->utf8_range)
         return;
-    std::shared_ptr<const RichText> props = RichTextAccess::props(const_cast<RichTextRenderer&>(app.read(frame.renderer)));
+    std::shared_ptr<const RichText> props = RichTextAccess::props(app.read(frame.renderer));
     if (props && props->link_handler())
         (**props->link_handler())(hit->url, window, app);
     else if (!hit->url.view().empty())

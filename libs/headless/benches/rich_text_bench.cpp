@@ -1,0 +1,155 @@
+// Rich text of a long reply: converting its markdown, converting it again
+// after one streamed delta (what every delta of a streaming reply costs), and
+// laying out and painting it in a window with the real text system.
+
+#include <benchmark/benchmark.h>
+
+#include <embedded-fonts/embedded_fonts.hpp>
+#include <rizu-linux/text_system.hpp>
+#include <rizu-test/test_platform.hpp>
+#include <rizu/app.hpp>
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "headless/rich_text/rich_text.hpp"
+
+namespace {
+
+using namespace rizu;
+using namespace headless::rich_text;
+
+// About `bytes` of a typical reply: headings, paragraphs with inline styles
+// and links, lists, a table and code.
+std::string reply(std::size_t bytes)
+{
+    const std::string block =
+        "## Section\n\n"
+        "The **parser** keeps *exact* offsets for `inline code` and links such as "
+        "[the notes](https://example.com/notes) or https://example.org/a/b.\n"
+        "A second line of the same paragraph follows here.\n\n"
+        "- first item with some words\n"
+        "- second item with **bold** text\n"
+        "  continued on a second line\n\n"
+        "| Name | Value |\n|------|------:|\n| alpha | 1 |\n| beta | 22 |\n\n"
+        "```cpp\nint main() {\n    return 0;\n}\n```\n\n";
+    std::string out;
+    while (out.size() < bytes)
+        out += block;
+    return out;
+}
+
+// `lines` short paragraphs.
+std::string lines_reply(std::size_t lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines; ++i)
+        out += "Line " + std::to_string(i) + " of the reply with **some** words in *it*.\n\n";
+    return out;
+}
+
+void MarkdownToRichText100KB(benchmark::State& state)
+{
+    const std::string text = reply(100 * 1024);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(markdown_to_rich_text(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(MarkdownToRichText100KB)->Unit(benchmark::kMillisecond);
+
+// A streaming reply converts its whole text again after each delta.
+void ReparseAfterOneDelta(benchmark::State& state)
+{
+    std::string text = reply(static_cast<std::size_t>(state.range(0)) * 1024);
+    for (auto _ : state) {
+        state.PauseTiming();
+        text += "more words ";
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(markdown_to_rich_text(text));
+    }
+}
+BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+struct BenchRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<BenchRoot>& cx) { return build(window, cx.app); }
+};
+
+class NoAtlasSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = raster();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, glyph->size};
+            return tile;
+        };
+    }
+
+private:
+    std::uint32_t m_tiles = 0;
+};
+
+// Layout and paint of a 2,000-line reply, one frame per iteration.
+void LayoutAndPaint2000Lines(benchmark::State& state)
+{
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    auto text_system = rizu_linux::LinuxTextSystem::create();
+    if (!text_system) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    std::vector<FontData> fonts;
+    for (const auto& font : embedded_fonts::all())
+        fonts.push_back(FontData::borrowed(font.bytes));
+    (void)(*text_system)->add_fonts(std::move(fonts));
+    platform->text = *text_system;
+    std::shared_ptr<App> app = App::create(platform);
+    const std::string markdown = lines_reply(2000);
+    auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(markdown));
+    EntityId root_id;
+    WindowOptions options;
+    options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(800), Pixels(600)}});
+    WindowHandle handle = *app->open_window<BenchRoot>(options, [&](Window& window, App& cx) {
+        auto root = cx.new_entity<BenchRoot>([&] {
+            return BenchRoot{[&](Window&, App&) {
+                RichText text(ElementId("reply"));
+                text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
+                    [&](App&) { return std::pair(SharedString(markdown), *markups); }));
+                RichTextCallbacks& kit = text.callbacks();
+                kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
+                    [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
+                kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+                    TextStyleRefinement s;
+                    s.font_weight = FontWeight::bold();
+                    return s;
+                });
+                text.selectable(true);
+                return std::move(text).into_any_element();
+            }};
+        });
+        window.set_root_view(AnyView::from(root));
+        root_id = root.entity_id();
+        return root;
+    });
+    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<NoAtlasSurface>(), cx); });
+    for (auto _ : state) {
+        app->update([&](App& cx) {
+            Window& w = *cx.window(handle.id);
+            w.mark_view_dirty(root_id);
+            w.draw(cx);
+            w.present();
+        });
+    }
+}
+BENCHMARK(LayoutAndPaint2000Lines)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <rizu-linux/renderer/gl_atlas.hpp>
+#include <rizu-linux/renderer/gl_renderer.hpp>
+#include <rizu-linux/renderer/headless_surface.hpp>
+
+#include "headless/components/code_block/code_block.hpp"
+#include "rich_text_fixture.hpp"
+#include "syntax/syntax_manager.hpp"
+
+namespace rich_text_test {
+namespace {
+
+// Glyphs go into the real renderer's atlas, so the drawn scene can be
+// rendered by it afterwards.
+class GlAtlasSurface final : public WindowSurface {
+public:
+    explicit GlAtlasSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams& params, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            return m_atlas->get_or_insert_with(
+                params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
+                    auto glyph = raster();
+                    if (!glyph)
+                        return std::unexpected(glyph.error());
+                    return rizu_linux::AtlasPixels{glyph->size, std::move(glyph->bytes)};
+                });
+        };
+    }
+
+private:
+    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
+};
+
+// A component that is one element made at once (the code block).
+class ElementComponent final : public RichTextComponent {
+public:
+    explicit ElementComponent(AnyElement element) : m_element(std::move(element)) {}
+    void child(AnyElement) override {}
+    AnyElement into_any_element() && override { return std::move(m_element); }
+
+private:
+    AnyElement m_element;
+};
+
+bool write_png(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (std::uint32_t y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(&rgba[y * width * 4]));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return true;
+}
+
+constexpr const char* sample = "# Release notes\n"
+                               "\n"
+                               "The **new** parser keeps *exact* offsets, see https://example.com/notes.\n"
+                               "\n"
+                               "- first item\n"
+                               "- second item with `code`\n"
+                               "\n"
+                               "| Name | Value |\n"
+                               "|------|------:|\n"
+                               "| alpha | 1 |\n"
+                               "| beta | 22 |\n"
+                               "\n"
+                               "```rust\n"
+                               "fn main() {\n"
+                               "    println!(\"hi\");\n"
+                               "}\n"
+                               "```\n"
+                               "\n"
+                               "> A quote to finish.\n";
+
+// Renders a reply with a selection through the real renderer on headless
+// EGL; RICH_TEXT_PNG names a file to keep the picture in.
+TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
+{
+    auto surface = rizu_linux::HeadlessSurface::create();
+    if (!surface)
+        GTEST_SKIP() << "no headless EGL: " << surface.error().to_string();
+    auto gl = rizu_linux::GlRenderer::create(std::move(*surface));
+    ASSERT_TRUE(gl) << gl.error().to_string();
+    std::unique_ptr<rizu_linux::GlRenderer> renderer = std::move(*gl);
+
+    constexpr std::uint32_t width = 520;
+    constexpr std::uint32_t height = 460;
+    RichFixture f(sample, width, height);
+    f.app->update([&](App& cx) {
+        ASSERT_TRUE(syntax::SyntaxManager::init(cx));
+        cx.window(f.handle.id)->set_surface(std::make_unique<GlAtlasSurface>(renderer->sprite_atlas()), cx);
+    });
+    f.kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(
+        [](HeadingLevel, Window&, App&) -> RichTextComponentBox {
+            StyleRefinement s;
+            s.text.font_size = AbsoluteLength(Pixels(24));
+            s.text.font_weight = FontWeight::bold();
+            return std::make_unique<DivComponent>(s);
+        });
+    f.kit.code_block = shared_callback<RichTextComponentBox(const CodeBlockTag&, SharedString, Window&, App&)>(
+        [](const CodeBlockTag& tag, SharedString code, Window& w, App& a) -> RichTextComponentBox {
+            auto language = syntax::languages_table(tag.syntax_name ? std::optional(tag.syntax_name->view()) : std::nullopt);
+            StyleFns frame{std::in_place};
+            frame->push_back([](StyleRefinement s) {
+                s.background = Background(rgba_to_hsla(Rgba{0.95f, 0.95f, 0.97f, 1}));
+                s.padding = {DefiniteLength(Pixels(8)), DefiniteLength(Pixels(8)), DefiniteLength(Pixels(8)),
+                             DefiniteLength(Pixels(8))};
+                return s;
+            });
+            return std::make_unique<ElementComponent>(
+                headless::CodeBlock(code, language, tag.span_layout).style(std::move(frame)).render(w, a));
+        });
+    f.kit.code_span = shared_callback<TextStyleRefinement(SharedString, Window&, App&)>(
+        [](SharedString, Window&, App&) {
+            TextStyleRefinement s;
+            s.font_family = SharedString("Lilex");
+            s.background_color = rgba_to_hsla(Rgba{0.9f, 0.9f, 0.9f, 1});
+            return s;
+        });
+    f.app->update([&](App& cx) { cx.notify(f.root_view); });
+    f.draw();
+
+    // Select from the middle of the paragraph into the list.
+    auto glyphs = f.glyphs();
+    ASSERT_GT(glyphs.size(), 60u);
+    auto from = f.glyph_center(20);
+    auto to = f.glyph_center(60);
+    f.press(from.x.value, from.y.value);
+    f.move(to.x.value, to.y.value, MouseButton::left());
+    f.release(to.x.value, to.y.value);
+    ASSERT_TRUE(f.selection());
+
+    const Scene& scene = f.scene();
+    ASSERT_FALSE(scene.paths().empty());
+    ASSERT_TRUE(renderer->make_current());
+    ASSERT_TRUE(renderer->resize(width, height));
+    renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
+    renderer->mark_drawable();
+    auto drawn = renderer->draw(scene);
+    ASSERT_TRUE(drawn) << drawn.error().to_string();
+    std::vector<std::uint8_t> pixels = renderer->read_pixels();
+    ASSERT_EQ(pixels.size(), std::size_t{width} * height * 4);
+
+    // Ink and highlight both show: dark text pixels and blue-tinted ones.
+    std::size_t dark = 0;
+    std::size_t tinted = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        if (r < 80 && g < 80 && b < 80)
+            ++dark;
+        if (b > r + 20 && b > 150)
+            ++tinted;
+    }
+    EXPECT_GT(dark, 500u);
+    EXPECT_GT(tinted, 500u);
+    if (const char* path = std::getenv("RICH_TEXT_PNG"))
+        EXPECT_TRUE(write_png(path, width, height, pixels));
+}
+
+} // namespace
+} // namespace rich_text_test
