@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "component_fixture.hpp"
+#include "headless/component_element.hpp"
 #include "headless/components/slider/slider.hpp"
 
 namespace headless_test {
