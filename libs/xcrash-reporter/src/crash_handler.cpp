@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "transport.hpp"
+#include "xstd/panic_message.hpp"
 
 namespace xcrash_reporter::detail {
 
@@ -62,6 +63,25 @@ struct Writer {
         size += n;
     }
     void add(const char* text) { add(text, std::strlen(text)); }
+    // As a JSON string's content; bytes past ASCII become "?", since a cut
+    // message may end inside a character.
+    void add_escaped(const char* text)
+    {
+        for (; *text; ++text) {
+            const auto c = static_cast<unsigned char>(*text);
+            if (c == '"' || c == '\\') {
+                const char pair[2] = {'\\', static_cast<char>(c)};
+                add(pair, 2);
+            } else if (c < 0x20) {
+                add("\\u00");
+                add_unsigned(c, 2, 16);
+            } else if (c >= 0x80) {
+                add("?");
+            } else {
+                add(text, 1);
+            }
+        }
+    }
     void add_unsigned(unsigned long long value, int min_digits = 1, int base = 10)
     {
         char digits[32];
@@ -111,8 +131,14 @@ void on_fatal_signal(int sig, siginfo_t*, void*)
         w.add_unsigned(static_cast<unsigned long long>(now.tv_nsec / 1000000), 3);
         w.add(",\"exception\":{\"values\":[{\"type\":\"");
         w.add(signal_name(sig));
-        w.add("\",\"value\":\"Fatal signal ");
-        w.add(signal_name(sig));
+        w.add("\",\"value\":\"");
+        // A panic says why before it aborts.
+        if (const char* message = xstd::panic_message(); sig == SIGABRT && message) {
+            w.add_escaped(message);
+        } else {
+            w.add("Fatal signal ");
+            w.add(signal_name(sig));
+        }
         w.add("\",\"mechanism\":{\"type\":\"signalhandler\",\"handled\":false,\"meta\":{\"signal\":{\"number\":");
         w.add_unsigned(static_cast<unsigned long long>(sig));
         w.add(",\"name\":\"");

@@ -16,6 +16,7 @@
 
 #include "xcrash-reporter/crash_reporter.hpp"
 #include "xlog/capture.hpp"
+#include "xstd/panic.hpp"
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -290,7 +291,7 @@ TEST_F(CrashReporter, FatalSignalIsReportedBeforeTheProcessEnds)
     EXPECT_TRUE(fs::is_empty(crash_dir));
 }
 
-TEST_F(CrashReporter, ReportThatCouldNotBeSentGoesAtTheNextStart)
+TEST_F(CrashReporter, PanicThatCouldNotBeReportedGoesAtTheNextStart)
 {
     Intake<httplib::Server> intake;
     intake.status = 503;
@@ -300,7 +301,7 @@ TEST_F(CrashReporter, ReportThatCouldNotBeSentGoesAtTheNextStart)
     if (child == 0) {
         auto guard = xcrash_reporter::xinit::init(built_in(), env_of(values));
         add_launch_scope();
-        ::abort();
+        xstd::panic("store \"main\" should be open\tnow");
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -320,6 +321,8 @@ TEST_F(CrashReporter, ReportThatCouldNotBeSentGoesAtTheNextStart)
     }
     const auto event = intake.received()[1].event;
     EXPECT_EQ(event["exception"]["values"][0]["type"], "SIGABRT");
+    // A panic's message is the report's.
+    EXPECT_EQ(event["exception"]["values"][0]["value"], "store \"main\" should be open\tnow");
     expect_launch_scope(event);
     EXPECT_TRUE(fs::is_empty(crash_dir));
 }
