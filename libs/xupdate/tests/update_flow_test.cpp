@@ -147,15 +147,15 @@ public:
         release_body = R"({"appVersion":")" + version + R"(","url":")" + url + R"("})";
     }
 
-    // Runs one automatic attempt to its end.
-    void run_attempt()
+    // Runs one attempt to its end.
+    void run_attempt(xupdate::UpdateCheck check = xupdate::UpdateCheck::Automatic)
     {
         xupdate::TaskCell cell;
         app->update([&](rizu::App& a) {
             auto& m = a.global<xupdate::UpdateManager>();
             cell = m.task;
             *cell = a.foreground_executor().spawn(xupdate::update_task(
-                xupdate::UpdateCheck::Automatic, m.http_client, m.update_state, m.task, m.settings, a.to_async()));
+                check, m.http_client, m.update_state, m.task, m.settings, a.to_async()));
         });
         drive([&] { return !cell->has_value(); });
     }
@@ -314,6 +314,14 @@ TEST_F(UpdateFlow, FailuresEndTheAttemptIdleWithTheirMessage)
     }
     // The 404 download left the folder with an empty installer behind.
     EXPECT_TRUE(fs::exists(exe_dir / "update" / "Vovud AI Chat Setup"));
+
+    // A manual attempt keeps its failure in the status.
+    {
+        std::lock_guard lock(mutex);
+        installer_status = 404;
+    }
+    run_attempt(xupdate::UpdateCheck::Manual);
+    EXPECT_EQ(status(), UpdateStatus::error("Failed to download update file, app_version=0.12.5"));
 }
 
 TEST_F(UpdateFlow, InstalledVersionStaysCurrentAfterALaterFailure)
