@@ -14,7 +14,7 @@ rizu::AnyElement SelectTrigger::into_any_element() &&
     return rizu::AnyElement::from(headless::ComponentElement(
         "radix_themes::components::select::select_trigger::select_trigger::SelectTrigger",
         [inner = std::move(m_inner), label = std::move(m_label)](rizu::Window&, rizu::App& app) mutable {
-            apply_button_look(inner, Theme::global(app), false);
+            apply_button_look(inner, theme::Theme::global(app), false);
             rizu::Div box;
             box.style() = kit_common::truncate(std::move(box.style()));
             box.style().flex_grow = 1;
