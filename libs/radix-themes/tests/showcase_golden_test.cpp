@@ -8,7 +8,9 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/components/button.hpp"
 #include "radix-themes/components/checkbox.hpp"
+#include "radix-themes/components/rich_text.hpp"
 #include "radix-themes/components/slider.hpp"
+#include "syntax/syntax_manager.hpp"
 #include "radix-icons/radix_icon_element.hpp"
 #include "radix-themes/components/text_field.hpp"
 #include "renderer/png_image.hpp"
@@ -98,8 +100,12 @@ Div row(float gap)
     return d;
 }
 
-AnyElement showcase(Window&, App&)
+AnyElement showcase(Window&, App& app)
 {
+    if (!app.has_global<syntax::SyntaxManager>()) {
+        EXPECT_TRUE(syntax::SyntaxManager::init(app));
+        app.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+    }
     Div root = column(16);
     root.style().size.width = Length(DefiniteLength::fraction(1));
     root.style().size.height = Length(DefiniteLength::fraction(1));
@@ -197,14 +203,26 @@ AnyElement showcase(Window&, App&)
     area_box.style().size.height = Length(Pixels(72));
     area_box.child(std::move(area).into_any_element());
     fields.child(std::move(area_box).into_any_element());
-    root.child(std::move(fields).into_any_element());
+    Div lower = row(24);
+    lower.style().align_items = AlignItems::Start;
+    lower.child(std::move(fields).into_any_element());
+    Div text_box;
+    text_box.style().size.width = Length(Pixels(300));
+    radix_themes::RichText text(ElementId("rich"));
+    text.inner().markdown(SharedString(
+        "### Rich text\n\nSome **bold**, *italic*, `code` and a [link](https://example.com).\n\n"
+        "> A quotation\n\n- one\n- two\n\n| Name | Size |\n|------|-----:|\n| a | 1 |\n| b | 22 |\n\n"
+        "```rust\nfn main() {}\n```\n"));
+    text_box.child(std::move(text).into_any_element());
+    lower.child(std::move(text_box).into_any_element());
+    root.child(std::move(lower).into_any_element());
     return root.into_any_element();
 }
 
 TEST(RadixShowcase, MatchesItsGoldenImage)
 {
-    constexpr std::uint32_t width = 560;
-    constexpr std::uint32_t height = 500;
+    constexpr std::uint32_t width = 660;
+    constexpr std::uint32_t height = 640;
     auto renderer = headless_renderer();
     KitWindow w(showcase, theme::Theme::create({}), width, height, embedded_text_system(),
                 std::make_unique<GlSurface>(renderer->sprite_atlas()));

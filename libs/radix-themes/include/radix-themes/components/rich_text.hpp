@@ -1,0 +1,28 @@
+#pragma once
+
+// The radix-look rich text: the unstyled rich-text element with the look's
+// component for each block kind and text style for each span kind. A
+// callback the caller set stays; only unset ones get the look's. Rules,
+// footnote definitions, embeds, metadata and definition lists have no look
+// and are skipped.
+
+#include "headless/rich_text/rich_text.hpp"
+
+namespace radix_themes {
+
+class RichText {
+public:
+    explicit RichText(rizu::ElementId id) : m_inner(std::move(id)) {}
+
+    headless::rich_text::RichText& inner() { return m_inner; }
+
+    rizu::AnyElement into_any_element() &&;
+
+private:
+    headless::rich_text::RichText m_inner;
+};
+
+// Fills every unset callback with the look's.
+void fill_rich_text_callbacks(headless::rich_text::RichTextCallbacks& callbacks);
+
+} // namespace radix_themes

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "kit_fixture.hpp"
+#include "radix-themes/colors.hpp"
+#include "radix-themes/components/rich_text.hpp"
+#include "syntax/syntax_manager.hpp"
+
+namespace radix_themes_test {
+namespace {
+
+const char* const sample_markdown = "# Big\n\nFirst.\n\n---\n\nSecond.\n\n### Mid\n\n"
+                                    "| a | b |\n|---|--:|\n| 1 | 2 |\n| 3 | 4 |\n\n"
+                                    "```rust\nfn main() {}\n```\n";
+
+KitWindow::Build rich_text_of(const char* markdown)
+{
+    return [markdown](Window&, App& app) {
+        if (!app.has_global<syntax::SyntaxManager>())
+            EXPECT_TRUE(syntax::SyntaxManager::init(app));
+        Div root;
+        root.style().size.width = Length(Pixels(400));
+        radix_themes::RichText text(ElementId("text"));
+        text.inner().markdown(SharedString(markdown));
+        root.child(std::move(text).into_any_element());
+        return root.into_any_element();
+    };
+}
+
+// The first glyph at or below `y`, at the left edge of its block.
+std::optional<MonochromeSprite> first_glyph_below(KitWindow& w, float y, float x = 0)
+{
+    std::optional<MonochromeSprite> best;
+    for (const auto& g : w.scene().monochrome_sprites())
+        if (top(g.bounds) >= y && left(g.bounds) == x && (!best || top(g.bounds) < top(best->bounds)))
+            best = g;
+    return best;
+}
+
+TEST(RadixRichText, GapsHeadingsTableBordersAndTheCodeBlock)
+{
+    KitWindow w(rich_text_of(sample_markdown));
+    w.move(590, 390);
+    const theme::Theme& t = w.theme();
+
+    // Glyphs of the test text system sit (line height - 14) / 2 into their
+    // line; blocks are 16 pixels apart.
+    auto big = first_glyph_below(w, 0);
+    auto first = first_glyph_below(w, top(big->bounds) + 1);
+    auto second = first_glyph_below(w, top(first->bounds) + 1);
+    auto mid = first_glyph_below(w, top(second->bounds) + 1);
+    ASSERT_TRUE(big && first && second && mid);
+    EXPECT_EQ(top(big->bounds), 7.0f) << "a first-level heading's 28-pixel line";
+    EXPECT_EQ(top(first->bounds) - top(big->bounds), 21.0f + 16 + 6);
+    EXPECT_EQ(top(second->bounds) - top(first->bounds), 26.0f + 16) << "two paragraphs 1 rem apart, the rule between them drawing nothing";
+    EXPECT_EQ(top(mid->bounds) - top(second->bounds), 20.0f + 16 + 6) << "a third-level heading's 26-pixel line";
+    const Hsla accent = radix_themes::scale_of(t, std::nullopt, theme::ColorVariant::Primary).alpha(11);
+    EXPECT_TRUE(near(big->color, accent));
+    EXPECT_TRUE(near(mid->color, accent));
+    EXPECT_FALSE(near(first->color, accent));
+
+    // The table: a frame, then lines only between rows and between columns.
+    std::optional<Quad> frame;
+    int row_lines = 0;
+    int column_lines = 0;
+    for (const Quad& q : w.scene().quads()) {
+        const auto& b = q.border_widths;
+        if (b.top.value == 1 && b.left.value == 1 && b.right.value == 1 && b.bottom.value == 1)
+            frame = q;
+        else if (b.bottom.value == 1 && b.right.value == 0 && b.top.value == 0 && top(q.bounds) < 300)
+            ++row_lines;
+        else if (b.right.value == 1 && b.bottom.value == 0)
+            ++column_lines;
+    }
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(near(frame->border_color, radix_themes::gray(t, 3)));
+    EXPECT_EQ(frame->corner_radii.top_left.value, 4.0f);
+    EXPECT_EQ(top(frame->bounds) - top(mid->bounds), 20.0f + 16);
+    EXPECT_EQ(row_lines, 2) << "under the head and the first row, not the last";
+    EXPECT_EQ(column_lines, 3) << "after the first column of each of three rows";
+    EXPECT_EQ(w.quads_of(radix_themes::gray(t, 2)).size(), 1u) << "the head's background";
+
+    // The code block, 1 rem below the table, copies exactly its code.
+    auto rings = w.shadows_of(radix_themes::gray_alpha(t, 5));
+    ASSERT_EQ(rings.size(), 1u);
+    EXPECT_EQ(top(rings[0].element_bounds) - (top(frame->bounds) + height(frame->bounds)), 16.0f);
+    std::optional<MonochromeSprite> icon;
+    for (const auto& g : w.scene().monochrome_sprites())
+        if (width(g.bounds) == 15)
+            icon = g;
+    ASSERT_TRUE(icon);
+    w.click(left(icon->bounds) + 7, top(icon->bounds) + 7);
+    EXPECT_EQ(w.clipboard(), std::optional<std::string>("fn main() {}"));
+}
+
+} // namespace
+} // namespace radix_themes_test
