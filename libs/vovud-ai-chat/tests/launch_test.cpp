@@ -28,6 +28,7 @@
 #include "xapp/xapp.hpp"
 #include "xkeychain/keychain.hpp"
 #include "xruntime/spawn_runtime.hpp"
+#include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat {
 namespace {
@@ -41,6 +42,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     fs::remove_all(root);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    // The update check stays on this machine: nothing listens there.
+    setenv("VOVUD_TEST_RELEASE_BASE", "https://127.0.0.1:1", 1);
     xdb::detail::reset_main_db_for_testing();
 
     auto platform = std::make_shared<rizu_test::TestPlatform>();
@@ -78,6 +81,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_TRUE(app.has_global<xruntime::AsyncRuntime>());
         EXPECT_TRUE(app.has_global<xapp::AppRelease>());
         EXPECT_TRUE(app.has_global<syntax::SyntaxManager>());
+        ASSERT_TRUE(app.has_global<xupdate::UpdateManager>());
+        EXPECT_EQ(app.global<xupdate::UpdateManager>().check_interval, std::chrono::seconds(3600));
         EXPECT_TRUE(app.has_global<xai::Providers>());
         EXPECT_TRUE(app.has_global<theme::Theme>());
         auto icon = rizu_image::image_assets(app).asset_source().load("lucide-icons/check.svg");
