@@ -107,18 +107,9 @@ protected:
     // The open conversation with one stored thread.
     rizu::Entity<Thread> open_thread()
     {
-        auto id = stored("chat");
-        with_app([&](App& app, const AIChatWindowState&) {
-            ai_chat_window_open(app, id);
-        });
-        EXPECT_TRUE(settle([&] { return open_threads() == 1; }));
+        open(stored("chat"));
         return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).thread_vec_entity.read(app)[0]; });
     }
-    void ai_chat_window_open(App& app, std::int64_t id)
-    {
-        app.foreground_executor().spawn(ignore(xerod::conversation::open_conversation(app, *m_state, id))).detach();
-    }
-    static rizu::Task<void> ignore(rizu::Task<xstd::Result<void>> task) { (void)co_await task; }
     std::int64_t id_of(const rizu::Entity<Thread>& thread)
     {
         return m_app->update([&](App& app) { return thread.read(app).id; });

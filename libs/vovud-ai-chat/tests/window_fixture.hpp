@@ -9,6 +9,7 @@
 #include "store_fixture.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "xruntime/spawn_runtime.hpp"
@@ -69,6 +70,21 @@ protected:
         });
         return id;
     }
+
+    // Opens the stored conversation in the window, as the engine loads it.
+    void open(std::int64_t id)
+    {
+        m_app->update([&](rizu::App& app) {
+            app.foreground_executor().spawn(ignore(xerod::conversation::open_conversation(app, *m_state, id))).detach();
+        });
+        m_platform->test_dispatcher()->run_until_parked();
+        EXPECT_TRUE(settle([&] {
+            return m_app->update([&](rizu::App& app) {
+                return !m_state->read(app).conversation.read(app).thread_vec_entity.read(app).empty();
+            });
+        }));
+    }
+    static rizu::Task<void> ignore(rizu::Task<xstd::Result<void>> task) { (void)co_await task; }
 
     template <typename F>
     auto with_app(F f)

@@ -8,6 +8,7 @@
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_actions.hpp"
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
@@ -233,6 +234,7 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     detach_logged(app, read_prompt_vec_entity(app_state, app));
     read_provider_api_keys(app_state, app);
     xmodels::conversation::delete_temporary_conversations(app, state);
+    xcomponents::message_list_section::warm_token_encoder(app);
     for (auto& loop : ai::provider::schedule_update_models(app, registry))
         loop.detach();
 
