@@ -312,7 +312,7 @@ void ScrollbarHandle::set_offset(rizu::Point<rizu::Pixels> offset) const
             if constexpr (std::is_same_v<S, rizu::ScrollHandle>)
                 const_cast<rizu::ScrollHandle&>(s).set_offset(offset);
             else if constexpr (std::is_same_v<S, UniformListScrollHandle>)
-                const_cast<rizu::ScrollHandle&>(s.base_handle()).set_offset(offset);
+                s.base_handle().set_offset(offset);
             else
                 const_cast<rizu::ListState&>(s).set_scrollbar_offset(offset);
         },

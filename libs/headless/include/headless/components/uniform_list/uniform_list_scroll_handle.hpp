@@ -37,7 +37,8 @@ class UniformListScrollHandle {
 public:
     UniformListScrollHandle() : m_state(std::make_shared<State>()) {}
 
-    const rizu::ScrollHandle& base_handle() const { return m_state->base; }
+    // A clone: it shares the offset.
+    rizu::ScrollHandle base_handle() const { return m_state->base; }
     std::optional<UniformListSizes> last_sizes() const { return m_state->last_sizes; }
     void set_last_sizes(UniformListSizes sizes) { m_state->last_sizes = sizes; }
     bool is_flipped() const { return m_state->flipped; }
