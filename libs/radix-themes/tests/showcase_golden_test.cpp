@@ -8,7 +8,15 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/components/button.hpp"
 #include "radix-themes/components/checkbox.hpp"
+#include "headless/components/popper/popper_root.hpp"
+#include "headless/components/toaster/toaster.hpp"
+#include "radix-themes/components/lists.hpp"
+#include "radix-themes/components/overlays.hpp"
 #include "radix-themes/components/rich_text.hpp"
+#include "radix-themes/components/select_trigger.hpp"
+#include "radix-themes/components/toast.hpp"
+#include "radix-themes/overlay_style.hpp"
+#include "radix-themes/typography.hpp"
 #include "radix-themes/components/slider.hpp"
 #include "syntax/syntax_manager.hpp"
 #include "radix-icons/radix_icon_element.hpp"
@@ -219,24 +227,166 @@ AnyElement showcase(Window&, App& app)
     return root.into_any_element();
 }
 
+// A window drawn by the real renderer with the embedded fonts.
+struct GoldenWindow {
+    std::unique_ptr<rizu_linux::GlRenderer> renderer = headless_renderer();
+    std::uint32_t width;
+    std::uint32_t height;
+    KitWindow window;
+
+    GoldenWindow(KitWindow::Build build, std::uint32_t w, std::uint32_t h)
+        : width(w), height(h),
+          window(std::move(build), theme::Theme::create({}), static_cast<float>(w), static_cast<float>(h),
+                 embedded_text_system(), std::make_unique<GlSurface>(renderer->sprite_atlas()))
+    {
+    }
+
+    void expect_matches(const std::string& name)
+    {
+        const Scene& scene = window.draw();
+        ASSERT_TRUE(renderer->make_current());
+        ASSERT_TRUE(renderer->resize(width, height));
+        renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
+        auto drawn = renderer->draw(scene);
+        ASSERT_TRUE(drawn) << drawn.error().to_string();
+        rizu_linux::testing::Image image{width, height, renderer->read_pixels()};
+        expect_matches_golden(image, name);
+    }
+};
+
 TEST(RadixShowcase, MatchesItsGoldenImage)
 {
-    constexpr std::uint32_t width = 660;
-    constexpr std::uint32_t height = 640;
-    auto renderer = headless_renderer();
-    KitWindow w(showcase, theme::Theme::create({}), width, height, embedded_text_system(),
-                std::make_unique<GlSurface>(renderer->sprite_atlas()));
+    GoldenWindow g(showcase, 660, 640);
     // Past the checkbox fade-in.
-    w.draw();
-    w.dispatcher().advance_clock(std::chrono::milliseconds(200));
-    const Scene& scene = w.draw();
-    ASSERT_TRUE(renderer->make_current());
-    ASSERT_TRUE(renderer->resize(width, height));
-    renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
-    auto drawn = renderer->draw(scene);
-    ASSERT_TRUE(drawn) << drawn.error().to_string();
-    rizu_linux::testing::Image image{width, height, renderer->read_pixels()};
-    expect_matches_golden(image, "radix_showcase");
+    g.window.draw();
+    g.window.dispatcher().advance_clock(std::chrono::milliseconds(200));
+    g.expect_matches("radix_showcase");
+}
+
+Div white_root()
+{
+    Div root = column(16);
+    root.style().size.width = Length(DefiniteLength::fraction(1));
+    root.style().size.height = Length(DefiniteLength::fraction(1));
+    root.style().padding = {DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)),
+                            DefiniteLength(Pixels(16))};
+    root.style().background = Background(Hsla::white());
+    root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+    root.style().text.color = Hsla::black();
+    return root;
+}
+
+AnyElement label(const char* text) { return Div().child(SharedString(text)).into_any_element(); }
+
+// An open select list under its trigger, and a toast in the corner.
+TEST(RadixOverlays, SelectListAndToastMatchTheirGoldenImage)
+{
+    using RadixToaster = headless::Toaster<radix_themes::Toast>;
+    auto toaster = std::make_shared<std::optional<Entity<RadixToaster>>>();
+    KitWindow::Build build = [toaster](Window&, App&) {
+        auto content = std::make_shared<headless::PopperRoot<radix_themes::SelectContent>::ContentBuilder>(
+            [](Window&, App& a) -> std::optional<Entity<radix_themes::SelectContent>> {
+                auto made = radix_themes::SelectContent::create(a);
+                auto state = a.read(made).state();
+                const char* names[] = {"Small", "Medium", "Large", "Full"};
+                for (int i = 0; i < 4; ++i) {
+                    if (i == 3)
+                        state->items.push_back(headless::SelectRow::separator());
+                    headless::SelectItem item(ElementId(SharedString("size"), i));
+                    item.label.push_back(std::make_shared<std::function<AnyElement(Window&, App&)>>(
+                        [text = names[i]](Window&, App&) { return label(text); }));
+                    state->items.push_back(headless::SelectRow::of(std::move(item)));
+                }
+                state->selected_ix = 1;
+                state->focused_ix = 2;
+                return made;
+            });
+        radix_themes::SelectTrigger trigger(ElementId("trigger"));
+        trigger.appearance().variant = headless::ButtonVariant::Surface;
+        Div holder;
+        holder.style().size.width = Length(Pixels(180));
+        holder.style().display = Display::Flex;
+        headless::PopperAnchor below;
+        below.popper_anchor_type = headless::PopperAnchorType::Component;
+        below.component_corner = headless::Corner::BottomLeft;
+        holder.child(headless::PopperRoot<radix_themes::SelectContent>(
+                         ElementId("select"), std::move(trigger).label(label("Medium")).into_any_element(), content)
+                         .anchor(below)
+                         .into_any_element());
+        Div root = white_root();
+        root.child(std::move(holder).into_any_element());
+        if (*toaster)
+            root.child(AnyView::from(**toaster).into_any_element());
+        return root.into_any_element();
+    };
+    GoldenWindow g(build, 520, 320);
+    g.window.app->update([&](App& cx) {
+        *toaster = cx.new_entity<RadixToaster>([&] { return RadixToaster(cx); });
+        auto state = headless::ToastState::create(ElementId("toast"), cx);
+        state->message = std::make_shared<std::function<AnyElement(App&)>>(
+            [](App&) { return label("The settings were saved."); });
+        auto toast = radix_themes::Toast::create(state, cx);
+        cx.update(**toaster, [&](RadixToaster& t, Context<RadixToaster>& tcx) { t.add(toast, tcx); });
+    });
+    g.window.click(40, 32);
+    g.window.move(500, 300);
+    g.window.advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(g.window.overlay_count(), 1u);
+    g.expect_matches("radix_overlays");
+}
+
+// A delete confirmation: the title, the question and the buttons packed at
+// the right, over the dimmed window.
+TEST(RadixOverlays, DialogMatchesItsGoldenImage)
+{
+    KitWindow::Build build = [](Window&, App&) {
+        auto content = std::make_shared<headless::PopperRoot<radix_themes::DialogContent>::ContentBuilder>(
+            [](Window&, App& a) -> std::optional<Entity<radix_themes::DialogContent>> {
+                auto options = std::make_shared<headless::DialogOptions>();
+                options->center_width = DefiniteLength(Pixels(420));
+                options->children = std::make_shared<std::function<AnyElement(Window&, App&)>>([](Window&, App& app) {
+                    const theme::Theme& t = theme::Theme::global(app);
+                    Div title;
+                    title.style() = radix_themes::dialog_top_section({}, t);
+                    title.child(SharedString("Delete message"));
+                    Div question;
+                    question.style() = radix_themes::dialog_section({}, t);
+                    question.child(SharedString("Are you sure you want to delete the message?"));
+                    Div actions;
+                    actions.style() = radix_themes::dialog_actions_section({}, t);
+                    radix_themes::Button cancel(ElementId("cancel"));
+                    cancel.appearance().variant = headless::ButtonVariant::Soft;
+                    actions.child(std::move(cancel).child(label("Cancel")).into_any_element());
+                    radix_themes::Button remove(ElementId("delete"));
+                    remove.appearance().color_variant = theme::ColorVariant::Danger;
+                    actions.child(std::move(remove).child(label("Delete")).into_any_element());
+                    Div body;
+                    body.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+                    body.child(std::move(title).into_any_element())
+                        .child(std::move(question).into_any_element())
+                        .child(std::move(actions).into_any_element());
+                    return std::move(body).into_any_element();
+                });
+                auto state = headless::PopperContentState::create(a);
+                return radix_themes::DialogContent::create(options, state, a);
+            });
+        headless::PopperAnchor center;
+        center.popper_anchor_type = headless::PopperAnchorType::Center;
+        radix_themes::Button open(ElementId("open"));
+        Div root = white_root();
+        root.style().align_items = AlignItems::Start;
+        root.child(headless::PopperRoot<radix_themes::DialogContent>(
+                       ElementId("dialog"), std::move(open).child(label("Delete")).into_any_element(), content)
+                       .anchor(center)
+                       .into_any_element());
+        return root.into_any_element();
+    };
+    GoldenWindow g(build, 520, 320);
+    g.window.click(40, 32);
+    g.window.move(510, 310);
+    g.window.advance(std::chrono::milliseconds(200));
+    ASSERT_EQ(g.window.overlay_count(), 1u);
+    g.expect_matches("radix_dialog");
 }
 
 } // namespace
