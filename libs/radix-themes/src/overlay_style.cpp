@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "headless/components/layout/kit_layout.hpp"
+#include "radix-themes/typography.hpp"
 
 namespace radix_themes {
 
@@ -18,6 +19,14 @@ rizu::DefiniteLength px(float v) { return rizu::DefiniteLength(rizu::Pixels(v));
 void fill(rizu::StyleRefinement& style, rizu::Hsla color) { style.background = rizu::Background(color); }
 
 Scale row_scale(const Theme& t, const ListRowLook& row) { return scale_of(t, row.accent, row.color_variant); }
+
+// Rows of both lists take the menu item text of their size.
+rizu::StyleRefinement row_text(rizu::StyleRefinement style, const Theme& t, const ListRowLook& row)
+{
+    return menu_item_text_style(std::move(style), t,
+                                {.size = row.size, .accent = row.accent, .color_variant = row.color_variant,
+                                 .disabled = row.disabled});
+}
 
 } // namespace overlay_style_cpp
 
@@ -124,14 +133,7 @@ rizu::StyleRefinement select_row_style(rizu::StyleRefinement style, const Theme&
     const auto space = kit_common::space_px(t);
     style = headless::select_item_row_style(std::move(style), row.size, space);
     kit_common::set_corners(style, kit_common::radius_on(t, row.radius, row.radius_custom, 2));
-    const std::size_t k = std::min<std::size_t>(row.size, 2) + 1;
-    style.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, k)));
-    style.text.line_height = overlay_style_cpp::px(kit_common::line_height(t, k));
-    if (row.disabled)
-        style.text.color = gray_alpha(t, 8);
-    else if (row.accent)
-        style.text.color = overlay_style_cpp::row_scale(t, row).alpha(11);
-    return style;
+    return overlay_style_cpp::row_text(std::move(style), t, row);
 }
 
 rizu::StyleRefinement select_indicator_style(rizu::StyleRefinement style, const Theme& t, std::uint8_t size)
@@ -150,14 +152,7 @@ rizu::StyleRefinement menu_row_style(rizu::StyleRefinement style, const Theme& t
     kit_common::set_height(style, kit_common::space(t, 5 + k));
     kit_common::set_padding_x(style, kit_common::space(t, 2 + k));
     kit_common::set_corners(style, kit_common::radius_on(t, row.radius, row.radius_custom, 2));
-    const std::size_t f = k + 1;
-    style.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, f)));
-    style.text.line_height = overlay_style_cpp::px(kit_common::line_height(t, f));
-    if (row.disabled)
-        style.text.color = gray_alpha(t, 8);
-    else if (row.accent)
-        style.text.color = overlay_style_cpp::row_scale(t, row).alpha(11);
-    return style;
+    return overlay_style_cpp::row_text(std::move(style), t, row);
 }
 
 rizu::StyleRefinement highlighted_row_style(rizu::StyleRefinement style, const Theme& t, const ListRowLook& row)

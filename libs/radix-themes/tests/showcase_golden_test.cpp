@@ -108,12 +108,8 @@ Div row(float gap)
     return d;
 }
 
-AnyElement showcase(Window&, App& app)
+Div white_root()
 {
-    if (!app.has_global<syntax::SyntaxManager>()) {
-        EXPECT_TRUE(syntax::SyntaxManager::init(app));
-        app.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
-    }
     Div root = column(16);
     root.style().size.width = Length(DefiniteLength::fraction(1));
     root.style().size.height = Length(DefiniteLength::fraction(1));
@@ -122,6 +118,16 @@ AnyElement showcase(Window&, App& app)
     root.style().background = Background(Hsla::white());
     root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
     root.style().text.color = Hsla::black();
+    return root;
+}
+
+AnyElement showcase(Window&, App& app)
+{
+    if (!app.has_global<syntax::SyntaxManager>()) {
+        EXPECT_TRUE(syntax::SyntaxManager::init(app));
+        app.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+    }
+    Div root = white_root();
 
     // Every variant in the accent colour, then high contrast, disabled,
     // selected and an icon button.
@@ -261,19 +267,6 @@ TEST(RadixShowcase, MatchesItsGoldenImage)
     g.window.draw();
     g.window.dispatcher().advance_clock(std::chrono::milliseconds(200));
     g.expect_matches("radix_showcase");
-}
-
-Div white_root()
-{
-    Div root = column(16);
-    root.style().size.width = Length(DefiniteLength::fraction(1));
-    root.style().size.height = Length(DefiniteLength::fraction(1));
-    root.style().padding = {DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)), DefiniteLength(Pixels(16)),
-                            DefiniteLength(Pixels(16))};
-    root.style().background = Background(Hsla::white());
-    root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
-    root.style().text.color = Hsla::black();
-    return root;
 }
 
 AnyElement label(const char* text) { return Div().child(SharedString(text)).into_any_element(); }

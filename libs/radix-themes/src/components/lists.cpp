@@ -42,15 +42,21 @@ void style_list(State& s, KitEntries& e, const Theme& t, ListKind kind)
         e.items.assign(s.items.size(), {0, 0, 0});
 }
 
+// A look's view around a new unstyled content.
+template <typename View, typename Inner>
+rizu::Entity<View> wrap_content(rizu::App& app)
+{
+    auto inner = Inner::create(app);
+    auto state = app.read(inner).state();
+    auto popper = app.read(inner).popper_state();
+    return app.new_entity<View>([&] { return View(std::move(inner), std::move(state), std::move(popper)); });
+}
+
 } // namespace lists_cpp
 
 rizu::Entity<SelectContent> SelectContent::create(rizu::App& app)
 {
-    auto inner = headless::SelectContent::create(app);
-    auto state = app.read(inner).state();
-    auto popper = app.read(inner).popper_state();
-    return app.new_entity<SelectContent>(
-        [&] { return SelectContent(std::move(inner), std::move(state), std::move(popper)); });
+    return lists_cpp::wrap_content<SelectContent, headless::SelectContent>(app);
 }
 
 rizu::AnyElement SelectContent::render(rizu::Window&, rizu::Context<SelectContent>& cx)
@@ -85,10 +91,7 @@ rizu::AnyElement SelectContent::render(rizu::Window&, rizu::Context<SelectConten
 
 rizu::Entity<MenuContent> MenuContent::create(rizu::App& app)
 {
-    auto inner = headless::MenuContent::create(app);
-    auto state = app.read(inner).state();
-    auto popper = app.read(inner).popper_state();
-    return app.new_entity<MenuContent>([&] { return MenuContent(std::move(inner), std::move(state), std::move(popper)); });
+    return lists_cpp::wrap_content<MenuContent, headless::MenuContent>(app);
 }
 
 rizu::AnyElement MenuContent::render(rizu::Window&, rizu::Context<MenuContent>& cx)
