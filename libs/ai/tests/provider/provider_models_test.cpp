@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ai/provider/catalogue.hpp"
+#include "ai/provider/model_search.hpp"
 #include "ai/provider/provider_model.hpp"
 #include "ai/provider/schedule_update_models.hpp"
 #include "client_testing.hpp"
@@ -130,6 +131,52 @@ TEST_F(SelectableModels, EmptyUntilAProviderNotifiesThenEveryModelInRegistryOrde
     ASSERT_EQ(m_events.size(), 87u);
     EXPECT_EQ(m_events.front(), "reset");
     EXPECT_EQ(m_events.back(), "added 85");
+}
+
+TEST_F(SelectableModels, SearchMatchesProviderAndModelNamesInOrder)
+{
+    change(ProviderKind::Vercel, [](Provider&) {});
+    auto texts = [&](std::string_view search) {
+        return m_app->update([&](App& app) {
+            std::vector<std::string> out;
+            for (const auto& e : search_provider_models(app, *m_list, search))
+                out.push_back(std::string(e.read(app).provider.fields().name.view()) + " " +
+                              std::string(e.read(app).model.name().view()));
+            return out;
+        });
+    };
+    EXPECT_EQ(texts("").size(), 86u);
+    auto in_order = [](const std::string& text, std::string_view letters, bool fold) {
+        std::size_t at = 0;
+        for (char c : text) {
+            char t = fold ? static_cast<char>(std::tolower(static_cast<unsigned char>(c))) : c;
+            if (at < letters.size() && t == letters[at])
+                ++at;
+        }
+        return at == letters.size();
+    };
+    const auto all = texts("");
+    for (auto [search, fold] : {std::pair{std::string_view("gpt"), true}, std::pair{std::string_view("GPT"), false}}) {
+        const auto found = texts(search);
+        std::size_t expected = 0;
+        for (const auto& text : all)
+            expected += in_order(text, search, fold);
+        EXPECT_EQ(found.size(), expected) << search;
+        EXPECT_GT(found.size(), 0u) << search;
+        for (const auto& text : found)
+            EXPECT_TRUE(in_order(text, search, fold)) << text;
+    }
+    // Best first: the tightest match leads.
+    EXPECT_TRUE(texts("anthropic").front().starts_with("Anthropic "));
+    EXPECT_TRUE(texts("qqqzzz").empty());
+
+    m_app->update([&](App& app) {
+        auto found = search_provider_models(app, *m_list, "");
+        const auto& third = found[2].read(app);
+        EXPECT_EQ(selected_model_index(app, found, third.provider.id(), third.model.id()), 2u);
+        EXPECT_EQ(selected_model_index(app, found, std::nullopt, third.model.id()), std::nullopt);
+        EXPECT_EQ(selected_model_index(app, found, third.provider.id(), SharedString("no-such-model")), std::nullopt);
+    });
 }
 
 TEST_F(SelectableModels, KeysAndReceivedListsEnableEntries)

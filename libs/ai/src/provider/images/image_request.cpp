@@ -30,7 +30,7 @@ constexpr std::array<OpenAIImageModel, 4> open_ai_models = {{
     {"dall-e-2", "DallETwo", false},
 }};
 
-rizu::Task<xstd::Result<ProviderResponse>> failed(xstd::Error error)
+rizu::Task<xstd::Result<ProviderResponse>> failed_image(xstd::Error error)
 {
     co_return std::unexpected(std::move(error));
 }
@@ -132,7 +132,7 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
     const auto& fields = provider.fields();
     auto key = provider.api_key();
     if (!key)
-        return failed(detail::missing_key(fields));
+        return failed_image(detail::missing_key(fields));
     std::vector<std::string_view> images;
     if (const auto* parts = request.content.as_parts())
         for (const auto& part : *parts)
@@ -145,7 +145,7 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
         if (m.id == request.model_id.view())
             model = &m;
     if (!model)
-        return failed(xstd::Error("model id should be valid"));
+        return failed_image(xstd::Error("model id should be valid"));
     XLOG_DEBUG(open_ai_target, "request={}", generation_debug(model->variant, request, prompt.view()));
 
     auto client = detail::client_of(provider);
@@ -166,7 +166,7 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
         r.headers.append("Content-Type", form.content_type());
         auto body = std::move(form).into_body();
         if (!body)
-            return failed(std::move(body.error()));
+            return failed_image(std::move(body.error()));
         r.body = std::move(*body);
         return read_gpt_image_reply(std::move(client), std::move(r));
     }
@@ -183,11 +183,11 @@ rizu::Task<xstd::Result<ProviderResponse>> x_ai(const Provider& provider, const 
 {
     auto key = provider.api_key();
     if (!key)
-        return failed(xstd::Error("provide your xAI API key in the settings to continue"));
+        return failed_image(xstd::Error("provide your xAI API key in the settings to continue"));
     SharedString prompt = join_text_parts(request.content);
     constexpr std::string_view model = "grok-2-image-1212";
     if (request.model_id.view() != model)
-        return failed(xstd::Error("model id should be valid").context("api request should be valid"));
+        return failed_image(xstd::Error("model id should be valid").context("api request should be valid"));
     auto r = json_post(detail::address(provider.fields(), "/v1/images/generations"), *key,
                        generation_body(model, request, prompt.view()), false);
     return read_url_reply<images::Response>(detail::client_of(provider), std::move(r));
@@ -198,7 +198,7 @@ rizu::Task<xstd::Result<ProviderResponse>> hugging_face(const Provider& provider
     const auto& fields = provider.fields();
     auto key = provider.api_key();
     if (!key)
-        return failed(detail::missing_key(fields));
+        return failed_image(detail::missing_key(fields));
     std::string uri = detail::address(fields, fmt::format("/hf-inference/models/{}", request.model_id.view()));
     SharedString prompt = join_text_parts(request.content);
     XLOG_DEBUG("ai::provider::hugging_face::provider", "api_url={}, request=Request {{ inputs: {} }}", uri,
@@ -214,7 +214,7 @@ rizu::Task<xstd::Result<ProviderResponse>> stability(const Provider& provider, c
     const auto& fields = provider.fields();
     auto key = provider.api_key();
     if (!key)
-        return failed(detail::missing_key(fields));
+        return failed_image(detail::missing_key(fields));
     std::string uri = detail::address(fields, fmt::format("/generate/{}", request.model_id.view()));
     SharedString prompt = join_text_parts(request.content);
     XLOG_DEBUG("ai::provider::stability::provider", "request=Request {{ prompt: {} }}", debug_text(prompt.view()));
@@ -232,7 +232,7 @@ rizu::Task<xstd::Result<ProviderResponse>> stability(const Provider& provider, c
     r.headers.append("Authorization", detail::bearer(*key));
     auto body = std::move(form).into_body();
     if (!body)
-        return failed(std::move(body.error()));
+        return failed_image(std::move(body.error()));
     r.body = std::move(*body);
     return read_bytes_reply(detail::client_of(provider), std::move(r));
 }
@@ -246,7 +246,7 @@ rizu::Task<xstd::Result<ProviderResponse>> dispatch(const Provider& provider, co
     case ProviderKind::Stability: return stability(provider, request);
     default: break;
     }
-    return failed(xstd::Error::format("{} does not support image request", provider.fields().name.view()));
+    return failed_image(xstd::Error::format("{} does not support image request", provider.fields().name.view()));
 }
 
 } // namespace
