@@ -457,7 +457,9 @@ TEST(SelectContent, EscapeClosesTheNextFrameAndFocusGoesBack)
 TEST(SelectContent, KeysSkipDisabledRowsAndSeparatorsWithoutWrapping)
 {
     SelectFixture f;
+    const std::size_t closed_stops = f.window().rendered_frame().tab_stops.order().size();
     f.click(250, 220);
+    EXPECT_EQ(f.window().rendered_frame().tab_stops.order().size(), closed_stops + 1) << "no row is a tab stop";
     const struct {
         const char* key;
         std::optional<std::size_t> want;
@@ -531,8 +533,11 @@ TEST(MenuContent, KeysAndPickLikeASelect)
         return std::optional(content);
     };
     RootFixture<headless::MenuContent> f(make, below());
+    const std::size_t closed_stops = f.window().rendered_frame().tab_stops.order().size();
     f.click(250, 220);
     EXPECT_EQ(f.focused(), f.content_focus());
+    // The content's own handle and every item.
+    EXPECT_EQ(f.window().rendered_frame().tab_stops.order().size(), closed_stops + 1 + 3);
     auto focused_ix = [&] { return f.app->read(*f.opened).state()->focused_ix; };
     f.key("down");
     f.key("down");
