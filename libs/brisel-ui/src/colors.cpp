@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit-common/kit.hpp"
+#include "palette/radix_theme.hpp"
 
 namespace brisel_ui {
 
@@ -43,6 +44,10 @@ rizu::Hsla alpha(const Theme& theme, ColorVariant variant, std::size_t n)
 }
 rizu::Hsla neutral_solid(const Theme& theme, std::size_t n) { return polychromy(theme).neutral_scales.solid.step(n); }
 rizu::Hsla neutral_alpha(const Theme& theme, std::size_t n) { return polychromy(theme).neutral_scales.alpha.step(n); }
+
+std::vector<rizu::BoxShadow> floating_shadow(const Theme& theme) { return polychromy(theme).shadow()[4]; }
+
+rizu::Hsla mode_surface(const Theme& theme) { return palette::translucent_surface_color(theme.is_dark); }
 
 rizu::Hsla shift_selected(const Theme& theme, rizu::Hsla color) { return polychromy(theme).shift_emphasis(color); }
 

@@ -6,6 +6,7 @@
 // and the look's radius rule.
 
 #include <cstddef>
+#include <vector>
 
 #include "theme/theme.hpp"
 
@@ -36,6 +37,12 @@ rizu::Hsla solid(const Theme& theme, ColorVariant variant, std::size_t n);
 rizu::Hsla alpha(const Theme& theme, ColorVariant variant, std::size_t n);
 rizu::Hsla neutral_solid(const Theme& theme, std::size_t n);
 rizu::Hsla neutral_alpha(const Theme& theme, std::size_t n);
+
+// The floating-surface shadow: the three-layer level of the colour theme's
+// shadow levels.
+std::vector<rizu::BoxShadow> floating_shadow(const Theme& theme);
+// White at 0xd9 in light mode, black at 0x40 in dark mode.
+rizu::Hsla mode_surface(const Theme& theme);
 
 // The selected-state shift of the active mode (darker in light mode).
 rizu::Hsla shift_selected(const Theme& theme, rizu::Hsla color);
