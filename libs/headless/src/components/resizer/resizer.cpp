@@ -410,12 +410,37 @@ rizu::AnyElement ResizableRender::render(Resizable p, rizu::Window& window, rizu
             (*start)(id, w, a);
         return rizu::AnyView::from(a.new_entity<EmptyDragView>([] { return EmptyDragView{}; }));
     });
+    // Pressing and releasing the grip redraws the window; the flag itself
+    // lives in element state under the handle's id.
+    const rizu::ElementId handle_id(rizu::SharedString("ResizableHandle"), index);
+    const rizu::UniqueElementId handle_key =
+        window.with_element_id(handle_id, [&] { return window.unique_element_id(); });
+    std::shared_ptr<bool> dragging = window.with_element_state<std::shared_ptr<bool>>(
+        handle_key, [](std::optional<std::shared_ptr<bool>> previous, rizu::Window&) {
+            std::shared_ptr<bool> cell = previous ? *previous : std::make_shared<bool>(false);
+            return std::pair(cell, cell);
+        });
+    grip.interactivity().mouse_down_listeners.emplace_back(
+        [dragging](const rizu::MouseDownEvent& e, rizu::DispatchPhase phase, const rizu::Hitbox& hitbox,
+                   rizu::Window& w, rizu::App&) {
+            if (phase == rizu::DispatchPhase::Bubble && hitbox.bounds.contains(e.position)) {
+                *dragging = true;
+                w.refresh();
+            }
+        });
+    grip.interactivity().mouse_up_listeners.emplace_back(
+        [dragging](const rizu::MouseUpEvent&, rizu::DispatchPhase, const rizu::Hitbox&, rizu::Window& w, rizu::App&) {
+            if (*dragging) {
+                *dragging = false;
+                w.refresh();
+            }
+        });
     std::shared_ptr<HandleRenderer> dress = p.m_handle_renderer;
     if (!dress)
         dress = app.global<ResizerComponents>().handle_renderer;
     std::move(grip).child((*dress)(std::move(line), window, app));
     std::move(box).child(
-        std::move(grip).id(rizu::ElementId(rizu::SharedString("ResizableHandle"), index)).into_any_element());
+        std::move(grip).id(handle_id).into_any_element());
     return std::move(box).into_any_element();
 }
 
