@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "rizu-test/test_platform.hpp"
@@ -18,6 +19,7 @@
 #include "rizu/key_binding.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/app/launch_app.hpp"
@@ -60,6 +62,9 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     std::optional<rizu::Entity<AppState>> state;
     auto made = app->observe_new<AppState>(
         [&](const rizu::Entity<AppState>& entity, rizu::Window*, rizu::App&) { state = entity; });
+    std::optional<rizu::Entity<ai_chat_window::AIChatWindow>> chat_window;
+    auto made_window = app->observe_new<ai_chat_window::AIChatWindow>(
+        [&](const rizu::Entity<ai_chat_window::AIChatWindow>& entity, rizu::Window*, rizu::App&) { chat_window = entity; });
     app->run(app::launch_app);
     ASSERT_TRUE(state);
 
@@ -125,6 +130,23 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_FALSE(s.open_ai_provider.read(app).api_key());
         EXPECT_EQ(s.ai_chat_window, platform->open_windows()[0]->handle);
     });
+
+    // The sidebar's resize handler: no measured width changes nothing, a
+    // width goes to the window and to the configuration file at once.
+    ASSERT_TRUE(chat_window);
+    app->update([&](rizu::App& app) {
+        chat_window->update(app, [&](ai_chat_window::AIChatWindow& w, rizu::Context<ai_chat_window::AIChatWindow>&) {
+            w.save_sidebar_width(app, std::nullopt);
+            EXPECT_EQ(w.sidebar_width(), 300.0f);
+            w.save_sidebar_width(app, 80.0f);
+            EXPECT_EQ(w.sidebar_width(), 80.0f);
+        });
+    });
+    {
+        std::ifstream in(root / "config" / "Vovud-ai-chat" / "app_config.json");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(R"("ai_chat_sidebar_width":80.0)"), std::string::npos) << text;
+    }
 
     app->dispatch_menu_action(xapp::Quit{});
     EXPECT_EQ(platform->quit_requests, 1);

@@ -292,6 +292,19 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     return app.new_entity<AIChatWindow>([&] { return std::move(view); });
 }
 
+void AIChatWindow::save_sidebar_width(rizu::App& app, std::optional<float> measured)
+{
+    if (!measured)
+        return;
+    XLOG_DEBUG("vovud_ai_chat::ai_chat_window::ai_chat_window", "resizable_size={}", *measured);
+    *m_sidebar_width = *measured;
+    m_app_state.read(app).app_config_state.update(
+        app, [&](app::AppConfigState& config, rizu::Context<app::AppConfigState>&) {
+            config.ai_chat_sidebar_width = *measured;
+            rizu::log_err(config.save());
+        });
+}
+
 rizu::AnyElement AIChatWindow::render(rizu::Window&, rizu::Context<AIChatWindow>& cx)
 {
     rizu::App& app = cx.app;

@@ -26,6 +26,10 @@ public:
 
     const rizu::Entity<xmodels::AIChatWindowState>& state() const { return m_state; }
     float sidebar_width() const { return *m_sidebar_width; }
+    // The sidebar panel's resize handler: the measured width (none before
+    // layout changes nothing) becomes the window's and the configuration's;
+    // a failed save is logged and the width still applies.
+    void save_sidebar_width(rizu::App& app, std::optional<float> measured);
 
 private:
     AIChatWindow(rizu::Entity<xmodels::AIChatWindowState> state, rizu::Entity<AppState> app_state,
