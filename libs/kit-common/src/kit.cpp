@@ -1,5 +1,7 @@
 #include "kit-common/kit.hpp"
 
+#include "headless/components/button/button.hpp"
+
 #include <algorithm>
 
 #include "xstd/panic.hpp"

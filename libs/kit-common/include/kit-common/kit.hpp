@@ -17,8 +17,12 @@
 #include <optional>
 #include <vector>
 
-#include "headless/components/button/button.hpp"
+#include "headless/components/button/button_appearance.hpp"
 #include "theme/theme.hpp"
+
+namespace headless {
+class Button;
+}
 
 namespace kit_common {
 
