@@ -31,11 +31,11 @@ const rizu::Length full = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
 
 // A childless box whose prepaint hands its bounds on.
 rizu::AnyElement bounds_probe(rizu::StyleRefinement style,
-                              std::function<void(rizu::Bounds<Pixels>, rizu::Window&, rizu::App&)> on_bounds)
+                              std::function<void(rizu::Bounds<rizu::Pixels>, rizu::Window&, rizu::App&)> on_bounds)
 {
     return rizu::AnyElement::from(rizu::CallbackElement<bool>(
         std::move(style),
-        [on_bounds = std::move(on_bounds)](rizu::Bounds<Pixels> bounds, rizu::Window& w, rizu::App& a) {
+        [on_bounds = std::move(on_bounds)](rizu::Bounds<rizu::Pixels> bounds, rizu::Window& w, rizu::App& a) {
             on_bounds(bounds, w, a);
             return true;
         },
@@ -48,7 +48,7 @@ rizu::Div cell_box(float width)
     box.style().display = rizu::Display::Flex;
     box.style().flex_direction = rizu::FlexDirection::Row;
     box.style().align_items = rizu::AlignItems::Center;
-    box.style().size.width = rizu::Length(Pixels(width));
+    box.style().size.width = rizu::Length(rizu::Pixels(width));
     box.style().size.height = full;
     box.style().overflow.x = rizu::Overflow::Hidden;
     box.style().overflow.y = rizu::Overflow::Hidden;
@@ -63,22 +63,22 @@ rizu::AnyElement resize_handle(const rizu::Entity<DataGridRenderer>& grid, const
 {
     auto handle = rizu::div().id("ResizeHandle");
     handle.style().position = rizu::Position::Absolute;
-    handle.style().inset.right = rizu::Length(Pixels(3));
-    handle.style().size.width = rizu::Length(Pixels(3));
+    handle.style().inset.right = rizu::Length(rizu::Pixels(3));
+    handle.style().size.width = rizu::Length(rizu::Pixels(3));
     handle.style().size.height = full;
     handle.style().mouse_cursor = rizu::CursorStyle::ResizeColumn;
     (void)std::move(handle)
         .occlude()
         .on_drag(ColumnResizeDrag{grid.entity_id(), column},
-                 [](const ColumnResizeDrag&, rizu::Point<Pixels>, rizu::Window&, rizu::App& app) {
+                 [](const ColumnResizeDrag&, rizu::Point<rizu::Pixels>, rizu::Window&, rizu::App& app) {
                      return rizu::AnyView::from(app.new_entity<DragView>([] { return DragView{}; }));
                  });
     // Each handle moves the widths of its own grid on every pointer move of the drag.
     rizu::StyleRefinement hook;
     hook.position = rizu::Position::Absolute;
     (void)std::move(handle).child(rizu::AnyElement::from(rizu::CallbackElement<bool>(
-        std::move(hook), [](rizu::Bounds<Pixels>, rizu::Window&, rizu::App&) { return true; },
-        [grid](rizu::Bounds<Pixels>, bool, rizu::Window& window, rizu::App&) {
+        std::move(hook), [](rizu::Bounds<rizu::Pixels>, rizu::Window&, rizu::App&) { return true; },
+        [grid](rizu::Bounds<rizu::Pixels>, bool, rizu::Window& window, rizu::App&) {
             window.on_mouse_event([grid](const rizu::AnyMouseEvent& event, rizu::DispatchPhase phase, rizu::Window& w,
                                          rizu::App& app) {
                 const auto* move = event.as<rizu::MouseMoveEvent>();
@@ -116,7 +116,7 @@ rizu::AnyElement head_cell(const rizu::Entity<DataGridRenderer>& grid, const Col
     probe.size.width = full;
     probe.size.height = full;
     const std::size_t ix = column.column.ix;
-    (void)std::move(cell).child(bounds_probe(std::move(probe), [grid, ix](rizu::Bounds<Pixels> bounds, rizu::Window&,
+    (void)std::move(cell).child(bounds_probe(std::move(probe), [grid, ix](rizu::Bounds<rizu::Pixels> bounds, rizu::Window&,
                                                                           rizu::App& a) {
         a.update(grid, [&](DataGridRenderer& r, rizu::Context<DataGridRenderer>&) {
             if (ix < r.columns.size())
@@ -164,7 +164,7 @@ ItemElements render_rows(const rizu::Entity<DataGridRenderer>& grid, std::size_t
     const rizu::ScrollHandle horizontal = r.horizontal_scroll_handle;
     // One copy of the columns, and one list of cell sizes, for all rows of the range.
     auto columns = std::make_shared<const std::vector<ColumnRenderer>>(r.columns);
-    auto sizes = std::make_shared<std::vector<rizu::Size<Pixels>>>();
+    auto sizes = std::make_shared<std::vector<rizu::Size<rizu::Pixels>>>();
     for (const ColumnRenderer& c : *columns)
         if (c.non_pinned_ix)
             sizes->push_back(c.bounds.size);
@@ -179,7 +179,7 @@ ItemElements render_rows(const rizu::Entity<DataGridRenderer>& grid, std::size_t
         line.style().flex_direction = rizu::FlexDirection::Row;
         line.style().align_items = rizu::AlignItems::Center;
         line.style().size.width = full;
-        line.style().size.height = rizu::Length(Pixels(height));
+        line.style().size.height = rizu::Length(rizu::Pixels(height));
         line.style().refine_opt(row_style);
 
         rizu::Div pinned;
@@ -218,10 +218,10 @@ ItemElements render_rows(const rizu::Entity<DataGridRenderer>& grid, std::size_t
 
 } // namespace data_grid_impl
 
-using namespace data_grid_impl;
 
 std::string debug_form(const Column& c)
 {
+    using namespace data_grid_impl;
     return fmt::format("Column {{ id: {:?}, name: {:?}, ix: {}, column_type: {}, default_width: {}, "
                        "default_column_sort: {}, value_type: {}, is_sortable: {}, is_movable: {}, is_resizable: {}, "
                        "is_pinned: {} }}",
@@ -232,6 +232,7 @@ std::string debug_form(const Column& c)
 
 std::string debug_form(const ColumnRenderer& c)
 {
+    using namespace data_grid_impl;
     return fmt::format("ColumnRenderer {{ column: {}, non_pinned_ix: {}, width: {}, bounds: {}, column_sort: {} }}",
                        debug_form(c.column),
                        c.non_pinned_ix ? fmt::format("Some({})", *c.non_pinned_ix) : std::string("None"), c.width,
@@ -240,6 +241,7 @@ std::string debug_form(const ColumnRenderer& c)
 
 float data_grid_row_height(std::uint8_t size)
 {
+    using namespace data_grid_impl;
     switch (size) {
     case 0: return 26;
     case 1: return 30;
@@ -250,6 +252,7 @@ float data_grid_row_height(std::uint8_t size)
 
 DataGrid::DataGrid(rizu::ElementId id)
 {
+    using namespace data_grid_impl;
     interactivity_.element_id = std::move(id);
     columns = std::make_shared<const std::function<std::vector<Column>(rizu::App&)>>(
         [](rizu::App&) { return std::vector<Column>{}; });
@@ -281,6 +284,7 @@ DataGrid::DataGrid(rizu::ElementId id)
 
 rizu::AnyElement DataGrid::into_any_element() &&
 {
+    using namespace data_grid_impl;
     return rizu::AnyElement::from(ComponentElement(
         "headless::components::data_grid::data_grid::DataGrid",
         [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
@@ -296,6 +300,7 @@ rizu::AnyElement DataGrid::into_any_element() &&
 
 void DataGridRenderer::update(DataGrid grid, rizu::App& app)
 {
+    using namespace data_grid_impl;
     props = std::move(grid);
     std::vector<Column> next = (*props->columns)(app);
     // Widths follow positions, not column ids.
@@ -323,6 +328,7 @@ float DataGridRenderer::row_height() const { return data_grid_row_height(default
 
 rizu::AnyElement DataGridRenderer::render(rizu::Window& window, rizu::Context<DataGridRenderer>& cx)
 {
+    using namespace data_grid_impl;
     DataGrid& p = defaultable(props);
     rizu::App& app = cx.app;
     const rizu::Entity<DataGridRenderer> self = cx.entity();
@@ -353,9 +359,9 @@ rizu::AnyElement DataGridRenderer::render(rizu::Window& window, rizu::Context<Da
     header.style().display = rizu::Display::Flex;
     header.style().flex_direction = rizu::FlexDirection::Row;
     header.style().size.width = full;
-    header.style().size.height = rizu::Length(Pixels(height));
+    header.style().size.height = rizu::Length(rizu::Pixels(height));
     header.style().flex_shrink = 0.0f;
-    header.style().border_widths.bottom = rizu::AbsoluteLength(Pixels(1));
+    header.style().border_widths.bottom = rizu::AbsoluteLength(rizu::Pixels(1));
     if (const theme::Theme* t = app.try_global<theme::Theme>())
         header.style().border_color = t->border();
     header.style().refine_opt(rizu::fold_style_fns(p.head_row_style));
@@ -409,22 +415,22 @@ rizu::AnyElement DataGridRenderer::render(rizu::Window& window, rizu::Context<Da
         (void)std::move(root).child(rizu::div().child((*p.render_empty)(window, app)));
     }
 
-    (void)std::move(root).child(bounds_probe({}, [self](rizu::Bounds<Pixels> bounds, rizu::Window&, rizu::App& a) {
+    (void)std::move(root).child(bounds_probe({}, [self](rizu::Bounds<rizu::Pixels> bounds, rizu::Window&, rizu::App& a) {
         a.update(self, [&](DataGridRenderer& r, rizu::Context<DataGridRenderer>&) { r.grid_extent = bounds; });
     }));
 
     rizu::Div vertical_box;
     vertical_box.style().position = rizu::Position::Absolute;
-    vertical_box.style().inset.top = rizu::Length(Pixels(height));
-    vertical_box.style().inset.right = rizu::Length(Pixels(0));
-    vertical_box.style().inset.bottom = rizu::Length(Pixels(0));
+    vertical_box.style().inset.top = rizu::Length(rizu::Pixels(height));
+    vertical_box.style().inset.right = rizu::Length(rizu::Pixels(0));
+    vertical_box.style().inset.bottom = rizu::Length(rizu::Pixels(0));
     vertical_box.style().display = rizu::Display::Flex;
     vertical_box.child(Scrollbar(rizu::ElementId("RowsScrollbar"), ScrollbarHandle(rows_scroll_handle)));
     rizu::Div horizontal_box;
     horizontal_box.style().position = rizu::Position::Absolute;
-    horizontal_box.style().inset.left = rizu::Length(Pixels(pinned_width));
-    horizontal_box.style().inset.right = rizu::Length(Pixels(0));
-    horizontal_box.style().inset.bottom = rizu::Length(Pixels(0));
+    horizontal_box.style().inset.left = rizu::Length(rizu::Pixels(pinned_width));
+    horizontal_box.style().inset.right = rizu::Length(rizu::Pixels(0));
+    horizontal_box.style().inset.bottom = rizu::Length(rizu::Pixels(0));
     horizontal_box.style().display = rizu::Display::Flex;
     horizontal_box.child(Scrollbar::horizontal(ScrollbarHandle(horizontal_scroll_handle)));
     (void)std::move(root).child(std::move(vertical_box)).child(std::move(horizontal_box));
@@ -433,6 +439,7 @@ rizu::AnyElement DataGridRenderer::render(rizu::Window& window, rizu::Context<Da
 
 void resize_column(DataGridRenderer& grid, const ColumnRenderer& dragged, float x)
 {
+    using namespace data_grid_impl;
     const DataGrid& p = defaultable(grid.props);
     if (dragged.column.is_resizable) {
         XLOG_DEBUG(renderer_target, "width_min={}", p.width_min);
@@ -452,11 +459,11 @@ void resize_column(DataGridRenderer& grid, const ColumnRenderer& dragged, float 
     const float left = grid.grid_extent.origin.x.value;
     const float right = left + grid.grid_extent.size.width.value;
     const float column_right = dragged.bounds.origin.x.value + dragged.bounds.size.width.value;
-    rizu::Point<Pixels> offset = grid.horizontal_scroll_handle.offset();
+    rizu::Point<rizu::Pixels> offset = grid.horizontal_scroll_handle.offset();
     if (x < left && column_right < left + 20)
-        offset.x = offset.x + Pixels(1);
+        offset.x = offset.x + rizu::Pixels(1);
     if (x > right && column_right > right - 20)
-        offset.x = offset.x - Pixels(1);
+        offset.x = offset.x - rizu::Pixels(1);
     grid.horizontal_scroll_handle.set_offset(offset);
 }
 

@@ -15,7 +15,7 @@ const Length full = Length(DefiniteLength::fraction(1.0f));
 
 void fully_rounded(rizu::StyleRefinement& s)
 {
-    const AbsoluteLength r(Pixels(9999));
+    const AbsoluteLength r(rizu::Pixels(9999));
     s.corner_radii.top_left = r;
     s.corner_radii.top_right = r;
     s.corner_radii.bottom_right = r;
@@ -23,7 +23,7 @@ void fully_rounded(rizu::StyleRefinement& s)
 }
 
 // Step k of a scale counts from 1.
-Pixels step(std::span<const Pixels> scale, std::size_t k)
+rizu::Pixels step(std::span<const rizu::Pixels> scale, std::size_t k)
 {
     if (k == 0 || k > scale.size())
         xstd::panic("scale step out of range");
@@ -32,10 +32,10 @@ Pixels step(std::span<const Pixels> scale, std::size_t k)
 
 } // namespace kit_layout_impl
 
-using namespace kit_layout_impl;
 
-rizu::StyleRefinement slider_container_style(rizu::StyleRefinement s, bool horizontal, Pixels a, Pixels b)
+rizu::StyleRefinement slider_container_style(rizu::StyleRefinement s, bool horizontal, rizu::Pixels a, rizu::Pixels b)
 {
+    using namespace kit_layout_impl;
     s.flex_shrink = 0.0f;
     if (horizontal) {
         s.size.width = full;
@@ -49,8 +49,9 @@ rizu::StyleRefinement slider_container_style(rizu::StyleRefinement s, bool horiz
     return s;
 }
 
-rizu::StyleRefinement slider_bar_style(rizu::StyleRefinement s, Axis axis, Pixels t)
+rizu::StyleRefinement slider_bar_style(rizu::StyleRefinement s, Axis axis, rizu::Pixels t)
 {
+    using namespace kit_layout_impl;
     s.position = rizu::Position::Relative;
     fully_rounded(s);
     if (axis == Axis::Horizontal) {
@@ -65,8 +66,9 @@ rizu::StyleRefinement slider_bar_style(rizu::StyleRefinement s, Axis axis, Pixel
     return s;
 }
 
-rizu::StyleRefinement slider_fill_style(rizu::StyleRefinement s, bool from_end, bool horizontal, Pixels l)
+rizu::StyleRefinement slider_fill_style(rizu::StyleRefinement s, bool from_end, bool horizontal, rizu::Pixels l)
 {
+    using namespace kit_layout_impl;
     s.position = rizu::Position::Absolute;
     fully_rounded(s);
     if (horizontal) {
@@ -87,22 +89,24 @@ rizu::StyleRefinement slider_fill_style(rizu::StyleRefinement s, bool from_end, 
     return s;
 }
 
-rizu::StyleRefinement slider_thumb_style(rizu::StyleRefinement s, Pixels a, Pixels b)
+rizu::StyleRefinement slider_thumb_style(rizu::StyleRefinement s, rizu::Pixels a, rizu::Pixels b)
 {
-    const Length side = Length(a + b + Pixels(6));
+    using namespace kit_layout_impl;
+    const Length side = Length(a + b + rizu::Pixels(6));
     s.size.width = side;
     s.size.height = side;
     fully_rounded(s);
     return s;
 }
 
-rizu::StyleRefinement text_area_padding_style(rizu::StyleRefinement s, std::size_t size, std::span<const Pixels> space)
+rizu::StyleRefinement text_area_padding_style(rizu::StyleRefinement s, std::size_t size, std::span<const rizu::Pixels> space)
 {
+    using namespace kit_layout_impl;
     s.position = rizu::Position::Relative;
     s.size.width = full;
     s.size.height = full;
-    Pixels v;
-    Pixels h;
+    rizu::Pixels v;
+    rizu::Pixels h;
     if (size <= 1) {
         v = step(space, 1);
         h = step(space, 1) * 1.5f;
@@ -120,16 +124,18 @@ rizu::StyleRefinement text_area_padding_style(rizu::StyleRefinement s, std::size
     return s;
 }
 
-rizu::StyleRefinement text_size_style(rizu::StyleRefinement s, std::size_t size, std::span<const Pixels> font_sizes,
-                                      std::span<const Pixels> line_heights)
+rizu::StyleRefinement text_size_style(rizu::StyleRefinement s, std::size_t size, std::span<const rizu::Pixels> font_sizes,
+                                      std::span<const rizu::Pixels> line_heights)
 {
+    using namespace kit_layout_impl;
     s.text.font_size = AbsoluteLength(step(font_sizes, size + 1));
     s.text.line_height = DefiniteLength(step(line_heights, size + 2));
     return s;
 }
 
-rizu::StyleRefinement select_item_row_style(rizu::StyleRefinement s, std::size_t size, std::span<const Pixels> space)
+rizu::StyleRefinement select_item_row_style(rizu::StyleRefinement s, std::size_t size, std::span<const rizu::Pixels> space)
 {
+    using namespace kit_layout_impl;
     s.display = rizu::Display::Flex;
     s.flex_direction = rizu::FlexDirection::Row;
     s.align_items = rizu::AlignItems::Center;
@@ -141,8 +147,9 @@ rizu::StyleRefinement select_item_row_style(rizu::StyleRefinement s, std::size_t
     return s;
 }
 
-rizu::StyleRefinement select_item_indicator_style(rizu::StyleRefinement s, bool large, std::span<const Pixels> space)
+rizu::StyleRefinement select_item_indicator_style(rizu::StyleRefinement s, bool large, std::span<const rizu::Pixels> space)
 {
+    using namespace kit_layout_impl;
     s.display = rizu::Display::Flex;
     s.flex_direction = rizu::FlexDirection::Row;
     s.align_items = rizu::AlignItems::Center;
@@ -156,6 +163,7 @@ rizu::StyleRefinement select_item_indicator_style(rizu::StyleRefinement s, bool 
 rizu::Div table_cell_box(std::optional<rich_text::ColumnAlignment> alignment, std::size_t column_count,
                          const rizu::StyleRefinement& style, std::vector<rizu::AnyElement> children)
 {
+    using namespace kit_layout_impl;
     rizu::Div cell;
     cell.style().text.overflow_wrap = rizu::OverflowWrap::WrapBreakWord;
     cell.style().size.width =
@@ -176,6 +184,7 @@ rizu::Div table_cell_box(std::optional<rich_text::ColumnAlignment> alignment, st
 
 rizu::Div table_box(const rizu::StyleRefinement& style, std::vector<rizu::AnyElement> rows)
 {
+    using namespace kit_layout_impl;
     rizu::Div table;
     table.style().display = rizu::Display::Flex;
     table.style().refine(style);
@@ -191,6 +200,7 @@ rizu::Div table_box(const rizu::StyleRefinement& style, std::vector<rizu::AnyEle
 
 rizu::Div row_box(const rizu::StyleRefinement& style, std::vector<rizu::AnyElement> children)
 {
+    using namespace kit_layout_impl;
     rizu::Div row;
     row.style().display = rizu::Display::Flex;
     row.style().flex_direction = rizu::FlexDirection::Row;

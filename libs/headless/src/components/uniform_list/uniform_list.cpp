@@ -22,7 +22,7 @@ std::size_t to_index(double v)
     return static_cast<std::size_t>(v);
 }
 
-rizu::Edges<Pixels> padding_px(const rizu::Style& style, rizu::Bounds<Pixels> bounds, Pixels rem)
+rizu::Edges<rizu::Pixels> padding_px(const rizu::Style& style, rizu::Bounds<rizu::Pixels> bounds, rizu::Pixels rem)
 {
     const rizu::AbsoluteLength base(bounds.size.width);
     return {style.padding.top.to_pixels(base, rem), style.padding.right.to_pixels(base, rem),
@@ -31,17 +31,18 @@ rizu::Edges<Pixels> padding_px(const rizu::Style& style, rizu::Bounds<Pixels> bo
 
 } // namespace uniform_list_impl
 
-using namespace uniform_list_impl;
 
 UniformList::UniformList(rizu::ElementId id, std::size_t count, RenderRange render_range)
     : item_count(count), render(std::make_shared<RenderRange>(std::move(render_range)))
 {
+    using namespace uniform_list_impl;
     interactivity_.element_id = std::move(id);
 }
 
 std::pair<std::size_t, std::size_t> visible_rows(float border_top, float y, float viewport, float h,
                                                  std::size_t item_count)
 {
+    using namespace uniform_list_impl;
     if (h <= 0)
         return {0, item_count};
     const std::size_t first = to_index(std::floor(-(border_top + y) / h));
@@ -52,6 +53,7 @@ std::pair<std::size_t, std::size_t> visible_rows(float border_top, float y, floa
 std::optional<float> scroll_to_item_offset(const DeferredScrollToItem& request, bool flipped, std::size_t item_count,
                                            float h, float viewport, float content_height, float y)
 {
+    using namespace uniform_list_impl;
     std::size_t ix = request.item_index;
     if (flipped)
         ix = item_count >= ix + 1 ? item_count - (ix + 1) : 0;
@@ -81,8 +83,9 @@ std::optional<float> scroll_to_item_offset(const DeferredScrollToItem& request, 
     return -std::clamp(target, 0.0f, max);
 }
 
-rizu::Size<Pixels> UniformList::measure_item(rizu::Window& window, rizu::App& app) const
+rizu::Size<rizu::Pixels> UniformList::measure_item(rizu::Window& window, rizu::App& app) const
 {
+    using namespace uniform_list_impl;
     if (item_count == 0)
         return {};
     const std::size_t ix = std::min(item_count - 1, item_to_measure);
@@ -96,7 +99,8 @@ rizu::Size<Pixels> UniformList::measure_item(rizu::Window& window, rizu::App& ap
 std::pair<rizu::LayoutId, std::monostate> UniformList::request_layout(const std::optional<rizu::UniqueElementId>& id,
                                                                       rizu::Window& window, rizu::App& app)
 {
-    const rizu::Size<Pixels> item = measure_item(window, app);
+    using namespace uniform_list_impl;
+    const rizu::Size<rizu::Pixels> item = measure_item(window, app);
     const std::size_t count = item_count;
     const ListSizing how = sizing;
     rizu::LayoutId layout = interactivity_.request_layout(
@@ -104,34 +108,35 @@ std::pair<rizu::LayoutId, std::monostate> UniformList::request_layout(const std:
             if (how == ListSizing::Plain)
                 return w.request_layout(style, {});
             return w.request_measured_layout(
-                style, [item, count](rizu::Size<std::optional<Pixels>> known, rizu::Size<rizu::AvailableSpace> available,
+                style, [item, count](rizu::Size<std::optional<rizu::Pixels>> known, rizu::Size<rizu::AvailableSpace> available,
                                      rizu::Window&, rizu::App&) {
-                    const Pixels width = known.width ? *known.width
+                    const rizu::Pixels width = known.width ? *known.width
                                          : available.width.kind == rizu::AvailableSpace::Kind::Definite
                                              ? available.width.value
                                              : item.width;
-                    Pixels height = Pixels(static_cast<float>(count) * item.height.value);
+                    rizu::Pixels height = rizu::Pixels(static_cast<float>(count) * item.height.value);
                     if (available.height.kind == rizu::AvailableSpace::Kind::Definite)
                         height = std::min(height, available.height.value);
-                    return rizu::Size<Pixels>{width, height};
+                    return rizu::Size<rizu::Pixels>{width, height};
                 });
         });
     return {layout, {}};
 }
 
 UniformList::PrepaintState UniformList::prepaint(const std::optional<rizu::UniqueElementId>& id,
-                                                 rizu::Bounds<Pixels> bounds, std::monostate&, rizu::Window& window,
+                                                 rizu::Bounds<rizu::Pixels> bounds, std::monostate&, rizu::Window& window,
                                                  rizu::App& app)
 {
-    const rizu::Size<Pixels> item = measure_item(window, app);
+    using namespace uniform_list_impl;
+    const rizu::Size<rizu::Pixels> item = measure_item(window, app);
     const float h = item.height.value;
     const bool unconstrained = horizontal_sizing == ListHorizontalSizing::Unconstrained;
     PrepaintState out;
 
     rizu::Style resolved = interactivity_.compute_style(std::nullopt, nullptr, window, app);
-    const Pixels rem = window.rem_size();
-    const rizu::Edges<Pixels> border = resolved.border_widths_pixels(rem);
-    const rizu::Edges<Pixels> padding = padding_px(resolved, bounds, rem);
+    const rizu::Pixels rem = window.rem_size();
+    const rizu::Edges<rizu::Pixels> border = resolved.border_widths_pixels(rem);
+    const rizu::Edges<rizu::Pixels> padding = padding_px(resolved, bounds, rem);
     const float left = bounds.origin.x.value + border.left.value + padding.left.value;
     const float top = bounds.origin.y.value + border.top.value + padding.top.value;
     const float inner_width = bounds.size.width.value - padding.left.value - padding.right.value -
@@ -143,34 +148,34 @@ UniformList::PrepaintState UniformList::prepaint(const std::optional<rizu::Uniqu
 
     std::optional<DeferredScrollToItem> request;
     if (scroll_handle) {
-        scroll_handle->set_last_sizes({{Pixels(inner_width), Pixels(inner_height)},
-                                       {Pixels(content_width), Pixels(content_height)}});
+        scroll_handle->set_last_sizes({{rizu::Pixels(inner_width), rizu::Pixels(inner_height)},
+                                       {rizu::Pixels(content_width), rizu::Pixels(content_height)}});
         request = scroll_handle->take_pending();
     }
 
     out.hitbox = interactivity_.prepaint(
-        id, bounds, {Pixels(content_width), Pixels(content_height)}, window, app,
-        [&](rizu::Style&, rizu::Point<Pixels>, std::optional<rizu::Hitbox> hitbox, rizu::Window& w, rizu::App& a) {
+        id, bounds, {rizu::Pixels(content_width), rizu::Pixels(content_height)}, window, app,
+        [&](rizu::Style&, rizu::Point<rizu::Pixels>, std::optional<rizu::Hitbox> hitbox, rizu::Window& w, rizu::App& a) {
             if (item_count == 0)
                 return hitbox;
             if (!interactivity_.scroll_offset)
                 xstd::panic("a uniform list needs a scroll offset: let it scroll or track a handle");
-            rizu::Point<Pixels>& shared = *interactivity_.scroll_offset;
+            rizu::Point<rizu::Pixels>& shared = *interactivity_.scroll_offset;
             float x = shared.x.value;
             float y = shared.y.value;
             if (y != 0 && y < inner_height - content_height) {
                 y = inner_height - content_height;
-                shared.y = Pixels(y);
+                shared.y = rizu::Pixels(y);
             }
             if (unconstrained && x != 0 && border.left.value + content_width + border.right.value <= inner_width) {
                 x = 0;
-                shared.x = Pixels(0);
+                shared.x = rizu::Pixels(0);
             }
             if (request) {
                 if (auto next = scroll_to_item_offset(*request, scroll_handle->is_flipped(), item_count, h,
                                                       inner_height, content_height, y)) {
                     y = *next;
-                    shared.y = Pixels(y);
+                    shared.y = rizu::Pixels(y);
                 }
             }
             const auto [first, end] = visible_rows(border.top.value, y, inner_height, h, item_count);
@@ -187,14 +192,14 @@ UniformList::PrepaintState UniformList::prepaint(const std::optional<rizu::Uniqu
                 }
             }
             const float item_width = inner_width + (unconstrained ? std::abs(x) : 0.0f);
-            w.paint_context().with_content_mask(rizu::ContentMask<Pixels>{bounds}, [&] {
+            w.paint_context().with_content_mask(rizu::ContentMask<rizu::Pixels>{bounds}, [&] {
                 std::size_t row = first;
                 for (rizu::AnyElement& element : items) {
-                    const rizu::Point<Pixels> origin{Pixels(left + x),
-                                                     Pixels(top + y + static_cast<float>(row) * h)};
+                    const rizu::Point<rizu::Pixels> origin{rizu::Pixels(left + x),
+                                                     rizu::Pixels(top + y + static_cast<float>(row) * h)};
                     element.prepaint_as_root(origin,
-                                             {rizu::AvailableSpace::definite(Pixels(item_width)),
-                                              rizu::AvailableSpace::definite(Pixels(h))},
+                                             {rizu::AvailableSpace::definite(rizu::Pixels(item_width)),
+                                              rizu::AvailableSpace::definite(rizu::Pixels(h))},
                                              w, a);
                     out.items.push_back(std::move(element));
                     ++row;
@@ -202,16 +207,16 @@ UniformList::PrepaintState UniformList::prepaint(const std::optional<rizu::Uniqu
             });
             const UniformListDecorationInput input{first,
                                                    end,
-                                                   {{Pixels(left + x), Pixels(top + y)},
-                                                    {Pixels(inner_width), Pixels(inner_height)}},
-                                                   {Pixels(x), Pixels(y)},
-                                                   Pixels(h),
+                                                   {{rizu::Pixels(left + x), rizu::Pixels(top + y)},
+                                                    {rizu::Pixels(inner_width), rizu::Pixels(inner_height)}},
+                                                   {rizu::Pixels(x), rizu::Pixels(y)},
+                                                   rizu::Pixels(h),
                                                    item_count};
             for (const UniformListDecoration& decoration : decorations) {
                 rizu::AnyElement element = decoration(input, w, a);
-                element.prepaint_as_root({Pixels(left + x), Pixels(top + y)},
-                                         {rizu::AvailableSpace::definite(Pixels(inner_width)),
-                                          rizu::AvailableSpace::definite(Pixels(inner_height))},
+                element.prepaint_as_root({rizu::Pixels(left + x), rizu::Pixels(top + y)},
+                                         {rizu::AvailableSpace::definite(rizu::Pixels(inner_width)),
+                                          rizu::AvailableSpace::definite(rizu::Pixels(inner_height))},
                                          w, a);
                 out.decorations.push_back(std::move(element));
             }
@@ -220,9 +225,10 @@ UniformList::PrepaintState UniformList::prepaint(const std::optional<rizu::Uniqu
     return out;
 }
 
-void UniformList::paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<Pixels> bounds,
+void UniformList::paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<rizu::Pixels> bounds,
                         std::monostate&, PrepaintState& state, rizu::Window& window, rizu::App& app)
 {
+    using namespace uniform_list_impl;
     interactivity_.paint(id, bounds, state.hitbox, window, app, [&](rizu::Style&, rizu::Window& w, rizu::App& a) {
         for (rizu::AnyElement& item : state.items)
             item.paint(w, a);

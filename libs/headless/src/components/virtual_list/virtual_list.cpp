@@ -10,7 +10,7 @@ namespace virtual_list_impl {
 
 using rizu::Pixels;
 
-bool same_sizes(const std::vector<rizu::Size<Pixels>>& a, const std::vector<rizu::Size<Pixels>>& b)
+bool same_sizes(const std::vector<rizu::Size<rizu::Pixels>>& a, const std::vector<rizu::Size<rizu::Pixels>>& b)
 {
     if (a.size() != b.size())
         return false;
@@ -39,19 +39,20 @@ std::size_t first_past(const VirtualListState& s, std::size_t count, float limit
 
 } // namespace virtual_list_impl
 
-using namespace virtual_list_impl;
 
 VirtualList::VirtualList(rizu::ElementId id, Axis list_axis, std::size_t count, ItemSizes item_sizes,
                          RenderRange render_range)
     : axis(list_axis), item_count(count), sizes(std::move(item_sizes)),
       render(std::make_shared<RenderRange>(std::move(render_range)))
 {
+    using namespace virtual_list_impl;
     interactivity_.element_id = std::move(id);
 }
 
 std::pair<std::size_t, std::size_t> virtual_range(const VirtualListState& state, std::size_t item_count,
                                                   float leading_border, float offset, float viewport)
 {
+    using namespace virtual_list_impl;
     std::size_t first = first_past(state, item_count, -(offset + leading_border));
     if (first >= item_count)
         first = 0;
@@ -63,6 +64,7 @@ std::pair<std::size_t, std::size_t> virtual_range(const VirtualListState& state,
 std::pair<rizu::LayoutId, std::monostate> VirtualList::request_layout(const std::optional<rizu::UniqueElementId>& id,
                                                                       rizu::Window& window, rizu::App& app)
 {
+    using namespace virtual_list_impl;
     if (!id)
         xstd::panic("a virtual list needs an element id");
     if (scroll_handle)
@@ -70,15 +72,15 @@ std::pair<rizu::LayoutId, std::monostate> VirtualList::request_layout(const std:
     const bool horizontal = axis == Axis::Horizontal;
     const rizu::Pixels rem = window.rem_size();
     const rizu::DefiniteLength gap_length =
-        horizontal ? interactivity_.base_style.gap.width.value_or(rizu::DefiniteLength(Pixels(0)))
-                   : interactivity_.base_style.gap.height.value_or(rizu::DefiniteLength(Pixels(0)));
-    const float gap = gap_length.to_pixels(rizu::AbsoluteLength(Pixels(0)), rem).value;
+        horizontal ? interactivity_.base_style.gap.width.value_or(rizu::DefiniteLength(rizu::Pixels(0)))
+                   : interactivity_.base_style.gap.height.value_or(rizu::DefiniteLength(rizu::Pixels(0)));
+    const float gap = gap_length.to_pixels(rizu::AbsoluteLength(rizu::Pixels(0)), rem).value;
     m_state = window.with_element_state<VirtualListState>(*id, [&](std::optional<VirtualListState> previous,
                                                                    rizu::Window&) {
         VirtualListState state = previous ? std::move(*previous) : VirtualListState{};
         const bool same = state.sizes && sizes && (state.sizes == sizes || same_sizes(*state.sizes, *sizes));
         if (!same) {
-            const std::vector<rizu::Size<Pixels>> empty;
+            const std::vector<rizu::Size<rizu::Pixels>> empty;
             const auto& list = sizes ? *sizes : empty;
             state.extents.assign(list.size(), 0);
             state.offsets.assign(list.size(), 0);
@@ -99,14 +101,15 @@ std::pair<rizu::LayoutId, std::monostate> VirtualList::request_layout(const std:
 }
 
 VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::UniqueElementId>& id,
-                                                 rizu::Bounds<Pixels> bounds, std::monostate&, rizu::Window& window,
+                                                 rizu::Bounds<rizu::Pixels> bounds, std::monostate&, rizu::Window& window,
                                                  rizu::App& app)
 {
+    using namespace virtual_list_impl;
     const VirtualListState& state = *m_state;
     const bool horizontal = axis == Axis::Horizontal;
     PrepaintState out;
 
-    rizu::Size<Pixels> sample{};
+    rizu::Size<rizu::Pixels> sample{};
     if (item_count > 0) {
         const std::size_t ix = item_count == 1 ? 0 : 1;
         ItemElements one = (*render)(ix, ix + 1, window, app);
@@ -115,10 +118,10 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
                                          window, app);
     }
     rizu::Style resolved = interactivity_.compute_style(std::nullopt, nullptr, window, app);
-    const Pixels rem = window.rem_size();
-    const rizu::Edges<Pixels> border = resolved.border_widths_pixels(rem);
+    const rizu::Pixels rem = window.rem_size();
+    const rizu::Edges<rizu::Pixels> border = resolved.border_widths_pixels(rem);
     const rizu::AbsoluteLength base(bounds.size.width);
-    const rizu::Edges<Pixels> padding{resolved.padding.top.to_pixels(base, rem), resolved.padding.right.to_pixels(base, rem),
+    const rizu::Edges<rizu::Pixels> padding{resolved.padding.top.to_pixels(base, rem), resolved.padding.right.to_pixels(base, rem),
                                       resolved.padding.bottom.to_pixels(base, rem),
                                       resolved.padding.left.to_pixels(base, rem)};
     const float along_frame = horizontal ? padding.left.value + padding.right.value + border.left.value + border.right.value
@@ -130,8 +133,8 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
     const float along_content = state.total + along_frame;
     const float cross_content =
         std::max(inner_cross, (horizontal ? sample.height.value : sample.width.value) + along_frame);
-    const rizu::Size<Pixels> content = horizontal ? rizu::Size<Pixels>{Pixels(along_content), Pixels(cross_content)}
-                                                  : rizu::Size<Pixels>{Pixels(cross_content), Pixels(along_content)};
+    const rizu::Size<rizu::Pixels> content = horizontal ? rizu::Size<rizu::Pixels>{rizu::Pixels(along_content), rizu::Pixels(cross_content)}
+                                                  : rizu::Size<rizu::Pixels>{rizu::Pixels(cross_content), rizu::Pixels(along_content)};
     if (!scroll_handle) {
         scroll_handle.emplace();
         interactivity_.tracked_scroll_handle = *scroll_handle;
@@ -139,13 +142,13 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
 
     out.hitbox = interactivity_.prepaint(
         id, bounds, content, window, app,
-        [&](rizu::Style&, rizu::Point<Pixels>, std::optional<rizu::Hitbox> hitbox, rizu::Window& w, rizu::App& a) {
+        [&](rizu::Style&, rizu::Point<rizu::Pixels>, std::optional<rizu::Hitbox> hitbox, rizu::Window& w, rizu::App& a) {
             if (item_count == 0)
                 return hitbox;
             const float viewport = horizontal ? bounds.size.width.value - padding.left.value - padding.right.value -
                                                     border.left.value - border.right.value
                                               : bounds.size.height.value - padding.top.value - padding.bottom.value;
-            rizu::Point<Pixels> offset = scroll_handle->offset();
+            rizu::Point<rizu::Pixels> offset = scroll_handle->offset();
             float& along = horizontal ? offset.x.value : offset.y.value;
             if (along != 0)
                 along = std::max(along, viewport - along_content);
@@ -154,7 +157,7 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
             ItemElements items = first < end ? (*render)(first, end, w, a) : ItemElements{};
             const float cross_inner_for_items = horizontal ? bounds.size.height.value - padding.top.value - padding.bottom.value
                                                            : inner_cross;
-            w.paint_context().with_content_mask(rizu::ContentMask<Pixels>{bounds}, [&] {
+            w.paint_context().with_content_mask(rizu::ContentMask<rizu::Pixels>{bounds}, [&] {
                 std::size_t ix = first;
                 for (rizu::AnyElement& element : items) {
                     const float extent = ix < state.extents.size() ? state.extents[ix] : 0.0f;
@@ -163,11 +166,11 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
                     float y = bounds.origin.y.value + padding.top.value + border.top.value + offset.y.value;
                     (horizontal ? x : y) += start;
                     const rizu::Size<rizu::AvailableSpace> space =
-                        horizontal ? rizu::Size<rizu::AvailableSpace>{rizu::AvailableSpace::definite(Pixels(extent)),
-                                                                      rizu::AvailableSpace::definite(Pixels(cross_inner_for_items))}
-                                   : rizu::Size<rizu::AvailableSpace>{rizu::AvailableSpace::definite(Pixels(cross_inner_for_items)),
-                                                                      rizu::AvailableSpace::definite(Pixels(extent))};
-                    element.prepaint_as_root({Pixels(x), Pixels(y)}, space, w, a);
+                        horizontal ? rizu::Size<rizu::AvailableSpace>{rizu::AvailableSpace::definite(rizu::Pixels(extent)),
+                                                                      rizu::AvailableSpace::definite(rizu::Pixels(cross_inner_for_items))}
+                                   : rizu::Size<rizu::AvailableSpace>{rizu::AvailableSpace::definite(rizu::Pixels(cross_inner_for_items)),
+                                                                      rizu::AvailableSpace::definite(rizu::Pixels(extent))};
+                    element.prepaint_as_root({rizu::Pixels(x), rizu::Pixels(y)}, space, w, a);
                     out.items.push_back(std::move(element));
                     ++ix;
                 }
@@ -177,9 +180,10 @@ VirtualList::PrepaintState VirtualList::prepaint(const std::optional<rizu::Uniqu
     return out;
 }
 
-void VirtualList::paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<Pixels> bounds,
+void VirtualList::paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<rizu::Pixels> bounds,
                         std::monostate&, PrepaintState& state, rizu::Window& window, rizu::App& app)
 {
+    using namespace virtual_list_impl;
     interactivity_.paint(id, bounds, state.hitbox, window, app, [&](rizu::Style&, rizu::Window& w, rizu::App& a) {
         for (rizu::AnyElement& item : state.items)
             item.paint(w, a);
