@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include <fmt/format.h>
@@ -156,6 +157,45 @@ xstd::Result<void> delete_credentials(std::string_view url)
     if (!removed)
         return xstd::errf("Failed to delete credentials from the Secret Service: no credential for {}", target);
     return {};
+}
+
+bool secret_service_reachable()
+{
+    constexpr const char* service = "org.freedesktop.secrets";
+    // Without a session bus there is nothing to ask, and none is started.
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        return false;
+    GError* raw_error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
+    ErrorPtr error(raw_error);
+    if (!bus)
+        return false;
+    auto ask = [bus](const char* method, GVariant* args, const GVariantType* reply) {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", method, args, reply, G_DBUS_CALL_FLAGS_NONE, 1000,
+                                           nullptr, nullptr);
+    };
+    bool reachable = false;
+    if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", service), G_VARIANT_TYPE("(b)"))) {
+        gboolean has_owner = FALSE;
+        g_variant_get(owned, "(b)", &has_owner);
+        reachable = has_owner;
+        g_variant_unref(owned);
+    }
+    if (!reachable) {
+        if (GVariant* names = ask("ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"))) {
+            GVariantIter* iter = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(names, "(as)", &iter);
+            while (g_variant_iter_loop(iter, "&s", &name))
+                if (std::string_view(name) == service)
+                    reachable = true;
+            g_variant_iter_free(iter);
+            g_variant_unref(names);
+        }
+    }
+    g_object_unref(bus);
+    return reachable;
 }
 
 namespace {

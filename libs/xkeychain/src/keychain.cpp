@@ -52,7 +52,9 @@ rizu::Task<xstd::Result<void>> debug_delete(DebugKeychain debug, std::string url
     auto map = detail::load(debug.path);
     if (!map)
         co_return std::unexpected(std::move(map).error());
-    map->erase(url);
+    // As in the OS store, removing what is not there is an error.
+    if (map->erase(url) == 0)
+        co_return xstd::errf("no credential for {}", url);
     co_return detail::save(debug.path, *map);
 }
 

@@ -6,6 +6,7 @@
 #include <rizu/executor.hpp>
 #include <rizu/platform_scheduler.hpp>
 
+#include "xkeychain/app_keychain.hpp"
 #include "xkeychain/keychain.hpp"
 #include "xlog/capture.hpp"
 
@@ -140,7 +141,9 @@ TEST(Keychain, DebugFileRoundTrip)
     ASSERT_TRUE(read && *read);
     EXPECT_EQ(**read, (Credential{"Bearer", {1, 2, 255}}));
 
-    ASSERT_TRUE(h.run(keychain.delete_("never-stored"))) << "the debug form ignores a missing entry";
+    auto missing = h.run(keychain.delete_("never-stored"));
+    ASSERT_FALSE(missing) << "removing what is not there is an error, as in the OS store";
+    EXPECT_EQ(missing.error().message(), "no credential for never-stored#svc");
     ASSERT_TRUE(h.run(keychain.delete_("k")));
     EXPECT_EQ(file_text(path), "{}");
 
@@ -179,4 +182,43 @@ TEST(Keychain, CorruptDebugFileIsAnErrorAndIsNotOverwritten)
         EXPECT_FALSE(h.run(keychain.delete_("a"))) << corrupt;
         EXPECT_EQ(file_text(path), corrupt) << "the file is kept for the user to mend";
     }
+}
+
+TEST(Keychain, TheFileIsUsedOnlyWhenTheStoreCannotBeReachedWithOneWarning)
+{
+    Harness h;
+    TempDir dir;
+    xlog::LogCapture capture;
+    auto reachable = std::make_shared<rizu_test::MemoryCredentials>();
+    auto os = xkeychain::app_keychain(reachable, dir / "keychain.json", "svc");
+    ASSERT_TRUE(h.run(os.create_or_update("k", "Bearer", bytes("sk-1"))));
+    EXPECT_EQ(reachable->entries().size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "keychain.json"));
+    EXPECT_TRUE(capture.records(xlog::Level::Warn, "xkeychain::keychain").empty());
+
+    auto unreachable = std::make_shared<rizu_test::MemoryCredentials>();
+    unreachable->reachable = false;
+    auto file = xkeychain::app_keychain(unreachable, dir / "keychain.json", "svc");
+    ASSERT_TRUE(h.run(file.create_or_update("k", "Bearer", bytes("sk-1"))));
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "keychain.json").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto warnings = capture.records(xlog::Level::Warn, "xkeychain::keychain");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].message.find("clear text"), std::string::npos);
+    EXPECT_EQ(warnings[0].message.find("sk-1"), std::string::npos);
+
+    // No session bus at all: nothing to reach, and nothing is started.
+    std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_FALSE(rizu_linux::secret_service_reachable());
+    if (!bus.empty())
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+}
+
+TEST(Keychain, TheSecretServiceOfTheTestSessionIsReachable)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no D-Bus session; run inside scripts/with-services";
+    EXPECT_TRUE(rizu_linux::secret_service_reachable());
 }

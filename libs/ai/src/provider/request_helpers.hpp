@@ -28,9 +28,14 @@ inline std::string_view trim(std::string_view text)
     return text.substr(first, text.find_last_not_of(space) - first + 1);
 }
 
+// The base address and an API path, joined with one "/" however the typed
+// base ends.
 inline std::string address(const ProviderFields& fields, std::string_view path)
 {
-    return fmt::format("{}{}", fields.api_url.view(), path);
+    std::string_view base = fields.api_url.view();
+    if (base.ends_with('/') && path.starts_with('/'))
+        base.remove_suffix(1);
+    return fmt::format("{}{}", base, path);
 }
 
 inline http_client::Request request(std::string method, std::string uri)

@@ -319,7 +319,7 @@ TEST(LanguageRequest, AddressIsTheBaseWithThePathAppended)
     Provider p = make_provider(ProviderKind::PublicAICo, server, client);
     p.set_api_url(SharedString(server.base() + "/"));
     (void)block_on(stream_language_request(p, full_request("m")));
-    EXPECT_EQ(client->sent().at(0).uri, server.base() + "//v1/chat/completions");
+    EXPECT_EQ(client->sent().at(0).uri, server.base() + "/v1/chat/completions") << "a typed trailing slash is not doubled";
 }
 
 TEST(LanguageRequest, TheNextOpenAIRequestContinuesFromTheReplyId)

@@ -31,6 +31,10 @@ xstd::Result<void> write_credentials(std::string_view url, std::string_view user
 // Removes the credential for `url`; a url without one is an error.
 xstd::Result<void> delete_credentials(std::string_view url);
 
+// Whether a Secret Service runs on the session bus or can be started by it.
+// Asks the bus only, never the keyring, and waits at most a second.
+bool secret_service_reachable();
+
 // The platform's credential store over the calls above; each call runs as a
 // task of the background executor, so awaiting it never blocks the caller.
 class SecretServiceCredentials final : public rizu::PlatformCredentials {
@@ -41,6 +45,7 @@ public:
     rizu::Task<xstd::Result<void>> write_credentials(std::string url, std::string user_name,
                                                      std::vector<std::uint8_t> secret) override;
     rizu::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+    bool is_reachable() override { return secret_service_reachable(); }
 
 private:
     rizu::BackgroundExecutor m_background;

@@ -15,6 +15,10 @@ public:
     rizu::Task<xstd::Result<void>> write_credentials(std::string url, std::string user_name,
                                                      std::vector<std::uint8_t> secret) override;
     rizu::Task<xstd::Result<void>> delete_credentials(std::string url) override;
+    bool is_reachable() override { return reachable; }
+
+    // Tests set it to stand for a session without a keyring.
+    bool reachable = true;
 
     // The stored entries by target, for tests to inspect.
     std::map<std::string, rizu::Credential> entries() const;

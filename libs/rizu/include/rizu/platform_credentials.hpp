@@ -30,6 +30,10 @@ class PlatformCredentials {
 public:
     virtual ~PlatformCredentials() = default;
 
+    // Whether the store can be reached at all (a desktop session may have no
+    // keyring). Asked once, at launch; may block briefly.
+    virtual bool is_reachable() { return true; }
+
     // The credential of `url`, none when there is none; any other failure of
     // the store is an error.
     virtual Task<xstd::Result<std::optional<Credential>>> read_credentials(std::string url) = 0;

@@ -12,8 +12,8 @@
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "vovud-ai-chat/xsettings/api_key.hpp"
 #include "vovud-ai-chat/xtoaster/app_update.hpp"
-#include "xkeychain/app_keychain.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/spawn_runtime.hpp"
 #include "xstd/text.hpp"
@@ -137,30 +137,6 @@ rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoa
         .into_any_element();
 }
 
-rizu::Task<void> read_api_key(rizu::AsyncApp cx, Entity<ai::provider::Provider> provider,
-                              rizu::Task<xstd::Result<std::optional<xkeychain::Credential>>> read)
-{
-    auto awaited = std::move(read);
-    auto credential = co_await awaited;
-    if (!credential) {
-        rizu::log_err(std::move(credential));
-        co_return;
-    }
-    if (!*credential)
-        co_return;
-    std::string key((*credential)->secret.begin(), (*credential)->secret.end());
-    // A secret that is not UTF-8 is no key of ours.
-    if (xstd::from_utf8_lossy(key) != key)
-        co_return;
-    // The application may be gone by the time the keychain answers.
-    rizu::log_err(cx.update([&](rizu::App& app) {
-        provider.update(app, [&](ai::provider::Provider& p, rizu::Context<ai::provider::Provider>& c) {
-            p.set_api_key(rizu::SharedString(key));
-            c.notify();
-        });
-    }));
-}
-
 rizu::Task<xstd::Result<void>> fill_prompts(rizu::AsyncApp cx, xmodels::VecEntity<xdb::prompt::Prompt> list,
                                             rizu::Task<xstd::Result<std::vector<xdb::prompt::Prompt>>> read)
 {
@@ -191,11 +167,8 @@ rizu::Task<xstd::Result<void>> read_prompt_vec_entity(const Entity<AppState>& ap
 void read_provider_api_keys(const Entity<AppState>& app_state, rizu::App& app)
 {
     const auto providers = app_state.read(app).providers.read(app).providers;
-    for (const auto& provider : providers) {
-        auto url = std::string(provider.read(app).fields().api_url.view());
-        auto read = xkeychain::read(app, std::move(url));
-        app.foreground_executor().spawn(read_api_key(app.to_async(), provider, std::move(read))).detach();
-    }
+    for (const auto& provider : providers)
+        detach_logged(app, xsettings::read_api_key(provider, app));
 }
 
 Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)

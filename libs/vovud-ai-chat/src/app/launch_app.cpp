@@ -29,7 +29,7 @@
 #include "xapp/xapp.hpp"
 #include "xcrash-reporter/crash_reporter.hpp"
 #include "xdirs/xdirs.hpp"
-#include "xkeychain/keychain.hpp"
+#include "xkeychain/app_keychain.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/xruntime.hpp"
 #include "xstd/panic.hpp"
@@ -136,8 +136,10 @@ void launch_app(rizu::App& app)
         update_settings.release_base = base;
     xupdate::init(app_state.read(app).update_state, http_client, app, std::move(update_settings));
 
-    app.set_global(xkeychain::Keychain(
-        xkeychain::OsKeychain{std::string(xkeychain::Keychain::default_service), app.platform().credentials()}));
+    // The desktop's keyring; a file beside the configuration only where no
+    // keyring can be reached.
+    app.set_global(xkeychain::app_keychain(app.platform().credentials(),
+                                           app_config_path().parent_path() / "keychain.json"));
     xapp::init(app, xapp::running_release());
     xruntime::init(app);
     if (auto syntax = syntax::SyntaxManager::init(app); !syntax)

@@ -51,8 +51,7 @@ public:
     // Stores the credential, replacing an existing one.
     rizu::Task<xstd::Result<void>> create_or_update(std::string key, std::string user_name,
                                                     std::vector<std::uint8_t> secret) const;
-    // Removes the credential. The OS store reports a key that was never
-    // stored as an error; the debug file does not.
+    // Removes the credential; a key that was never stored is an error.
     rizu::Task<xstd::Result<void>> delete_(std::string key) const;
 
     // key + "#" + service.

@@ -10,7 +10,7 @@ namespace {
 
 using Bodies = std::vector<http_client::HttpBody>;
 
-rizu::Task<xstd::Result<Bodies>> open_ai(Provider provider, SpeechRequest speech)
+rizu::Task<xstd::Result<Bodies>> open_ai_speech(Provider provider, SpeechRequest speech)
 {
     const auto& fields = provider.fields();
     auto key = provider.api_key();
@@ -53,7 +53,7 @@ rizu::Task<xstd::Result<std::vector<http_client::HttpBody>>> speech_request(Prov
 {
     if (provider.kind() != ProviderKind::OpenAI)
         return unsupported(provider.fields().name);
-    return open_ai(std::move(provider), std::move(request));
+    return open_ai_speech(std::move(provider), std::move(request));
 }
 
 } // namespace ai::provider

@@ -1,0 +1,252 @@
+#include "vovud-ai-chat/settings_window/settings_window.hpp"
+
+#include <fmt/format.h>
+
+#include "rizu/div.hpp"
+#include "rizu/platform.hpp"
+#include "rizu/view.hpp"
+#include "rizu/window.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
+#include "vovud-ai-chat/xsettings/appearance.hpp"
+#include "xapp/app_release.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::settings_window {
+
+namespace settings_window_ops {
+
+using rizu::Entity;
+using rizu::px;
+
+constexpr std::array<SettingsContentTab, 3> all_tabs{SettingsContentTab::General, SettingsContentTab::AIProviders,
+                                                      SettingsContentTab::Prompts};
+
+void detach_logged(rizu::App& app, rizu::Task<xstd::Result<void>> task,
+                   std::source_location at = std::source_location::current())
+{
+    app.foreground_executor()
+        .spawn([](rizu::Task<xstd::Result<void>> task, std::source_location at) -> rizu::Task<void> {
+            auto awaited = std::move(task);
+            rizu::log_err(co_await awaited, at);
+        }(std::move(task), at))
+        .detach();
+}
+
+struct Colors {
+    rizu::Hsla background;
+    rizu::Hsla sidebar;
+    rizu::Hsla border;
+    rizu::Hsla text;
+    rizu::Hsla muted;
+    rizu::Hsla selected;
+};
+
+// The theme's colours; fixed ones where no theme is installed (headless).
+Colors colors(rizu::App& app, xstd::LightDarkMode mode)
+{
+    if (const auto* t = app.try_global<theme::Theme>()) {
+        if (t->variant == theme::ThemeVariant::BriselUI) {
+            const auto& base = t->polychromy().base;
+            return {base.background, base.muted, base.border, base.foreground, base.muted_foreground, base.accent};
+        }
+        const auto& gray = t->radix.gray_scale().scales.solid;
+        return {t->background(), gray.step(2), t->border(), gray.step(12), gray.step(11), gray.step(4)};
+    }
+    if (mode == xstd::LightDarkMode::Dark)
+        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0x18191bff), rizu::hsla_from_u32(0x363a3fff),
+                rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff), rizu::hsla_from_u32(0x2e3135ff)};
+    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0xf9f9fbff), rizu::hsla_from_u32(0xd9d9e0ff),
+            rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff), rizu::hsla_from_u32(0xe8e8ecff)};
+}
+
+rizu::Div text_font(rizu::Div d)
+{
+    d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
+    return d;
+}
+
+rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, const Colors& c)
+{
+    const auto selected = sidebar.tab.read(app).value;
+    std::vector<rizu::AnyElement> items;
+    for (auto tab : sidebar.tabs) {
+        auto label = rizu::SharedString(std::string(display_name(tab)));
+        auto item = text_font(rizu::div())
+                        .id(rizu::ElementId(label))
+                        .px(rizu::rems(0.75f))
+                        .py(rizu::rems(0.375f))
+                        .rounded(rizu::AbsoluteLength(px(6)))
+                        .text_size(rizu::AbsoluteLength(px(14)))
+                        .overflow_hidden()
+                        .cursor_pointer()
+                        .on_click([tab_entity = sidebar.tab, tab](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+                            set_tab(app, tab_entity, tab);
+                        })
+                        .child(label);
+        // One line, cut with "…" when it does not fit.
+        item.style().text.white_space = rizu::WhiteSpace::Nowrap;
+        item.style().text.text_overflow = rizu::TextOverflow::truncate(rizu::SharedString::from_static("…"));
+        if (tab == selected)
+            item = std::move(item).bg(c.selected);
+        items.push_back(std::move(item).into_any_element());
+    }
+    auto column = rizu::div();
+    column.style().border_widths.right = rizu::AbsoluteLength(px(1));
+    return std::move(column)
+        .id(rizu::ElementId("SettingsSidebar"))
+        .flex()
+        .flex_col()
+        .w(rizu::Length(px(250)))
+        .min_w(rizu::Length(px(250)))
+        .max_w(rizu::Length(px(250)))
+        .h_full()
+        .p(rizu::rems(1))
+        .bg(c.sidebar)
+        .border_color(c.border)
+        .child(rizu::div()
+                   .flex()
+                   .flex_col()
+                   .flex_grow()
+                   .gap(rizu::DefiniteLength(rizu::rems(0.5f)))
+                   .mt(rizu::Length(px(sidebar.vertical_inset)))
+                   .children(std::move(items)))
+        .child(text_font(rizu::div())
+                   .flex()
+                   .justify_center()
+                   .text_size(rizu::AbsoluteLength(px(12)))
+                   .text_color(c.muted)
+                   .child(sidebar.version))
+        .into_any_element();
+}
+
+} // namespace settings_window_ops
+
+using namespace settings_window_ops;
+
+std::string_view display_name(SettingsContentTab tab)
+{
+    switch (tab) {
+    case SettingsContentTab::General: return "General";
+    case SettingsContentTab::AIProviders: return "AI Providers";
+    case SettingsContentTab::Prompts: return "Prompts";
+    }
+    return "General";
+}
+
+void set_tab(rizu::App& app, const Entity<SettingsContentTabState>& tab, SettingsContentTab value)
+{
+    tab.update(app, [&](SettingsContentTabState& t, rizu::Context<SettingsContentTabState>& cx) {
+        t.value = value;
+        cx.notify();
+    });
+}
+
+Entity<SettingsWindow> SettingsWindow::create(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
+{
+    const rizu::WindowHandle handle = window.handle();
+    app_state.update(app, [&](AppState& s, rizu::Context<AppState>&) { s.settings_window = handle; });
+    auto tab = app.new_entity<SettingsContentTabState>([] { return SettingsContentTabState{}; });
+    auto state = app.new_entity<SettingsWindowState>([&] {
+        return SettingsWindowState{.tab = tab,
+                                   .vertical_inset = 0.0f,
+                                   .toaster = app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; })};
+    });
+    detach_logged(app, ai_chat_window::read_prompt_vec_entity(app_state, app));
+    auto sidebar = app.new_entity<SettingsSidebar>([&] {
+        return SettingsSidebar{.version = xapp::running_release().version,
+                               .tabs = std::vector<SettingsContentTab>(all_tabs.begin(), all_tabs.end()),
+                               .tab = tab,
+                               .vertical_inset = 0.0f};
+    });
+    SettingsWindow view(sidebar, state, app_state);
+
+    // The desktop's appearance, when the window opens and at every change.
+    // Unlike the main window's report, the code themes are left alone.
+    auto theme_mode = app_state.read(app).theme_mode_state;
+    auto follow_appearance = [theme_mode](rizu::Window& window, rizu::App& app) {
+        const bool dark = window.appearance() == rizu::WindowAppearance::Dark ||
+                          window.appearance() == rizu::WindowAppearance::VibrantDark;
+        xsettings::report_settings_window_appearance(app, theme_mode,
+                                                     dark ? xstd::LightDarkMode::Dark : xstd::LightDarkMode::Light);
+        window.refresh();
+        return true;
+    };
+    follow_appearance(window, app);
+    view.m_subscriptions.push_back(window.observe_appearance(std::move(follow_appearance)));
+    view.m_subscriptions.push_back(app.on_window_closed([app_state, handle](rizu::Window& closed, rizu::App& app) {
+        if (closed.handle() != handle)
+            return;
+        app_state.update(app, [](AppState& s, rizu::Context<AppState>&) { s.settings_window.reset(); });
+    }));
+    // Redraw when the tab, the appearance or the toasts change.
+    for (rizu::EntityId id : {tab.entity_id(), theme_mode.entity_id(), state.read(app).toaster.entity_id()}) {
+        view.m_subscriptions.push_back(app.observe(id, [handle](rizu::App& app) {
+            if (auto* w = app.window(handle.id))
+                w->refresh();
+            return true;
+        }));
+    }
+    return app.new_entity<SettingsWindow>([&] { return std::move(view); });
+}
+
+rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWindow>& cx)
+{
+    rizu::App& app = cx.app;
+    const auto& app_state = m_app_state.read(app);
+    const Colors c = colors(app, app_state.theme_mode_state.read(app).theme_mode);
+    const auto tab = m_state.read(app).tab.read(app).value;
+    return text_font(rizu::div())
+        .id(rizu::ElementId("SettingsWindow"))
+        .flex()
+        .flex_row()
+        .size_full()
+        .bg(c.background)
+        .text_color(c.text)
+        .child(render_sidebar(app, m_sidebar.read(app), c))
+        .child(text_font(rizu::div())
+                   .flex()
+                   .flex_col()
+                   .flex_grow()
+                   .h_full()
+                   .p(rizu::rems(2))
+                   .text_size(rizu::AbsoluteLength(px(20)))
+                   .child(rizu::SharedString(std::string(display_name(tab)))))
+        .into_any_element();
+}
+
+rizu::WindowOptions settings_window_options(rizu::Platform& platform)
+{
+    rizu::WindowOptions options;
+    options.titlebar = rizu::TitlebarOptions{.title = "Settings", .appears_transparent = false};
+    const rizu::Size<rizu::Pixels> size{px(800), px(500)};
+    rizu::Point<rizu::Pixels> origin{};
+    if (auto display = platform.primary_display()) {
+        const auto b = display->bounds();
+        origin = {px(b.origin.x.value + b.size.width.value / 2 - 400), px(b.origin.y.value + b.size.height.value / 2 - 250)};
+    }
+    options.window_bounds = rizu::WindowBounds::windowed({origin, size});
+    return options;
+}
+
+void open_settings_window(const Entity<AppState>& app_state, rizu::App& app)
+{
+    if (auto open = app_state.read(app).settings_window) {
+        const rizu::WindowHandle handle = *open;
+        app.defer([handle](rizu::App& app) {
+            rizu::log_err(app.update_window(handle, [](rizu::Window& window, rizu::App&) {
+                window.platform_window().activate();
+            }));
+        });
+        return;
+    }
+    app.queue_open_window<rizu::WindowRoot>(settings_window_options(app.platform()), [app_state](rizu::Window& window,
+                                                                                                 rizu::App& app) {
+        auto view = SettingsWindow::create(app_state, window, app);
+        auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+        window.set_root_view(rizu::AnyView::from(root));
+        return root;
+    });
+}
+
+} // namespace vovud_ai_chat::settings_window
