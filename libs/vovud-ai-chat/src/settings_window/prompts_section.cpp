@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "xlog/log.hpp"
+#include "xstd/fuzzy_matcher.hpp"
 
 namespace vovud_ai_chat::settings_window {
 
@@ -70,13 +71,12 @@ std::vector<PromptMatch> search_prompts(rizu::App& app, const PromptList& prompt
     std::vector<Prompt> values;
     for (const auto& handle : prompts.read(app))
         values.push_back(handle.read(app));
-    const xerod::prompt_filter::FuzzyMatcher matcher;
-    auto filter = xerod::prompt_filter::filter_prompts(values, text.value_or(rizu::SharedString()), matcher);
+    const auto query = text.value_or(rizu::SharedString());
     std::vector<PromptMatch> matches;
-    while (auto match = filter.next())
-        matches.push_back(std::move(*match));
-    std::stable_sort(matches.begin(), matches.end(),
-                     [](const PromptMatch& a, const PromptMatch& b) { return a.score > b.score; });
+    for (const auto& hit : xstd::fuzzy_search(values, query.view(), [](const Prompt& p) { return p.name.view(); })) {
+        const auto& p = values[hit.index];
+        matches.push_back(PromptMatch{p.name, p.content, p.id, hit.score});
+    }
     return matches;
 }
 
