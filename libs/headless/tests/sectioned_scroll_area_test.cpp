@@ -82,3 +82,38 @@ TEST(AsyncPattern, ShowsEachFrameFor150MsInALoop)
 
 } // namespace
 } // namespace headless_test
+
+namespace headless_test {
+namespace {
+
+TEST(ScrollArea, ShowsAScrollbarAndKeepsItsFirstHandle)
+{
+    ComponentFixture f(200, 200);
+    ScrollHandle first;
+    ScrollHandle second;
+    bool use_second = false;
+    f.build = [&](Window&, App&) {
+        headless::ScrollArea area;
+        (void)std::move(area).axis(headless::ScrollAxis::Vertical).scroll_handle(use_second ? second : first);
+        Div content;
+        content.style().size.width = Length(Pixels(50));
+        content.style().size.height = Length(Pixels(1000));
+        Div box;
+        box.style().size.width = Length(Pixels(100));
+        box.style().size.height = Length(Pixels(100));
+        return box.child(std::move(area).child(content.into_any_element())).into_any_element();
+    };
+    f.draw();
+    f.draw();
+    ASSERT_EQ(f.quads().size(), 1u) << "the vertical thumb";
+    EXPECT_FLOAT_EQ(f.quads()[0].bounds.origin.x.value, 88);
+    use_second = true;
+    f.move(50, 50);
+    f.wheel(50, 50, 0, -30);
+    f.draw();
+    EXPECT_FLOAT_EQ(first.offset().y.value, -30) << "a handle given later is ignored";
+    EXPECT_FLOAT_EQ(second.offset().y.value, 0);
+}
+
+} // namespace
+} // namespace headless_test
