@@ -69,7 +69,7 @@ void ReparseAfterOneDelta(benchmark::State& state)
         benchmark::DoNotOptimize(markdown_to_rich_text(text));
     }
 }
-BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
 struct BenchRoot {
     std::function<AnyElement(Window&, App&)> build;

@@ -175,7 +175,7 @@ struct Walk {
             auto width = attribute(el, "width");
             if (auto length = length_from_attribute(width ? std::optional(width->view()) : std::nullopt))
                 style.size.width = *length;
-            image.style.refine(style);
+            image.style = SharedStyle(std::move(style));
             image.image_style.object_fit =
                 class_text ? image_style_from_class(class_text->view()) : rizu::ObjectFit::Contain;
             out.emplace_back(RichTextTag(std::move(image)));
@@ -186,7 +186,7 @@ struct Walk {
             DivTag div;
             div.rich_text_ix = here;
             auto class_text = attribute(el, "class");
-            div.style.refine(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
+            div.style = SharedStyle(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
             out.emplace_back(RichTextTag(std::move(div)));
             children(el.children);
             out.emplace_back(RichTextTagEnd(DivTagEnd{RichTextIx{e, rt}}));
@@ -202,7 +202,7 @@ struct Walk {
             embed.name = attribute(el, "name");
             embed.mine_type = attribute(el, "type");
             auto class_text = attribute(el, "class");
-            embed.style.refine(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
+            embed.style = SharedStyle(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
             out.emplace_back(RichTextTag(std::move(embed)));
             out.emplace_back(RichTextTagEnd(EmbedTagEnd{end}));
             return;

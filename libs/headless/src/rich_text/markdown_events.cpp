@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <md4c.h>
+#include <utf8proc.h>
 
 namespace headless::rich_text::md {
 
@@ -40,22 +41,9 @@ std::string decode_entity(std::string_view entity)
         }
         if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             cp = 0xFFFD;
-        std::string out;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        std::string out(4, '\0');
+        const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_uint8_t*>(out.data()));
+        out.resize(static_cast<std::size_t>(n));
         return out;
     }
     return std::string(entity);
@@ -857,6 +845,9 @@ std::string_view event_name(const MdEvent& event)
 std::vector<MdEvent> parse_markdown(std::string_view markdown)
 {
     events_impl::Builder builder(markdown, 0);
+    // About one event per five bytes of a chat reply; growing the list
+    // instead costs a copy and fresh pages at every doubling.
+    builder.out.reserve(markdown.size() / 5 + 16);
     const std::size_t body = builder.front_matter();
     builder.parse(markdown.substr(body), body);
     return std::move(builder.out);

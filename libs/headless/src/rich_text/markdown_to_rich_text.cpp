@@ -93,7 +93,9 @@ public:
 
     std::vector<RichTextMarkup> run()
     {
-        for (const md::MdEvent& ev : md::parse_markdown(m_md))
+        const std::vector<md::MdEvent> events = md::parse_markdown(m_md);
+        m_list.reserve(events.size() + events.size() / 4);
+        for (const md::MdEvent& ev : events)
             handle(ev);
         XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
         return std::move(m_list);

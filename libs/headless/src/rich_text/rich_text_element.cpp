@@ -6,6 +6,7 @@
 #include <xstd/panic.hpp>
 
 #include <rizu/components/span/span.hpp>
+#include <rizu/components/span/span_builder.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
@@ -29,23 +30,6 @@ rizu::MouseListener typed(F&& f)
         if (const E* e = event.as<E>())
             f(*e, phase, window, app);
     };
-}
-
-std::optional<rizu::SpanStyle> span_style_of(const std::optional<rizu::TextStyleRefinement>& refinement)
-{
-    if (!refinement)
-        return std::nullopt;
-    rizu::SpanStyle style;
-    style.font_family = refinement->font_family;
-    style.font_size = refinement->font_size;
-    style.font_weight = refinement->font_weight;
-    style.font_style = refinement->font_style;
-    style.line_height = refinement->line_height;
-    style.color = refinement->color;
-    style.background_color = refinement->background_color;
-    style.underline = refinement->underline;
-    style.strikethrough = refinement->strikethrough;
-    return style;
 }
 
 // Walks the record list into the kit's components and text spans.
@@ -102,16 +86,17 @@ private:
 
     void finish_run()
     {
-        if (m_run_text.empty() || !m_run_start)
+        if (!m_run_start)
             return;
-        rizu::Span span(rizu::SharedString(m_run_text), std::move(m_run_styles));
+        auto content = std::exchange(m_run, rizu::SpanBuilder{}).into_span();
+        m_run_start.reset();
+        if (!content)
+            return;
+        rizu::Span span(std::move(content->first));
         RichTextSpanLayout record{span.layout(), {*m_run_start, m_run_end}};
         XLOG_DEBUG(target, "rich_text_span_layout={}", debug_form(record));
         span_layouts.push_back(std::move(record));
         m_stack.back()->child(rizu::AnyElement::from(std::move(span)));
-        m_run_text.clear();
-        m_run_styles = {};
-        m_run_start.reset();
     }
 
     void piece(std::string_view text, RichTextIx start, RichTextIx end)
@@ -120,12 +105,13 @@ private:
         // index 0 would capture caret lookups.
         if (text.empty())
             return;
-        m_run_text += text;
-        rizu::SpanStyleRun run;
-        run.len = text.size();
+        // The builder's stack holds one merged style: push the top of ours
+        // for this piece alone.
         if (!m_styles.empty())
-            run.span_style = span_style_of(m_styles.back());
-        m_run_styles.push_back(std::move(run));
+            m_run.push_style(m_styles.back());
+        m_run.push(text);
+        if (!m_styles.empty())
+            m_run.pop_style();
         if (!m_run_start)
             m_run_start = start;
         m_run_end = end;
@@ -318,8 +304,7 @@ private:
     std::vector<RichTextComponentBox> m_stack;
     std::vector<rizu::TextStyleRefinement> m_styles;
     std::vector<ColumnAlignment> m_alignments;
-    std::string m_run_text;
-    std::vector<rizu::SpanStyleRun> m_run_styles;
+    rizu::SpanBuilder m_run;
     std::optional<RichTextIx> m_run_start;
     RichTextIx m_run_end;
 };

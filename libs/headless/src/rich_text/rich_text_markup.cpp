@@ -6,6 +6,17 @@
 
 namespace headless::rich_text {
 
+SharedStyle::SharedStyle()
+{
+    static const auto empty = std::make_shared<const rizu::StyleRefinement>();
+    m_style = empty;
+}
+
+SharedStyle::SharedStyle(rizu::StyleRefinement style)
+    : m_style(std::make_shared<const rizu::StyleRefinement>(std::move(style)))
+{
+}
+
 namespace rich_text_markup_cpp {
 
 std::string quoted(std::string_view text)
@@ -115,14 +126,14 @@ std::string record(const TableCellTag& t)
 std::string record(const DivTag& t)
 {
     return fmt::format("DivTag {{ rich_text_ix: {}, style: {}, class: {} }}", ix(t.rich_text_ix),
-                       rizu::debug_form(t.style), optional_text(t.class_));
+                       rizu::debug_form(*t.style), optional_text(t.class_));
 }
 std::string record(const ImageTag& t)
 {
     return fmt::format(
         "ImageTag {{ url: {}, title: {}, alt_text: {}, rich_text_ix: {}, style: {}, image_style: {}, class: {} }}",
         quoted(t.url.view()), optional_text(t.title), optional_text(t.alt_text), ix(t.rich_text_ix),
-        rizu::debug_form(t.style), t.image_style.debug(), optional_text(t.class_));
+        rizu::debug_form(*t.style), t.image_style.debug(), optional_text(t.class_));
 }
 std::string record(const AudioTag& t)
 {
@@ -136,7 +147,7 @@ std::string record(const EmbedTag& t)
 {
     return fmt::format("EmbedTag {{ rich_text_ix: {}, url: {}, name: {}, mine_type: {}, style: {} }}",
                        ix(t.rich_text_ix), quoted(t.url.view()), optional_text(t.name), optional_text(t.mine_type),
-                       rizu::debug_form(t.style));
+                       rizu::debug_form(*t.style));
 }
 std::string record(const MetadataBlockTag& t)
 {

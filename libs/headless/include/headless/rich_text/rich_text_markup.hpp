@@ -16,6 +16,7 @@
 // a code block's span layout is shared, with the layout that fills it.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -51,6 +52,22 @@ struct Utf8Range {
     std::uint64_t end = 0;
 
     bool operator==(const Utf8Range&) const = default;
+};
+
+// A block's style refinement behind a shared, read-only pointer: the
+// refinement is large, and every record of the list would otherwise be as
+// large as the largest. Never null; reads as the refinement.
+class SharedStyle {
+public:
+    SharedStyle();
+    SharedStyle(rizu::StyleRefinement style);
+
+    const rizu::StyleRefinement& get() const { return *m_style; }
+    const rizu::StyleRefinement& operator*() const { return *m_style; }
+    const rizu::StyleRefinement* operator->() const { return m_style.get(); }
+
+private:
+    std::shared_ptr<const rizu::StyleRefinement> m_style;
 };
 
 enum class HeadingLevel : std::uint8_t { H1 = 1, H2, H3, H4, H5, H6 };
@@ -113,7 +130,7 @@ struct TableCellTag {
 };
 struct DivTag {
     RichTextIx rich_text_ix;
-    rizu::StyleRefinement style;
+    SharedStyle style;
     std::optional<rizu::SharedString> class_;
 };
 struct ImageTag {
@@ -121,7 +138,7 @@ struct ImageTag {
     std::optional<rizu::SharedString> title;
     std::optional<rizu::SharedString> alt_text;
     RichTextIx rich_text_ix;
-    rizu::StyleRefinement style;
+    SharedStyle style;
     rizu_image::ImageStyle image_style;
     std::optional<rizu::SharedString> class_;
 };
@@ -135,7 +152,7 @@ struct EmbedTag {
     std::optional<rizu::SharedString> name;
     // The embedded object's media type.
     std::optional<rizu::SharedString> mine_type;
-    rizu::StyleRefinement style;
+    SharedStyle style;
 };
 struct MetadataBlockTag {
     MetadataBlockKind kind = MetadataBlockKind::YamlStyle;
