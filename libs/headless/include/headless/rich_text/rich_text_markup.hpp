@@ -65,6 +65,7 @@ public:
     const rizu::StyleRefinement& get() const { return *m_style; }
     const rizu::StyleRefinement& operator*() const { return *m_style; }
     const rizu::StyleRefinement* operator->() const { return m_style.get(); }
+    operator const rizu::StyleRefinement&() const { return *m_style; }
 
 private:
     std::shared_ptr<const rizu::StyleRefinement> m_style;
