@@ -229,4 +229,15 @@ rizu::StyleFn refine_fn(rizu::StyleRefinement refinement)
     };
 }
 
+std::size_t set_kit_entry(rizu::StyleFns& list, std::size_t styled_length, rizu::StyleFn fn)
+{
+    if (!list)
+        list.emplace();
+    if (styled_length != 0 && list->size() == styled_length)
+        list->back() = std::move(fn);
+    else
+        list->push_back(std::move(fn));
+    return list->size();
+}
+
 } // namespace kit_common

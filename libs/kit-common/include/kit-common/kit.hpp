@@ -134,4 +134,10 @@ rizu::StyleRefinement focus_outline(rizu::StyleRefinement style, rizu::Hsla colo
 // frame never reads the theme again.
 rizu::StyleFn refine_fn(rizu::StyleRefinement refinement);
 
+// Puts a kit's entry last in `list`, once: when the list still ends with the
+// entry put there before (its length is `styled_length`), that entry is
+// replaced. Returns the new length. For views that restyle a shared options
+// record at every render.
+std::size_t set_kit_entry(rizu::StyleFns& list, std::size_t styled_length, rizu::StyleFn fn);
+
 } // namespace kit_common

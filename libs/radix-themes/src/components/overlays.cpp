@@ -7,17 +7,6 @@
 
 namespace radix_themes {
 
-std::size_t set_kit_entry(rizu::StyleFns& list, std::size_t styled_length, rizu::StyleFn fn)
-{
-    if (!list)
-        list.emplace();
-    if (styled_length != 0 && list->size() == styled_length)
-        list->back() = std::move(fn);
-    else
-        list->push_back(std::move(fn));
-    return list->size();
-}
-
 rizu::Entity<DialogContent> DialogContent::create(std::shared_ptr<headless::DialogOptions> options,
                                                   headless::SharedPopperContentState state, rizu::App& app)
 {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "headless/components/dialog/dialog_content.hpp"
+#include "kit-common/kit.hpp"
 #include "headless/components/drawer/drawer_content.hpp"
 
 namespace radix_themes {
@@ -58,9 +59,6 @@ private:
     std::size_t m_styled_length = 0;
 };
 
-// The kit's entry goes last in `list`, once: when the list still ends with
-// the entry put there before (its length is `styled_length`), that entry is
-// replaced. Returns the new length.
-std::size_t set_kit_entry(rizu::StyleFns& list, std::size_t styled_length, rizu::StyleFn fn);
+using kit_common::set_kit_entry;
 
 } // namespace radix_themes
