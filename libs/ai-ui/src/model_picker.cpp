@@ -1,0 +1,179 @@
+#include "ai-ui/model_picker.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+#include <xstd/fuzzy_matcher.hpp>
+
+#include "ai-icons/ai_icon_element.hpp"
+#include "headless/components/tooltip/tooltip.hpp"
+
+namespace ai_ui {
+
+namespace model_picker_cpp {
+
+rizu::AnyElement icon(ai_icons::AiIcon which)
+{
+    rizu::StyleRefinement style;
+    style.size.width = rizu::Length(rizu::rems(1));
+    style.size.height = rizu::Length(rizu::rems(1));
+    style.flex_shrink = 0;
+    return ai_icons::ai_icon(which).with_style(style).into_any_element();
+}
+
+ai_icons::AiIcon modality_icon(Modality m)
+{
+    return m == Modality::Image ? ai_icons::AiIcon::Image : ai_icons::AiIcon::Text;
+}
+
+void set_gap(rizu::StyleRefinement& style, rizu::DefiniteLength gap)
+{
+    style.gap.width = gap;
+    style.gap.height = gap;
+}
+
+} // namespace model_picker_cpp
+
+ModelItemContent item_content(const ProviderModel& entry)
+{
+    ModelItemContent out;
+    out.icon = ai_icons::provider_icon(entry.provider.kind());
+    out.name = entry.model.name();
+    out.description = entry.model.description();
+    out.input = entry.model.input_modalities();
+    out.output = entry.model.output_modalities();
+    const auto* language = entry.model.as_language();
+    out.reasoning = language && language->is_reasoning_supported;
+    return out;
+}
+
+std::vector<ProviderModel> filter_provider_models(std::string_view search, const std::vector<ProviderModel>& entries)
+{
+    std::vector<ProviderModel> kept;
+    if (search.empty()) {
+        kept = entries;
+        std::stable_sort(kept.begin(), kept.end(), [](const ProviderModel& a, const ProviderModel& b) {
+            return a.picker_value > b.picker_value;
+        });
+        return kept;
+    }
+    const auto text_of = [](const ProviderModel& e) {
+        return std::string(e.provider.fields().name.view()) + " " + std::string(e.model.name().view());
+    };
+    for (const xstd::FuzzyHit& hit : xstd::fuzzy_search(entries, search, text_of)) {
+        kept.push_back(entries[hit.index]);
+        kept.back().picker_value = static_cast<std::uint64_t>(std::max<std::int64_t>(hit.score, 0));
+    }
+    return kept;
+}
+
+rizu::AnyElement modalities_row(const std::vector<Modality>& input, const std::vector<Modality>& output)
+{
+    using namespace model_picker_cpp;
+    if (input.empty() && output.empty())
+        return rizu::Div().into_any_element();
+    rizu::Div row;
+    row.style().display = rizu::Display::Flex;
+    row.style().flex_direction = rizu::FlexDirection::Row;
+    row.style().align_items = rizu::AlignItems::Center;
+    set_gap(row.style(), rizu::DefiniteLength(rizu::rems(0.25f)));
+    row.style().margin.left = rizu::Length(rizu::rems(0.5f));
+    for (Modality m : input)
+        row.child(icon(modality_icon(m)));
+    row.child(icon(ai_icons::AiIcon::Arrow));
+    for (Modality m : output)
+        row.child(icon(modality_icon(m)));
+    return std::move(row).into_any_element();
+}
+
+rizu::AnyElement reasoning_badge(bool reasoning)
+{
+    if (!reasoning)
+        return rizu::Div().into_any_element();
+    rizu::Div badge;
+    badge.style().display = rizu::Display::Flex;
+    badge.style().flex_direction = rizu::FlexDirection::Row;
+    badge.style().align_items = rizu::AlignItems::Center;
+    badge.style().margin.left = rizu::Length(rizu::rems(0.5f));
+    model_picker_cpp::set_gap(badge.style(), rizu::DefiniteLength(rizu::rems(0.25f)));
+    badge.child(model_picker_cpp::icon(ai_icons::AiIcon::Reasoning));
+    return std::move(badge).into_any_element();
+}
+
+rizu::AnyElement trigger_content(const ProviderModel& entry, float gap)
+{
+    rizu::Div row;
+    row.style().display = rizu::Display::Flex;
+    row.style().flex_direction = rizu::FlexDirection::Row;
+    row.style().align_items = rizu::AlignItems::Center;
+    model_picker_cpp::set_gap(row.style(), rizu::DefiniteLength(rizu::Pixels(gap)));
+    row.style().overflow.x = rizu::Overflow::Hidden;
+    row.style().overflow.y = rizu::Overflow::Hidden;
+    row.style().text.white_space = rizu::WhiteSpace::Nowrap;
+    row.style().text.text_overflow = rizu::TextOverflow::truncate("\xe2\x80\xa6");
+    row.child(model_picker_cpp::icon(ai_icons::provider_icon(entry.provider.kind())));
+    row.child(rizu::Div().child(entry.model.name()).into_any_element());
+    return std::move(row).into_any_element();
+}
+
+ModelRows model_rows(std::string_view search, const std::vector<ProviderModel>& entries,
+                     const std::optional<std::pair<SharedString, SharedString>>& selected, OnSelect on_select)
+{
+    ModelRows out;
+    const std::vector<ProviderModel> kept = filter_provider_models(search, entries);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const ProviderModel& entry = kept[i];
+        const SharedString provider_id = entry.provider.id();
+        const SharedString model_id = entry.model.id();
+        if (selected && selected->first == provider_id && selected->second == model_id && !out.selected_ix)
+            out.selected_ix = i;
+        headless::SelectItem item(rizu::ElementId(SharedString("model"), i));
+        const ModelItemContent content = item_content(entry);
+        item.label.push_back(std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
+            [content](rizu::Window&, rizu::App& app) {
+                rizu::Div row;
+                row.style().display = rizu::Display::Flex;
+                row.style().flex_direction = rizu::FlexDirection::Row;
+                row.style().align_items = rizu::AlignItems::Center;
+                row.style().flex_grow = 1;
+                rizu::Div mark;
+                mark.style().margin.right = rizu::Length(rizu::rems(0.5f));
+                mark.child(model_picker_cpp::icon(content.icon));
+                rizu::Div name;
+                name.style().flex_grow = 1;
+                name.style().margin.right = rizu::Length(rizu::rems(0.75f));
+                name.child(content.name);
+                if (content.description) {
+                    const SharedString description = *content.description;
+                    name.interactivity().element_id = rizu::ElementId(SharedString("description"));
+                    name.interactivity().tooltip_builder = rizu::TooltipBuilder{
+                        std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
+                            [description](rizu::Window&, rizu::App& a) {
+                                return rizu::AnyView::from(headless::Tooltip::text(description, a));
+                            }),
+                        false};
+                }
+                (void)app;
+                row.child(std::move(mark));
+                row.child(std::move(name));
+                row.child(modalities_row(content.input, content.output));
+                row.child(reasoning_badge(content.reasoning));
+                return std::move(row).into_any_element();
+            }));
+        if (on_select) {
+            item.on_click = std::make_shared<std::function<void(rizu::Window&, rizu::App&)>>(
+                [on_select, provider_id, model_id](rizu::Window& w, rizu::App& a) {
+                    (*on_select)(provider_id, model_id, w, a);
+                });
+        }
+        out.rows.push_back(headless::SelectRow::of(std::move(item)));
+    }
+    if (out.rows.empty())
+        out.rows.push_back(headless::SelectRow::of(headless::SelectItem(rizu::ElementId(SharedString("no-model")))));
+    return out;
+}
+
+} // namespace ai_ui
