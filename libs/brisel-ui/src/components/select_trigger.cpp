@@ -20,8 +20,11 @@ rizu::AnyElement SelectTrigger::into_any_element() &&
             box.style().flex_grow = 1;
             for (auto& child : label)
                 box.child(std::move(child));
-            // The chevron keeps its own size; it never gives way to the label.
+            // The svg element has no size of its own: the chevron takes a
+            // 16-pixel square and never gives way to the label.
             rizu::StyleRefinement icon;
+            icon.size.width = rizu::Length(rizu::Pixels(16));
+            icon.size.height = rizu::Length(rizu::Pixels(16));
             icon.flex_shrink = 0;
             return std::move(inner)
                 .child(std::move(box).into_any_element())

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include "brisel-ui/components/button.hpp"
+#include "brisel-ui/components/checkbox.hpp"
+#include "brisel-ui/components/select_trigger.hpp"
+#include "brisel-ui/components/text_field.hpp"
+#include "embedded-fonts/embedded_fonts.hpp"
+#include "kit_fixture.hpp"
+#include "lucide-icons/lucide_icon.hpp"
+#include "renderer/png_image.hpp"
+#include "renderer/render_fixture.hpp"
+#include "rizu-linux/renderer/gl_atlas.hpp"
+#include "rizu-linux/text_system.hpp"
+#include "xstd/fx_hash.hpp"
+
+// The brisel controls in light and dark mode, drawn by the real renderer
+// with the embedded fonts and compared with their golden picture.
+namespace brisel_ui_test {
+namespace {
+
+using namespace radix_themes_test;
+
+std::shared_ptr<rizu_linux::LinuxTextSystem> brisel_text_system()
+{
+    auto created = rizu_linux::LinuxTextSystem::create();
+    if (!created)
+        throw std::runtime_error(created.error().to_string());
+    std::vector<FontData> fonts;
+    for (const auto& font : embedded_fonts::all())
+        fonts.push_back(FontData::borrowed(font.bytes));
+    if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
+        throw std::runtime_error(added.error().to_string());
+    return *created;
+}
+
+class BriselGlSurface final : public WindowSurface {
+public:
+    explicit BriselGlSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [atlas = m_atlas](const RenderGlyphParams& params,
+                                 const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
+                auto glyph = XSTD_TRY(rasterize());
+                if (glyph.bytes.empty())
+                    return std::nullopt;
+                return rizu_linux::AtlasPixels{glyph.size, std::move(glyph.bytes)};
+            });
+        };
+    }
+    std::optional<SpriteAtlas> sprite_atlas() override
+    {
+        return [atlas = m_atlas](const SpriteAtlasKey& key, const SpriteBuild& build)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            rizu_linux::AtlasKey gl_key = std::visit(
+                [](const auto& k) -> rizu_linux::AtlasKey {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(k)>, SvgAtlasKey>)
+                        return rizu_linux::RenderSvgParams{xstd::fx_hash_str(k.path.view()), k.size};
+                    else
+                        return rizu_linux::RenderImageParams{k.image_id, static_cast<std::uint32_t>(k.frame_index)};
+                },
+                key);
+            return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
+                auto pixels = XSTD_TRY(build());
+                if (!pixels)
+                    return std::nullopt;
+                return rizu_linux::AtlasPixels{pixels->size, std::move(pixels->bytes)};
+            });
+        };
+    }
+
+private:
+    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
+};
+
+// Serves the embedded Lucide icons the look draws with.
+class LucideIconAssets final : public rizu_image::AssetSource {
+public:
+    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
+    {
+        auto found = lucide_icons::lucide_icon_files().find(path);
+        if (!found)
+            return std::optional<std::vector<std::uint8_t>>{};
+        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
+    }
+};
+
+AnyElement brisel_showcase(bool dark)
+{
+    Div root;
+    root.style().display = Display::Flex;
+    root.style().flex_direction = FlexDirection::Column;
+    kit_common::set_gap(root.style(), 12);
+    kit_common::set_padding(root.style(), 16);
+    root.style().size.width = Length(DefiniteLength::fraction(1));
+    root.style().size.height = Length(DefiniteLength::fraction(1));
+    root.style().background = Background(dark ? hsla(0, 0, 0.1f, 1) : Hsla::white());
+    root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+    Div buttons;
+    buttons.style().display = Display::Flex;
+    buttons.style().align_items = AlignItems::Center;
+    kit_common::set_gap(buttons.style(), 8);
+    const headless::ButtonVariant kinds[] = {headless::ButtonVariant::Classic, headless::ButtonVariant::Solid,
+                                             headless::ButtonVariant::Soft,    headless::ButtonVariant::Surface,
+                                             headless::ButtonVariant::Outline, headless::ButtonVariant::Ghost};
+    const char* names[] = {"Classic", "Solid", "Soft", "Surface", "Outline", "Ghost"};
+    for (std::size_t i = 0; i < 6; ++i) {
+        brisel_ui::Button b(ElementId(SharedString("variant"), i));
+        b.appearance().variant = kinds[i];
+        b.appearance().color_variant = i % 2 ? theme::ColorVariant::Primary : theme::ColorVariant::Muted;
+        buttons.child(std::move(b).child(Div().child(SharedString(names[i])).into_any_element()).into_any_element());
+    }
+    root.child(std::move(buttons));
+    Div row;
+    row.style().display = Display::Flex;
+    row.style().align_items = AlignItems::Center;
+    kit_common::set_gap(row.style(), 12);
+    brisel_ui::SelectTrigger trigger(ElementId("trigger"));
+    StyleRefinement wide;
+    wide.size.width = Length(Pixels(180));
+    (void)std::move(trigger.inner()).style(kit_common::refine_fn(wide));
+    row.child(std::move(trigger).label(Div().child(SharedString("A rather long model name")).into_any_element()).into_any_element());
+    for (int i = 0; i < 3; ++i) {
+        brisel_ui::Checkbox box(ElementId(SharedString("check"), i));
+        box.appearance().size = static_cast<std::uint8_t>(i);
+        box.appearance().color_variant = theme::ColorVariant::Primary;
+        (void)std::move(box.inner()).checked(i == 0 ? headless::CheckboxState::Unchecked : headless::CheckboxState::Checked);
+        row.child(std::move(box).into_any_element());
+    }
+    root.child(std::move(row));
+    Div field_box;
+    field_box.style().size.width = Length(Pixels(300));
+    brisel_ui::TextField field(ElementId("field"));
+    field.options().variant = brisel_ui::FieldVariant::Surface;
+    field.input().default_value("Hello");
+    field_box.child(std::move(field).into_any_element());
+    root.child(std::move(field_box));
+    return root.into_any_element();
+}
+
+TEST(BriselShowcase, MatchesItsGoldenImage)
+{
+    auto renderer = rizu_linux::testing::headless_renderer();
+    const std::uint32_t width = 640, height = 200;
+    std::vector<std::uint8_t> pixels;
+    for (bool dark : {false, true}) {
+        KitWindow w([dark](Window&, App&) { return brisel_showcase(dark); },
+                    theme::Theme::create({.variant = theme::ThemeVariant::BriselUI, .is_dark = dark}),
+                    static_cast<float>(width), static_cast<float>(height), brisel_text_system(),
+                    std::make_unique<BriselGlSurface>(renderer->sprite_atlas()));
+        w.app->update([](App& cx) {
+            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
+                                                  std::make_shared<LucideIconAssets>()));
+        });
+        w.draw();
+        w.dispatcher().advance_clock(std::chrono::milliseconds(200));
+        const Scene& scene = w.draw();
+        ASSERT_TRUE(renderer->make_current());
+        ASSERT_TRUE(renderer->resize(width, height));
+        renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
+        auto drawn = renderer->draw(scene);
+        ASSERT_TRUE(drawn) << drawn.error().to_string();
+        auto read = renderer->read_pixels();
+        pixels.insert(pixels.end(), read.begin(), read.end());
+    }
+    rizu_linux::testing::Image image{width, height * 2, std::move(pixels)};
+    rizu_linux::testing::expect_matches_golden(image, "brisel_showcase");
+}
+
+} // namespace
+} // namespace brisel_ui_test
