@@ -7,6 +7,7 @@
 #include "embedded-fonts/embedded_fonts.hpp"
 #include "kit_fixture.hpp"
 #include "lucide-icons/lucide_icon.hpp"
+#include "renderer/atlas_surface.hpp"
 #include "renderer/png_image.hpp"
 #include "renderer/render_fixture.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
@@ -19,62 +20,6 @@ namespace brisel_ui_test {
 namespace {
 
 using namespace radix_themes_test;
-
-std::shared_ptr<rizu_linux::LinuxTextSystem> brisel_text_system()
-{
-    auto created = rizu_linux::LinuxTextSystem::create();
-    if (!created)
-        throw std::runtime_error(created.error().to_string());
-    std::vector<FontData> fonts;
-    for (const auto& font : embedded_fonts::all())
-        fonts.push_back(FontData::borrowed(font.bytes));
-    if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
-        throw std::runtime_error(added.error().to_string());
-    return *created;
-}
-
-class BriselGlSurface final : public WindowSurface {
-public:
-    explicit BriselGlSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [atlas = m_atlas](const RenderGlyphParams& params,
-                                 const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                auto glyph = XSTD_TRY(rasterize());
-                if (glyph.bytes.empty())
-                    return std::nullopt;
-                return rizu_linux::AtlasPixels{glyph.size, std::move(glyph.bytes)};
-            });
-        };
-    }
-    std::optional<SpriteAtlas> sprite_atlas() override
-    {
-        return [atlas = m_atlas](const SpriteAtlasKey& key, const SpriteBuild& build)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            rizu_linux::AtlasKey gl_key = std::visit(
-                [](const auto& k) -> rizu_linux::AtlasKey {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(k)>, SvgAtlasKey>)
-                        return rizu_linux::RenderSvgParams{xstd::fx_hash_str(k.path.view()), k.size};
-                    else
-                        return rizu_linux::RenderImageParams{k.image_id, static_cast<std::uint32_t>(k.frame_index)};
-                },
-                key);
-            return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                auto pixels = XSTD_TRY(build());
-                if (!pixels)
-                    return std::nullopt;
-                return rizu_linux::AtlasPixels{pixels->size, std::move(pixels->bytes)};
-            });
-        };
-    }
-
-private:
-    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
-};
 
 // Serves the embedded Lucide icons the look draws with.
 class LucideIconAssets final : public rizu_image::AssetSource {
@@ -149,8 +94,8 @@ TEST(BriselShowcase, MatchesItsGoldenImage)
     for (bool dark : {false, true}) {
         KitWindow w([dark](Window&, App&) { return brisel_showcase(dark); },
                     theme::Theme::create({.variant = theme::ThemeVariant::BriselUI, .is_dark = dark}),
-                    static_cast<float>(width), static_cast<float>(height), brisel_text_system(),
-                    std::make_unique<BriselGlSurface>(renderer->sprite_atlas()));
+                    static_cast<float>(width), static_cast<float>(height), rizu_linux::testing::embedded_text_system(),
+                    std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
         w.app->update([](App& cx) {
             cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
                                                   std::make_shared<LucideIconAssets>()));
