@@ -194,9 +194,18 @@ TEST(InputMethod, CaretInsideMarkedTextAfterCjkAndAnEmptyUpdate)
     ASSERT_TRUE(bounds);
     EXPECT_EQ(bounds->origin.x, Pixels(40));
     EXPECT_EQ(input->character_index_for_point({Pixels(41), Pixels(5)}), 2u);
+    // The frame of the composition placed the candidate window at its caret.
+    ASSERT_FALSE(f.test_window->ime_positions.empty());
+    EXPECT_EQ(f.test_window->ime_positions.back(), input->bounds_for_range({3, 3}));
     f.test_window->set_input_handler(std::move(handler));
+    const std::size_t placed = f.test_window->ime_positions.size();
+    f.compose("かな", 2);
+    ASSERT_EQ(f.test_window->ime_positions.size(), placed + 1) << "the caret moved within the composition";
+    EXPECT_GT(f.test_window->ime_positions.back().origin.x, f.test_window->ime_positions[placed - 1].origin.x);
 
     f.compose("", 0);
+    f.draw();
+    EXPECT_EQ(f.test_window->ime_positions.size(), placed + 1) << "no composition, no placement";
     EXPECT_EQ(f.text(), "日本");
     EXPECT_FALSE(f.selection());
 }

@@ -1,7 +1,7 @@
 // Runs the text input example on a private X server and types into its text
 // area with xdotool as a user would: plain keys, a composed character,
-// editing keys and undo, then copies the text and reads the clipboard back
-// with xclip while the program owns it.
+// editing keys and undo, Alt and Super chords, then copies the text and
+// reads the clipboard back with xclip while the program owns it.
 
 #include <gtest/gtest.h>
 
@@ -60,13 +60,20 @@ TEST(TextInputExample, TypesEditsUndoesAndCopiesThroughTheXServer)
     ASSERT_EQ(run_command({"xdotool", "key", "ctrl+z"}), 0);
     ASSERT_TRUE(printed_after(program, "text hi youé", mark)) << "undo takes back the whole group";
 
-    ASSERT_EQ(run_command({"xdotool", "key", "--delay", "40", "ctrl+a", "ctrl+c"}), 0);
+    // Alt and Super with a letter are keystrokes, not text: alt-b is bound
+    // to nothing and types nothing; super-c is the other copy binding.
+    mark = program.output().size();
+    ASSERT_EQ(run_command({"xdotool", "key", "--delay", "40", "alt+b", "exclam"}), 0);
+    ASSERT_TRUE(printed_after(program, "text hi youé!", mark)) << program.output().substr(mark);
+
+    ASSERT_EQ(run_command({"xdotool", "key", "--delay", "40", "ctrl+a", "super+c"}), 0);
     std::string copied;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < deadline &&
-           (copied = rizu_test::command_output({"xclip", "-selection", "clipboard", "-o"}).value_or("")) != "hi youé")
+           (copied = rizu_test::command_output({"xclip", "-selection", "clipboard", "-o"}).value_or("")) != "hi youé!")
         std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(copied, "hi youé");
+    EXPECT_EQ(copied, "hi youé!");
+    EXPECT_EQ(program.output().find("text hi youé!c"), std::string::npos) << "super-c typed no c";
 }
 
 } // namespace

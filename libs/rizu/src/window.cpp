@@ -524,6 +524,14 @@ void Window::handle_input(std::unique_ptr<PlatformInputHandler> handler)
     m_next->input_handlers.push_back(std::move(handler));
 }
 
+void Window::update_ime_position(Bounds<Pixels> caret)
+{
+    if (caret == m_ime_caret)
+        return;
+    m_ime_caret = caret;
+    m_platform_window->update_ime_position(caret);
+}
+
 void Window::defer_draw(AnyElement element, Point<Pixels> absolute_offset, std::uint32_t priority)
 {
     DeferredDraw draw;

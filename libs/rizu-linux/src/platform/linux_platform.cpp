@@ -82,6 +82,8 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
             XLOG_ERROR(linux_platform_log, "waking the main loop: {}", SDL_GetError());
     });
     SDL_StartTextInput();
+    // Root window property changes (the X resources) come as window manager events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     return std::unique_ptr<LinuxPlatform>(new LinuxPlatform(std::move(shared)));
 }
 
@@ -211,6 +213,22 @@ void LinuxPlatform::run_task_turn()
     m_shared->dispatcher->wake_again();
 }
 
+void LinuxPlatform::reread_scale()
+{
+    const float fresh = x11_scale_factor();
+    if (fresh == m_shared->scale_factor)
+        return;
+    XLOG_INFO(linux_platform_log, "display scale changed from {} to {}", m_shared->scale_factor, fresh);
+    m_shared->scale_factor = fresh;
+    std::vector<std::shared_ptr<WindowState>> windows;
+    for (const auto& [id, weak] : m_shared->windows) {
+        if (auto window = weak.lock())
+            windows.push_back(std::move(window));
+    }
+    for (const auto& window : windows)
+        window->rescale(fresh);
+}
+
 void LinuxPlatform::handle_event(const SDL_Event& event)
 {
     if (event.type == m_shared->wake_event) {
@@ -241,6 +259,10 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         return;
     case SDL_KEYMAPCHANGED:
         m_keyboard_layout_change.call();
+        return;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg && x11_resources_changed(*event.syswm.msg))
+            reread_scale();
         return;
     default:
         break;

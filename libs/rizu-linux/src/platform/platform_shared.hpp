@@ -41,6 +41,9 @@ struct PlatformShared {
             pacer->invalidate_devices();
     }
     float scale_factor = 1.0f;
+    // The root window's property changes are reported once a first window
+    // gives us SDL's X connection.
+    bool watching_resources = false;
     std::map<std::uint32_t, std::weak_ptr<WindowState>> windows;
     // The application's icon for every window opened from now on: straight
     // BGRA, `icon_width` pixels a row.

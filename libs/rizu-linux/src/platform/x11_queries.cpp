@@ -1,5 +1,7 @@
 #include "platform/x11_queries.hpp"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -26,6 +28,34 @@ std::optional<std::string> x11_xft_dpi()
     if (!dpi)
         return std::nullopt;
     return std::string(dpi);
+}
+
+bool x11_watch_root_properties(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    const Window root = DefaultRootWindow(display);
+    // Keep whatever SDL itself listens to on the root window.
+    XWindowAttributes attributes;
+    const long current = XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
+    XSelectInput(display, root, current | PropertyChangeMask);
+    XFlush(display);
+    return true;
+}
+
+bool x11_resources_changed(const SDL_SysWMmsg& message)
+{
+    if (message.subsystem != SDL_SYSWM_X11)
+        return false;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type != PropertyNotify)
+        return false;
+    const XPropertyEvent& property = event.xproperty;
+    return property.window == DefaultRootWindow(property.display) &&
+           property.atom == XInternAtom(property.display, "RESOURCE_MANAGER", False);
 }
 
 xstd::Result<std::string> x11_keyboard_layout()

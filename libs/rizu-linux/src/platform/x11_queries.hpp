@@ -8,10 +8,19 @@
 
 #include <xstd/error.hpp>
 
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
 namespace rizu_linux {
 
 // The Xft.dpi resource, when the X server sets it.
 std::optional<std::string> x11_xft_dpi();
+// Asks the X server to report changes of the root window's properties on
+// SDL's own connection, where they arrive as SDL_SYSWMEVENT; false when the
+// window is not an X11 window.
+bool x11_watch_root_properties(SDL_Window* window);
+// Whether the message says the X resources (and with them Xft.dpi) changed.
+bool x11_resources_changed(const SDL_SysWMmsg& message);
 // The first layout of the root window's XKB rule names ("us", "de" ...).
 xstd::Result<std::string> x11_keyboard_layout();
 

@@ -1,5 +1,7 @@
 #include "rizu-linux/window/linux_window.hpp"
 
+#include "platform/x11_queries.hpp"
+
 #include <cmath>
 
 #include <xlog/log.hpp>
@@ -130,6 +132,8 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     if (SDL_SetWindowHitTest(state->sdl, hit_test_thunk, state.get()) != 0)
         XLOG_ERROR(linux_window_log, "hit testing unavailable: {}", SDL_GetError());
 
+    if (!platform->watching_resources)
+        platform->watching_resources = x11_watch_root_properties(state->sdl);
     platform->windows[state->sdl_id] = state;
     state->resize_to_drawable(true);
 
@@ -335,6 +339,16 @@ std::unique_ptr<PlatformInputHandler> LinuxWindow::take_input_handler() { return
 void LinuxWindow::update_ime_position(rizu::Bounds<rizu::Pixels> caret) { m_state->place_ime(caret); }
 
 std::optional<rizu::Bounds<rizu::Pixels>> LinuxWindow::ime_position() const { return m_state->ime_position; }
+
+void WindowState::rescale(float fresh)
+{
+    if (!sdl || fresh == scale_factor)
+        return;
+    scale_factor = fresh;
+    refresh_display();
+    resize_to_drawable(true);
+    request_frame(true);
+}
 
 void WindowState::place_ime(rizu::Bounds<rizu::Pixels> caret)
 {

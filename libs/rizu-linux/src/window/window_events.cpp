@@ -259,9 +259,12 @@ void WindowState::handle_key(const SDL_KeyboardEvent& event)
     auto built = input::build_keystroke(key, modifiers, text);
     if (!built)
         return;
+    // A chord whose modifiers left the character as it is (alt-b, super-c)
+    // is a keystroke only, bound or not; AltGr's changed characters are text.
+    const bool chord = (modifiers.control || modifiers.alt || modifiers.platform) && !built->prefer_character_input;
     const bool was_handled = handled(KeyDownEvent{std::move(built->keystroke), event.repeat != 0,
                                                   built->prefer_character_input});
-    if (was_handled && text) {
+    if ((was_handled || chord) && text) {
         // A key the framework took types nothing: drop its queued text event.
         SDL_Event dropped;
         SDL_PeepEvents(&dropped, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);

@@ -47,6 +47,9 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     void resize_to_drawable(bool resize_renderer);
     void send_modifiers_if_changed(std::uint16_t mod);
     void refresh_display();
+    // The X resources changed the display scale: the same device pixels now
+    // hold another logical size.
+    void rescale(float fresh);
     // Reads the desktop's light or dark appearance; a change reaches the framework.
     void refresh_appearance();
     void close_requested();

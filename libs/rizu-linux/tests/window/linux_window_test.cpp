@@ -13,6 +13,7 @@
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
+#include "x11_resources.hpp"
 
 namespace rizu_linux {
 namespace {
@@ -193,6 +194,26 @@ TEST_F(LinuxWindowTest, ResizeReachesTheNextFrame)
     EXPECT_EQ(*resized, (rizu::Size<rizu::Pixels>{rizu::px(400), rizu::px(260)}));
     EXPECT_EQ(window->drawable_size(), (rizu::Size<rizu::DevicePixels>{rizu::device_px(400), rizu::device_px(260)}));
     EXPECT_EQ(window->read_pixels().size(), 400u * 260u * 4u);
+}
+
+TEST_F(LinuxWindowTest, ChangedXftDpiRescalesTheOpenWindow)
+{
+    if (const char* forced = std::getenv("VOVUD_SCALE_FACTOR"); forced && *forced)
+        GTEST_SKIP() << "VOVUD_SCALE_FACTOR overrides the X resources";
+    ASSERT_EQ(window->scale_factor(), 1.0f) << "the test X server starts without Xft.dpi";
+    std::optional<std::pair<rizu::Size<rizu::Pixels>, float>> resized;
+    window->on_resize([&](rizu::Size<rizu::Pixels> size, float scale) { resized.emplace(size, scale); });
+    const int before = frames;
+    const auto original = rizu_linux_test::set_x_resources("Xft.dpi:\t192\nXft.antialias:\t1\n");
+    const bool rescaled = pump_until([&] { return resized && frames > before; }, 10s);
+    rizu_linux_test::set_x_resources(original);
+    ASSERT_TRUE(rescaled) << "the resource change reached the window";
+    EXPECT_EQ(resized->second, 2.0f);
+    EXPECT_EQ(resized->first, (rizu::Size<rizu::Pixels>{rizu::px(160), rizu::px(100)}))
+        << "the same device pixels hold half the logical size";
+    EXPECT_EQ(window->scale_factor(), 2.0f);
+    EXPECT_EQ(window->drawable_size(), (rizu::Size<rizu::DevicePixels>{rizu::device_px(320), rizu::device_px(200)}));
+    ASSERT_TRUE(pump_until([&] { return window->scale_factor() == 1.0f; }, 10s)) << "and back when it is undone";
 }
 
 TEST_F(LinuxWindowTest, CloseAsksFirstAndCaptionCloseButtonCloses)

@@ -49,6 +49,7 @@ public:
     void toggle_fullscreen() override { ++fullscreen_toggles; }
     void activate() override { ++activations; }
     void set_title(std::string_view t) override { title = std::string(t); }
+    void update_ime_position(rizu::Bounds<rizu::Pixels> caret) override { ime_positions.push_back(caret); }
     rizu::Modifiers modifiers() const override { return current_modifiers; }
     bool capslock() const override { return current_capslock; }
     bool tab_bar_visible() const override { return tab_bar_shown; }
@@ -170,6 +171,8 @@ public:
     };
     std::vector<SpriteTile> sprite_tiles;
     std::unique_ptr<rizu::PlatformInputHandler> input_handler;
+    // Every placement of the input method's windows, in order.
+    std::vector<rizu::Bounds<rizu::Pixels>> ime_positions;
 
 private:
     TestPlatform& m_platform;

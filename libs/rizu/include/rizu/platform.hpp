@@ -128,6 +128,10 @@ public:
         return std::nullopt;
     }
 
+    // Places the input method's candidate windows at the caret, in logical
+    // pixels of the content area.
+    virtual void update_ime_position(Bounds<Pixels> caret) { (void)caret; }
+
     // input state
     virtual Modifiers modifiers() const { return {}; }
     virtual bool capslock() const { return false; }

@@ -372,6 +372,9 @@ public:
     std::optional<WindowControlArea> hit_test_window_control() const;
     void on_mouse_event(MouseListener listener);
     void handle_input(std::unique_ptr<PlatformInputHandler> handler);
+    // Moves the input method's candidate windows to the caret of a running
+    // composition (window coordinates); the platform hears only of moves.
+    void update_ime_position(Bounds<Pixels> caret);
     TabStopMap& tab_stops() { return m_next->tab_stops; }
     void record_debug_bounds(std::string selector, Bounds<Pixels> bounds)
     {
@@ -469,6 +472,8 @@ private:
     HitTest m_mouse_hit_test;
     std::optional<TooltipBounds> m_tooltip_bounds;
     std::optional<Bounds<Pixels>> m_requested_autoscroll;
+    // Where the input method's windows were last placed.
+    std::optional<Bounds<Pixels>> m_ime_caret;
 
     std::shared_ptr<bool> m_active = std::make_shared<bool>(false);
     std::shared_ptr<bool> m_hovered = std::make_shared<bool>(false);

@@ -115,6 +115,7 @@ public:
 private:
     explicit LinuxPlatform(std::shared_ptr<PlatformShared> shared);
     void run_task_turn();
+    void reread_scale();
     PlatformServices& services();
     void start_pacer();
 

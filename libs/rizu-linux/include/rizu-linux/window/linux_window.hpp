@@ -66,7 +66,7 @@ public:
     void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override;
     std::unique_ptr<PlatformInputHandler> take_input_handler() override;
     // Places the input method's candidate window at the caret (logical bounds).
-    void update_ime_position(rizu::Bounds<rizu::Pixels> caret);
+    void update_ime_position(rizu::Bounds<rizu::Pixels> caret) override;
     // Where the candidate window was last put; a composition's start asks
     // the input handler for the caret itself.
     std::optional<rizu::Bounds<rizu::Pixels>> ime_position() const;

@@ -104,6 +104,9 @@ public:
     // placeholder style on top.
     rizu::StyleRefinement text_style_refinement() const;
     std::optional<IndexPosition> position_for_index(std::size_t utf8_ix, Pixels align_width, text::Bias bias) const;
+    // The window bounds of a UTF-16 range's start, one caret wide and a line
+    // high: where the input method's candidate window opens.
+    std::optional<rizu::Bounds<Pixels>> caret_bounds_for_range(Utf16Range range, Pixels element_width) const;
     // The index under a point relative to the text origin, with the side of
     // a wrap boundary it lands on.
     std::pair<std::size_t, text::Bias> index_for_position(Point<Pixels> point, Pixels align_width) const;

@@ -173,6 +173,14 @@ void TextInputElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::
     if (focused) {
         window.handle_input(std::make_unique<TextInputHandler>(m_renderer, window.handle(), app.weak_from_this(),
                                                                bounds));
+        // While a composition runs its candidate window follows the caret.
+        const TextInputRenderer& r = app.read(m_renderer);
+        if (r.marked_range_utf16()) {
+            if (auto selected = r.selected_range_utf16()) {
+                if (auto caret = r.caret_bounds_for_range(*selected, bounds.size.width))
+                    window.update_ime_position(*caret);
+            }
+        }
     }
 
     // Selection: the rows of the visible range that the selection covers.

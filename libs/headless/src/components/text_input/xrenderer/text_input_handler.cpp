@@ -87,21 +87,20 @@ void TextInputHandler::unmark_text()
     });
 }
 
+std::optional<rizu::Bounds<Pixels>> TextInputRenderer::caret_bounds_for_range(Utf16Range range,
+                                                                             Pixels element_width) const
+{
+    const std::size_t start = xstd::utf16_to_utf8_offset(text(), range.start);
+    auto start_at = position_for_index(start, wrap_width.value_or(element_width), text::Bias::Left);
+    if (!start_at)
+        return std::nullopt;
+    return rizu::Bounds<Pixels>{text_origin + scroll_handle.offset() + start_at->point, {Pixels(2), start_at->height}};
+}
+
 std::optional<rizu::Bounds<Pixels>> TextInputHandler::bounds_for_range(Utf16Range range)
 {
-    auto answer = with_renderer([&](TextInputRenderer& r, TextInputRenderer::Cx&, rizu::Window&)
-                                    -> std::optional<rizu::Bounds<Pixels>> {
-        const std::size_t start = xstd::utf16_to_utf8_offset(r.text(), range.start);
-        const std::size_t end = xstd::utf16_to_utf8_offset(r.text(), range.end);
-        const Pixels align_width = r.wrap_width.value_or(m_element_bounds.size.width);
-        auto start_at = r.position_for_index(start, align_width, text::Bias::Left);
-        auto end_at = r.position_for_index(end, align_width, text::Bias::Left);
-        XLOG_DEBUG(handler_impl::target, "start_origin={}, end_origin={}",
-                   start_at ? start_at->point : Point<Pixels>{}, end_at ? end_at->point : Point<Pixels>{});
-        if (!start_at)
-            return std::nullopt;
-        const Point<Pixels> origin = r.text_origin + r.scroll_handle.offset() + start_at->point;
-        return rizu::Bounds<Pixels>{origin, {Pixels(2), start_at->height}};
+    auto answer = with_renderer([&](TextInputRenderer& r, TextInputRenderer::Cx&, rizu::Window&) {
+        return r.caret_bounds_for_range(range, m_element_bounds.size.width);
     });
     return answer ? *answer : std::nullopt;
 }
