@@ -196,7 +196,10 @@ TEST_F(LinuxWindowTest, ResizeReachesTheNextFrame)
     EXPECT_EQ(window->read_pixels().size(), 400u * 260u * 4u);
 }
 
-TEST_F(LinuxWindowTest, ChangedXftDpiRescalesTheOpenWindow)
+// Changes the X server's resources: runs alone on a display of its own.
+class LinuxWindowRescaleTest : public LinuxWindowTest {};
+
+TEST_F(LinuxWindowRescaleTest, ChangedXftDpiRescalesTheOpenWindow)
 {
     if (const char* forced = std::getenv("VOVUD_SCALE_FACTOR"); forced && *forced)
         GTEST_SKIP() << "VOVUD_SCALE_FACTOR overrides the X resources";
