@@ -653,10 +653,20 @@ TEST_F(Engine, LoadingAConversationAndALaterLoadWins)
     compose("second");
     send();
     ASSERT_TRUE(settle([&] { return all_settled(threads()[0]); }));
+    // The replies' writes end on other threads; the steps below take the next
+    // runnable to be the first load's, so nothing else may still be in flight.
+    auto reply_id = messages(threads()[0])[1].id;
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(reply_id)) == "echo: second"; }));
+    auto dispatcher = m_platform->test_dispatcher();
+    int quiet_polls = 0;
+    ASSERT_TRUE(settle([&] {
+        const bool idle = dispatcher->main_thread_queued() == 0 && dispatcher->background_queued() == 0;
+        quiet_polls = idle ? quiet_polls + 1 : 0;
+        return quiet_polls >= 50;
+    }));
 
     // The first load's read ends first, but its result is held back until
     // the second load has finished: the second still owns the window.
-    auto dispatcher = m_platform->test_dispatcher();
     auto load_first = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
     dispatcher->run_until_parked();
     ASSERT_TRUE(settle_without_running([&] { return dispatcher->background_queued() > 0; }));
