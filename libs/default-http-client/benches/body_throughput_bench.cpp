@@ -5,8 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <rizu-test/test_dispatcher.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/test_dispatcher.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include "../tests/test_server.hpp"
 #include "default-http-client/default_http_client.hpp"

@@ -14,7 +14,7 @@
 
 #include "default-http-client/default_http_client.hpp"
 #include "http-client/http_message.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 typedef void CURL;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <optional>
 
-#include <rizu-test/test_dispatcher.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/test_dispatcher.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 // Runs a task to its end on the calling thread.
 template <typename T>

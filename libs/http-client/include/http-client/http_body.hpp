@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace http_client {

@@ -8,7 +8,7 @@
 #include "http-client/http_body.hpp"
 #include "http-client/http_message.hpp"
 #include "http-client/redirect_policy.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace http_client {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <rizu/oneshot.hpp>
-#include <rizu/task.hpp>
+#include <scheduler/oneshot.hpp>
+#include <scheduler/task.hpp>
 
 using rizu::Task;
 

@@ -1,4 +1,4 @@
-#include <rizu-test/test_dispatcher.hpp>
+#include <scheduler/test_dispatcher.hpp>
 
 #include <xstd/panic.hpp>
 

@@ -1,6 +1,6 @@
-#include <rizu/executor.hpp>
+#include <scheduler/executor.hpp>
 
-#include <rizu/oneshot.hpp>
+#include <scheduler/oneshot.hpp>
 
 namespace rizu {
 

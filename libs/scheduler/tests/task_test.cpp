@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <rizu-test/test_dispatcher.hpp>
-#include <rizu/channel.hpp>
-#include <rizu/executor.hpp>
-#include <rizu/oneshot.hpp>
+#include <scheduler/test_dispatcher.hpp>
+#include <scheduler/channel.hpp>
+#include <scheduler/executor.hpp>
+#include <scheduler/oneshot.hpp>
 
 using namespace std::chrono_literals;
 using rizu::Task;

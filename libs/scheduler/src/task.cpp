@@ -1,4 +1,4 @@
-#include <rizu/task.hpp>
+#include <scheduler/task.hpp>
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include <deque>
 
