@@ -8,19 +8,19 @@ namespace {
 
 using namespace headless_ui_test;
 
-struct PanelSpec {
+struct PanelSize {
     std::optional<float> default_size;
     std::optional<float> min_size = 100.0f;
 };
 
-// A horizontal resizer filling the window, with one panel per spec.
+// A horizontal resizer filling the window, with one panel per size given.
 struct ResizerFixture : UiFixture {
-    std::vector<PanelSpec> specs;
+    std::vector<PanelSize> panels;
     std::optional<Entity<headless::ResizerRenderer>> renderer;
     int resizes = 0;
     int resize_ends = 0;
 
-    explicit ResizerFixture(std::vector<PanelSpec> s, float width = 1000) : UiFixture(width, 400), specs(std::move(s))
+    explicit ResizerFixture(std::vector<PanelSize> s, float width = 1000) : UiFixture(width, 400), panels(std::move(s))
     {
         renderer = app->update(
             [](App& cx) { return cx.new_entity<headless::ResizerRenderer>([] { return headless::ResizerRenderer{}; }); });
@@ -33,9 +33,9 @@ struct ResizerFixture : UiFixture {
                     [this](const Entity<headless::ResizerRenderer>&, App&) { ++resizes; }))
                 .on_resize_end(std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, App&)>>(
                     [this](const Entity<headless::ResizerRenderer>&, App&) { ++resize_ends; }));
-            for (const PanelSpec& spec : specs)
+            for (const PanelSize& panel : panels)
                 (void)std::move(resizer).panel(
-                    headless::Resizable().default_size(spec.default_size).min_size(spec.min_size));
+                    headless::Resizable().default_size(panel.default_size).min_size(panel.min_size));
             return std::move(resizer).into_any_element();
         };
         move(900, 390);
@@ -45,7 +45,7 @@ struct ResizerFixture : UiFixture {
     std::vector<float> sizes()
     {
         std::vector<float> out;
-        for (std::size_t i = 0; i < specs.size(); ++i)
+        for (std::size_t i = 0; i < panels.size(); ++i)
             out.push_back(
                 headless::resizable_size(app->read(*renderer), ElementId(std::uint64_t{i}), *app).value_or(-1));
         return out;
@@ -63,7 +63,7 @@ struct ResizerFixture : UiFixture {
 
 TEST(Resizer, TwoPanelsShareTheExtentAndFollowTheHandleDownToTheirMinimum)
 {
-    ResizerFixture f(std::vector<PanelSpec>{PanelSpec{}, PanelSpec{}});
+    ResizerFixture f(std::vector<PanelSize>{PanelSize{}, PanelSize{}});
     EXPECT_EQ(f.sizes(), (std::vector<float>{500, 500}));
     f.drag_handle(500, 300);
     EXPECT_EQ(f.sizes(), (std::vector<float>{300, 700}));
@@ -90,7 +90,7 @@ TEST(Resizer, GrowingSpreadsRoundedStepsOverThePanels)
 
 TEST(Resizer, ResizeEndOnlyAfterAResizeAndTheLastHandleMovesNothing)
 {
-    ResizerFixture f(std::vector<PanelSpec>{PanelSpec{}, PanelSpec{}});
+    ResizerFixture f(std::vector<PanelSize>{PanelSize{}, PanelSize{}});
     f.click(700, 200);
     EXPECT_EQ(f.resize_ends, 0);
     const int before = f.resizes;

@@ -63,10 +63,10 @@ TEST(ThreadSettingsTexts, SliderCaptionsAndPositions)
     };
     for (const auto& c : cases)
         EXPECT_EQ(edit::slider_caption(c.kind, edit::slider_position(c.kind, c.stored, c.transient)), c.caption);
-    const auto& temperature = edit::slider_spec(SliderKind::Temperature);
+    const auto& temperature = edit::slider_range(SliderKind::Temperature);
     EXPECT_EQ(std::vector<std::string_view>(temperature.marks.begin(), temperature.marks.end()),
               (std::vector<std::string_view>{"Factual", "Normal", "Creative"}));
-    EXPECT_EQ(edit::slider_spec(SliderKind::PresencePenalty).minimum, -1.0f);
+    EXPECT_EQ(edit::slider_range(SliderKind::PresencePenalty).minimum, -1.0f);
 }
 
 TEST(ThreadSettingsTexts, OutputTokenFieldAndSystemPrompt)

@@ -28,7 +28,7 @@ constexpr std::string_view presence_marks[] = {"Balanced", "Open-minded"};
 constexpr std::string_view frequency_marks[] = {"Balanced", "Less-repetitive"};
 constexpr std::string_view top_p_marks[] = {"Precise", "Creative"};
 
-const SliderSpec slider_specs[] = {
+const SliderRange slider_ranges[] = {
     {"Temperature: ", 0.0f, 1.0f, 0.1f, temperature_marks},
     {"Presence penalty: ", -1.0f, 1.0f, 0.1f, presence_marks},
     {"Frequency penalty: ", -1.0f, 1.0f, 0.1f, frequency_marks},
@@ -153,9 +153,9 @@ std::optional<std::size_t> message_context_index(std::optional<std::int64_t> lim
     return static_cast<std::size_t>(*limit) + 1;
 }
 
-const SliderSpec& slider_spec(SliderKind kind)
+const SliderRange& slider_range(SliderKind kind)
 {
-    return slider_specs[static_cast<std::size_t>(kind)];
+    return slider_ranges[static_cast<std::size_t>(kind)];
 }
 
 float slider_position(SliderKind kind, std::optional<double> stored, bool transient)
@@ -179,7 +179,7 @@ std::string slider_caption(SliderKind kind, float position)
     double tenths = std::round(static_cast<double>(position) * 10.0) / 10.0;
     if (tenths == 0.0)
         tenths = 0.0; // no "-0.0"
-    return fmt::format("{}{:.1f}", slider_spec(kind).caption, tenths);
+    return fmt::format("{}{:.1f}", slider_range(kind).caption, tenths);
 }
 
 bool accepts_output_token_limit(std::string_view text)
@@ -240,8 +240,8 @@ void set_message_context_limit(rizu::App& app, const Entity<Thread>& thread, std
 
 void set_slider(rizu::App& app, const Entity<Thread>& thread, SliderKind kind, float value)
 {
-    const auto& spec = slider_spec(kind);
-    const float clamped = std::clamp(value, spec.minimum, spec.maximum);
+    const auto& range = slider_range(kind);
+    const float clamped = std::clamp(value, range.minimum, range.maximum);
     change_and_save(app, thread, [&](Thread& t) { slider_field(t, kind) = static_cast<double>(clamped); });
 }
 

@@ -40,14 +40,14 @@ std::optional<std::size_t> message_context_index(std::optional<std::int64_t> lim
 
 // sliders
 enum class SliderKind { Temperature, PresencePenalty, FrequencyPenalty, TopP };
-struct SliderSpec {
+struct SliderRange {
     std::string_view caption;
     float minimum = 0.0f;
     float maximum = 1.0f;
     float step = 0.1f;
     std::span<const std::string_view> marks;
 };
-const SliderSpec& slider_spec(SliderKind kind);
+const SliderRange& slider_range(SliderKind kind);
 // The position a drawer shows: the stored value narrowed to single
 // precision, or the drawer's default (temperature 1.0 in the saved-thread
 // drawer, 0.5 in the new conversation's; penalties 0.0; top P 1.0).
