@@ -21,6 +21,7 @@
 #include "syntax/syntax_manager.hpp"
 #include "radix-icons/radix_icon_element.hpp"
 #include "radix-themes/components/text_field.hpp"
+#include "renderer/atlas_surface.hpp"
 #include "renderer/png_image.hpp"
 #include "renderer/render_fixture.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
@@ -32,63 +33,6 @@ namespace radix_themes_test {
 namespace {
 
 using namespace rizu_linux::testing;
-
-std::shared_ptr<rizu_linux::LinuxTextSystem> embedded_text_system()
-{
-    auto created = rizu_linux::LinuxTextSystem::create();
-    if (!created)
-        throw std::runtime_error(created.error().to_string());
-    std::vector<FontData> fonts;
-    for (const auto& font : embedded_fonts::all())
-        fonts.push_back(FontData::borrowed(font.bytes));
-    if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
-        throw std::runtime_error(added.error().to_string());
-    return *created;
-}
-
-// Glyphs and icons go into the renderer's own atlas, as a Linux window's do.
-class GlSurface final : public WindowSurface {
-public:
-    explicit GlSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [atlas = m_atlas](const RenderGlyphParams& params,
-                                 const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                auto glyph = XSTD_TRY(rasterize());
-                if (glyph.bytes.empty())
-                    return std::nullopt;
-                return rizu_linux::AtlasPixels{glyph.size, std::move(glyph.bytes)};
-            });
-        };
-    }
-    std::optional<SpriteAtlas> sprite_atlas() override
-    {
-        return [atlas = m_atlas](const SpriteAtlasKey& key, const SpriteBuild& build)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            rizu_linux::AtlasKey gl_key = std::visit(
-                [](const auto& k) -> rizu_linux::AtlasKey {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(k)>, SvgAtlasKey>)
-                        return rizu_linux::RenderSvgParams{xstd::fx_hash_str(k.path.view()), k.size};
-                    else
-                        return rizu_linux::RenderImageParams{k.image_id, static_cast<std::uint32_t>(k.frame_index)};
-                },
-                key);
-            return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                auto pixels = XSTD_TRY(build());
-                if (!pixels)
-                    return std::nullopt;
-                return rizu_linux::AtlasPixels{pixels->size, std::move(pixels->bytes)};
-            });
-        };
-    }
-
-private:
-    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
-};
 
 Div column(float gap)
 {
@@ -243,7 +187,7 @@ struct GoldenWindow {
     GoldenWindow(KitWindow::Build build, std::uint32_t w, std::uint32_t h)
         : width(w), height(h),
           window(std::move(build), theme::Theme::create({}), static_cast<float>(w), static_cast<float>(h),
-                 embedded_text_system(), std::make_unique<GlSurface>(renderer->sprite_atlas()))
+                 embedded_text_system(), std::make_unique<AtlasSurface>(renderer->sprite_atlas()))
     {
     }
 
