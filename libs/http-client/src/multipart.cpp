@@ -1,12 +1,12 @@
 #include "http-client/multipart.hpp"
 
-#include <sys/random.h>
 
 #include <array>
 
 #include <fmt/format.h>
 
 #include "xstd/panic.hpp"
+#include "xstd/uuid.hpp"
 
 namespace http_client {
 
@@ -42,26 +42,7 @@ std::string quote_safe(std::string_view s)
 
 std::string random_uuid_v4()
 {
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            xstd::panic("the operating system's random source failed");
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes[6] = (bytes[6] & 0x0F) | 0x40;
-    bytes[8] = (bytes[8] & 0x3F) | 0x80;
-    std::string hex;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            hex += '-';
-        hex += fmt::format("{:02x}", bytes[i]);
-    }
-    return hex;
+    return xstd::uuid_text(xstd::random_uuid_v4());
 }
 
 FormPart FormPart::bytes(std::string name, std::vector<std::uint8_t> data)

@@ -3,7 +3,6 @@
 #include <gumbo.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
-#include <sys/random.h>
 
 #include <array>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "xfile/checks.hpp"
 #include "xlog/log.hpp"
+#include "xstd/uuid.hpp"
 
 namespace vovud_ai_chat::xai::files {
 
@@ -20,22 +20,7 @@ namespace fs = std::filesystem;
 
 std::string uuid_v4()
 {
-    std::array<std::uint8_t, 16> b{};
-    std::size_t got = 0;
-    while (got < b.size()) {
-        auto n = ::getrandom(b.data() + got, b.size() - got, 0);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-    }
-    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-    std::string out;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        out += fmt::format("{:02x}", b[i]);
-    }
-    return out;
+    return xstd::uuid_text(xstd::random_uuid_v4());
 }
 
 namespace {
