@@ -64,8 +64,6 @@ struct Palette {
     rizu::Hsla background;
     rizu::Hsla text;
     rizu::Hsla muted;
-    rizu::Hsla toast_background;
-    rizu::Hsla toast_border;
 };
 
 Palette palette(rizu::App& app, xstd::LightDarkMode mode)
@@ -73,68 +71,20 @@ Palette palette(rizu::App& app, xstd::LightDarkMode mode)
     if (const auto* t = app.try_global<theme::Theme>()) {
         if (t->variant == theme::ThemeVariant::BriselUI) {
             const auto& base = t->polychromy().base;
-            return {base.background, base.foreground, base.muted_foreground, base.popover, base.border};
+            return {base.background, base.foreground, base.muted_foreground};
         }
         const auto& gray = t->radix.gray_scale().scales.solid;
-        return {t->background(), gray.step(12), gray.step(11), gray.step(1), t->border()};
+        return {t->background(), gray.step(12), gray.step(11)};
     }
     if (mode == xstd::LightDarkMode::Dark)
-        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff),
-                rizu::hsla_from_u32(0x212225ff), rizu::hsla_from_u32(0x363a3fff)};
-    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff),
-            rizu::hsla_from_u32(0xffffffff), rizu::hsla_from_u32(0xd9d9e0ff)};
+        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff)};
+    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff)};
 }
 
 rizu::Div text_font(rizu::Div d)
 {
     d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
     return d;
-}
-
-rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoaster::Toaster>& entity,
-                             const Palette& colors)
-{
-    std::vector<rizu::AnyElement> shown;
-    const std::size_t count = std::min(toaster.items.size(), xtoaster::Toaster::max_shown);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& toast = toaster.items[i];
-        const std::uint64_t id = toast.id;
-        shown.push_back(rizu::div()
-                            .id(rizu::ElementId(fmt::format("toast-{}", id)))
-                            .px(rizu::rems(1))
-                            .py(rizu::rems(0.75f))
-                            .w(rizu::Length(rizu::rems(20)))
-                            .bg(colors.toast_background)
-                            .border_1()
-                            .border_color(colors.toast_border)
-                            .rounded(rizu::AbsoluteLength(px(8)))
-                            .text_color(colors.text)
-                            .text_size(rizu::AbsoluteLength(px(14)))
-                            .overflow_hidden()
-                            .cursor_pointer()
-                            .on_click([entity, id, action = toast.on_click](const rizu::ClickEvent&, rizu::Window&,
-                                                                             rizu::App& app) {
-                                if (action) {
-                                    action(app);
-                                    return;
-                                }
-                                entity.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>& cx) {
-                                    t.dismiss(id);
-                                    cx.notify();
-                                });
-                            })
-                            .child(toast.text)
-                            .into_any_element());
-    }
-    return rizu::div()
-        .absolute()
-        .top(rizu::Length(px(8)))
-        .right(rizu::Length(px(8)))
-        .flex()
-        .flex_col()
-        .gap(rizu::DefiniteLength(rizu::rems(0.75f)))
-        .children(std::move(shown))
-        .into_any_element();
 }
 
 rizu::Task<xstd::Result<void>> fill_prompts(rizu::AsyncApp cx, xmodels::VecEntity<xdb::prompt::Prompt> list,
@@ -305,7 +255,7 @@ rizu::AnyElement AIChatWindow::render(rizu::Window&, rizu::Context<AIChatWindow>
                    .text_size(rizu::AbsoluteLength(px(16)))
                    .text_color(colors.muted)
                    .child(rizu::SharedString::from_static("An AI chat app that feels instant.")))
-        .child(toast_stack(toaster.read(app), toaster, colors))
+        .child(rizu::AnyView::from(toaster).into_any_element())
         .into_any_element();
 }
 

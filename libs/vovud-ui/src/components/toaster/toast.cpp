@@ -25,6 +25,7 @@ Toast& Toast::persistent()
 
 Toast& Toast::set_text(rizu::SharedString text)
 {
+    m_text = text;
     m_state->message = std::make_shared<std::function<rizu::AnyElement(rizu::App&)>>(
         [text = std::move(text)](rizu::App&) { return rizu::into_any_element(text); });
     return *this;

@@ -43,6 +43,8 @@ public:
     Toast& persistent();
     // The content: one text, clamped to three lines.
     Toast& set_text(rizu::SharedString text);
+    // The text given to `set_text`, empty when the content is another element.
+    const rizu::SharedString& text() const { return m_text; }
     // Added to the root before anything else; the last added runs first.
     Toast& root_builder(headless::ToastState::Transformer builder);
 
@@ -58,6 +60,7 @@ private:
     headless::SharedToastState m_state;
     rizu::Entity<radix_themes::Toast> m_radix;
     rizu::Entity<brisel_ui::Toast> m_brisel;
+    rizu::SharedString m_text;
 };
 
 // The window's stack of kit toasts: the five most recently pushed show.
