@@ -25,7 +25,7 @@ inline rizu::Entity<headless::TextInputRenderer> make_composer_input(rizu::App& 
         }
     };
     std::optional<rizu::Entity<InputHolder>> root;
-    auto handle = app.open_window(rizu::WindowOptions{}, [&](rizu::Window& window, rizu::App& cx) {
+    auto handle = app.open_window<InputHolder>(rizu::WindowOptions{}, [&](rizu::Window& window, rizu::App& cx) {
         root = cx.new_entity<InputHolder>([] { return InputHolder{}; });
         window.set_root_view(rizu::AnyView::from(*root));
         return *root;

@@ -1,15 +1,14 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/composer_controls.hpp"
 
 #include "ai-icons/ai_icon.hpp"
-#include "brisel-ui/components/button.hpp"
 #include "headless/components/text_input/text_input.hpp"
 #include "headless/components/tooltip/tooltip.hpp"
-#include "radix-themes/components/button.hpp"
 #include "rizu-image/svg.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
+#include "vovud-ui/components/button/button.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/attachment_section.hpp"
@@ -29,42 +28,7 @@ constexpr std::string_view text_area_target =
 
 rizu::SharedString text(std::string_view s) { return rizu::SharedString(s); }
 
-rizu::AnyElement icon_svg(rizu::SharedString path, float size_px)
-{
-    return std::move(rizu_image::svg())
-        .path(std::move(path))
-        .size(rizu::Length(px(size_px)))
-        .flex_none()
-        .into_any_element();
-}
-
 rizu::SharedString tabler_path(TablerIcon icon) { return rizu::SharedString(tabler_icons::tabler_icon_asset_path(icon)); }
-
-template <typename StyledButton>
-rizu::AnyElement finish_button(StyledButton button, IconButton b)
-{
-    headless::Button& inner = button.inner();
-    inner.appearance().radius = theme::Radius::Full;
-    inner.appearance().variant = headless::ButtonVariant::Ghost;
-    inner.appearance().color_variant = b.danger ? palette::ColorVariant::Danger : palette::ColorVariant::Primary;
-    (void)std::move(inner).selected(b.selected).disabled(b.disabled).tab_index(composer_tab_index);
-    if (b.tooltip) {
-        inner.base().tooltip_builder = rizu::TooltipBuilder{
-            std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
-                [t = *b.tooltip](rizu::Window&, rizu::App& app) {
-                    return rizu::AnyView::from(headless::Tooltip::text(t, app));
-                }),
-            false};
-    }
-    if (b.on_click && !b.disabled) {
-        inner.base().click_listeners.push_back(
-            std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
-                [f = std::move(b.on_click)](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
-                    f(window, app);
-                }));
-    }
-    return std::move(button).icon(icon_svg(b.icon, 16)).into_any_element();
-}
 
 } // namespace controls_detail
 
@@ -72,8 +36,31 @@ using namespace controls_detail;
 
 rizu::AnyElement icon_button(IconButton b, std::source_location at)
 {
-    auto id = rizu::ElementId::code_location(at);
-    return finish_button(radix_themes::Button(std::move(id)), std::move(b));
+    vovud_ui::Button button(at);
+    button = std::move(button)
+                 .radius(theme::Radius::Full)
+                 .variant(vovud_ui::ButtonVariant::Ghost)
+                 .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Primary)
+                 .disabled(b.disabled)
+                 .tab_index(composer_tab_index)
+                 .child_svg(std::move(rizu_image::svg()).path(b.icon).size(rizu::Length(px(16))).flex_none());
+    (void)std::move(button.inner()).selected(b.selected);
+    if (b.tooltip) {
+        button.base_mut().tooltip_builder = rizu::TooltipBuilder{
+            std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
+                [t = *b.tooltip](rizu::Window&, rizu::App& app) {
+                    return rizu::AnyView::from(headless::Tooltip::text(t, app));
+                }),
+            false};
+    }
+    if (b.on_click && !b.disabled) {
+        button.base_mut().click_listeners.push_back(
+            std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
+                [f = std::move(b.on_click)](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
+                    f(window, app);
+                }));
+    }
+    return std::move(button).into_any_element();
 }
 
 std::vector<rizu::BoxShadow> medium_shadow()
