@@ -11,9 +11,10 @@ namespace vovud_ui {
 
 namespace open_embed_cpp {
 
+// `scheme` followed by "://", in any case.
 bool has_scheme(std::string_view url, std::string_view scheme)
 {
-    if (url.size() <= scheme.size() || url[scheme.size()] != ':')
+    if (url.size() <= scheme.size() + 3 || url.substr(scheme.size(), 3) != "://")
         return false;
     for (std::size_t i = 0; i < scheme.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])

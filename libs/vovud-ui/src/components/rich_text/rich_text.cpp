@@ -4,7 +4,7 @@
 #include "headless/component_element.hpp"
 #include "kit-common/rich_text.hpp"
 #include "radix-themes/components/rich_text.hpp"
-#include "theme/theme.hpp"
+#include "vovud-ui/components/look_element.hpp"
 #include "vovud-ui/components/rich_text/xcomponents.hpp"
 
 namespace vovud_ui {
@@ -13,8 +13,9 @@ namespace rich_text_cpp {
 
 namespace rt = headless::rich_text;
 
-// Fills the look's unstyled builder from the frame's description.
+// What the frame's rich text hands to the look in force.
 struct Description {
+    rizu::ElementId id;
     std::optional<rizu::Entity<rt::RichTextRenderer>> renderer;
     std::optional<rt::MarkupSource> markup_source;
     std::optional<RichText::RootStyle> root_style;
@@ -22,20 +23,41 @@ struct Description {
     rt::RichTextCallbacks builders;
     bool selectable = false;
 
-    void apply(rt::RichText& inner) const
+    template <typename LookRichText>
+    rizu::AnyElement lay_out(rizu::Window& window, rizu::App& app) &&
     {
-        inner.renderer(*renderer).selectable(selectable);
+        // Found under this control's id, not the look's, so a look switch
+        // keeps the text and the selection.
+        rizu::Entity<rt::RichTextRenderer> found = headless::resolve_renderer<rt::RichTextRenderer>(
+            renderer, id, window, app, [] { return rt::RichTextRenderer(); });
+        LookRichText look(id);
+        rt::RichText& inner = look.inner();
+        inner.renderer(std::move(found)).selectable(selectable);
         if (markup_source)
-            inner.source(*markup_source);
+            inner.source(std::move(*markup_source));
         if (on_link_click)
-            inner.on_link(*on_link_click);
-        inner.callbacks() = builders;
-        set_embed_builders(inner.callbacks());
+            inner.on_link(std::move(*on_link_click));
         if (root_style && !builders.root)
-            inner.callbacks().root = rt::shared_callback<rt::RichTextComponentBox(rizu::Window&, rizu::App&)>(
-                [style = *root_style](rizu::Window&, rizu::App&) -> rt::RichTextComponentBox {
+            builders.root = rt::shared_callback<rt::RichTextComponentBox(rizu::Window&, rizu::App&)>(
+                [style = std::move(*root_style)](rizu::Window&, rizu::App&) -> rt::RichTextComponentBox {
                     return std::make_unique<rt::DivComponent>((*style)(kit_common::rich_text_root_style()));
                 });
+        set_embed_builders(builders);
+        inner.callbacks() = std::move(builders);
+        return std::move(look).into_any_element();
+    }
+};
+
+struct RichTextLooks {
+    static constexpr const char* type_name = "vovud_ui::components::rich_text::rich_text::rich_text::RichText";
+    using Description = rich_text_cpp::Description;
+    static rizu::AnyElement radix(Description d, rizu::Window& window, rizu::App& app)
+    {
+        return std::move(d).lay_out<radix_themes::RichText>(window, app);
+    }
+    static rizu::AnyElement brisel(Description d, rizu::Window& window, rizu::App& app)
+    {
+        return std::move(d).lay_out<brisel_ui::RichText>(window, app);
     }
 };
 
@@ -61,29 +83,15 @@ RichText&& RichText::renderer(rizu::Entity<headless::rich_text::RichTextRenderer
 rizu::AnyElement RichText::into_any_element() &&
 {
     using namespace rich_text_cpp;
-    Description description{
+    return look_element<RichTextLooks>(Description{
+        .id = std::move(m_id),
+        .renderer = std::move(m_renderer),
         .markup_source = std::move(markup_source),
         .root_style = std::move(root_style),
         .on_link_click = std::move(on_link_click),
         .builders = std::move(component_builders),
         .selectable = selectable,
-    };
-    return rizu::AnyElement::from(headless::ComponentElement(
-        "vovud_ui::components::rich_text::rich_text::rich_text::RichText",
-        [id = std::move(m_id), supplied = std::move(m_renderer),
-         description = std::move(description)](rizu::Window& window, rizu::App& app) mutable {
-            // Found before the look is chosen, so both looks share it.
-            description.renderer = headless::resolve_renderer<rt::RichTextRenderer>(
-                supplied, id, window, app, [] { return rt::RichTextRenderer(); });
-            if (theme::Theme::global(app).variant == theme::ThemeVariant::BriselUI) {
-                brisel_ui::RichText look(id);
-                description.apply(look.inner());
-                return std::move(look).into_any_element();
-            }
-            radix_themes::RichText look(id);
-            description.apply(look.inner());
-            return std::move(look).into_any_element();
-        }));
+    });
 }
 
 } // namespace vovud_ui

@@ -117,7 +117,11 @@ rizu::StatefulDiv user_embed_div(rizu::Div div, const headless::rich_text::Embed
 rizu_image::ImageSource resolve_image_source(std::string_view url)
 {
     xstd::Result<rizu::ImageSource> read = xfile::read_image_source(url);
-    return read ? rizu_image::ImageSource(*read) : rizu_image::ImageSource(xfile::empty_image_source());
+    if (read)
+        return rizu_image::ImageSource(*read);
+    // Decoded already and without frames: nothing to load, draw or log.
+    static const auto empty = std::make_shared<const rizu_image::RenderImage>();
+    return rizu_image::ImageSource(empty);
 }
 
 void set_embed_builders(headless::rich_text::RichTextCallbacks& cb)

@@ -24,7 +24,7 @@ rizu::StatefulDiv assistant_image_div(rizu::Div div, rizu_image::ImageSource sou
 rizu::StatefulDiv user_embed_div(rizu::Div div, const headless::rich_text::EmbedTag& tag, const theme::Theme& theme);
 
 // The image an address names, read now; an address that cannot be read or
-// decoded gives the empty 0 x 0 image.
+// decoded gives an empty image of no size.
 rizu_image::ImageSource resolve_image_source(std::string_view url);
 
 // Puts the image and embed builders above into `callbacks`, replacing any.
