@@ -8,6 +8,7 @@
 
 #include "headless/components/tooltip/tooltip.hpp"
 #include "icon_assets.hpp"
+#include "kit_fixture.hpp"
 #include "renderer/atlas_surface.hpp"
 #include "renderer/png_image.hpp"
 #include "renderer/render_fixture.hpp"
@@ -21,6 +22,8 @@
 
 namespace vovud_ui_test {
 namespace {
+
+using namespace radix_themes_test;
 
 Div kit_row(float gap)
 {
@@ -99,8 +102,7 @@ TEST(KitShowcase, MatchesItsGoldenImageInBothLooks)
                     std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
         w.app->update([&](App& cx) {
             vovud_ui::init(cx);
-            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                                  std::make_shared<KitIconAssets>()));
+            serve_kit_icons(cx);
             *toaster = cx.new_entity<vovud_ui::Toaster>([&] { return vovud_ui::Toaster(cx, headless::ToasterPosition::BottomRight); });
             auto toast = vovud_ui::Toast::create(cx);
             toast.update(cx, [](vovud_ui::Toast& t, auto&) { t.set_text("The settings were saved."); });

@@ -5,6 +5,7 @@
 
 #include "brisel-ui/colors.hpp"
 #include "icon_assets.hpp"
+#include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "vovud-ui/components/async_status_icon/async_status_icon.hpp"
 #include "vovud-ui/components/form/settings_panel.hpp"
@@ -12,6 +13,8 @@
 
 namespace vovud_ui_test {
 namespace {
+
+using namespace radix_themes_test;
 
 void switch_look(KitWindow& w, theme::ThemeVariant variant)
 {
@@ -100,7 +103,8 @@ TEST(KitAsyncStatusIcon, ShowsOnlyTheFinishedStatesInTheirColours)
         KitWindow w([status = c.status](Window&, App&) {
             return vovud_ui::AsyncStatusIcon{status}.into_any_element();
         });
-        serve_kit_icons(w);
+        w.app->update([](App& cx) { serve_kit_icons(cx); });
+        w.draw();
         const auto sprites = w.scene().monochrome_sprites();
         ASSERT_EQ(sprites.size(), c.shown ? 1u : 0u) << vovud_ui::debug_name(c.status);
         if (!c.shown)
