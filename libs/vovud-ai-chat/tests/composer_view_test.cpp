@@ -112,7 +112,7 @@ protected:
     }
     std::vector<std::string> toasts()
     {
-        return with_app([](App& app, const AIChatWindowState& s) { return s.toaster.read(app).toasts; });
+        return with_app([](App& app, const AIChatWindowState& s) { return xtoaster::toast_texts(s.toaster, app); });
     }
     std::string text()
     {
