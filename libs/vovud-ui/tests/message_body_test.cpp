@@ -11,6 +11,7 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "vovud-ui/components/rich_text/rich_text.hpp"
 
 namespace vovud_ui_test {
@@ -249,6 +250,29 @@ TEST(MessageBody, ARootStyleRefinesOnlyWhatItSets)
     const std::vector<float> tops = line_tops(w);
     ASSERT_EQ(tops.size(), 2u);
     EXPECT_NEAR(tops[1] - tops[0], 16 * 1.618034f + 1, 1.0) << "still a column, with the caller's gap";
+}
+
+TEST(MessageBody, ACallersRendererCarriesTheTextAsAReplyStreamsIn)
+{
+    using headless::rich_text::RichTextRenderer;
+    auto renderer = std::make_shared<std::optional<Entity<RichTextRenderer>>>();
+    KitWindow w([renderer](Window& window, App& app) {
+        if (!*renderer)
+            *renderer = headless::rich_text::use_rich_text_renderer(ElementId("reply"), window, app);
+        Div root;
+        root.style().size.width = Length(Pixels(500));
+        root.child(vovud_ui::RichText::markdown("RichText", "One.").renderer(**renderer).into_any_element());
+        return root.into_any_element();
+    });
+    EXPECT_EQ(line_tops(w).size(), 1u);
+    // The markdown given to the builder is only the first text; later text
+    // arrives through the renderer, in either look.
+    w.app->update(**renderer, [](RichTextRenderer& r, RichTextRenderer::Cx&) {
+        r.set_rich_text(SharedString("One.\n\nTwo."), headless::rich_text::markdown_to_rich_text("One.\n\nTwo."));
+    });
+    w.theme().variant = theme::ThemeVariant::BriselUI;
+    w.draw();
+    EXPECT_EQ(line_tops(w).size(), 2u);
 }
 
 } // namespace
