@@ -5,6 +5,8 @@
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "headless/xinit.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ui/xinit.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
 
@@ -28,7 +30,11 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
-        m_app->update([](App& app) { headless::init(app); });
+        m_app->update([](App& app) {
+            headless::init(app);
+            app.set_global(theme::Theme::create({}));
+            vovud_ui::init(app);
+        });
         rizu::WindowOptions options;
         options.window_bounds =
             rizu::WindowBounds::windowed({{rizu::Pixels(0), rizu::Pixels(0)}, {rizu::Pixels(1200), rizu::Pixels(500)}});
@@ -39,7 +45,7 @@ protected:
                     auto root = rizu::div().size_full();
                     root.style().text.font_family = SharedString::from_static("Fake Sans");
                     return std::move(root)
-                        .child(columns::ThreadListSection{*m_state, *m_app_state}.into_any_element())
+                        .child(columns::ThreadListSection{*m_input, *m_state, *m_app_state}.into_any_element())
                         .into_any_element();
                 }};
             });

@@ -10,8 +10,13 @@
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/xcomponents/message_overlays.hpp"
 #include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/dialog/dialog_content.hpp"
+#include "vovud-ui/components/drawer/drawer_content.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/spawn_runtime.hpp"
 
@@ -31,39 +36,37 @@ struct BarButton {
     Click click;
 };
 
-rizu::Hsla muted_color(rizu::App& app)
+// A small ghost icon button of the bar; `id` keeps the buttons apart, as
+// they are all made here.
+vovud_ui::Button bar_button(const char* id, BarButton b)
 {
-    if (const auto* t = app.try_global<theme::Theme>())
-        return t->muted_scale().solid.step(11);
-    return rizu::hsla_from_u32(0x60646cff);
-}
-
-rizu::Hsla danger_color(rizu::App& app)
-{
-    if (const auto* t = app.try_global<theme::Theme>())
-        return t->danger_scale().solid.step(11);
-    return rizu::hsla_from_u32(0xce2c31ff);
-}
-
-rizu::AnyElement bar_button(rizu::ElementId id, BarButton b, rizu::App& app)
-{
-    auto color = b.danger ? danger_color(app) : muted_color(app);
-    auto button = rizu::div()
-                      .id(std::move(id))
-                      .p(rizu::rems(0.25f))
-                      .rounded(rizu::AbsoluteLength(rizu::Pixels(4)))
-                      .text_color(color)
-                      .child(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::rems(1))).into_any_element());
-    if (!b.enabled)
-        return std::move(button).opacity(0.5f).into_any_element();
+    auto button = vovud_ui::Button()
+                      .icon(b.icon)
+                      .icon_only(true)
+                      .size(1)
+                      .variant(vovud_ui::ButtonVariant::Ghost)
+                      .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Muted)
+                      .disabled(!b.enabled);
+    button.base_mut().element_id = rizu::ElementId(id);
     if (b.tooltip)
-        std::move(button).tooltip([text = std::move(b.tooltip)](rizu::Window&, rizu::App& app) {
-            return rizu::AnyView::from(headless::Tooltip::text(text(), app));
-        });
-    if (b.click)
-        std::move(button).cursor_pointer().on_click(
-            [click = std::move(b.click)](const rizu::ClickEvent&, rizu::Window& w, rizu::App& a) { click(w, a); });
-    return std::move(button).into_any_element();
+        button.base_mut().tooltip_builder = rizu::TooltipBuilder{
+            std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
+                [text = std::move(b.tooltip)](rizu::Window&, rizu::App& app) {
+                    return rizu::AnyView::from(headless::Tooltip::text(text(), app));
+                }),
+            false};
+    if (b.click && b.enabled)
+        button.base_mut().click_listeners.push_back(
+            std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
+                [click = std::move(b.click)](const rizu::ClickEvent&, rizu::Window& w, rizu::App& a) { click(w, a); }));
+    return button;
+}
+
+float bar_space(rizu::App& app, std::size_t step)
+{
+    if (const auto* t = app.try_global<theme::Theme>())
+        return t->space[step - 1];
+    return theme::space_scale(1.0f)[step - 1];
 }
 
 TooltipText fixed(const char* text)
@@ -99,14 +102,14 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
 {
     const std::int64_t thread_id = message.thread_id;
     const std::int64_t id = message.id;
-    auto row = rizu::div().flex().flex_row().gap(rizu::DefiniteLength(rizu::Pixels(8)));
+    auto row = rizu::div().flex().flex_row().items_center().gap(rizu::DefiniteLength(rizu::Pixels(bar_space(app, 2))));
     for (const ActionButton& b : message_action_buttons(message.role, message.async_status, markdown.has_value())) {
         BarButton button{TablerIcon::Copy, {}, b.enabled, false, {}};
         switch (b.action) {
         case MessageAction::Copy:
             button.tooltip = fixed("Copy");
             button.click = [markdown](rizu::Window&, rizu::App& app) { copy_markdown(app, markdown); };
-            std::move(row).child(bar_button(rizu::ElementId("Copy"), std::move(button), app));
+            std::move(row).child(bar_button("Copy", std::move(button)).into_any_element());
             break;
         case MessageAction::Bookmark:
             button.icon = message.is_pinned.value_or(false) ? TablerIcon::BookmarkFilled : TablerIcon::Bookmark;
@@ -115,12 +118,18 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
                 xmodels::message::change_bookmarked_message(app, window_state, thread_id, id);
                 w.refresh();
             };
-            std::move(row).child(bar_button(rizu::ElementId("Bookmark"), std::move(button), app));
+            std::move(row).child(bar_button("Bookmark", std::move(button)).into_any_element());
             break;
         case MessageAction::Edit:
             button.icon = TablerIcon::Edit;
             button.tooltip = fixed("Edit");
-            std::move(row).child(bar_button(rizu::ElementId("Edit"), std::move(button), app));
+            std::move(row).child(
+                vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
+                    .child(bar_button("Edit", std::move(button)).into_any_element())
+                    .content([window_state, thread_id, id](rizu::Window&, rizu::App& app) {
+                        return std::optional(edit_message_drawer(window_state, thread_id, id, app));
+                    })
+                    .into_any_element());
             break;
         case MessageAction::Speak:
             button.icon = TablerIcon::Volume;
@@ -128,13 +137,13 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
             button.click = [markdown, provider](rizu::Window&, rizu::App& app) {
                 speak_markdown(app, provider, markdown);
             };
-            std::move(row).child(bar_button(rizu::ElementId("Speak"), std::move(button), app));
+            std::move(row).child(bar_button("Speak", std::move(button)).into_any_element());
             break;
         case MessageAction::Tokens:
             button.icon = TablerIcon::Calculator;
             if (markdown)
                 button.tooltip = [markdown] { return token_count_text(markdown->view()); };
-            std::move(row).child(bar_button(rizu::ElementId("Tokens"), std::move(button), app));
+            std::move(row).child(bar_button("Tokens", std::move(button)).into_any_element());
             break;
         case MessageAction::Regenerate:
             button.icon = TablerIcon::Refresh;
@@ -142,7 +151,7 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
             button.click = [window_state, app_state, thread_id, id](rizu::Window&, rizu::App& app) {
                 xerod::conversation::regenerate_message(app, window_state, app_state, thread_id, id);
             };
-            std::move(row).child(bar_button(rizu::ElementId("Regenerate"), std::move(button), app));
+            std::move(row).child(bar_button("Regenerate", std::move(button)).into_any_element());
             break;
         case MessageAction::Stop:
             button.icon = TablerIcon::PlayerStopFilled;
@@ -152,13 +161,19 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
                 xerod::conversation::stop_message(app, window_state, thread_id, id);
                 w.refresh();
             };
-            std::move(row).child(bar_button(rizu::ElementId("Stop"), std::move(button), app));
+            std::move(row).child(bar_button("Stop", std::move(button)).into_any_element());
             break;
         case MessageAction::Delete:
             button.icon = TablerIcon::Trash;
             button.danger = true;
             button.tooltip = fixed("Delete");
-            std::move(row).child(bar_button(rizu::ElementId("Delete"), std::move(button), app));
+            std::move(row).child(
+                vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
+                    .child(bar_button("Delete", std::move(button)).into_any_element())
+                    .content([window_state, thread_id, id](rizu::Window&, rizu::App& app) {
+                        return std::optional(delete_message_dialog(window_state, thread_id, id, app));
+                    })
+                    .into_any_element());
             break;
         }
     }

@@ -26,12 +26,12 @@ constexpr std::string_view user_target =
 constexpr std::string_view assistant_target =
     "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::assistant_message::assistant_message";
 
-std::string debug_markdown(const std::optional<rizu::SharedString>& markdown)
+std::string view_debug_markdown(const std::optional<rizu::SharedString>& markdown)
 {
     return markdown ? fmt::format("Some({:?})", markdown->view()) : std::string("None");
 }
 
-float space_step(rizu::App& app, std::size_t step)
+float view_space(rizu::App& app, std::size_t step)
 {
     if (const auto* t = app.try_global<theme::Theme>())
         return t->space[step - 1];
@@ -40,7 +40,7 @@ float space_step(rizu::App& app, std::size_t step)
 
 // The user's bubble: a faint primary border in the Brisel look, the accent's
 // third alpha step as its fill in the Radix look.
-rizu::Div bubble_look(rizu::Div bubble, rizu::App& app)
+rizu::Div view_bubble(rizu::Div bubble, rizu::App& app)
 {
     const auto* t = app.try_global<theme::Theme>();
     if (!t)
@@ -54,7 +54,7 @@ rizu::Div bubble_look(rizu::Div bubble, rizu::App& app)
     return std::move(bubble).bg(t->radix.accent_hue().scales.alpha.step(3));
 }
 
-rizu::Hsla danger_color(rizu::App& app)
+rizu::Hsla view_danger(rizu::App& app)
 {
     if (const auto* t = app.try_global<theme::Theme>())
         return t->danger_scale().solid.step(11);
@@ -62,7 +62,7 @@ rizu::Hsla danger_color(rizu::App& app)
 }
 
 // The message text until the kit's rich text shows it.
-rizu::AnyElement markdown_body(const rizu::SharedString& markdown)
+rizu::AnyElement view_markdown(const rizu::SharedString& markdown)
 {
     return rizu::div().w_full().child(markdown).into_any_element();
 }
@@ -72,11 +72,11 @@ rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& 
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
         auto markdown = message_markdown(m);
-        XLOG_DEBUG(user_target, "message_id={}, content_md={}", m.id, debug_markdown(markdown));
+        XLOG_DEBUG(user_target, "message_id={}, content_md={}", m.id, view_debug_markdown(markdown));
 
-        auto bubble = bubble_look(rizu::div().p(rizu::rems(1)).rounded(rizu::AbsoluteLength(rizu::rems(1))), app);
+        auto bubble = view_bubble(rizu::div().p(rizu::rems(1)).rounded(rizu::AbsoluteLength(rizu::rems(1))), app);
         if (markdown)
-            std::move(bubble).child(markdown_body(*markdown));
+            std::move(bubble).child(view_markdown(*markdown));
 
         auto actions = rizu::div()
                            .id(rizu::ElementId("actions_section"))
@@ -99,7 +99,7 @@ rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& 
                        .flex()
                        .flex_col()
                        .max_w(rizu::Length(rizu::DefiniteLength::fraction(0.7f)))
-                       .gap(rizu::DefiniteLength(rizu::Pixels(space_step(app, 1))))
+                       .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))))
                        .child(std::move(bubble))
                        .child(std::move(actions)))
             .into_any_element();
@@ -111,7 +111,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
         auto markdown = message_markdown(m);
-        XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, debug_markdown(markdown));
+        XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
 
         auto column = rizu::div()
                           .flex()
@@ -119,9 +119,9 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
                           .w_full()
                           .py(rizu::rems(0.5f))
                           .px(rizu::rems(1))
-                          .gap(rizu::DefiniteLength(rizu::Pixels(space_step(app, 1))));
+                          .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))));
         if (markdown)
-            std::move(column).child(markdown_body(*markdown));
+            std::move(column).child(view_markdown(*markdown));
         if (m.async_status == AsyncStatus::Awaiting)
             std::move(column).child(
                 rizu::div()
@@ -131,7 +131,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
             std::move(column).child(rizu::div()
                                                  .id(rizu::ElementId("ErroredMark"))
                                                  .debug_selector(fmt::format("errored-{}", m.id))
-                                                 .text_color(danger_color(app))
+                                                 .text_color(view_danger(app))
                                                  .child(rizu::SharedString::from_static("⚠")));
         std::move(column).child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
                                                          self.inputs.app_state, window, app));

@@ -10,14 +10,19 @@
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/xcomponents/message_overlays.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/thread_section/thread_section.hpp"
+#include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/dialog/dialog_content.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ai-chat/xerod/conversation.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::thread_list_section {
 
 namespace thread_list_detail {
 
-constexpr const char* type_path =
+constexpr const char* thread_list_type =
     "vovud_ai_chat::ai_chat_window::xcomponents::thread_list_section::thread_list_section::ThreadListSection";
 constexpr std::string_view composer_panel = "ConversationInputSection";
 
@@ -28,7 +33,7 @@ struct ThreadsSectionRenderer {
 using Observers = std::shared_ptr<std::vector<rizu::Subscription>>;
 
 template <typename S, typename Make>
-S element_state(rizu::Window& window, std::string_view key, Make&& make)
+S column_state(rizu::Window& window, std::string_view key, Make&& make)
 {
     return window.with_element_id(rizu::ElementId(key), [&] {
         return window.with_element_state<S>(window.unique_element_id(),
@@ -40,7 +45,7 @@ S element_state(rizu::Window& window, std::string_view key, Make&& make)
 }
 
 // Forgets stored panel widths; `keep_composer` spares the vertical composer's.
-void drop_widths(const rizu::Entity<headless::ResizerRenderer>& resizer, bool keep_composer, rizu::App& app)
+void column_drop_widths(const rizu::Entity<headless::ResizerRenderer>& resizer, bool keep_composer, rizu::App& app)
 {
     resizer.update(app, [&](headless::ResizerRenderer& r, rizu::Context<headless::ResizerRenderer>& cx) {
         std::erase_if(r.panels, [&](const auto& panel) {
@@ -50,7 +55,7 @@ void drop_widths(const rizu::Entity<headless::ResizerRenderer>& resizer, bool ke
     });
 }
 
-Observers observe_view_state(const xmodels::AIChatWindowState& state, std::optional<rizu::EntityId> layout,
+Observers column_observers(const xmodels::AIChatWindowState& state,
                              const rizu::Entity<headless::ResizerRenderer>& resizer, rizu::App& app)
 {
     auto observers = std::make_shared<std::vector<rizu::Subscription>>();
@@ -58,56 +63,46 @@ Observers observe_view_state(const xmodels::AIChatWindowState& state, std::optio
     observers->push_back(app.observe(state.content_tab.entity_id(), [weak](rizu::App& app) {
         auto strong = weak.upgrade();
         if (strong)
-            drop_widths(*strong, true, app);
+            column_drop_widths(*strong, true, app);
         return strong.has_value();
     }));
-    if (layout)
-        observers->push_back(app.observe(*layout, [weak](rizu::App& app) {
-            auto strong = weak.upgrade();
-            if (strong)
-                drop_widths(*strong, false, app);
-            return strong.has_value();
-        }));
+    observers->push_back(app.observe(state.conversation_section_layout.entity_id(), [weak](rizu::App& app) {
+        auto strong = weak.upgrade();
+        if (strong)
+            column_drop_widths(*strong, false, app);
+        return strong.has_value();
+    }));
     return observers;
 }
 
-rizu::Hsla border_color(rizu::App& app)
+rizu::Hsla column_border(rizu::App& app)
 {
     if (const auto* t = app.try_global<theme::Theme>())
         return t->border();
     return rizu::hsla_from_u32(0xd9d9e0ff);
 }
 
-rizu::AnyElement icon(tabler_icons::TablerIcon which)
-{
-    return tabler_icons::tabler_icon(which).size(rizu::Length(rizu::rems(1))).into_any_element();
-}
-
 // The floating bar of one column: the thread's settings, then its deletion.
-rizu::AnyElement actions_bar(const ThreadListSection& self, const xmodels::Thread& thread, rizu::Hsla border,
-                             rizu::Window& window, rizu::App& app)
+rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Thread& thread, rizu::Hsla border,
+                             rizu::App& app)
 {
-    auto settings = rizu::div()
-                        .id(rizu::ElementId::code_location())
-                        .flex()
-                        .flex_row()
-                        .items_center()
-                        .gap(rizu::DefiniteLength(rizu::rems(0.25f)))
-                        .px(rizu::rems(0.5f))
-                        .py(rizu::rems(0.25f))
-                        .rounded(rizu::AbsoluteLength(rizu::Pixels(9999)));
+    auto settings = vovud_ui::Button().radius(theme::Radius::Full).size(1).variant(vovud_ui::ButtonVariant::Ghost)
+                        .tab_index(10);
     if (auto name = thread_model_name(app, self.app_state, thread))
-        std::move(settings).child(*name);
-    std::move(settings).child(icon(tabler_icons::TablerIcon::MessageCog));
-    rizu::AnyElement settings_button = std::move(settings).into_any_element();
-    if (self.settings_trigger)
-        settings_button = (*self.settings_trigger)(std::move(settings_button), thread.id, window, app);
-
-    auto remove = rizu::div()
-                      .id(rizu::ElementId::code_location())
-                      .p(rizu::rems(0.25f))
-                      .rounded(rizu::AbsoluteLength(rizu::Pixels(9999)))
-                      .child(icon(tabler_icons::TablerIcon::Trash));
+        std::move(settings).label(*name);
+    std::move(settings).icon(tabler_icons::TablerIcon::MessageCog);
+    auto remove = vovud_ui::Button()
+                      .radius(theme::Radius::Full)
+                      .size(1)
+                      .variant(vovud_ui::ButtonVariant::Ghost)
+                      .color_variant(theme::ColorVariant::Danger)
+                      .icon(tabler_icons::TablerIcon::Trash)
+                      .icon_only(true);
+    auto remove_root = vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
+                           .child(std::move(remove).into_any_element())
+                           .content([state = self.window_state, id = thread.id](rizu::Window&, rizu::App& app) {
+                               return std::optional(message_list_section::delete_thread_dialog(state, id, app));
+                           });
 
     rizu::Div bar = rizu::div()
                         .absolute()
@@ -128,22 +123,22 @@ rizu::AnyElement actions_bar(const ThreadListSection& self, const xmodels::Threa
     return std::move(bar)
         .debug_selector(fmt::format("thread-actions-{}", thread.id))
         .occlude()
-        .child(std::move(settings_button))
-        .child(std::move(remove))
+        .child(std::move(settings).into_any_element())
+        .child(std::move(remove_root).into_any_element())
         .into_any_element();
 }
 
 rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App& app)
 {
-    auto section = element_state<rizu::Entity<ThreadsSectionRenderer>>(
+    auto section = column_state<rizu::Entity<ThreadsSectionRenderer>>(
         window, "renderer_entity", [&] { return app.new_entity<ThreadsSectionRenderer>([] { return ThreadsSectionRenderer{}; }); });
-    auto resizer = element_state<rizu::Entity<headless::ResizerRenderer>>(window, "resizer_renderer_entity", [&] {
+    auto resizer = column_state<rizu::Entity<headless::ResizerRenderer>>(window, "resizer_renderer_entity", [&] {
         return app.new_entity<headless::ResizerRenderer>([] { return headless::ResizerRenderer{}; });
     });
-    const rizu::Hsla border = border_color(app);
+    const rizu::Hsla border = column_border(app);
     const auto& state = self.window_state.read(app);
-    (void)element_state<Observers>(window, "element_state_on",
-                                   [&] { return observe_view_state(state, self.layout, resizer, app); });
+    (void)column_state<Observers>(window, "element_state_on",
+                                   [&] { return column_observers(state, resizer, app); });
 
     const auto& conversation = state.conversation.read(app);
     std::vector<rizu::Entity<xmodels::Thread>> threads;
@@ -164,13 +159,13 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                                           self.app_state}
                 .into_any_element());
         if (with_actions)
-            std::move(column).child(actions_bar(self, thread, border, window, app));
+            std::move(column).child(column_actions(self, thread, border, app));
         std::move(row).panel(headless::Resizable(rizu::ElementId(static_cast<std::uint64_t>(thread.id)))
                                        .fill(true)
                                        .handle_renderer(handle)
                                        .child(std::move(column).into_any_element()));
     }
-    if (self.vertical_composer) {
+    if (state.conversation_section_layout.read(app).value == xmodels::ConversationSectionLayout::vertical) {
         const float initial = section.read(app).vertical_composer_width;
         const float width =
             headless::resizable_size(resizer.read(app), rizu::ElementId(composer_panel), app).value_or(initial);
@@ -181,7 +176,9 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                                        .handle_renderer(handle)
                                        .child(rizu::div()
                                                   .size_full()
-                                                  .child((*self.vertical_composer)(window, app))
+                                                  .child(conversation_input_section::vertical_conversation_input_section(
+                                                      self.message_text_area_renderer, self.window_state,
+                                                      self.app_state, window, app))
                                                   .into_any_element()));
     }
     return std::move(row).into_any_element();
@@ -203,7 +200,7 @@ std::optional<rizu::SharedString> thread_model_name(rizu::App& app, const rizu::
 rizu::AnyElement ThreadListSection::into_any_element() &&
 {
     return rizu::AnyElement::from(headless::ComponentElement(
-        type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+        thread_list_type, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
             return window.with_element_id(rizu::ElementId::code_location(),
                                           [&] { return render(std::move(self), window, app); });
         }));

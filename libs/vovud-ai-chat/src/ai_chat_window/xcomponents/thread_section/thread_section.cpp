@@ -18,14 +18,14 @@ namespace thread_section_detail {
 
 using xmodels::Message;
 
-constexpr const char* type_path =
+constexpr const char* thread_section_type =
     "vovud_ai_chat::ai_chat_window::xcomponents::thread_section::thread_section::ThreadSection";
 constexpr std::string_view row_target = "vovud_ai_chat::ai_chat_window::xcomponents::thread_section::thread_section";
 
 using Subscriptions = std::shared_ptr<std::vector<rizu::Subscription>>;
 
 template <typename S, typename Make>
-S element_state(rizu::Window& window, std::string_view key, Make&& make)
+S list_element_state(rizu::Window& window, std::string_view key, Make&& make)
 {
     return window.with_element_id(rizu::ElementId(key), [&] {
         return window.with_element_state<S>(window.unique_element_id(),
@@ -39,7 +39,7 @@ S element_state(rizu::Window& window, std::string_view key, Make&& make)
 // The list follows the thread's message list through its events: a row is
 // spliced in or out where the message went, which keeps a stored scroll
 // position on the same message.
-Subscriptions follow_messages(const xmodels::VecEntity<Message>& messages, rizu::ListState list, rizu::App& app)
+Subscriptions list_follow_messages(const xmodels::VecEntity<Message>& messages, rizu::ListState list, rizu::App& app)
 {
     using List = xmodels::VecEntity<Message>::List;
     auto subs = std::make_shared<std::vector<rizu::Subscription>>();
@@ -65,11 +65,11 @@ rizu::AnyElement render(ThreadSection self, rizu::Window& window, rizu::App& app
     return window.with_element_id(self.id, [&] {
         const auto messages = self.thread.read(app).message_vec_entity;
         const std::size_t count = messages.read(app).size();
-        auto list_state = element_state<rizu::ListState>(window, "list_state", [&] {
+        auto list_state = list_element_state<rizu::ListState>(window, "list_state", [&] {
             return rizu::ListState(count, rizu::ListAlignment::Bottom, rizu::Pixels(list_overdraw_px));
         });
-        (void)element_state<Subscriptions>(window, "message_vec_subscription",
-                                           [&] { return follow_messages(messages, list_state, app); });
+        (void)list_element_state<Subscriptions>(window, "message_vec_subscription",
+                                           [&] { return list_follow_messages(messages, list_state, app); });
 
         MessageRowRecord record{messages, self.provider, self.window_state, self.app_state};
         auto rows = rizu::List(
@@ -105,7 +105,7 @@ using namespace thread_section_detail;
 rizu::AnyElement ThreadSection::into_any_element() &&
 {
     return rizu::AnyElement::from(headless::ComponentElement(
-        type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+        thread_section_type, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
             return render(std::move(self), window, app);
         }));
 }

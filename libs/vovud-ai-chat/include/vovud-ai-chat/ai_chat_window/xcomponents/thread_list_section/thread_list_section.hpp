@@ -11,8 +11,6 @@
 // changes. Main thread.
 
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 
 #include "rizu/app.hpp"
@@ -22,25 +20,14 @@
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::thread_list_section {
 
-using PanelBuilder = std::shared_ptr<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>;
-// Wraps a column's settings button in what opens the thread's settings.
-using SettingsTrigger =
-    std::shared_ptr<std::function<rizu::AnyElement(rizu::AnyElement button, std::int64_t thread_id, rizu::Window&,
-                                                   rizu::App&)>>;
-
 // The composer panel's width before the user drags it, in logical pixels.
 inline constexpr float vertical_composer_width = 400.0f;
 
 struct ThreadListSection {
+    // The composer's text, for the vertical composer.
+    rizu::Entity<xmodels::TextInputRenderer> message_text_area_renderer;
     rizu::Entity<xmodels::AIChatWindowState> window_state;
     rizu::Entity<AppState> app_state;
-    // The conversation section's layout entity: its notifications drop every
-    // stored width, the composer's included.
-    std::optional<rizu::EntityId> layout;
-    // The vertical composer; none while the composer lies under the columns.
-    PanelBuilder vertical_composer;
-    // The thread-settings drawer's trigger; none leaves the button inert.
-    SettingsTrigger settings_trigger;
 
     rizu::AnyElement into_any_element() &&;
 };
