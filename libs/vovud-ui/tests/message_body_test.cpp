@@ -51,13 +51,13 @@ std::vector<float> line_tops(KitWindow& w)
     return tops;
 }
 
-// The rightmost 15-pixel-high sprite: glyphs of the test text system are 10
-// high.
+// The rightmost sprite that is no glyph: glyphs of the test text system are
+// 10 pixels high.
 std::optional<MonochromeSprite> copy_icon(KitWindow& w)
 {
     std::optional<MonochromeSprite> icon;
     for (const auto& s : w.glyphs())
-        if (height(s.bounds) == 15 && (!icon || left(s.bounds) > left(icon->bounds)))
+        if (height(s.bounds) != 10 && (!icon || left(s.bounds) > left(icon->bounds)))
             icon = s;
     return icon;
 }
@@ -175,13 +175,15 @@ TEST(MessageBody, QuotesTablesLinksAndCodeBlocksInEachLook)
         int label = 0;
         float label_right = 0;
         for (const auto& g : w.glyphs())
-            if (height(g.bounds) != 15 && std::abs(top(g.bounds) + height(g.bounds) / 2 - (top(icon->bounds) + 7.5f)) < 4) {
+            if (height(g.bounds) == 10 &&
+                std::abs(top(g.bounds) + height(g.bounds) / 2 - (top(icon->bounds) + height(icon->bounds) / 2)) < 4) {
                 ++label;
                 label_right = std::max(label_right, left(g.bounds) + width(g.bounds));
             }
         EXPECT_EQ(label, 5) << "\"Plain\"";
         EXPECT_LT(label_right, left(icon->bounds));
-        w.click(left(icon->bounds) + 7, top(icon->bounds) + 7);
+        EXPECT_EQ(width(icon->bounds), height(icon->bounds)) << "the icon keeps its proportions";
+        w.click(left(icon->bounds) + width(icon->bounds) / 2, top(icon->bounds) + height(icon->bounds) / 2);
         EXPECT_EQ(w.clipboard(), std::optional<std::string>("let x = 1;"));
     }
 }
@@ -194,6 +196,15 @@ TEST(MessageBody, AThematicBreakDrawsNothing)
         KitWindow without(message_body("First.\n\nSecond.\n"), theme_of(look));
         EXPECT_EQ(line_tops(with), line_tops(without));
         EXPECT_EQ(with.scene().quads().size(), without.scene().quads().size());
+    }
+}
+
+TEST(MessageBody, AnEmptyTextShowsAnEmptyRoot)
+{
+    for (theme::ThemeVariant look : both_looks) {
+        KitWindow w(message_body(""), theme_of(look));
+        EXPECT_TRUE(w.glyphs().empty());
+        EXPECT_TRUE(w.scene().quads().empty());
     }
 }
 
