@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "headless/component_element.hpp"
-#include "headless/components/text_input/text_input.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
 #include "rizu/window.hpp"
 #include "settings_window/settings_look.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
@@ -12,6 +12,7 @@
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
 #include "vovud-ai-chat/xsettings/provider_form.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/rich_text/rich_text.hpp"
 
 namespace vovud_ai_chat::settings_window {
 
@@ -43,15 +44,13 @@ rizu::AnyElement status_icon(AsyncStatus status, rizu::App& app)
     return std::move(box).child(std::move(icon)).into_any_element();
 }
 
-rizu::AnyElement text_field(rizu::SharedString initial, bool disabled, headless::InputCallback on_input,
-                            const SettingsColors& c)
+rizu::AnyElement text_field(rizu::SharedString initial, bool disabled, bool is_key, headless::InputCallback on_input)
 {
-    auto field = headless::TextField(rizu::ElementId("ProviderField"))
-                     .default_value(std::move(initial))
-                     .read_only(disabled)
-                     .on_input(std::move(on_input));
-    field.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-    return field_frame(std::move(field).into_any_element(), c, disabled);
+    vovud_ui::TextField field(rizu::ElementId("ProviderField"));
+    (void)std::move(field.input()).default_value(std::move(initial)).on_input(std::move(on_input));
+    if (is_key)
+        (void)std::move(field.input()).tab_index(0);
+    return std::move(field).disabled(disabled).into_any_element();
 }
 
 rizu::AnyElement render_form(const Entity<ProviderFormRenderer>& renderer, std::size_t index, rizu::App& app)
@@ -73,7 +72,7 @@ rizu::AnyElement render_form(const Entity<ProviderFormRenderer>& renderer, std::
     auto field = rizu::div()
                      .id(rizu::ElementId(fmt::format("{}-{}", address ? "ApiUrl" : "ApiKey", view.key_field_generation)))
                      .w_full()
-                     .child(text_field(view.field_initial_text, view.field_disabled, std::move(on_input), c));
+                     .child(text_field(view.field_initial_text, view.field_disabled, !address, std::move(on_input)));
 
     auto reset = on_click(std::move(vovud_ui::Button())
                               .variant(vovud_ui::ButtonVariant::Soft)
@@ -123,10 +122,9 @@ rizu::AnyElement render_form(const Entity<ProviderFormRenderer>& renderer, std::
                    .gap(rizu::DefiniteLength(px(12)))
                    .pb(rizu::DefiniteLength(px(16)))
                    .border_color(c.border.opacity(c.border.a / 2))
-                   .child(settings_text_font(rizu::div())
-                              .text_size(rizu::AbsoluteLength(px(14)))
-                              .text_color(c.muted)
-                              .child(view.instructions))
+                   .child(vovud_ui::RichText::markdown(rizu::SharedString::from_static("Instruction"),
+                                                       view.instructions)
+                              .into_any_element())
                    .child(rizu::div()
                               .flex()
                               .flex_col()

@@ -3,8 +3,9 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/data_grid/data_grid.hpp"
-#include "radix-themes/components/data_grid.hpp"
-#include "headless/components/text_input/text_input.hpp"
+#include "vovud-ui/components/data_grid/data_grid.hpp"
+#include "vovud-ui/components/text_area/text_area.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
 #include "rizu/window.hpp"
 #include "settings_window/settings_look.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
@@ -69,27 +70,27 @@ void dismiss_overlay(const headless::SharedPopperContentState& state, rizu::App&
 }
 
 rizu::AnyElement text_input_field(rizu::SharedString initial, std::string_view placeholder, bool multi_line,
-                                  std::function<void(rizu::App&, rizu::SharedString)> changed, const SettingsColors& c)
+                                  std::function<void(rizu::App&, rizu::SharedString)> changed)
 {
     auto on_input = std::make_shared<std::function<void(headless::TextInputRenderer&, rizu::App&)>>(
         [changed = std::move(changed)](headless::TextInputRenderer& input, rizu::App& app) {
             changed(app, rizu::SharedString(input.text().to_string()));
         });
     if (multi_line) {
-        auto area = headless::TextArea(rizu::ElementId("Content"))
-                        .placeholder(text_of(placeholder))
-                        .default_value(std::move(initial))
-                        .rows(5)
-                        .on_input(std::move(on_input));
-        area.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-        return field_frame(std::move(area).into_any_element(), c, false, true);
+        vovud_ui::TextArea area(rizu::ElementId("Content"));
+        (void)std::move(area.input())
+            .placeholder(text_of(placeholder))
+            .default_value(std::move(initial))
+            .rows(5)
+            .on_input(std::move(on_input));
+        return std::move(area).into_any_element();
     }
-    auto field = headless::TextField(rizu::ElementId("Name"))
-                     .placeholder(text_of(placeholder))
-                     .default_value(std::move(initial))
-                     .on_input(std::move(on_input));
-    field.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-    return field_frame(std::move(field).into_any_element(), c);
+    vovud_ui::TextField field(rizu::ElementId("Name"));
+    (void)std::move(field.input())
+        .placeholder(text_of(placeholder))
+        .default_value(std::move(initial))
+        .on_input(std::move(on_input));
+    return std::move(field).into_any_element();
 }
 
 rizu::AnyElement form_entry(std::string_view label, rizu::AnyElement field, std::uint8_t size, rizu::App& app)
@@ -118,7 +119,7 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
         d.props().header = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&,
                                                                            rizu::App&)>>(
             [](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
-                return vovud_ui::drawer_top_section_style(rizu::div(), o.size, app)
+                return vovud_ui::drawer_top_section_style(settings_text_font(rizu::div()), o.size, app)
                     .child(text_of(Texts::drawer_title))
                     .into_any_element();
             });
@@ -126,19 +127,14 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
                                                                          rizu::App&)>>(
             [drawer, prompts, toaster, state](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
                 const PromptDrawer& d = drawer.read(app);
-                const SettingsColors c =
-                    settings_colors(app, theme::Theme::global(app).is_dark ? xstd::LightDarkMode::Dark
-                                                                          : xstd::LightDarkMode::Light);
                 auto name = text_input_field(d.name, Texts::name_label, false,
                                              [drawer](rizu::App& app, rizu::SharedString text) {
                                                  set_drawer_name(app, drawer, std::move(text));
-                                             },
-                                             c);
+                                             });
                 auto body_text = text_input_field(d.content, Texts::content_label, true,
                                                   [drawer](rizu::App& app, rizu::SharedString text) {
                                                       set_drawer_content(app, drawer, std::move(text));
-                                                  },
-                                                  c);
+                                                  });
                 auto confirm = on_click(
                     std::move(vovud_ui::Button())
                         .label(text_of(d.kind == PromptDrawer::Kind::New ? Texts::create : Texts::save))
@@ -146,7 +142,7 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
                     [drawer, prompts, toaster](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
                         confirm_prompt_drawer(app, drawer, prompts, toaster).detach();
                     });
-                return rizu::div()
+                return settings_text_font(rizu::div())
                     .flex()
                     .flex_col()
                     .child(vovud_ui::drawer_content_section_style(rizu::div(), o.size, app)
@@ -187,7 +183,7 @@ std::optional<Entity<vovud_ui::DialogContent>> open_delete_dialog(std::int64_t k
                                            dismiss_overlay(state, app);
                                            confirm_delete_prompt(app, key, prompts, toaster).detach();
                                        });
-                return rizu::div()
+                return settings_text_font(rizu::div())
                     .flex()
                     .flex_col()
                     .child(vovud_ui::dialog_top_section(rizu::div(), app).child(text_of(Texts::delete_title)))
@@ -247,10 +243,22 @@ rizu::AnyElement actions_cell(rizu::Div cell, std::int64_t key, const PromptList
         .into_any_element();
 }
 
+// A prompt row's cell as the kit's cells take it.
+std::optional<vovud_ui::CellValue> kit_cell_value(const std::optional<DataGridValueKind>& cell)
+{
+    if (!cell)
+        return std::nullopt;
+    if (const auto* text = std::get_if<rizu::SharedString>(&*cell))
+        return vovud_ui::CellValue(std::string(text->view()));
+    if (const auto* id = std::get_if<std::int32_t>(&*cell))
+        return vovud_ui::CellValue(*id);
+    return std::nullopt;
+}
+
 rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList& prompts,
                               const Entity<xtoaster::Toaster>& toaster)
 {
-    radix_themes::DataGrid kit_grid(rizu::ElementId("PromptsGrid"));
+    vovud_ui::DataGrid kit_grid(rizu::ElementId("PromptsGrid"));
     auto& grid = kit_grid.inner();
     grid.columns = std::make_shared<const std::function<std::vector<headless::Column>(rizu::App&)>>([](rizu::App&) {
         std::vector<headless::Column> columns;
@@ -273,17 +281,20 @@ rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList
         rizu::Div, std::size_t, const headless::ColumnRenderer&, rizu::Window&, rizu::App&)>>(
         [store, prompts, toaster](rizu::Div cell, std::size_t row_ix, const headless::ColumnRenderer& column, rizu::Window&,
                 rizu::App& app) -> std::optional<rizu::AnyElement> {
-            const PromptCell shown = prompt_cell(store.read(app).rows, row_ix, column.column.ix);
+            const auto& rows = store.read(app).rows;
+            const PromptCell shown = prompt_cell(rows, row_ix, column.column.ix);
             switch (shown.kind) {
             case PromptCell::Kind::Empty: return std::nullopt;
             case PromptCell::Kind::Actions: return actions_cell(std::move(cell), shown.key, prompts, toaster);
             case PromptCell::Kind::Index:
-                return std::move(cell).flex().justify_end().child(shown.text).into_any_element();
-            case PromptCell::Kind::Data: {
-                auto text = settings_text_font(rizu::div()).overflow_hidden().child(shown.text);
-                text.style().text.white_space = rizu::WhiteSpace::Nowrap;
-                return std::move(cell).flex().items_center().child(std::move(text)).into_any_element();
-            }
+                return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column, std::nullopt, app);
+            case PromptCell::Kind::Data:
+                // One line per row: a long name or first line is cut.
+                cell.style().text.white_space = rizu::WhiteSpace::Nowrap;
+                cell.style().text.text_overflow = rizu::TextOverflow::truncate(rizu::SharedString::from_static("…"));
+                cell.style().overflow.x = rizu::Overflow::Hidden;
+                return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column,
+                                                kit_cell_value(rows[row_ix].cells[column.column.ix]), app);
             }
             return std::nullopt;
         });
@@ -295,27 +306,16 @@ rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList
         .into_any_element();
 }
 
-rizu::AnyElement search_field(const Entity<PromptsSectionRenderer>& renderer, const SettingsColors& c)
+rizu::AnyElement search_field(const Entity<PromptsSectionRenderer>& renderer)
 {
-    auto field = headless::TextField(rizu::ElementId("PromptSearch"))
-                     .placeholder(text_of(Texts::search_placeholder))
-                     .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, rizu::App&)>>(
-                         [renderer](headless::TextInputRenderer& input, rizu::App& app) {
-                             set_search_text(app, renderer, rizu::SharedString(input.text().to_string()));
-                         }));
-    field.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-    return rizu::div()
-        .flex()
-        .items_center()
-        .w(rizu::Length(rizu::rems(12)))
-        .h(rizu::Length(px(32)))
-        .px(rizu::DefiniteLength(px(12)))
-        .border_1()
-        .rounded(rizu::AbsoluteLength(px(4)))
-        .border_color(c.border)
-        .text_size(rizu::AbsoluteLength(px(14)))
-        .child(std::move(field).into_any_element())
-        .into_any_element();
+    vovud_ui::TextField field(rizu::ElementId("PromptSearch"));
+    (void)std::move(field.input())
+        .placeholder(text_of(Texts::search_placeholder))
+        .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, rizu::App&)>>(
+            [renderer](headless::TextInputRenderer& input, rizu::App& app) {
+                set_search_text(app, renderer, rizu::SharedString(input.text().to_string()));
+            }));
+    return rizu::div().w(rizu::Length(rizu::rems(12))).child(std::move(field).into_any_element()).into_any_element();
 }
 
 rizu::AnyElement render_section(const Entity<AppState>& app_state, const Entity<xtoaster::Toaster>& toaster,
@@ -356,7 +356,7 @@ rizu::AnyElement render_section(const Entity<AppState>& app_state, const Entity<
                               .justify_between()
                               .w_full()
                               .child(std::move(new_prompt_root).into_any_element())
-                              .child(search_field(renderer, c)))
+                              .child(search_field(renderer)))
                    .child(prompts_grid(*r.prompt_store_entity, state.prompts, toaster)))
         .into_any_element();
 }

@@ -94,24 +94,6 @@ vovud_ui::Button with_tooltip(vovud_ui::Button button, rizu::SharedString text)
     return button;
 }
 
-rizu::AnyElement field_frame(rizu::AnyElement input, const SettingsColors& c, bool disabled, bool multi_line)
-{
-    auto frame = rizu::div()
-                     .flex()
-                     .w_full()
-                     .px(rizu::DefiniteLength(px(12)))
-                     .border_1()
-                     .rounded(rizu::AbsoluteLength(px(4)))
-                     .border_color(c.border)
-                     .text_size(rizu::AbsoluteLength(px(14)))
-                     .opacity(disabled ? 0.6f : 1.0f);
-    if (multi_line)
-        frame = std::move(frame).py(rizu::DefiniteLength(px(6)));
-    else
-        frame = std::move(frame).items_center().h(rizu::Length(px(32)));
-    return std::move(frame).child(std::move(input)).into_any_element();
-}
-
 rizu::Div settings_text_font(rizu::Div d)
 {
     d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");

@@ -41,10 +41,6 @@ SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode);
 // The interface font.
 rizu::Div settings_text_font(rizu::Div d);
 
-// A text input in a framed box of the field's height.
-rizu::AnyElement field_frame(rizu::AnyElement input, const SettingsColors& colors, bool disabled = false,
-                             bool multi_line = false);
-
 // A section's column, scrolling vertically, `vertical_inset` above and below.
 rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset);
 // A group of rows under a heading.
