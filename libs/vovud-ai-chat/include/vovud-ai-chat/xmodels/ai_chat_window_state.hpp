@@ -30,6 +30,12 @@ struct AIChatWindowState {
     rizu::Entity<AIChatContentTab> content_tab;
     rizu::Entity<xtoaster::Toaster> toaster;
     rizu::Entity<ConversationLoads> conversation_loads;
+    rizu::Entity<ConversationSectionLayout> conversation_section_layout;
+    // The composer's metrics: its text rows (1 to 5, written by its text
+    // area), the title bar above it and one text row, in pixels.
+    std::uint64_t message_row_count = 1;
+    float title_bar_height = 48.0f;
+    float message_row_height = 26.0f;
 
     // An empty state with no conversation open.
     static AIChatWindowState create(rizu::App& app);
