@@ -8,7 +8,7 @@
 #include "headless/actions.hpp"
 #include "headless/components/popper/popper_root.hpp"
 #include "kit_fixture.hpp"
-#include "kit_icons.hpp"
+#include "icon_assets.hpp"
 #include "radix-themes/colors.hpp"
 #include "vovud-ui/components/menu/menu_content.hpp"
 #include "vovud-ui/components/search_menu/search_menu_content.hpp"
