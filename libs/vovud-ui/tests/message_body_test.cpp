@@ -199,6 +199,15 @@ TEST(MessageBody, AThematicBreakDrawsNothing)
     }
 }
 
+TEST(MessageBody, AnEmptyTextShowsAnEmptyRoot)
+{
+    for (theme::ThemeVariant look : both_looks) {
+        KitWindow w(message_body(""), theme_of(look));
+        EXPECT_TRUE(w.glyphs().empty());
+        EXPECT_TRUE(w.scene().quads().empty());
+    }
+}
+
 TEST(MessageBody, SelectionLastsAcrossALookSwitchAndTakesTheLooksColour)
 {
     KitWindow w(message_body("Some words to select.\n"));
