@@ -11,6 +11,7 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "vovud-ui/components/rich_text/rich_text.hpp"
 
 namespace vovud_ui_test {
@@ -50,13 +51,13 @@ std::vector<float> line_tops(KitWindow& w)
     return tops;
 }
 
-// The rightmost 15-pixel-high sprite: glyphs of the test text system are 10
-// high.
+// The rightmost sprite that is no glyph: glyphs of the test text system are
+// 10 pixels high.
 std::optional<MonochromeSprite> copy_icon(KitWindow& w)
 {
     std::optional<MonochromeSprite> icon;
     for (const auto& s : w.glyphs())
-        if (height(s.bounds) == 15 && (!icon || left(s.bounds) > left(icon->bounds)))
+        if (height(s.bounds) != 10 && (!icon || left(s.bounds) > left(icon->bounds)))
             icon = s;
     return icon;
 }
@@ -174,13 +175,15 @@ TEST(MessageBody, QuotesTablesLinksAndCodeBlocksInEachLook)
         int label = 0;
         float label_right = 0;
         for (const auto& g : w.glyphs())
-            if (height(g.bounds) != 15 && std::abs(top(g.bounds) + height(g.bounds) / 2 - (top(icon->bounds) + 7.5f)) < 4) {
+            if (height(g.bounds) == 10 &&
+                std::abs(top(g.bounds) + height(g.bounds) / 2 - (top(icon->bounds) + height(icon->bounds) / 2)) < 4) {
                 ++label;
                 label_right = std::max(label_right, left(g.bounds) + width(g.bounds));
             }
         EXPECT_EQ(label, 5) << "\"Plain\"";
         EXPECT_LT(label_right, left(icon->bounds));
-        w.click(left(icon->bounds) + 7, top(icon->bounds) + 7);
+        EXPECT_EQ(width(icon->bounds), height(icon->bounds)) << "the icon keeps its proportions";
+        w.click(left(icon->bounds) + width(icon->bounds) / 2, top(icon->bounds) + height(icon->bounds) / 2);
         EXPECT_EQ(w.clipboard(), std::optional<std::string>("let x = 1;"));
     }
 }
@@ -193,6 +196,15 @@ TEST(MessageBody, AThematicBreakDrawsNothing)
         KitWindow without(message_body("First.\n\nSecond.\n"), theme_of(look));
         EXPECT_EQ(line_tops(with), line_tops(without));
         EXPECT_EQ(with.scene().quads().size(), without.scene().quads().size());
+    }
+}
+
+TEST(MessageBody, AnEmptyTextShowsAnEmptyRoot)
+{
+    for (theme::ThemeVariant look : both_looks) {
+        KitWindow w(message_body(""), theme_of(look));
+        EXPECT_TRUE(w.glyphs().empty());
+        EXPECT_TRUE(w.scene().quads().empty());
     }
 }
 
@@ -249,6 +261,29 @@ TEST(MessageBody, ARootStyleRefinesOnlyWhatItSets)
     const std::vector<float> tops = line_tops(w);
     ASSERT_EQ(tops.size(), 2u);
     EXPECT_NEAR(tops[1] - tops[0], 16 * 1.618034f + 1, 1.0) << "still a column, with the caller's gap";
+}
+
+TEST(MessageBody, ACallersRendererCarriesTheTextAsAReplyStreamsIn)
+{
+    using headless::rich_text::RichTextRenderer;
+    auto renderer = std::make_shared<std::optional<Entity<RichTextRenderer>>>();
+    KitWindow w([renderer](Window& window, App& app) {
+        if (!*renderer)
+            *renderer = headless::rich_text::use_rich_text_renderer(ElementId("reply"), window, app);
+        Div root;
+        root.style().size.width = Length(Pixels(500));
+        root.child(vovud_ui::RichText::markdown("RichText", "One.").renderer(**renderer).into_any_element());
+        return root.into_any_element();
+    });
+    EXPECT_EQ(line_tops(w).size(), 1u);
+    // The markdown given to the builder is only the first text; later text
+    // arrives through the renderer, in either look.
+    w.app->update(**renderer, [](RichTextRenderer& r, RichTextRenderer::Cx&) {
+        r.set_rich_text(SharedString("One.\n\nTwo."), headless::rich_text::markdown_to_rich_text("One.\n\nTwo."));
+    });
+    w.theme().variant = theme::ThemeVariant::BriselUI;
+    w.draw();
+    EXPECT_EQ(line_tops(w).size(), 2u);
 }
 
 } // namespace

@@ -35,9 +35,11 @@ rizu::AnyElement copy_button(rizu::SharedString code)
     button.appearance().variant = headless::ButtonVariant::Link;
     button.appearance().underline = headless::LinkUnderline::None;
     kit_common::make_copy_button(button.inner(), std::move(code));
+    // What the size 0 square leaves inside its padding, so the icon keeps
+    // its proportions.
     rizu::StyleRefinement icon;
-    icon.size.width = rizu::Length(rizu::Pixels(15));
-    icon.size.height = rizu::Length(rizu::Pixels(15));
+    icon.size.width = rizu::Length(rizu::Pixels(12));
+    icon.size.height = rizu::Length(rizu::Pixels(12));
     return std::move(button)
         .icon(lucide_icons::lucide_icon(lucide_icons::LucideIcon::Copy).with_style(icon).into_any_element())
         .into_any_element();

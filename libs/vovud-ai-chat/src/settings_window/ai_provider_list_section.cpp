@@ -12,6 +12,7 @@
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
 #include "vovud-ai-chat/xsettings/provider_form.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/rich_text/rich_text.hpp"
 
 namespace vovud_ai_chat::settings_window {
 
@@ -121,10 +122,9 @@ rizu::AnyElement render_form(const Entity<ProviderFormRenderer>& renderer, std::
                    .gap(rizu::DefiniteLength(px(12)))
                    .pb(rizu::DefiniteLength(px(16)))
                    .border_color(c.border.opacity(c.border.a / 2))
-                   .child(settings_text_font(rizu::div())
-                              .text_size(rizu::AbsoluteLength(px(14)))
-                              .text_color(c.muted)
-                              .child(view.instructions))
+                   .child(vovud_ui::RichText::markdown(rizu::SharedString::from_static("Instruction"),
+                                                       view.instructions)
+                              .into_any_element())
                    .child(rizu::div()
                               .flex()
                               .flex_col()

@@ -3,7 +3,7 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/data_grid/data_grid.hpp"
-#include "radix-themes/components/data_grid.hpp"
+#include "vovud-ui/components/data_grid/data_grid.hpp"
 #include "vovud-ui/components/text_area/text_area.hpp"
 #include "vovud-ui/components/text_field/text_field.hpp"
 #include "rizu/window.hpp"
@@ -243,10 +243,22 @@ rizu::AnyElement actions_cell(rizu::Div cell, std::int64_t key, const PromptList
         .into_any_element();
 }
 
+// A prompt row's cell as the kit's cells take it.
+std::optional<vovud_ui::CellValue> kit_cell_value(const std::optional<DataGridValueKind>& cell)
+{
+    if (!cell)
+        return std::nullopt;
+    if (const auto* text = std::get_if<rizu::SharedString>(&*cell))
+        return vovud_ui::CellValue(std::string(text->view()));
+    if (const auto* id = std::get_if<std::int32_t>(&*cell))
+        return vovud_ui::CellValue(*id);
+    return std::nullopt;
+}
+
 rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList& prompts,
                               const Entity<xtoaster::Toaster>& toaster)
 {
-    radix_themes::DataGrid kit_grid(rizu::ElementId("PromptsGrid"));
+    vovud_ui::DataGrid kit_grid(rizu::ElementId("PromptsGrid"));
     auto& grid = kit_grid.inner();
     grid.columns = std::make_shared<const std::function<std::vector<headless::Column>(rizu::App&)>>([](rizu::App&) {
         std::vector<headless::Column> columns;
@@ -269,17 +281,20 @@ rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList
         rizu::Div, std::size_t, const headless::ColumnRenderer&, rizu::Window&, rizu::App&)>>(
         [store, prompts, toaster](rizu::Div cell, std::size_t row_ix, const headless::ColumnRenderer& column, rizu::Window&,
                 rizu::App& app) -> std::optional<rizu::AnyElement> {
-            const PromptCell shown = prompt_cell(store.read(app).rows, row_ix, column.column.ix);
+            const auto& rows = store.read(app).rows;
+            const PromptCell shown = prompt_cell(rows, row_ix, column.column.ix);
             switch (shown.kind) {
             case PromptCell::Kind::Empty: return std::nullopt;
             case PromptCell::Kind::Actions: return actions_cell(std::move(cell), shown.key, prompts, toaster);
             case PromptCell::Kind::Index:
-                return std::move(cell).flex().justify_end().child(shown.text).into_any_element();
-            case PromptCell::Kind::Data: {
-                auto text = settings_text_font(rizu::div()).overflow_hidden().child(shown.text);
-                text.style().text.white_space = rizu::WhiteSpace::Nowrap;
-                return std::move(cell).flex().items_center().child(std::move(text)).into_any_element();
-            }
+                return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column, std::nullopt, app);
+            case PromptCell::Kind::Data:
+                // One line per row: a long name or first line is cut.
+                cell.style().text.white_space = rizu::WhiteSpace::Nowrap;
+                cell.style().text.text_overflow = rizu::TextOverflow::truncate(rizu::SharedString::from_static("…"));
+                cell.style().overflow.x = rizu::Overflow::Hidden;
+                return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column,
+                                                kit_cell_value(rows[row_ix].cells[column.column.ix]), app);
             }
             return std::nullopt;
         });
