@@ -105,18 +105,48 @@ std::string percent_encode(std::string_view text, std::string_view keep)
     return out;
 }
 
-std::string percent_decode(std::string_view text)
+namespace {
+
+// Decodes up to the first bad escape; `ok` tells whether there was none.
+std::string percent_decode_impl(std::string_view text, bool strict, bool& ok)
 {
+    ok = true;
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
+        if (text[i] != '%') {
             out += text[i];
+            continue;
         }
+        const int hi = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
+        const int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) {
+            ok = false;
+            if (strict)
+                break;
+            out += text[i];
+            continue;
+        }
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
+    return out;
+}
+
+} // namespace
+
+std::string percent_decode(std::string_view text)
+{
+    bool ok = true;
+    return percent_decode_impl(text, false, ok);
+}
+
+std::optional<std::string> percent_decode_checked(std::string_view text)
+{
+    bool ok = true;
+    std::string out = percent_decode_impl(text, true, ok);
+    if (!ok)
+        return std::nullopt;
     return out;
 }
 

@@ -38,6 +38,9 @@ TEST(PercentCoding, EncodesAllButUnreservedAndKeptBytesAndLeavesBadEscapes)
     EXPECT_EQ(xstd::percent_encode("/tmp/a b:c#d", "/:"), "/tmp/a%20b:c%23d");
     EXPECT_EQ(xstd::percent_decode("%41%2f%2F+%zz%4"), "A//+%zz%4");
     EXPECT_EQ(xstd::percent_decode(xstd::percent_encode("ü &%")), "ü &%");
+    EXPECT_EQ(xstd::percent_decode_checked("/a%20b%2f"), "/a b/");
+    for (const char* bad : {"%zz", "a%4", "%", "%4g"})
+        EXPECT_EQ(xstd::percent_decode_checked(bad), std::nullopt) << bad;
 }
 
 TEST(Utf8, BlankTextIsOnlyWhiteSpaceAndMalformedBytesAreNot)

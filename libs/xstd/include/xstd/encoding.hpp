@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,5 +24,7 @@ std::string percent_encode(std::string_view text, std::string_view keep = {});
 // %XX with two hex digits becomes its byte; anything else, a lone or short
 // "%" included, stays as it is.
 std::string percent_decode(std::string_view text);
+// The same, but none when a "%" is not followed by two hex digits.
+std::optional<std::string> percent_decode_checked(std::string_view text);
 
 } // namespace xstd
