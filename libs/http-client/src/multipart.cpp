@@ -1,11 +1,9 @@
 #include "http-client/multipart.hpp"
 
-
 #include <array>
 
 #include <fmt/format.h>
 
-#include "xstd/panic.hpp"
 #include "xstd/uuid.hpp"
 
 namespace http_client {
@@ -40,11 +38,6 @@ std::string quote_safe(std::string_view s)
 
 } // namespace
 
-std::string random_uuid_v4()
-{
-    return xstd::uuid_text(xstd::random_uuid_v4());
-}
-
 FormPart FormPart::bytes(std::string name, std::vector<std::uint8_t> data)
 {
     return FormPart{std::move(name), std::move(data), std::nullopt, std::string(text_plain)};
@@ -74,7 +67,7 @@ FormPart&& FormPart::content_type(std::string content_type) &&
 
 MultipartForm MultipartForm::create()
 {
-    return MultipartForm(random_uuid_v4());
+    return MultipartForm(xstd::random_uuid_v4());
 }
 
 MultipartForm MultipartForm::with_boundary(std::string boundary)

@@ -2,20 +2,20 @@
 
 #include <sys/random.h>
 
+#include <array>
 #include <cerrno>
-
-#include <fmt/format.h>
+#include <cstdint>
 
 #include "xstd/panic.hpp"
 
 namespace xstd {
 
-UuidBytes random_uuid_v4()
+std::string random_uuid_v4()
 {
-    UuidBytes bytes{};
+    std::array<std::uint8_t, 16> bytes{};
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+        ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -23,20 +23,18 @@ UuidBytes random_uuid_v4()
         }
         filled += static_cast<std::size_t>(n);
     }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    return bytes;
-}
-
-std::string uuid_text(const UuidBytes& bytes)
-{
-    std::string text;
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text += '-';
-        text += fmt::format("{:02x}", bytes[i]);
+            out += '-';
+        out += hex[bytes[i] >> 4];
+        out += hex[bytes[i] & 15];
     }
-    return text;
+    return out;
 }
 
 } // namespace xstd

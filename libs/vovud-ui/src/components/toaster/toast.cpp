@@ -9,9 +9,29 @@
 
 namespace vovud_ui {
 
+namespace {
+
+// The 16 bytes of a "8-4-4-4-12" lower-case UUID text.
+rizu::Uuid uuid_bytes(std::string_view text)
+{
+    auto nibble = [](char c) { return static_cast<std::uint8_t>(c <= '9' ? c - '0' : c - 'a' + 10); };
+    rizu::Uuid bytes{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < text.size() && at < bytes.size(); ++i) {
+        if (text[i] == '-')
+            continue;
+        bytes[at++] = static_cast<std::uint8_t>(nibble(text[i]) << 4 | nibble(text[i + 1]));
+        ++i;
+    }
+    return bytes;
+}
+
+} // namespace
+
 rizu::Entity<Toast> Toast::create(rizu::App& app)
 {
-    headless::SharedToastState state = headless::ToastState::create(rizu::ElementId(xstd::random_uuid_v4()), app);
+    headless::SharedToastState state =
+        headless::ToastState::create(rizu::ElementId(uuid_bytes(xstd::random_uuid_v4())), app);
     auto radix = radix_themes::Toast::create(state, app);
     auto brisel = brisel_ui::Toast::create(state, app);
     return app.new_entity<Toast>([&] { return Toast(std::move(state), std::move(radix), std::move(brisel)); });
