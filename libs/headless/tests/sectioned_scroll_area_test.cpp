@@ -143,7 +143,9 @@ TEST_P(ScrollAreaBothAxes, ScrollsItsContentOnBothAxesAndShowsTheBarsOfItsAxis)
     f.draw();
     f.draw();
     f.move(50, 50);
-    f.wheel(50, 50, -20, -30);
+    // One axis per turn: a turn scrolls along its larger delta.
+    f.wheel(50, 50, -20, 0);
+    f.wheel(50, 50, 0, -30);
     f.draw();
     const auto red = std::ranges::find_if(f.quads(), [](const Quad& q) { return q.bounds.size.height.value == 40; });
     ASSERT_NE(red, f.quads().end());
