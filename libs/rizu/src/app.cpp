@@ -5,6 +5,7 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <http-client/http_client.hpp>
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
@@ -35,7 +36,7 @@ constexpr Pixels cascade_offset{25};
 // --- creation ---
 
 App::App(std::shared_ptr<Platform> platform)
-    : m_platform(std::move(platform)),
+    : m_platform(std::move(platform)), m_http_client(std::make_shared<http_client::NoopHttpClient>()),
       m_scheduler(std::make_shared<PlatformScheduler>(m_platform->dispatcher())),
       m_foreground(m_scheduler), m_background(m_scheduler)
 {
@@ -51,6 +52,13 @@ std::shared_ptr<App> App::create(std::shared_ptr<Platform> platform)
             std::make_shared<TextSystem>(std::move(text), TextSystem::default_fallback_stack());
     app->register_platform_callbacks();
     return app;
+}
+
+void App::set_http_client(std::shared_ptr<http_client::HttpClient> client)
+{
+    if (!client)
+        xstd::panic("HTTP client should be initialized");
+    m_http_client = std::move(client);
 }
 
 App::~App()

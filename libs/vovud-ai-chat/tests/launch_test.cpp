@@ -90,6 +90,9 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_EQ(app.global<xupdate::UpdateManager>().check_interval, std::chrono::seconds(3600));
         EXPECT_TRUE(app.has_global<xai::Providers>());
         EXPECT_TRUE(app.has_global<theme::Theme>());
+        // The shared client is installed as the application's own (the
+        // no-op client it starts with has no User-Agent).
+        EXPECT_TRUE(app.http_client()->user_agent());
         auto icon = rizu_image::image_assets(app).asset_source().load("lucide-icons/check.svg");
         EXPECT_TRUE(icon && *icon);
         EXPECT_EQ(theme::Theme::global(app).variant, theme::ThemeVariant::RadixThemes);

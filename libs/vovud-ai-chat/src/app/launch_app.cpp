@@ -165,6 +165,7 @@ void launch_app(rizu::App& app)
     app.set_menus(app_menus());
     // Icons and images load through the embedded assets and the shared client.
     app.set_global(rizu_image::ImageAssets(http_client, std::make_shared<AppAssetManager>()));
+    app.set_http_client(http_client);
 
     auto opened = app.open_window<rizu::WindowRoot>(main_window_options, [app_state](rizu::Window& window, rizu::App& app) {
         return ai_chat_window::open_main_window_root(app_state, window, app);
