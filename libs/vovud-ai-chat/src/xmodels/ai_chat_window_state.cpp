@@ -18,6 +18,8 @@ AIChatWindowState AIChatWindowState::create(rizu::App& app)
         .content_tab = app.new_entity<AIChatContentTab>([] { return AIChatContentTab{}; }),
         .toaster = app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; }),
         .conversation_loads = app.new_entity<ConversationLoads>([] { return ConversationLoads{}; }),
+        .conversation_section_layout =
+            app.new_entity<ConversationSectionLayout>([] { return ConversationSectionLayout{}; }),
     };
 }
 

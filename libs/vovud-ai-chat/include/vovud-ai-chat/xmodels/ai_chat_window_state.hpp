@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "vovud-ai-chat/xmodels/conversation_preview.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
@@ -30,6 +32,14 @@ struct AIChatWindowState {
     rizu::Entity<AIChatContentTab> content_tab;
     rizu::Entity<xtoaster::Toaster> toaster;
     rizu::Entity<ConversationLoads> conversation_loads;
+    rizu::Entity<ConversationSectionLayout> conversation_section_layout;
+    // In logical px; the root view reads it each frame, the sidebar's resize
+    // handler writes it.
+    std::shared_ptr<float> sidebar_width = std::make_shared<float>(300.0f);
+    // The composer text's visible rows, 1 to 5, as the composer reports them.
+    std::uint64_t message_row_count = 1;
+    float title_bar_height = 48.0f;
+    float message_row_height = 26.0f;
 
     // An empty state with no conversation open.
     static AIChatWindowState create(rizu::App& app);

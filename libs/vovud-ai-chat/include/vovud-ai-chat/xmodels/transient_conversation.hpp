@@ -35,10 +35,20 @@ struct TextInputRenderer {
 
 // Which content the window shows.
 struct AIChatContentTab {
+    static constexpr std::uint8_t welcome = 0;
     static constexpr std::uint8_t new_conversation = 1;
     static constexpr std::uint8_t conversation = 2;
 
     std::uint8_t value = 0;
+};
+
+// Where the open conversation's composer sits: under all thread columns, or
+// as a full-height panel at the right end of their row.
+struct ConversationSectionLayout {
+    static constexpr std::uint8_t horizontal = 0;
+    static constexpr std::uint8_t vertical = 1;
+
+    std::uint8_t value = horizontal;
 };
 
 void set_ai_chat_content_tab(rizu::App& app, const rizu::Entity<AIChatContentTab>& tab, std::uint8_t value);
