@@ -134,13 +134,14 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
         style.box_shadow = std::vector<rizu::BoxShadow>{kit_common::ring(gray_alpha(theme, 7))};
         break;
     case FieldVariant::Soft: style.background = rizu::Background(scale.alpha(3)); break;
+    case FieldVariant::Ghost: break;
     }
     if (o.gray)
         style.background = rizu::Background(gray_alpha(theme, 3));
 
-    // Sizes 0 to 2: 12/20, 14/24, 16/26.
-    static constexpr std::size_t line_steps[] = {2, 3, 4};
-    const std::size_t k = std::min<std::size_t>(o.size, 2);
+    // Sizes 0 to 3: 12/20, 14/24, 16/26, 18/28.
+    static constexpr std::size_t line_steps[] = {2, 3, 4, 5};
+    const std::size_t k = std::min<std::size_t>(o.size, 3);
     typography_cpp::set_text_px(style, kit_common::font_size(theme, k + 1), kit_common::line_height(theme, line_steps[k]));
     if (o.gray)
         style.text.color = gray_alpha(theme, 6);

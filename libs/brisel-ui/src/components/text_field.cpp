@@ -51,6 +51,7 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
         style.box_shadow = std::vector<rizu::BoxShadow>{kit_common::ring(alpha(theme, ColorVariant::Muted, 5), false)};
         break;
     case FieldVariant::Soft: style.background = rizu::Background(alpha(theme, o.color_variant, 3)); break;
+    case FieldVariant::Ghost: break;
     }
     if (o.disabled)
         style.background = rizu::Background(neutral_solid(theme, 3));
@@ -64,12 +65,13 @@ rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme
 rizu::StyleRefinement field_focus(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o)
 {
     const rizu::Hsla color = o.disabled ? neutral_alpha(theme, 8) : alpha(theme, o.color_variant, 8);
-    return kit_common::focus_outline(std::move(style), color, std::nullopt, false);
+    return kit_common::focus_outline(std::move(style), color, std::nullopt, true);
 }
 
 rizu::StyleRefinement field_alternate(rizu::StyleRefinement style, const Theme& theme)
 {
     style.background = rizu::Background(neutral_solid(theme, 3));
+    style.text.color = neutral_alpha(theme, 9);
     return style;
 }
 

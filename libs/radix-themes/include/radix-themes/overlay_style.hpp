@@ -11,6 +11,7 @@
 
 #include "radix-themes/colors.hpp"
 #include "kit-common/kit.hpp"
+#include "kit-common/slider.hpp"
 
 namespace radix_themes {
 
@@ -62,17 +63,8 @@ rizu::StyleRefinement highlighted_row_style(rizu::StyleRefinement style, const T
 
 // sliders
 
-enum class SliderVariant : std::uint8_t { Classic, Surface, Soft };
-
-struct SliderLook {
-    bool disabled = false;
-    bool high_contrast = false;
-    bool horizontal = true;
-    bool reversed = false;
-    SliderVariant variant = SliderVariant::Surface;
-    ColorVariant color_variant = ColorVariant::Muted;
-    std::optional<AccentColor> accent;
-};
+using kit_common::SliderLook;
+using kit_common::SliderVariant;
 
 rizu::StyleRefinement slider_container(rizu::StyleRefinement style, const Theme& theme, const SliderLook& look);
 rizu::StyleRefinement slider_bar(rizu::StyleRefinement style, const Theme& theme, const SliderLook& look);

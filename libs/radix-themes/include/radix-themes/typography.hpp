@@ -59,10 +59,11 @@ rizu::StyleRefinement drawer_top_section_text(rizu::StyleRefinement style, const
 
 // text fields and text areas
 
-enum class FieldVariant : std::uint8_t { Classic, Surface, Soft };
+// Ghost: no background and no ring.
+enum class FieldVariant : std::uint8_t { Classic, Surface, Soft, Ghost };
 
 struct FieldOptions {
-    // 0 to 3; the text area reads 3, fonts stop at size 2.
+    // 0 to 3.
     std::uint8_t size = 2;
     FieldVariant variant = FieldVariant::Surface;
     theme::Radius radius = theme::Radius::Medium;

@@ -1,237 +1,74 @@
 #include "radix-themes/components/data_grid.hpp"
 
-#include <charconv>
-
-#include <fmt/format.h>
-#include <xlog/log.hpp>
-
-#include "headless/component_element.hpp"
-#include "kit-common/kit.hpp"
 #include "radix-themes/components/checkbox.hpp"
 
 namespace radix_themes {
 
 namespace data_grid_cpp {
 
-constexpr const char* ix_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_ix_cell";
-constexpr const char* cell_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_cell";
-constexpr const char* number_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_number_cell";
-constexpr const char* date_time_target =
-    "radix_themes::components::data_grid::cell::xcomponents::data_grid_date_time_cell";
-
-template <typename F>
-std::string shortest(F value)
-{
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc())
-        return fmt::format("{}", value);
-    return std::string(buffer, result.ptr);
-}
-
-std::string date_text(std::chrono::year_month_day d)
-{
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                       static_cast<unsigned>(d.day()));
-}
-
-std::string time_text(std::chrono::nanoseconds since_midnight)
-{
-    using namespace std::chrono;
-    const auto day = duration_cast<nanoseconds>(days(1));
-    since_midnight = ((since_midnight % day) + day) % day;
-    const auto h = duration_cast<hours>(since_midnight);
-    const auto m = duration_cast<minutes>(since_midnight - h);
-    const auto s = duration_cast<seconds>(since_midnight - h - m);
-    const auto ns = (since_midnight - h - m - s).count();
-    std::string text = fmt::format("{:02}:{:02}:{:02}", h.count(), m.count(), s.count());
-    if (ns != 0) {
-        // Whole milli- or microseconds print in three or six digits.
-        if (ns % 1'000'000 == 0)
-            text += fmt::format(".{:03}", ns / 1'000'000);
-        else if (ns % 1'000 == 0)
-            text += fmt::format(".{:06}", ns / 1'000);
-        else
-            text += fmt::format(".{:09}", ns);
-    }
-    return text;
-}
-
-std::string timestamp_text(std::chrono::sys_time<std::chrono::nanoseconds> t)
-{
-    const auto day = std::chrono::floor<std::chrono::days>(t);
-    return date_text(std::chrono::year_month_day(day)) + " " + time_text(t - day);
-}
-
-struct TextForm {
-    std::optional<std::string> operator()(std::int16_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(std::int32_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(std::int64_t v) const { return std::to_string(v); }
-    std::optional<std::string> operator()(float v) const { return shortest(v); }
-    std::optional<std::string> operator()(double v) const { return shortest(v); }
-    std::optional<std::string> operator()(bool) const { return std::nullopt; }
-    std::optional<std::string> operator()(const Uuid&) const { return std::nullopt; }
-    std::optional<std::string> operator()(const Date& d) const { return date_text(d.value); }
-    std::optional<std::string> operator()(const Time& t) const { return time_text(t.since_midnight); }
-    std::optional<std::string> operator()(const Timetz& t) const
-    {
-        return time_text(t.time.since_midnight - std::chrono::seconds(t.offset_seconds)) + " UTC";
-    }
-    std::optional<std::string> operator()(const Timestamp& t) const { return timestamp_text(t.value); }
-    std::optional<std::string> operator()(const Timestamptz& t) const
-    {
-        return timestamp_text(t.local.value - std::chrono::seconds(t.offset_seconds)) + " UTC";
-    }
-    std::optional<std::string> operator()(const std::string& s) const { return s; }
+constexpr kit_common::CellLook cells{
+    .index_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_ix_cell",
+    .cell_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_cell",
+    .number_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_number_cell",
+    .date_time_target = "radix_themes::components::data_grid::cell::xcomponents::data_grid_date_time_cell",
+    .checkbox = kit_common::flag_checkbox<Checkbox>,
 };
-
-rizu::Div right_aligned(rizu::Div cell)
-{
-    cell.style().display = rizu::Display::Flex;
-    cell.style().flex_direction = rizu::FlexDirection::RowReverse;
-    cell.style().text.text_align = rizu::TextAlign::Right;
-    return cell;
-}
 
 } // namespace data_grid_cpp
 
-std::string debug_form(const CellValue& value)
-{
-    static constexpr const char* names[] = {"I16",  "I32",  "I64",    "F32",       "F64",         "Boolean", "Uuid",
-                                            "Date", "Time", "Timetz", "Timestamp", "Timestamptz", "Text"};
-    const char* name = names[value.index()];
-    if (const bool* b = std::get_if<bool>(&value))
-        return fmt::format("{}({})", name, *b);
-    if (const Uuid* u = std::get_if<Uuid>(&value))
-        return fmt::format("{}({})", name, u->text);
-    if (const std::string* s = std::get_if<std::string>(&value))
-        return fmt::format("{}({:?})", name, *s);
-    return fmt::format("{}({})", name, *text_form(value));
-}
-
-std::optional<std::string> text_form(const CellValue& value) { return std::visit(data_grid_cpp::TextForm{}, value); }
-
 rizu::AnyElement index_cell(rizu::Div cell, std::size_t row_ix)
 {
-    XLOG_DEBUG(data_grid_cpp::ix_target, "render_ix_cell, row_ix={}", row_ix);
-    cell = data_grid_cpp::right_aligned(std::move(cell));
-    cell.child(rizu::SharedString(std::to_string(row_ix + 1)));
-    return std::move(cell).into_any_element();
+    return kit_common::index_cell(std::move(cell), row_ix, data_grid_cpp::cells);
 }
 
 rizu::AnyElement value_cell(rizu::Div cell, std::size_t row_ix, const headless::Column& column,
                             const std::optional<CellValue>& value)
 {
-    using namespace data_grid_cpp;
-    using headless::ColumnValueType;
-    XLOG_DEBUG(cell_target, "cell, row_ix={}, column_ix={}, value={}", row_ix, column.ix,
-               value ? fmt::format("Some({})", debug_form(*value)) : std::string("None"));
-    if (!value)
-        return std::move(cell).into_any_element();
-    switch (column.value_type) {
-    case ColumnValueType::Date:
-    case ColumnValueType::Time:
-    case ColumnValueType::Timetz:
-    case ColumnValueType::Timestamp:
-    case ColumnValueType::Timestamptz:
-        XLOG_DEBUG(date_time_target, "render_date_time_cell, row_ix={}, column_ix={}", row_ix, column.ix);
-        [[fallthrough]];
-    case ColumnValueType::I16:
-    case ColumnValueType::I32:
-    case ColumnValueType::I64:
-    case ColumnValueType::F32:
-    case ColumnValueType::F64: {
-        if (column.value_type <= ColumnValueType::F64)
-            XLOG_DEBUG(number_target, "render_number_cell, row_ix={}, column_ix={}", row_ix, column.ix);
-        cell = right_aligned(std::move(cell));
-        if (auto text = text_form(*value))
-            cell.child(rizu::SharedString(*text));
-        return std::move(cell).into_any_element();
-    }
-    case ColumnValueType::Varchar:
-    case ColumnValueType::Text: {
-        if (auto text = text_form(*value)) {
-            const std::size_t lf = text->find('\n');
-            if (lf != std::string::npos)
-                *text = text->substr(0, lf) + "\xe2\x80\xa6";
-            cell.child(rizu::SharedString(*text));
-        }
-        return std::move(cell).into_any_element();
-    }
-    case ColumnValueType::Boolean: {
-        cell.style().display = rizu::Display::Flex;
-        cell.style().flex_direction = rizu::FlexDirection::Row;
-        cell.style().align_items = rizu::AlignItems::Center;
-        cell.style().justify_content = rizu::AlignContent::Center;
-        const bool* b = std::get_if<bool>(&*value);
-        Checkbox box{rizu::ElementId(static_cast<std::uint64_t>(column.ix))};
-        (void)std::move(box.inner()).checked(b && *b ? headless::CheckboxState::Checked
-                                                     : headless::CheckboxState::Unchecked);
-        cell.child(std::move(box).into_any_element());
-        return std::move(cell).into_any_element();
-    }
-    case ColumnValueType::Uuid:
-    case ColumnValueType::Unknown: return std::move(cell).into_any_element();
-    }
-    return std::move(cell).into_any_element();
+    return kit_common::value_cell(std::move(cell), row_ix, column, value, data_grid_cpp::cells);
 }
 
 rizu::AnyElement data_grid_cell(rizu::Div cell, std::size_t row_ix, const headless::Column& column,
                                 const std::optional<CellValue>& value)
 {
-    if (column.column_type == headless::ColumnType::Index)
-        return index_cell(std::move(cell), row_ix);
-    return value_cell(std::move(cell), row_ix, column, value);
+    return kit_common::data_grid_cell(std::move(cell), row_ix, column, value, data_grid_cpp::cells);
 }
 
 rizu::AnyElement DataGrid::into_any_element() &&
 {
-    return rizu::AnyElement::from(headless::ComponentElement(
-        "radix_themes::components::data_grid::data_grid::data_grid::DataGrid",
-        [inner = std::move(m_inner), look = m_look](rizu::Window&, rizu::App& app) mutable {
-            using kit_common::refine_fn;
-            const Theme& t = Theme::global(app);
+    return kit_common::styled_data_grid(
+        "radix_themes::components::data_grid::data_grid::data_grid::DataGrid", std::move(m_inner),
+        [look = m_look](const Theme& t) {
             const rizu::Hsla line = scale_of(t, std::nullopt, look.color_variant).alpha(look.high_contrast ? 7 : 5);
             const rizu::AbsoluteLength one{rizu::Pixels(1)};
             const rizu::AbsoluteLength none{rizu::Pixels(0)};
             const auto bottom_line = kit_common::shadow_layer(line, 0, -1, 0, 0, true);
+            kit_common::DataGridStyles s;
 
-            rizu::StyleRefinement root;
-            kit_common::set_border(root, 1, line);
-            kit_common::set_corners(root, kit_common::radius_step(t, 4));
+            kit_common::set_border(s.root, 1, line);
+            kit_common::set_corners(s.root, kit_common::radius_step(t, 4));
 
-            rizu::StyleRefinement head_row;
-            head_row.background = rizu::Background(gray(t, 2));
-            head_row.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, 3)));
-            head_row.text.line_height = rizu::DefiniteLength(rizu::Pixels(kit_common::line_height(t, 3)));
-            head_row.text.font_weight = rizu::FontWeight{kit_common::font_weight(t, 4)};
-            head_row.text.color = gray(t, 12);
-            head_row.border_widths = {none, none, none, none};
-            head_row.box_shadow = std::vector<rizu::BoxShadow>{bottom_line};
+            s.head_row.background = rizu::Background(gray(t, 2));
+            s.head_row.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, 3)));
+            s.head_row.text.line_height = rizu::DefiniteLength(rizu::Pixels(kit_common::line_height(t, 3)));
+            s.head_row.text.font_weight = rizu::FontWeight{kit_common::font_weight(t, 4)};
+            s.head_row.text.color = gray(t, 12);
+            s.head_row.border_widths = {none, none, none, none};
+            s.head_row.box_shadow = std::vector<rizu::BoxShadow>{bottom_line};
 
-            rizu::StyleRefinement head_cell;
-            kit_common::set_padding(head_cell, kit_common::space(t, 3));
-            head_cell.border_widths.right = one;
-            head_cell.border_color = line;
+            kit_common::set_padding(s.head_cell, kit_common::space(t, 3));
+            s.head_cell.border_widths.right = one;
+            s.head_cell.border_color = line;
 
-            rizu::StyleRefinement row;
-            row.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, 3)));
-            row.text.line_height = rizu::DefiniteLength(rizu::Pixels(kit_common::line_height(t, 3)));
-            row.text.color = gray(t, 12);
-            row.box_shadow = std::vector<rizu::BoxShadow>{bottom_line};
+            s.row.text.font_size = rizu::AbsoluteLength(rizu::Pixels(kit_common::font_size(t, 3)));
+            s.row.text.line_height = rizu::DefiniteLength(rizu::Pixels(kit_common::line_height(t, 3)));
+            s.row.text.color = gray(t, 12);
+            s.row.box_shadow = std::vector<rizu::BoxShadow>{bottom_line};
 
-            rizu::StyleRefinement cell;
-            kit_common::set_padding_x(cell, kit_common::space(t, 3));
-            cell.border_widths.right = one;
-            cell.border_color = line;
-
-            headless::push_style_fn(inner.root_style, refine_fn(std::move(root)));
-            headless::push_style_fn(inner.head_row_style, refine_fn(std::move(head_row)));
-            headless::push_style_fn(inner.head_cell_style, refine_fn(std::move(head_cell)));
-            headless::push_style_fn(inner.row_style, refine_fn(std::move(row)));
-            headless::push_style_fn(inner.cell_style, refine_fn(std::move(cell)));
-            return std::move(inner).into_any_element();
-        }));
+            kit_common::set_padding_x(s.cell, kit_common::space(t, 3));
+            s.cell.border_widths.right = one;
+            s.cell.border_color = line;
+            return s;
+        });
 }
 
 } // namespace radix_themes

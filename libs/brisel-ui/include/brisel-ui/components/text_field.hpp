@@ -12,7 +12,8 @@
 
 namespace brisel_ui {
 
-enum class FieldVariant : std::uint8_t { Classic, Surface, Soft };
+// Ghost: no background and no ring.
+enum class FieldVariant : std::uint8_t { Classic, Surface, Soft, Ghost };
 
 struct FieldOptions {
     // 0 to 3.
@@ -25,9 +26,10 @@ struct FieldOptions {
 
 // Background, layers, text size and colour.
 rizu::StyleRefinement field_look(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o);
-// A 2-pixel outline in alpha 8 of the variant (neutral when disabled), no offset.
+// A 2-pixel outline in alpha 8 of the variant (neutral when disabled), no
+// offset, in place of the base's layers.
 rizu::StyleRefinement field_focus(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o);
-// Neutral solid 3: read-only inputs.
+// Neutral solid 3 with neutral alpha 9 text: read-only inputs.
 rizu::StyleRefinement field_alternate(rizu::StyleRefinement style, const Theme& theme);
 // The enabled text colour at 0.6 alpha.
 rizu::StyleRefinement field_placeholder(rizu::StyleRefinement style, const Theme& theme, const FieldOptions& o);

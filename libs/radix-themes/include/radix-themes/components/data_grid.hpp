@@ -5,48 +5,23 @@
 // (alpha 5 of its colour variant's scale, alpha 7 in high contrast), and
 // each cell is drawn by its column's kind and value type.
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <variant>
 
-#include "headless/components/data_grid/data_grid.hpp"
+#include "kit-common/data_grid.hpp"
 #include "radix-themes/colors.hpp"
 
 namespace radix_themes {
 
-// The value a cell shows. Date-times are calendar values; the zoned kinds
-// carry their offset east of UTC in seconds.
-struct Date {
-    std::chrono::year_month_day value;
-};
-struct Time {
-    std::chrono::nanoseconds since_midnight{0};
-};
-struct Timetz {
-    Time time;
-    std::int32_t offset_seconds = 0;
-};
-struct Timestamp {
-    std::chrono::sys_time<std::chrono::nanoseconds> value;
-};
-struct Timestamptz {
-    Timestamp local;
-    std::int32_t offset_seconds = 0;
-};
-struct Uuid {
-    std::string text;
-};
-using CellValue = std::variant<std::int16_t, std::int32_t, std::int64_t, float, double, bool, Uuid, Date, Time,
-                               Timetz, Timestamp, Timestamptz, std::string>;
-
-// "I32(7)", "Text(\"a\")", ...
-std::string debug_form(const CellValue& value);
-// Numbers in decimal (floats shortest, never with an exponent), date-times
-// as "2024-01-05 13:04:05", zoned ones converted to UTC with " UTC"; none
-// for booleans and UUIDs.
-std::optional<std::string> text_form(const CellValue& value);
+using kit_common::CellValue;
+using kit_common::Date;
+using kit_common::debug_form;
+using kit_common::text_form;
+using kit_common::Time;
+using kit_common::Timestamp;
+using kit_common::Timestamptz;
+using kit_common::Timetz;
+using kit_common::Uuid;
 
 struct DataGridLook {
     ColorVariant color_variant = ColorVariant::Muted;
