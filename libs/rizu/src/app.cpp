@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <http-client/http_client.hpp>
+#include <rizu/app_http_client.hpp>
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
@@ -36,7 +37,7 @@ constexpr Pixels cascade_offset{25};
 // --- creation ---
 
 App::App(std::shared_ptr<Platform> platform)
-    : m_platform(std::move(platform)), m_http_client(std::make_shared<http_client::NoopHttpClient>()),
+    : m_platform(std::move(platform)),
       m_scheduler(std::make_shared<PlatformScheduler>(m_platform->dispatcher())),
       m_foreground(m_scheduler), m_background(m_scheduler)
 {
@@ -46,19 +47,13 @@ std::shared_ptr<App> App::create(std::shared_ptr<Platform> platform)
 {
     std::shared_ptr<App> app(new App(std::move(platform)));
     app->set_global(SystemWindowTabController{});
+    set_http_client(*app, std::make_shared<http_client::NoopHttpClient>());
     app->m_keyboard_layout = app->m_platform->keyboard_layout();
     if (auto text = app->m_platform->text_system())
         app->m_text_system =
             std::make_shared<TextSystem>(std::move(text), TextSystem::default_fallback_stack());
     app->register_platform_callbacks();
     return app;
-}
-
-void App::set_http_client(std::shared_ptr<http_client::HttpClient> client)
-{
-    if (!client)
-        xstd::panic("HTTP client should be initialized");
-    m_http_client = std::move(client);
 }
 
 App::~App()

@@ -270,7 +270,7 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     // The theme's background (light: the test display has no dark desktop)
     // fills the window.
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(false));
+    EXPECT_EQ(pixel(g.x + g.width - 5, g.y + g.height - 5), theme_background(false));
     screenshot("first_start.png");
 
     send_close(ids[0]);
@@ -289,7 +289,7 @@ TEST_F(AppWindow, ADarkDesktopTurnsTheWindowDark)
     while (std::chrono::steady_clock::now() < deadline && config_text().find("syntax_dark_theme_name\":\"") == std::string::npos)
         std::this_thread::sleep_for(100ms);
     std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(true));
+    EXPECT_EQ(pixel(g.x + g.width - 5, g.y + g.height - 5), theme_background(true));
     EXPECT_NE(theme_background(true), theme_background(false));
     EXPECT_NE(config_text().find(R"("app_theme_mode":null)"), std::string::npos) << config_text();
     screenshot("dark_desktop.png");

@@ -15,7 +15,9 @@
 
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "http-client/http_client.hpp"
 #include "rizu/action_registry.hpp"
+#include "rizu/app_http_client.hpp"
 #include "rizu/key_binding.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "syntax/syntax_manager.hpp"
@@ -92,7 +94,7 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_TRUE(app.has_global<theme::Theme>());
         // The shared client is installed as the application's own (the
         // no-op client it starts with has no User-Agent).
-        EXPECT_TRUE(app.http_client()->user_agent());
+        EXPECT_TRUE(rizu::http_client(app)->user_agent());
         auto icon = rizu_image::image_assets(app).asset_source().load("lucide-icons/check.svg");
         EXPECT_TRUE(icon && *icon);
         EXPECT_EQ(theme::Theme::global(app).variant, theme::ThemeVariant::RadixThemes);

@@ -28,10 +28,6 @@
 #include <rizu/platform.hpp>
 #include <rizu/subscriber_set.hpp>
 #include <rizu/system_window_tab.hpp>
-
-namespace http_client {
-class HttpClient;
-}
 #include <rizu/task.hpp>
 #include <rizu/text_system/text_system.hpp>
 #include <rizu/window.hpp>
@@ -295,11 +291,6 @@ public:
     const std::shared_ptr<Keymap>& keymap() const { return m_keymap; }
 
     Platform& platform() { return *m_platform; }
-    // The client every outgoing request goes through. Until the launch
-    // installs the real one it refuses each request with "http client is not
-    // provided".
-    const std::shared_ptr<http_client::HttpClient>& http_client() const { return m_http_client; }
-    void set_http_client(std::shared_ptr<http_client::HttpClient> client);
     // None on a platform without text.
     const std::shared_ptr<TextSystem>& text_system() const { return m_text_system; }
     const std::shared_ptr<FocusTable>& focus_table() const { return m_focus_table; }
@@ -330,7 +321,6 @@ private:
     }
 
     std::shared_ptr<Platform> m_platform;
-    std::shared_ptr<http_client::HttpClient> m_http_client;
     std::shared_ptr<PlatformScheduler> m_scheduler;
     ForegroundExecutor m_foreground;
     BackgroundExecutor m_background;

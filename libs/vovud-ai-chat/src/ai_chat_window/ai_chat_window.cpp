@@ -91,6 +91,7 @@ rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoa
         const std::uint64_t id = toast.id;
         shown.push_back(rizu::div()
                             .id(rizu::ElementId(fmt::format("toast-{}", id)))
+                            .debug_selector(fmt::format("Toast-{}", id))
                             .px(rizu::rems(1))
                             .py(rizu::rems(0.75f))
                             .w(rizu::Length(rizu::rems(20)))

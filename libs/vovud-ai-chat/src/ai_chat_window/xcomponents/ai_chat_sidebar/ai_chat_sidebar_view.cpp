@@ -1,5 +1,7 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar_view.hpp"
 
+#include <fmt/format.h>
+
 #include "ai-icons/ai_icon_element.hpp"
 #include "headless/component_element.hpp"
 #include "headless/components/scroll_area/scroll_area.hpp"
@@ -127,6 +129,7 @@ AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& win
 
     vovud_ui::Button button;
     button.base_mut().element_id = ElementId(static_cast<std::uint64_t>(id));
+    button.base_mut().debug_selector = fmt::format("ConversationPreview-{}", id);
     (void)std::move(button).variant(vovud_ui::ButtonVariant::Ghost).color_variant(theme::ColorVariant::Muted);
     (void)std::move(button.inner()).selected(selected);
     button.style().justify_content = rizu::AlignContent::Start;

@@ -13,11 +13,14 @@
 #include "theme/theme.hpp"
 #include "title-bar/title_bar.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/title_bar_actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/delete_conversation_dialog_content.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/dialog/dialog_content.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_title_bar {
 
@@ -106,9 +109,16 @@ AnyElement render(Window& window, App& app, const AIChatTitleBar::ToggleSidebar&
 
     Div right = group();
     if (open_id != 0) {
-        (void)std::move(right).child(icon_button({.icon = TablerIcon::Trash,
-                                                    .tooltip = "Delete conversation",
-                                                    .color = theme::ColorVariant::Danger}));
+        Div trash = rizu::div().mr(rizu::Length(rizu::rems(0.5f)));
+        (void)std::move(trash).child(icon_button(
+            {.icon = TablerIcon::Trash, .tooltip = "Delete conversation", .color = theme::ColorVariant::Danger}));
+        (void)std::move(right).child(
+            vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
+                .child(std::move(trash).into_any_element())
+                .content([window_state, open_id](Window&, App& app) -> std::optional<Entity<vovud_ui::DialogContent>> {
+                    return xconversation::delete_conversation_dialog_content(open_id, window_state, app);
+                })
+                .into_any_element());
         auto [provider_id, model_id] = first_enabled_model(app, app_state_entity);
         (void)std::move(right).child(icon_button(
             {.icon = TablerIcon::MessagePlus,

@@ -84,7 +84,7 @@ void restart_title(App& app, const Entity<TitleRenderer>& renderer)
 AnyElement welcome_title(const theme::Theme& theme, const Entity<TitleRenderer>& renderer)
 {
     Div text = serif(rizu::div()).text_size(rizu::AbsoluteLength(rizu::rems(2)));
-    Div line = rizu::div().flex().flex_row().items_center().justify_center().px(px_len(space(theme, 4)));
+    Div line = rizu::div().debug_selector("WelcomeTitle").flex().flex_row().items_center().justify_center().px(px_len(space(theme, 4)));
     line.style().border_widths.bottom = rizu::AbsoluteLength(rizu::Pixels(1));
     line.style().border_color = half_border(theme);
 
