@@ -101,7 +101,7 @@ TEST_F(ChatWindowTest, TheTitleBarSitsAboveTheSidebarAndTheWelcomeScreen)
     EXPECT_EQ(welcome->origin.y.value, 48);
     EXPECT_EQ(welcome->size.width.value, 600);
     EXPECT_EQ(bottom(*welcome), 576);
-    EXPECT_FALSE(bounds("NewConversationSection"));
+    EXPECT_FALSE(bounds("NewConversationScreen"));
 }
 
 TEST_F(ChatWindowTest, TheWelcomeTitleSettlesOverHalfASecondAndAClickPlaysItAgain)
@@ -138,7 +138,7 @@ TEST_F(ChatWindowTest, TheContentTabPicksTheScreen)
     // Any other value shows the conversation too.
     set_tab(7);
     EXPECT_TRUE(bounds("ConversationSection"));
-    EXPECT_FALSE(bounds("NewConversationSection"));
+    EXPECT_FALSE(bounds("NewConversationScreen"));
 }
 
 TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporaryBanner)
@@ -164,7 +164,7 @@ TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporar
         });
         draw();
         EXPECT_EQ(section_bottom - bottom(*bounds("ConversationThreads")), c.reserve) << c.rows;
-        EXPECT_EQ(bounds("ConversationInputSection").has_value(),
+        EXPECT_EQ(bounds("ComposerLayer").has_value(),
                   c.layout == xmodels::ConversationSectionLayout::horizontal);
     }
     EXPECT_FALSE(bounds("TemporaryBanner"));

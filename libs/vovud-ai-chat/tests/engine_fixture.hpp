@@ -12,6 +12,7 @@
 #include "../../default-http-client/tests/test_server.hpp"
 #include "../src/xai/files.hpp"
 #include "default-http-client/default_http_client.hpp"
+#include "composer_input.hpp"
 #include "engine_files.hpp"
 #include "rizu-test/test_platform.hpp"
 #include "store_fixture.hpp"
@@ -299,7 +300,7 @@ protected:
                 list.entries = std::move(entries);
             });
             m_app_state = app.new_entity<AppState>([&] { return std::move(app_state); });
-            m_input = app.new_entity<xmodels::TextInputRenderer>([] { return xmodels::TextInputRenderer{}; });
+            m_input = make_composer_input(app);
         });
     }
     void TearDown() override

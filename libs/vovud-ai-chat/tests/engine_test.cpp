@@ -83,7 +83,7 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
     // The composer is empty after a send.
     with_app([&](App& app, const AIChatWindowState& s) {
         EXPECT_FALSE(s.transient_conversation.read(app).message_content);
-        EXPECT_EQ(m_input->read(app).text, "");
+        EXPECT_EQ(m_input->read(app).text_string(), "");
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_choices.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xthread/edit_thread/thread_settings.hpp"
+#include "composer_input.hpp"
 #include "window_fixture.hpp"
 
 namespace vovud_ai_chat {
@@ -254,12 +255,12 @@ TEST_F(ThreadSettings, QuickPromptsFilterByNameAndReplaceTheComposerText)
     EXPECT_EQ(ids("smr"), (std::vector<std::int64_t>{3, 1}));
     EXPECT_EQ(ids("french"), (std::vector<std::int64_t>{}));
 
-    auto input = m_app->update([](App& app) {
-        return app.new_entity<xmodels::TextInputRenderer>([] { return xmodels::TextInputRenderer{"draft text"}; });
-    });
+    auto input = m_app->update([](App& app) { return testing::make_composer_input(app, "draft text"); });
     m_app->update([&](App& app) {
         composer::choose_quick_prompt(app, input, SharedString("Sum it up"));
-        EXPECT_EQ(input.read(app).text, "Sum it up");
+        EXPECT_EQ(input.read(app).text_string(), "Sum it up");
+        EXPECT_EQ(input.read(app).caret_index(), 0u);
+        EXPECT_FALSE(text::selection_range(input.read(app).selection));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ai/content.hpp"
+#include "headless/components/text_input/text_input_renderer.hpp"
 #include "chars.hpp"
 #include "language_model.hpp"
 #include "services.hpp"
@@ -570,7 +571,7 @@ rizu::Task<void> start_after(AsyncApp cx, rizu::Task<xstd::Result<void>> creatio
         const bool web = composer.is_web_search_enabled;
         auto files = composer.file_path_vec_entity;
         text_input.update(app, [](TextInputRenderer& input, rizu::Context<TextInputRenderer>& c) {
-            input.replace_text("");
+            input.set_text("", c.app);
             c.notify();
         });
         files.clear(app);
@@ -650,7 +651,7 @@ void send_handler(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
     }
     const bool web = conversation.is_web_search_enabled;
     text_input.update(app, [](TextInputRenderer& input, rizu::Context<TextInputRenderer>& cx) {
-        input.replace_text("");
+        input.set_text("", cx.app);
         cx.notify();
     });
     files.clear(app);

@@ -36,7 +36,8 @@ struct AIChatWindowState {
     // In logical px; the root view reads it each frame, the sidebar's resize
     // handler writes it.
     std::shared_ptr<float> sidebar_width = std::make_shared<float>(300.0f);
-    // The composer text's visible rows, 1 to 5, as the composer reports them.
+    // The composer's metrics: its text rows (1 to 5, written by its text
+    // area), the title bar above it and one text row, in pixels.
     std::uint64_t message_row_count = 1;
     float title_bar_height = 48.0f;
     float message_row_height = 26.0f;

@@ -8,6 +8,10 @@
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/vec_entity.hpp"
 
+namespace headless {
+class TextInputRenderer;
+}
+
 namespace vovud_ai_chat::xmodels {
 
 // A file picked in the composer, with the type the picker gave it.
@@ -24,14 +28,8 @@ struct TransientConversation {
     VecEntity<AttachedFile> file_path_vec_entity;
 };
 
-// The lasting state of the composer's text input, as far as sending uses it.
-struct TextInputRenderer {
-    std::string text;
-
-    // Sets the whole content; the selection and any pending input-method
-    // state start afresh.
-    void replace_text(std::string_view replacement) { text = std::string(replacement); }
-};
+// The composer's text input: one renderer shared by both composers.
+using TextInputRenderer = headless::TextInputRenderer;
 
 // Which content the window shows.
 struct AIChatContentTab {

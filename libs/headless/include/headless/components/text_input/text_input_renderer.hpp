@@ -93,6 +93,10 @@ public:
     std::string text_in_range_utf16(Utf16Range range, Utf16Range* adjusted = nullptr) const;
     std::optional<Utf16Range> selected_range_utf16() const;
     std::optional<Utf16Range> marked_range_utf16() const;
+    // Replaces the whole text from outside the input (a chosen prompt, a
+    // sent message): one undo step, the caret at the start, no selection or
+    // composition. The input listeners hear of it at the next paint.
+    void set_text(std::string_view new_text, rizu::App& app);
     void undo(rizu::Window& window, Cx& cx);
     void redo(rizu::Window& window, Cx& cx);
 

@@ -46,6 +46,19 @@ void TextInputRenderer::update_props(TextInputProps next, rizu::App& app)
     m_props.set(std::move(next));
 }
 
+void TextInputRenderer::set_text(std::string_view new_text, rizu::App& app)
+{
+    if (!m_text.has_value())
+        m_text.set(text::Rope());
+    push_history({0, m_text->len()}, new_text, app);
+    m_text.set(text::Rope(new_text));
+    marked_range.reset();
+    text::clear_selection(selection);
+    text::set_caret_index(cursor, 0);
+    is_layout_valid = false;
+    is_mounted = false;
+}
+
 bool TextInputRenderer::is_placeholder_shown() const
 {
     const auto& placeholder = m_props->placeholder;

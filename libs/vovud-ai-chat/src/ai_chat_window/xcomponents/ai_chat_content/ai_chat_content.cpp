@@ -4,6 +4,7 @@
 #include "headless/components/text_input/text_input_renderer.hpp"
 #include "rizu/div.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_section/conversation_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/new_conversation_section/new_conversation_section.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/welcome_section/welcome_section.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
@@ -19,13 +20,6 @@ using rizu::Window;
 
 constexpr const char* type_path = "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_content::AIChatContent";
 
-// Where the new-conversation screen goes.
-AnyElement new_conversation_screen(const Entity<headless::TextInputRenderer>&,
-                                   const Entity<xmodels::AIChatWindowState>&, const Entity<AppState>&)
-{
-    return rizu::div().debug_selector("NewConversationSection").size_full().into_any_element();
-}
-
 AnyElement render(Window& window, App& app, const Entity<xmodels::AIChatWindowState>& window_state,
                   const Entity<AppState>& app_state)
 {
@@ -34,17 +28,28 @@ AnyElement render(Window& window, App& app, const Entity<xmodels::AIChatWindowSt
         rizu::ElementId("AIChatContent"), window, app, [&] { return headless::TextInputRenderer(window, app); },
         "message_text_area_renderer_entity");
 
+    const std::uint8_t tab = window_state.read(app).content_tab.read(app).value;
     auto screen = [&] {
-        switch (window_state.read(app).content_tab.read(app).value) {
+        switch (tab) {
         case xmodels::AIChatContentTab::welcome:
             return welcome_section::WelcomeSection(window_state, app_state).into_any_element();
         case xmodels::AIChatContentTab::new_conversation:
-            return new_conversation_screen(text, window_state, app_state);
+            return new_conversation_section::new_conversation_section(text, window_state, app_state, window, app);
         default:
             return conversation_section::ConversationSection(text, window_state, app_state).into_any_element();
         }
     }();
-    return rizu::div().absolute().inset_0().flex().flex_col().child(std::move(screen)).into_any_element();
+    const char* name = tab == xmodels::AIChatContentTab::welcome             ? "WelcomeScreen"
+                       : tab == xmodels::AIChatContentTab::new_conversation ? "NewConversationScreen"
+                                                                            : "ConversationScreen";
+    return rizu::div()
+        .debug_selector(name)
+        .absolute()
+        .inset_0()
+        .flex()
+        .flex_col()
+        .child(std::move(screen))
+        .into_any_element();
 }
 
 } // namespace content_detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "headless/components/text_input/text_input_renderer.hpp"
 #include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xerod/thread.hpp"
 #include "xlog/log.hpp"
@@ -66,7 +67,7 @@ void choose_quick_prompt(rizu::App& app, const rizu::Entity<xmodels::TextInputRe
                          const rizu::SharedString& content)
 {
     text_input.update(app, [&](xmodels::TextInputRenderer& input, rizu::Context<xmodels::TextInputRenderer>& cx) {
-        input.replace_text(content.view());
+        input.set_text(content.view(), cx.app);
         cx.notify();
     });
 }

@@ -6,6 +6,7 @@
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 
@@ -64,14 +65,7 @@ AnyElement thread_list_slot(const Entity<headless::TextInputRenderer>&, const En
     return rizu::div().debug_selector("ThreadListSection").flex_grow().into_any_element();
 }
 
-// Where the horizontal composer goes; it places itself within the layer.
-AnyElement composer_slot(const Entity<headless::TextInputRenderer>&, const Entity<xmodels::AIChatWindowState>&,
-                         const Entity<AppState>&)
-{
-    return rizu::div().debug_selector("ConversationInputSection").into_any_element();
-}
-
-AnyElement render(App& app, const Entity<headless::TextInputRenderer>& text,
+AnyElement render(Window& window, App& app, const Entity<headless::TextInputRenderer>& text,
                   const Entity<xmodels::AIChatWindowState>& window_state, const Entity<AppState>& app_state)
 {
     const auto& theme = theme::Theme::global(app);
@@ -101,15 +95,15 @@ AnyElement render(App& app, const Entity<headless::TextInputRenderer>& text,
                    .size_full()
                    .min_w(rizu::Length(rizu::rems(32)))
                    .child(std::move(threads));
+    // The horizontal composer is a layer over the whole section that places
+    // itself; the vertical one belongs to the thread columns' row.
     if (horizontal)
-        (void)std::move(root).child(rizu::div()
-                                         .absolute()
-                                         .inset_0()
-                                         .child(rizu::div()
-                                                    .w_full()
-                                                    .py(rizu::DefiniteLength(rizu::rems(0.75f)))
-                                                    .px(rizu::DefiniteLength(rizu::rems(1.25f)))
-                                                    .child(composer_slot(text, window_state, app_state))));
+        (void)std::move(root).child(
+            rizu::div()
+                .debug_selector("ComposerLayer")
+                .absolute()
+                .inset_0()
+                .child(conversation_input_section::conversation_input_section(text, window_state, app_state, window, app)));
     return std::move(root).into_any_element();
 }
 
@@ -120,8 +114,8 @@ rizu::AnyElement ConversationSection::into_any_element() &&
     return rizu::AnyElement::from(headless::ComponentElement(
         section_detail::type_path,
         [text = std::move(m_message_text_area_renderer), window_state = std::move(m_window_state),
-         app_state = std::move(m_app_state)](rizu::Window&, rizu::App& app) {
-            return section_detail::render(app, text, window_state, app_state);
+         app_state = std::move(m_app_state)](rizu::Window& window, rizu::App& app) {
+            return section_detail::render(window, app, text, window_state, app_state);
         }));
 }
 

@@ -1,0 +1,310 @@
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
+
+#include "headless/components/animator/animator.hpp"
+#include "rizu/div.hpp"
+#include "rizu/window.hpp"
+#include "tabler-icons/tabler_icon.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/composer_controls.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xthread/edit_thread/thread_settings_drawer.hpp"
+#include "vovud-ai-chat/xerod/conversation.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "xlog/log.hpp"
+
+template <>
+struct fmt::formatter<vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep>
+    : fmt::formatter<std::string_view> {
+    template <typename Ctx>
+    auto format(vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep step,
+                Ctx& ctx) const
+    {
+        using S = vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep;
+        std::string_view name = step == S::EntrancePositionMiddle   ? "EntrancePositionMiddle"
+                                : step == S::EntrancePositionBottom ? "EntrancePositionBottom"
+                                                                    : "EntranceBorderVisible";
+        return fmt::formatter<std::string_view>::format(name, ctx);
+    }
+};
+
+namespace vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section {
+
+namespace composer_detail {
+
+using rizu::Entity;
+using rizu::px;
+using rizu::rems;
+using tabler_icons::TablerIcon;
+namespace controls = xconversation_input;
+namespace edit = xthread::edit_thread;
+
+constexpr std::string_view model_select_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::xcomponents::provider_model_select";
+
+rizu::SharedString tabler_path(TablerIcon icon) { return rizu::SharedString(tabler_icons::tabler_icon_asset_path(icon)); }
+
+std::string debug_id(const std::optional<rizu::SharedString>& id)
+{
+    return id ? fmt::format("Some({:?})", id->view()) : std::string("None");
+}
+
+// What both arrangements hand their pieces.
+struct Handles {
+    Entity<xmodels::TextInputRenderer> text_input;
+    Entity<xmodels::AIChatWindowState> state;
+    Entity<AppState> app_state;
+
+    controls::Handler send() const
+    {
+        return [h = *this](rizu::Window&, rizu::App& app) {
+            xerod::conversation::send_handler(app, h.state, h.text_input, h.app_state);
+        };
+    }
+};
+
+rizu::AnyElement top_actions(const Handles& h, rizu::App& app)
+{
+    const auto& state = h.state.read(app);
+    const auto layout = state.conversation_section_layout;
+    const bool horizontal = layout.read(app).value == xmodels::ConversationSectionLayout::horizontal;
+    const auto& conversation = state.conversation.read(app);
+    const bool temporary = conversation.is_temporary;
+    const std::int64_t id = conversation.id;
+    auto toggle = controls::icon_button(controls::IconButton{
+        .icon = tabler_path(horizontal ? TablerIcon::LayoutSidebarRight : TablerIcon::LayoutBottombar),
+        .tooltip = rizu::SharedString(horizontal ? "Switch to vertical layout" : "Switch to horizontal layout"),
+        .on_click =
+            [layout](rizu::Window&, rizu::App& app) {
+                layout.update(app, [](xmodels::ConversationSectionLayout& l,
+                                      rizu::Context<xmodels::ConversationSectionLayout>& cx) {
+                    l.value = l.value == xmodels::ConversationSectionLayout::horizontal
+                                  ? xmodels::ConversationSectionLayout::vertical
+                                  : xmodels::ConversationSectionLayout::horizontal;
+                    cx.notify();
+                });
+            },
+    });
+    return rizu::div()
+        .flex()
+        .flex_row()
+        .items_center()
+        .w_full()
+        .gap(rizu::DefiniteLength(rems(0.5f)))
+        .child(std::move(toggle))
+        .child(controls::temporary_toggle(temporary,
+                                          [state = h.state, id, temporary](rizu::Window&, rizu::App& app) {
+                                              xmodels::conversation::update_conversation_is_temporary(app, state, id,
+                                                                                                      temporary);
+                                          }))
+        .child(controls::attachment_row(h.state, app))
+        .into_any_element();
+}
+
+rizu::AnyElement actions(const Handles& h, rizu::App& app)
+{
+    const auto& state = h.state.read(app);
+    const auto& conversation = state.conversation.read(app);
+    auto row = rizu::div().flex().flex_row().items_center().justify_center().gap(rizu::DefiniteLength(rems(0.5f)));
+    const auto threads = conversation.thread_vec_entity.read(app);
+    if (conversation.id != 0 && threads.size() == 1) {
+        const auto thread = threads.front();
+        const auto& t = thread.read(app);
+        XLOG_DEBUG(model_select_target, "provider_id={}, model_id={}", debug_id(t.provider_id), debug_id(t.model_id));
+        const bool reasoning = controls::is_reasoning_supported(app, h.app_state, t.provider_id, t.model_id);
+        row = std::move(row)
+                  .child(edit::composer_model_select(h.state, h.app_state, t.id, app))
+                  .child(edit::thread_settings_button(h.state, h.app_state, t.id))
+                  .child(controls::reasoning_button(t.reasoning_effort, reasoning,
+                                                    [thread](rizu::Window&, rizu::App& app) {
+                                                        xmodels::thread::step_reasoning_effort(app, thread);
+                                                    }));
+    }
+    const bool web = conversation.is_web_search_enabled;
+    return std::move(row)
+        .child(controls::quick_prompt_button(h.text_input, h.app_state, app))
+        .child(controls::web_search_button(web,
+                                           [state = h.state, id = conversation.id, web](rizu::Window&, rizu::App& app) {
+                                               xmodels::conversation::update_conversation_is_web_search_enabled(
+                                                   app, state, id, web);
+                                           }))
+        .into_any_element();
+}
+
+// The band and its card, placed by the entrance animation's current values.
+struct InputSection {
+    Handles handles;
+    float top = 0;
+    float max_width_rem = 32;
+    rizu::Hsla border_color;
+
+    rizu::AnyElement into_any_element() &&;
+};
+
+rizu::AnyElement InputSection::into_any_element() &&
+{
+    // Built at paint time from the values the animation set this frame; the
+    // app is reached through the window's current update.
+    return rizu::AnyElement::from(headless::ComponentElement(
+        rizu::SharedString::from_static("InputSection"), [self = std::move(*this)](rizu::Window&, rizu::App& app) {
+            const auto& state = self.handles.state.read(app);
+            const float c = composer_card_height(state.message_row_count, state.message_row_height);
+            auto bottom_row = rizu::div()
+                                  .flex()
+                                  .flex_row()
+                                  .items_center()
+                                  .justify_between()
+                                  .w_full()
+                                  .gap(rizu::DefiniteLength(rems(1)))
+                                  .child(actions(self.handles, app))
+                                  .child(controls::send_button(self.handles.send()));
+            auto card = app.global<theme::Theme>()
+                            .rounded(rizu::div())
+                            .flex()
+                            .flex_col()
+                            .items_start()
+                            .w_full()
+                            .shadow(controls::medium_shadow())
+                            .border_1()
+                            .border_color(controls::border_color(app))
+                            .bg(controls::background_color(app))
+                            .p(rizu::DefiniteLength(rems(0.75f)))
+                            .gap(rizu::DefiniteLength(rems(0.75f)))
+                            .child(top_actions(self.handles, app))
+                            .child(controls::message_text_area(self.handles.text_input, self.handles.state, app))
+                            .child(std::move(bottom_row));
+            auto box = rizu::div()
+                           .flex()
+                           .flex_col()
+                           .items_center()
+                           .justify_center()
+                           .w_full()
+                           .max_w(rizu::Length(rems(self.max_width_rem)))
+                           .h(rizu::Length(px(c)))
+                           .px(rizu::DefiniteLength(px(app.global<theme::Theme>().space[1])))
+                           .child(std::move(card));
+            auto band = rizu::div()
+                            .absolute()
+                            .top(rizu::Length(px(self.top)))
+                            .left(rizu::Length(px(0)))
+                            .right(rizu::Length(px(0)))
+                            .bottom(rizu::Length(px(0)))
+                            .w_full()
+                            .flex()
+                            .flex_col()
+                            .items_center()
+                            .justify_start()
+                            .border_color(self.border_color)
+                            .bg(controls::background_color(app))
+                            .child(std::move(box));
+            band.style().border_widths.top = rizu::AbsoluteLength(px(1));
+            return std::move(band).into_any_element();
+        }));
+}
+
+using Animator = headless::Animator<EntranceAnimatorStep, InputSection>;
+using Scene = headless::AnimatorScene<InputSection>;
+
+Scene entrance_scene(EntranceAnimatorStep step, std::optional<rizu::Duration> duration)
+{
+    Scene scene;
+    scene.duration = duration;
+    scene.on_animate = std::make_shared<const std::function<void(InputSection&, float, rizu::Window&, rizu::App&)>>(
+        [step](InputSection& section, float progress, rizu::Window& window, rizu::App& app) {
+            const auto& state = section.handles.state.read(app);
+            const float c = composer_card_height(state.message_row_count, state.message_row_height);
+            const EntranceFrame frame =
+                entrance_frame(step, progress, window.viewport_size().height.value, c);
+            section.top = frame.top;
+            section.max_width_rem = frame.max_width_rem;
+            section.border_color = controls::border_color(app);
+            section.border_color.a = frame.border_alpha;
+        });
+    return scene;
+}
+
+} // namespace composer_detail
+
+using namespace composer_detail;
+
+rizu::AnyElement conversation_input_section(const Entity<xmodels::TextInputRenderer>& text_input,
+                                            const Entity<xmodels::AIChatWindowState>& state,
+                                            const Entity<AppState>& app_state, rizu::Window&, rizu::App&)
+{
+    const Handles handles{text_input, state, app_state};
+    Animator animator(rizu::ElementId::code_location());
+    animator.child = InputSection{.handles = handles};
+    animator.initial_step = EntranceAnimatorStep::EntrancePositionMiddle;
+    animator.advance = true;
+    animator.next_step = std::make_shared<const std::function<std::optional<EntranceAnimatorStep>(
+        EntranceAnimatorStep, rizu::App&)>>([](EntranceAnimatorStep step, rizu::App&) -> std::optional<EntranceAnimatorStep> {
+        switch (step) {
+        case EntranceAnimatorStep::EntrancePositionMiddle: return EntranceAnimatorStep::EntrancePositionBottom;
+        case EntranceAnimatorStep::EntrancePositionBottom: return EntranceAnimatorStep::EntranceBorderVisible;
+        case EntranceAnimatorStep::EntranceBorderVisible: return std::nullopt;
+        }
+        return std::nullopt;
+    });
+    const auto half_second = std::chrono::milliseconds(500);
+    auto element = std::move(animator)
+                       .scene(EntranceAnimatorStep::EntrancePositionMiddle,
+                              entrance_scene(EntranceAnimatorStep::EntrancePositionMiddle, std::nullopt))
+                       .scene(EntranceAnimatorStep::EntrancePositionBottom,
+                              entrance_scene(EntranceAnimatorStep::EntrancePositionBottom, half_second))
+                       .scene(EntranceAnimatorStep::EntranceBorderVisible,
+                              entrance_scene(EntranceAnimatorStep::EntranceBorderVisible, half_second))
+                       .into_any_element();
+    return rizu::div()
+        .id(rizu::ElementId("ConversationInputSection"))
+        .key_context(rizu::KeyContext::parse("ConversationInput"))
+        .on_action<ConversationInputSend>(
+            [send = handles.send()](const ConversationInputSend&, rizu::Window& w, rizu::App& a) { send(w, a); })
+        .absolute()
+        .inset_0()
+        .overflow_hidden()
+        .child(std::move(element))
+        .into_any_element();
+}
+
+rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextInputRenderer>& text_input,
+                                                     const Entity<xmodels::AIChatWindowState>& state,
+                                                     const Entity<AppState>& app_state, rizu::Window&,
+                                                     rizu::App& app)
+{
+    const Handles handles{text_input, state, app_state};
+    auto upper = rizu::div()
+                     .flex()
+                     .flex_col()
+                     .items_start()
+                     .p(rizu::DefiniteLength(rems(0.75f)))
+                     .gap(rizu::DefiniteLength(rems(0.5f)))
+                     .border_color(controls::border_color(app))
+                     .child(top_actions(handles, app))
+                     .child(rizu::div().flex().flex_row().justify_between().w_full().child(actions(handles, app)));
+    upper.style().border_widths.bottom = rizu::AbsoluteLength(px(1));
+    auto text_box = rizu::div()
+                        .relative()
+                        .flex_grow()
+                        .overflow_hidden()
+                        .p(rizu::DefiniteLength(rems(0.75f)))
+                        .child(controls::message_text_area(text_input, state, app, true))
+                        .child(rizu::div()
+                                   .absolute()
+                                   .right(rizu::Length(rems(0.75f)))
+                                   .bottom(rizu::Length(rems(0.75f)))
+                                   .child(controls::send_button(handles.send())));
+    return rizu::div()
+        .id(rizu::ElementId("VerticalConversationInputSection"))
+        .key_context(rizu::KeyContext::parse("ConversationInput"))
+        .on_action<ConversationInputSend>(
+            [send = handles.send()](const ConversationInputSend&, rizu::Window& w, rizu::App& a) { send(w, a); })
+        .flex()
+        .flex_col()
+        .size_full()
+        .overflow_hidden()
+        .child(std::move(upper))
+        .child(std::move(text_box))
+        .into_any_element();
+}
+
+} // namespace vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section
