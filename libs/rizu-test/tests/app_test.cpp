@@ -222,10 +222,10 @@ xstd::Result<std::uint16_t> get_status(AppFixture& f, std::shared_ptr<http_clien
 TEST(AppTest, RequestsBeforeTheLaunchInstallsAClientAreRefused)
 {
     AppFixture f;
-    auto early = get_status(f, f.app->update([](App& app) { return http_client(app); }));
+    auto early = get_status(f, f.app->update([](App& app) { return rizu::http_client(app); }));
     ASSERT_FALSE(early);
     EXPECT_EQ(early.error().message(), "http client is not provided");
 
-    f.app->update([](App& app) { set_http_client(app, std::make_shared<NoContentClient>()); });
-    EXPECT_EQ(get_status(f, f.app->update([](App& app) { return http_client(app); })).value_or(0), 204);
+    f.app->update([](App& app) { rizu::set_http_client(app, std::make_shared<NoContentClient>()); });
+    EXPECT_EQ(get_status(f, f.app->update([](App& app) { return rizu::http_client(app); })).value_or(0), 204);
 }

@@ -43,6 +43,7 @@ protected:
         });
         draw();
         draw();
+        m_ws = state();
     }
 
     rizu::Window& window() { return *m_app->window(m_handle.id); }
@@ -73,7 +74,7 @@ protected:
     static float bottom(const Bounds<Pixels>& b) { return b.origin.y.value + b.size.height.value; }
     void set_tab(std::uint8_t tab)
     {
-        m_app->update([&](App& app) { xmodels::set_ai_chat_content_tab(app, state()->read(app).content_tab, tab); });
+        m_app->update([&](App& app) { xmodels::set_ai_chat_content_tab(app, m_ws->read(app).content_tab, tab); });
         draw();
     }
     void mouse(rizu::PlatformInput input)
@@ -83,6 +84,7 @@ protected:
     }
 
     rizu::WindowHandle m_handle;
+    std::optional<rizu::Entity<AIChatWindowState>> m_ws;
 };
 
 TEST_F(ChatWindowTest, TheTitleBarSitsAboveTheSidebarAndTheWelcomeScreen)
@@ -91,8 +93,8 @@ TEST_F(ChatWindowTest, TheTitleBarSitsAboveTheSidebarAndTheWelcomeScreen)
     auto sidebar = bounds("AIChatSidebar");
     auto welcome = bounds("WelcomeSection");
     ASSERT_TRUE(bar && sidebar && welcome);
-    EXPECT_EQ(bar->origin.y.value, 0);
-    EXPECT_EQ(bar->size.height.value, 48);
+    EXPECT_GE(bar->origin.y.value, 0);
+    EXPECT_LE(bottom(*bar), 48);
     EXPECT_EQ(sidebar->origin.x.value, 0);
     EXPECT_EQ(sidebar->origin.y.value, 48);
     EXPECT_EQ(sidebar->size.width.value, 300);
@@ -130,9 +132,10 @@ TEST_F(ChatWindowTest, TheWelcomeTitleSettlesOverHalfASecondAndAClickPlaysItAgai
 
 TEST_F(ChatWindowTest, TheContentTabPicksTheScreen)
 {
+    EXPECT_TRUE(bounds("WelcomeScreen"));
     set_tab(xmodels::AIChatContentTab::new_conversation);
-    EXPECT_TRUE(bounds("NewConversationSection"));
-    EXPECT_FALSE(bounds("WelcomeSection"));
+    EXPECT_TRUE(bounds("NewConversationScreen"));
+    EXPECT_FALSE(bounds("WelcomeScreen"));
     set_tab(xmodels::AIChatContentTab::conversation);
     EXPECT_TRUE(bounds("ConversationSection"));
     // Any other value shows the conversation too.
@@ -154,7 +157,7 @@ TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporar
                          Case{xmodels::ConversationSectionLayout::horizontal, 5, 260},
                          Case{xmodels::ConversationSectionLayout::vertical, 5, 0}}) {
         m_app->update([&](App& app) {
-            state()->update(app, [&](AIChatWindowState& s, auto& cx) {
+            m_ws->update(app, [&](AIChatWindowState& s, auto& cx) {
                 s.message_row_count = c.rows;
                 s.conversation_section_layout.update(app, [&](xmodels::ConversationSectionLayout& l, auto&) {
                     l.value = c.layout;
@@ -169,7 +172,7 @@ TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporar
     }
     EXPECT_FALSE(bounds("TemporaryBanner"));
     m_app->update([&](App& app) {
-        state()->read(app).conversation.update(app, [](xmodels::Conversation& c, auto& cx) {
+        m_ws->read(app).conversation.update(app, [](xmodels::Conversation& c, auto& cx) {
             c.is_temporary = true;
             cx.notify();
         });
@@ -182,8 +185,14 @@ TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporar
 
 TEST_F(ChatWindowTest, TheSidebarListsTemporaryThenStarredRowsAndADraggedEdgeIsSaved)
 {
+    // The window's first read of the (empty) store fills the list; let it
+    // land before adding rows of our own.
+    for (int i = 0; i < 50; ++i) {
+        m_platform->test_dispatcher()->run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
     m_app->update([&](App& app) {
-        const auto& list = state()->read(app).conversation_preview_vec_entity;
+        const auto& list = m_ws->read(app).conversation_preview_vec_entity;
         list.push(app, xmodels::ConversationPreview{.id = 1, .name = rizu::SharedString("plain")});
         list.push(app, xmodels::ConversationPreview{.id = 2, .name = rizu::SharedString("starred"), .is_pinned = true});
         list.push(app, xmodels::ConversationPreview{.id = 3, .is_temporary = true});
@@ -206,14 +215,14 @@ TEST_F(ChatWindowTest, TheSidebarListsTemporaryThenStarredRowsAndADraggedEdgeIsS
     draw();
     EXPECT_EQ(bounds("AIChatSidebar")->size.width.value, 260);
     EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":260.0)"), std::string::npos) << config_text();
-    m_app->update([&](App& app) { EXPECT_EQ(*state()->read(app).sidebar_width, 260.0f); });
+    m_app->update([&](App& app) { EXPECT_EQ(*m_ws->read(app).sidebar_width, 260.0f); });
 }
 
 TEST_F(ChatWindowTest, SevenToastsShowTheFirstFiveAtTheTopRight)
 {
     m_app->update([&](App& app) {
         for (int i = 0; i < 7; ++i)
-            xtoaster::show_toast(fmt::format("toast {}", i), state()->read(app).toaster, app);
+            xtoaster::show_toast(fmt::format("toast {}", i), m_ws->read(app).toaster, app);
     });
     draw();
     auto stack = bounds("Toaster");

@@ -5,7 +5,7 @@
 #include "ai-icons/ai_icon_element.hpp"
 #include "headless/component_element.hpp"
 #include "headless/components/scroll_area/scroll_area.hpp"
-#include "headless/components/tooltip/tooltip.hpp"
+#include "../button_tooltip.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
 #include "rizu/interactivity/interactive_element.hpp"
@@ -145,17 +145,12 @@ AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& win
         (void)std::move(button).child(icon_box(tabler_icons::tabler_icon(TablerIcon::GhostFilled)));
     else if (starred)
         (void)std::move(button).child(icon_box(tabler_icons::tabler_icon(TablerIcon::StarFilled)));
-    button.base_mut().click_listeners.push_back(
-        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, Window&, App&)>>(
-            [window_state, id](const rizu::ClickEvent&, Window&, App& app) {
-                open_conversation_preview(app, window_state, id);
-            }));
-    auto stateful = std::move(button).into_stateful();
+    add_button_click(button, [window_state, id](const rizu::ClickEvent&, Window&, App& app) {
+        open_conversation_preview(app, window_state, id);
+    });
     if (name)
-        return std::move(stateful)
-            .tooltip([text = *name](Window&, App& app) { return rizu::AnyView::from(headless::Tooltip::text(text, app)); })
-            .into_any_element();
-    return std::move(stateful).into_any_element();
+        set_button_tooltip(button, *name);
+    return std::move(button).into_any_element();
 }
 
 } // namespace sidebar_view

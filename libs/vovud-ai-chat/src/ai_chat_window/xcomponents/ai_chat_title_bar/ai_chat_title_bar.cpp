@@ -6,10 +6,10 @@
 #include <source_location>
 
 #include "headless/component_element.hpp"
-#include "headless/components/tooltip/tooltip.hpp"
+#include "../button_tooltip.hpp"
 #include "rizu/div.hpp"
 #include "rizu/interactivity/interactive_element.hpp"
-#include "tabler-icons/tabler_icon.hpp"
+#include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "title-bar/title_bar.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/title_bar_actions.hpp"
@@ -51,21 +51,16 @@ AnyElement icon_button(IconButton b, std::source_location at = std::source_locat
 {
     vovud_ui::Button button(at);
     (void)std::move(button)
-                 .icon(b.icon)
+                 .child_svg(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::Pixels(18))).flex_none())
                  .size(3)
                  .variant(vovud_ui::ButtonVariant::Ghost)
                  .color_variant(b.color)
                  .disabled(b.disabled)
                  .tab_index(0);
     if (b.on_click && !b.disabled)
-        button.base_mut().click_listeners.push_back(
-            std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, Window&, App&)>>(std::move(b.on_click)));
-    return std::move(button)
-        .into_stateful()
-        .tooltip([text = SharedString(std::move(b.tooltip))](Window&, App& app) {
-            return rizu::AnyView::from(headless::Tooltip::text(text, app));
-        })
-        .into_any_element();
+        add_button_click(button, std::move(b.on_click));
+    set_button_tooltip(button, SharedString(std::move(b.tooltip)));
+    return std::move(button).into_any_element();
 }
 
 Div group()

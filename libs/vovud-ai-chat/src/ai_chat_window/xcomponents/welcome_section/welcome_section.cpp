@@ -116,21 +116,21 @@ AnyElement welcome_title(const theme::Theme& theme, const Entity<TitleRenderer>&
         .into_any_element();
 }
 
-Div link_label(const theme::Theme& theme, std::string_view label)
+rizu::StatefulElement<Div> link_label(const theme::Theme& theme, std::string_view label)
 {
-    Div d = rizu::div().id(ElementId(SharedString(std::string(label)))).cursor_pointer();
+    Div d = rizu::div().cursor_pointer();
     d.style().text.color = theme.scale(theme::ColorVariant::Primary).solid.step(11);
     d.style().text.underline = rizu::UnderlineStyle{.thickness = rizu::Pixels(1)};
-    return std::move(d).child(SharedString(std::string(label)));
+    return std::move(d).child(SharedString(std::string(label))).id(ElementId(SharedString(std::string(label))));
 }
 
-Div card(const theme::Theme& theme, std::string_view title, std::vector<AnyElement> items)
+rizu::StatefulElement<Div> card(const theme::Theme& theme, std::string_view title, std::vector<AnyElement> items)
 {
     const auto& muted = theme.muted_scale().solid;
     Div heading = serif(rizu::div()).text_color(muted.step(9)).mb(rizu::Length(rizu::Pixels(space(theme, 1))));
     heading.style().text.font_weight = rizu::FontWeight{kit_common::font_weight(theme, 3)};
-    Div box = theme.rounded(rizu::div().id(ElementId(SharedString(std::string(title)))));
-    return std::move(box)
+    return theme.rounded(rizu::div())
+        .id(ElementId(SharedString(std::string(title))))
         .flex()
         .flex_col()
         .items_start()
@@ -174,7 +174,7 @@ AnyElement render(Window& window, App& app, const Entity<xmodels::AIChatWindowSt
                                 app.platform().open_url(url);
                             })
                             .into_any_element());
-    Div resources = rizu::div()
+    auto resources = rizu::div()
                         .id(ElementId("Resources"))
                         .flex()
                         .flex_col()

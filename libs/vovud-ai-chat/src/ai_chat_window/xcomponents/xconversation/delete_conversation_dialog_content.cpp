@@ -1,5 +1,6 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/delete_conversation_dialog_content.hpp"
 
+#include "../button_tooltip.hpp"
 #include "headless/components/popper/popper_content.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
@@ -17,12 +18,6 @@ using rizu::App;
 using rizu::Entity;
 using rizu::Window;
 
-using ClickFn = rizu::UniqueFunction<void(const rizu::ClickEvent&, Window&, App&)>;
-
-void on_click(vovud_ui::Button& button, ClickFn f)
-{
-    button.base_mut().click_listeners.push_back(std::make_shared<ClickFn>(std::move(f)));
-}
 
 rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& dismiss,
                       const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t conversation_id)
@@ -32,11 +27,11 @@ rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& d
         .label(rizu::SharedString::from_static("Cancel"))
         .color_variant(theme::ColorVariant::Muted)
         .variant(vovud_ui::ButtonVariant::Outline);
-    on_click(cancel, [dismiss](const rizu::ClickEvent&, Window&, App& app) { headless::emit_dismiss_event(dismiss, app); });
+    add_button_click(cancel, [dismiss](const rizu::ClickEvent&, Window&, App& app) { headless::emit_dismiss_event(dismiss, app); });
 
     vovud_ui::Button confirm;
     (void)std::move(confirm).label(rizu::SharedString::from_static("Delete")).color_variant(theme::ColorVariant::Danger);
-    on_click(confirm, [dismiss, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
+    add_button_click(confirm, [dismiss, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
         headless::emit_dismiss_event(dismiss, app);
         ai_chat_sidebar::confirm_delete_conversation(app, window_state, conversation_id);
     });
@@ -58,16 +53,15 @@ rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& d
 
 } // namespace delete_dialog_detail
 
-Entity<vovud_ui::DialogContent> delete_conversation_dialog_content(std::int64_t conversation_id,
-                                                                  const Entity<xmodels::AIChatWindowState>& window_state,
-                                                                  App& app)
+rizu::Entity<vovud_ui::DialogContent> delete_conversation_dialog_content(
+    std::int64_t conversation_id, const rizu::Entity<xmodels::AIChatWindowState>& window_state, rizu::App& app)
 {
     auto dialog = vovud_ui::DialogContent::create(app);
     dialog.update(app, [&](vovud_ui::DialogContent& d, rizu::Context<vovud_ui::DialogContent>&) {
         auto dismiss = d.popper_state()->renderer_handle();
         d.props().center_width = rizu::DefiniteLength(rizu::Pixels(400));
-        d.props().children = std::make_shared<std::function<rizu::AnyElement(Window&, App&)>>(
-            [dismiss, window_state, conversation_id](Window&, App& app) {
+        d.props().children = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
+            [dismiss, window_state, conversation_id](rizu::Window&, rizu::App& app) {
                 return delete_dialog_detail::body(app, dismiss, window_state, conversation_id);
             });
     });
