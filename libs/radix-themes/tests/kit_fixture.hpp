@@ -73,7 +73,16 @@ public:
         };
     }
 
+    // Kept so tests can type: a focused text input hands the window its
+    // handler at every frame.
+    std::unique_ptr<PlatformInputHandler> take_input_handler() override { return std::move(input_handler); }
+    void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) override
+    {
+        input_handler = std::move(handler);
+    }
+
     std::optional<CursorStyle> cursor;
+    std::unique_ptr<PlatformInputHandler> input_handler;
 
 private:
     std::uint32_t m_tiles = 0;
@@ -205,6 +214,25 @@ struct KitWindow {
     {
         press(x, y);
         release(x, y);
+    }
+    // Types into the focused text input, as an input method would; false
+    // when no input has focus.
+    bool type(std::string_view text)
+    {
+        if (!surface || !surface->input_handler)
+            return false;
+        auto handler = std::move(surface->input_handler);
+        handler->replace_text_in_range(std::nullopt, text);
+        if (!surface->input_handler)
+            surface->input_handler = std::move(handler);
+        draw();
+        return true;
+    }
+    void key(std::string_view keystroke)
+    {
+        test_window->simulate_input(KeyDownEvent{*Keystroke::parse(keystroke)});
+        test_window->simulate_input(KeyUpEvent{*Keystroke::parse(keystroke)});
+        draw();
     }
     void advance(std::chrono::milliseconds by)
     {

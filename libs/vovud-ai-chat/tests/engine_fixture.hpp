@@ -15,6 +15,7 @@
 #include "composer_input.hpp"
 #include "engine_files.hpp"
 #include "rizu-test/test_platform.hpp"
+#include "rizu-test/test_text_system.hpp"
 #include "store_fixture.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xai/provider_gateway.hpp"
@@ -567,7 +568,12 @@ protected:
     Gate m_gate;
     std::mutex m_mutex;
     std::vector<json> m_requests;
-    std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
+    // With a text system of fixed advances, for the tests that draw.
+    std::shared_ptr<rizu_test::TestPlatform> m_platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = std::make_shared<rizu_test::TestTextSystem>();
+        return made;
+    }();
     std::shared_ptr<rizu::App> m_app = rizu::App::create(m_platform);
     std::optional<rizu::Entity<xmodels::AIChatWindowState>> m_state;
     std::optional<rizu::Entity<AppState>> m_app_state;

@@ -156,6 +156,26 @@ TEST_F(SettingsWindowTest, ChoosingDarkWritesDarkAndTheToggleFlipsWhatIsShown)
     EXPECT_GT(window()->completed_frames, frames_before) << "the settings window is drawn again";
 }
 
+// Every tab draws in both looks, and leaving a tab and coming back draws it
+// afresh.
+TEST_F(SettingsWindowTest, EveryTabDrawsInBothLooks)
+{
+    open();
+    const auto parts = view();
+    for (auto variant : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI}) {
+        m_app->update([&](rizu::App& app) { app.global_mut<theme::Theme>().variant = variant; });
+        for (auto tab : {SettingsContentTab::AIProviders, SettingsContentTab::Prompts, SettingsContentTab::General,
+                         SettingsContentTab::Prompts}) {
+            SCOPED_TRACE(fmt::format("{} in {}", display_name(tab), theme::display_name(variant)));
+            m_app->update([&](rizu::App& app) { set_tab(app, parts.state.read(app).tab, tab); });
+            m_platform->test_dispatcher()->run_until_parked();
+            const int before = window()->completed_frames;
+            window()->simulate_request_frame();
+            EXPECT_GT(window()->completed_frames, before);
+        }
+    }
+}
+
 TEST_F(SettingsWindowTest, GeneralSectionRowsFollowTheFamilyAndEveryChoiceIsSaved)
 {
     auto groups = with([](rizu::App& app, const AppState& s) { return xsettings::general_section(app, s); });

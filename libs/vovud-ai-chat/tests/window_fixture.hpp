@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "rizu-test/test_platform.hpp"
+#include "rizu-test/test_text_system.hpp"
 #include "store_fixture.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
@@ -106,7 +107,12 @@ protected:
         });
     }
 
-    std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
+    // With a fixed-advance text system, for the views drawn in its windows.
+    std::shared_ptr<rizu_test::TestPlatform> m_platform = [] {
+        auto made = std::make_shared<rizu_test::TestPlatform>();
+        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans", "IBM Plex Serif"});
+        return made;
+    }();
     std::shared_ptr<rizu::App> m_app = rizu::App::create(m_platform);
     std::optional<rizu::Entity<xmodels::AIChatWindowState>> m_state;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -87,14 +88,25 @@ xstd::Result<std::string_view> guess_image_format(std::span<const std::uint8_t> 
     return xstd::err("The image format could not be determined");
 }
 
+std::optional<std::string> file_address_path(std::string_view address)
+{
+    if (!address.starts_with("file://"))
+        return std::nullopt;
+    // Only these two rewrites: file addresses are written with "%20" for spaces.
+    return replace_all(replace_all(std::string(address), "%20", " "), "file://", "");
+}
+
 xstd::Result<rizu::ImageSource> read_image_source(std::string_view address)
 {
     XLOG_DEBUG("xfile::image::read_image_source", "url={}", address);
-    if (!address.starts_with("file://"))
+    std::optional<std::string> file = file_address_path(address);
+    if (!file)
         return rizu::ImageSource::from_text(address);
 
-    // Only these two rewrites: file addresses are written with "%20" for spaces.
-    std::string path = replace_all(replace_all(std::string(address), "%20", " "), "file://", "");
+    const std::string& path = *file;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return xstd::errf("cannot read {}: not a regular file", path);
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return xstd::errf("cannot read {}: {}", path, std::strerror(errno));

@@ -85,6 +85,10 @@ TEST(ImageSource, FileErrorsAreValues)
     EXPECT_EQ(xfile::read_image_source(file_address(text)).error().message(),
               "The image format could not be determined");
     EXPECT_FALSE(xfile::read_image_source(file_address(dir.path() / "missing.png")));
+    // A device would be read forever; a folder is no image either.
+    EXPECT_EQ(xfile::read_image_source("file:///dev/zero").error().message(),
+              "cannot read /dev/zero: not a regular file");
+    EXPECT_FALSE(xfile::read_image_source(file_address(dir.path())));
 }
 
 TEST(ImageSource, OtherAddressesAreLeftToTheFramework)

@@ -341,10 +341,17 @@ rizu::AnyElement DivComponent::into_any_element() &&
 
 RichText::RichText(rizu::ElementId id) : m_id(std::move(id)) {}
 
+MarkupSource markdown_source(rizu::SharedString markdown)
+{
+    return shared_callback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>(
+        [markdown = std::move(markdown)](rizu::App&) {
+            return std::pair(markdown, markdown_to_rich_text(markdown.view()));
+        });
+}
+
 RichText& RichText::markdown(rizu::SharedString markdown)
 {
-    m_source = shared_callback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>(
-        [markdown](rizu::App&) { return std::pair(markdown, markdown_to_rich_text(markdown.view())); });
+    m_source = markdown_source(std::move(markdown));
     return *this;
 }
 
@@ -369,6 +376,12 @@ RichText& RichText::selectable(bool selectable)
 RichText& RichText::on_link(LinkHandler handler)
 {
     m_link_handler = std::move(handler);
+    return *this;
+}
+
+RichText& RichText::selection_color(rizu::Hsla color)
+{
+    m_selection_color = color;
     return *this;
 }
 
@@ -410,6 +423,8 @@ rizu::AnyElement RichText::into_any_element() &&
                     RichTextAccess::text(r) = std::move(text);
                     RichTextAccess::markups(r) = std::make_shared<const RichTextMarkups>(std::move(markups));
                 }
+                if (props->m_selection_color)
+                    RichTextAccess::selection(r)->borrow_mut()->color = *props->m_selection_color;
                 RichTextAccess::props(r) = props;
             });
             return rizu::AnyElement::from(RichTextElement(renderer, props->m_style));

@@ -2,11 +2,11 @@
 
 #include <radix-icons/radix_icon_element.hpp>
 #include <rizu/app.hpp>
-#include <rizu/clipboard.hpp>
 #include <rizu/div.hpp>
 
 #include "headless/components/code_block/code_block.hpp"
 #include "kit-common/kit.hpp"
+#include "kit-common/rich_text.hpp"
 #include "radix-themes/components/button.hpp"
 #include "radix-themes/typography.hpp"
 
@@ -39,15 +39,7 @@ rizu::AnyElement copy_button(rizu::SharedString code)
     rizu::StyleRefinement icon;
     icon.size.width = rizu::Length(rizu::Pixels(15));
     icon.size.height = rizu::Length(rizu::Pixels(15));
-    (void)std::move(button.inner()).hover_style([](rizu::StyleRefinement style) {
-        style.mouse_cursor = rizu::CursorStyle::PointingHand;
-        return style;
-    });
-    button.inner().base().click_listeners.push_back(
-        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
-            [code](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                app.platform().write_to_clipboard(rizu::ClipboardItem::new_string(std::string(code.view())));
-            }));
+    kit_common::make_copy_button(button.inner(), std::move(code));
     return std::move(button)
         .icon(radix_icons::radix_icon(radix_icons::RadixIcon::Copy).with_style(icon).into_any_element())
         .into_any_element();

@@ -8,7 +8,10 @@
 #include "rizu/window.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
+#include "settings_window/settings_look.hpp"
+#include "vovud-ai-chat/settings_window/settings_content.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
+#include "vovud-ui/components/button/button.hpp"
 #include "xapp/app_release.hpp"
 #include "xlog/log.hpp"
 
@@ -33,62 +36,25 @@ void detach_logged(rizu::App& app, rizu::Task<xstd::Result<void>> task,
         .detach();
 }
 
-struct Colors {
-    rizu::Hsla background;
-    rizu::Hsla sidebar;
-    rizu::Hsla border;
-    rizu::Hsla text;
-    rizu::Hsla muted;
-    rizu::Hsla selected;
-};
-
-// The theme's colours; fixed ones where no theme is installed (headless).
-Colors colors(rizu::App& app, xstd::LightDarkMode mode)
-{
-    if (const auto* t = app.try_global<theme::Theme>()) {
-        if (t->variant == theme::ThemeVariant::BriselUI) {
-            const auto& base = t->polychromy().base;
-            return {base.background, base.muted, base.border, base.foreground, base.muted_foreground, base.accent};
-        }
-        const auto& gray = t->radix.gray_scale().scales.solid;
-        return {t->background(), gray.step(2), t->border(), gray.step(12), gray.step(11), gray.step(4)};
-    }
-    if (mode == xstd::LightDarkMode::Dark)
-        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0x18191bff), rizu::hsla_from_u32(0x363a3fff),
-                rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff), rizu::hsla_from_u32(0x2e3135ff)};
-    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0xf9f9fbff), rizu::hsla_from_u32(0xd9d9e0ff),
-            rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff), rizu::hsla_from_u32(0xe8e8ecff)};
-}
-
-rizu::Div text_font(rizu::Div d)
-{
-    d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
-    return d;
-}
-
-rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, const Colors& c)
+rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, const SettingsColors& c)
 {
     const auto selected = sidebar.tab.read(app).value;
     std::vector<rizu::AnyElement> items;
     for (auto tab : sidebar.tabs) {
         auto label = rizu::SharedString(std::string(display_name(tab)));
-        auto item = text_font(rizu::div())
-                        .id(rizu::ElementId(label))
-                        .px(rizu::rems(0.75f))
-                        .py(rizu::rems(0.375f))
-                        .rounded(rizu::AbsoluteLength(px(6)))
-                        .text_size(rizu::AbsoluteLength(px(14)))
-                        .overflow_hidden()
-                        .cursor_pointer()
-                        .on_click([tab_entity = sidebar.tab, tab](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                            set_tab(app, tab_entity, tab);
-                        })
-                        .child(label);
+        auto item = std::move(vovud_ui::Button())
+                        .variant(tab == selected ? vovud_ui::ButtonVariant::Soft : vovud_ui::ButtonVariant::Ghost)
+                        .label(label);
+        (void)std::move(item.inner()).selected(tab == selected);
+        item.base_mut().element_id = rizu::ElementId(label);
         // One line, cut with "…" when it does not fit.
+        item.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
+        item.style().justify_content = rizu::AlignContent::FlexStart;
+        item.style().overflow.x = rizu::Overflow::Hidden;
         item.style().text.white_space = rizu::WhiteSpace::Nowrap;
         item.style().text.text_overflow = rizu::TextOverflow::truncate(rizu::SharedString::from_static("…"));
-        if (tab == selected)
-            item = std::move(item).bg(c.selected);
+        item = on_click(std::move(item), [tab_entity = sidebar.tab, tab](const rizu::ClickEvent&, rizu::Window&,
+                                                                          rizu::App& app) { set_tab(app, tab_entity, tab); });
         items.push_back(std::move(item).into_any_element());
     }
     auto column = rizu::div();
@@ -97,6 +63,7 @@ rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, 
         .id(rizu::ElementId("SettingsSidebar"))
         .flex()
         .flex_col()
+        .flex_none()
         .w(rizu::Length(px(250)))
         .min_w(rizu::Length(px(250)))
         .max_w(rizu::Length(px(250)))
@@ -111,7 +78,7 @@ rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, 
                    .gap(rizu::DefiniteLength(rizu::rems(0.5f)))
                    .mt(rizu::Length(px(sidebar.vertical_inset)))
                    .children(std::move(items)))
-        .child(text_font(rizu::div())
+        .child(settings_text_font(rizu::div())
                    .flex()
                    .justify_center()
                    .text_size(rizu::AbsoluteLength(px(12)))
@@ -194,9 +161,9 @@ rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWin
 {
     rizu::App& app = cx.app;
     const auto& app_state = m_app_state.read(app);
-    const Colors c = colors(app, app_state.theme_mode_state.read(app).theme_mode);
-    const auto tab = m_state.read(app).tab.read(app).value;
-    return text_font(rizu::div())
+    const SettingsColors c = settings_colors(app, app_state.theme_mode_state.read(app).theme_mode);
+    const auto& state = m_state.read(app);
+    return settings_text_font(rizu::div())
         .id(rizu::ElementId("SettingsWindow"))
         .flex()
         .flex_row()
@@ -204,14 +171,11 @@ rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWin
         .bg(c.background)
         .text_color(c.text)
         .child(render_sidebar(app, m_sidebar.read(app), c))
-        .child(text_font(rizu::div())
-                   .flex()
-                   .flex_col()
-                   .flex_grow()
-                   .h_full()
-                   .p(rizu::rems(2))
-                   .text_size(rizu::AbsoluteLength(px(20)))
-                   .child(rizu::SharedString(std::string(display_name(tab)))))
+        .child(SettingsContent{.app_state = m_app_state,
+                               .tab = state.tab,
+                               .toaster = state.toaster,
+                               .vertical_inset = state.vertical_inset}
+                   .into_any_element())
         .into_any_element();
 }
 

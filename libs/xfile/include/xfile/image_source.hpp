@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <span>
 #include <string_view>
 
@@ -12,8 +14,13 @@ namespace xfile {
 // The image source of an address: a "file://" address is read and held as an
 // image (PNG, JPEG, GIF, WebP, TIFF or BMP, told by content); any other text is
 // the framework's source for that text, loaded later. "%20" in a file address
-// stands for a space. Reads the file on the calling thread.
+// stands for a space. Reads the file on the calling thread; only a regular
+// file is read, so a device or a pipe named by an address never blocks.
 xstd::Result<rizu::ImageSource> read_image_source(std::string_view address);
+
+// The path a "file://" address names ("%20" read as a space), or none for
+// any other address.
+std::optional<std::string> file_address_path(std::string_view address);
 
 // A PNG of 29 bytes (signature and a zero-sized header, nothing more) that
 // stands in where an image cannot be shown.

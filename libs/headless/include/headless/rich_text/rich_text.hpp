@@ -110,6 +110,8 @@ struct RichTextCallbacks {
 // The markdown text and its record list, given once to a new renderer.
 using MarkupSource =
     SharedCallback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>;
+// A source that converts `markdown` when it is called.
+MarkupSource markdown_source(rizu::SharedString markdown);
 // Receives a clicked link's address in place of opening it.
 using LinkHandler = SharedCallback<void(const rizu::SharedString& url, rizu::Window&, rizu::App&)>;
 
@@ -127,6 +129,9 @@ public:
     // Taken over by a renderer on its first render only.
     RichText& selectable(bool selectable);
     RichText& on_link(LinkHandler handler);
+    // The look's colour of selected text, applied at every render; unset
+    // keeps the colour the selection has.
+    RichText& selection_color(rizu::Hsla color);
     RichTextCallbacks& callbacks() { return m_callbacks; }
     rizu::StyleRefinement& style() { return m_style; }
 
@@ -148,6 +153,7 @@ private:
     std::optional<rizu::Entity<RichTextRenderer>> m_renderer;
     std::optional<bool> m_selectable;
     std::optional<LinkHandler> m_link_handler;
+    std::optional<rizu::Hsla> m_selection_color;
     RichTextCallbacks m_callbacks;
 };
 

@@ -107,12 +107,22 @@ rizu::AnyElement head_cell(const rizu::Entity<DataGridRenderer>& grid, const Col
     cell.style().display = rizu::Display::Flex;
     cell.style().flex_direction = rizu::FlexDirection::Row;
     cell.style().position = rizu::Position::Relative;
+    // The cell itself takes the column's width, so a look's padding falls
+    // inside it and the head stays aligned with the body's cells.
+    cell.style().size.width = rizu::Length(rizu::Pixels(column.width));
+    cell.style().flex_shrink = 0.0f;
     cell.style().refine_opt(head_cell_style);
-    (void)std::move(cell).child((*render)(cell_box(column.width), column, window, app));
+    rizu::Div content = cell_box(column.width);
+    content.style().size.width = full;
+    (void)std::move(cell).child((*render)(std::move(content), column, window, app));
     if (column.column.is_resizable)
         (void)std::move(cell).child(resize_handle(grid, column));
     rizu::StyleRefinement probe;
     probe.position = rizu::Position::Absolute;
+    // Pinned to the cell's edges: a look's padding must not move the
+    // column's recorded left edge.
+    probe.inset.left = rizu::Length(rizu::Pixels(0));
+    probe.inset.top = rizu::Length(rizu::Pixels(0));
     probe.size.width = full;
     probe.size.height = full;
     const std::size_t ix = column.column.ix;

@@ -160,6 +160,7 @@ rizu::AnyElement InputSection::into_any_element() &&
                                   .child(controls::send_button(self.handles.send()));
             auto card = app.global<theme::Theme>()
                             .rounded(rizu::div())
+                            .debug_selector("ComposerCard")
                             .flex()
                             .flex_col()
                             .items_start()
@@ -184,6 +185,7 @@ rizu::AnyElement InputSection::into_any_element() &&
                            .px(rizu::DefiniteLength(px(app.global<theme::Theme>().space[1])))
                            .child(std::move(card));
             auto band = rizu::div()
+                            .debug_selector("ComposerBand")
                             .absolute()
                             .top(rizu::Length(px(self.top)))
                             .left(rizu::Length(px(0)))

@@ -120,6 +120,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                           .child(actions_row(text_input, state_entity, app_state, app))
                           .child(controls::send_button(send));
     auto card = rizu::div()
+                    .debug_selector("ComposerCard")
                     .flex()
                     .flex_col()
                     .items_start()
@@ -135,6 +136,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                     .child(controls::message_text_area(text_input, state_entity, app))
                     .child(std::move(bottom_row));
     auto placement = rizu::div()
+                         .debug_selector("ComposerPlacement")
                          .absolute()
                          .top(rizu::Length(px((h - state.title_bar_height - c) / 2)))
                          .w_full()
@@ -175,6 +177,7 @@ rizu::AnyElement new_conversation_section(const rizu::Entity<xmodels::TextInputR
         return d;
     };
     auto heading = rizu::div()
+                       .debug_selector("NewConversationHeading")
                        .flex()
                        .justify_center()
                        .px(rizu::DefiniteLength(px(space(app, 4))))

@@ -1,0 +1,275 @@
+#include "kit-common/rich_text.hpp"
+
+#include <algorithm>
+#include <memory>
+
+#include <rizu/clipboard.hpp>
+#include <rizu/div.hpp>
+
+#include "headless/components/button/button.hpp"
+#include "headless/components/layout/kit_layout.hpp"
+#include "headless/typography/list.hpp"
+#include "kit-common/kit.hpp"
+
+namespace kit_common {
+
+namespace rich_text_cpp {
+
+namespace rt = headless::rich_text;
+using rt::RichTextComponent;
+using rt::RichTextComponentBox;
+using rt::shared_callback;
+
+rizu::AbsoluteLength px(float v) { return rizu::AbsoluteLength(rizu::Pixels(v)); }
+
+// Tables, their rows and cells, laid out by the shared table geometry.
+class TableComponent final : public RichTextComponent {
+public:
+    explicit TableComponent(rizu::StyleRefinement style) : m_style(std::move(style)) {}
+    void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
+    rizu::AnyElement into_any_element() && override
+    {
+        return headless::table_box(m_style, std::move(m_children)).into_any_element();
+    }
+
+private:
+    rizu::StyleRefinement m_style;
+    std::vector<rizu::AnyElement> m_children;
+};
+
+class RowComponent final : public RichTextComponent {
+public:
+    explicit RowComponent(rizu::StyleRefinement style) : m_style(std::move(style)) {}
+    void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
+    rizu::AnyElement into_any_element() && override
+    {
+        return headless::row_box(m_style, std::move(m_children)).into_any_element();
+    }
+
+private:
+    rizu::StyleRefinement m_style;
+    std::vector<rizu::AnyElement> m_children;
+};
+
+class CellComponent final : public RichTextComponent {
+public:
+    CellComponent(std::optional<rt::ColumnAlignment> alignment, std::size_t columns, rizu::StyleRefinement style)
+        : m_alignment(alignment), m_columns(columns), m_style(std::move(style))
+    {
+    }
+    void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
+    rizu::AnyElement into_any_element() && override
+    {
+        return headless::table_cell_box(m_alignment, m_columns, m_style, std::move(m_children)).into_any_element();
+    }
+
+private:
+    std::optional<rt::ColumnAlignment> m_alignment;
+    std::size_t m_columns;
+    rizu::StyleRefinement m_style;
+    std::vector<rizu::AnyElement> m_children;
+};
+
+// Items of a list: numbered from the start index when there is one.
+class ListComponent final : public RichTextComponent {
+public:
+    explicit ListComponent(const rt::ListTag& tag) : m_tag(tag) {}
+    void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
+    rizu::AnyElement into_any_element() && override
+    {
+        headless::TypographyList list;
+        list.level(m_tag.list_level).start(m_tag.start_ix);
+        list.kind(m_tag.start_ix ? 0 : headless::list_kind_bulleted);
+        for (auto& child : m_children) {
+            rizu::Div item;
+            item.child(std::move(child));
+            list.item(std::move(item));
+        }
+        return std::move(list).into_any_element();
+    }
+
+private:
+    rt::ListTag m_tag;
+    std::vector<rizu::AnyElement> m_children;
+};
+
+// A code block draws its own highlighted text into the fence's span layout,
+// and an image or embed has nothing to nest: what the rich text appends is
+// dropped, so nothing shows twice.
+class ElementComponent final : public RichTextComponent {
+public:
+    explicit ElementComponent(rizu::AnyElement element) : m_element(std::move(element)) {}
+    void child(rizu::AnyElement) override {}
+    rizu::AnyElement into_any_element() && override { return std::move(m_element); }
+
+private:
+    rizu::AnyElement m_element;
+};
+
+RichTextComponentBox div_with(rizu::StyleRefinement style)
+{
+    return std::make_unique<rt::DivComponent>(std::move(style));
+}
+
+// Row count of the table being built: rows are built inside their table's
+// callback sequence, and markdown tables do not nest.
+struct TableCursor {
+    std::uint64_t row_count = 0;
+};
+
+} // namespace rich_text_cpp
+
+headless::rich_text::RichTextComponentBox element_component(rizu::AnyElement element)
+{
+    return std::make_unique<rich_text_cpp::ElementComponent>(std::move(element));
+}
+
+rizu::StyleRefinement rich_text_root_style()
+{
+    rizu::StyleRefinement style;
+    style.display = rizu::Display::Flex;
+    style.flex_direction = rizu::FlexDirection::Column;
+    style.gap.width = rizu::DefiniteLength(rizu::rems(1));
+    style.gap.height = rizu::DefiniteLength(rizu::rems(1));
+    return style;
+}
+
+void fill_shared_rich_text_callbacks(headless::rich_text::RichTextCallbacks& cb)
+{
+    using namespace rich_text_cpp;
+    using Plain = RichTextComponentBox(rizu::Window&, rizu::App&);
+    using SpanStyle = rizu::TextStyleRefinement(rizu::Window&, rizu::App&);
+
+    if (!cb.root)
+        cb.root = shared_callback<Plain>([](rizu::Window&, rizu::App&) { return div_with(rich_text_root_style()); });
+    if (!cb.paragraph)
+        cb.paragraph = shared_callback<Plain>([](rizu::Window&, rizu::App&) {
+            rizu::StyleRefinement style;
+            style.text.overflow_wrap = rizu::OverflowWrap::WrapBreakWord;
+            return div_with(std::move(style));
+        });
+    if (!cb.list_item)
+        cb.list_item = shared_callback<Plain>([](rizu::Window&, rizu::App&) { return div_with({}); });
+    if (!cb.list)
+        cb.list = shared_callback<RichTextComponentBox(const rt::ListTag&, rizu::Window&, rizu::App&)>(
+            [](const rt::ListTag& tag, rizu::Window&, rizu::App&) -> RichTextComponentBox {
+                return std::make_unique<ListComponent>(tag);
+            });
+    if (!cb.div)
+        cb.div = shared_callback<RichTextComponentBox(const rt::DivTag&, rizu::Window&, rizu::App&)>(
+            [](const rt::DivTag& tag, rizu::Window&, rizu::App&) { return div_with(tag.style); });
+    if (!cb.strong)
+        cb.strong = shared_callback<SpanStyle>([](rizu::Window&, rizu::App&) {
+            rizu::TextStyleRefinement text;
+            text.font_weight = rizu::FontWeight::bold();
+            return text;
+        });
+    if (!cb.emphasis)
+        cb.emphasis = shared_callback<SpanStyle>([](rizu::Window&, rizu::App&) {
+            rizu::TextStyleRefinement text;
+            text.font_style = rizu::FontStyle::Italic;
+            return text;
+        });
+    if (!cb.strikethrough)
+        cb.strikethrough = shared_callback<SpanStyle>([](rizu::Window&, rizu::App&) {
+            rizu::TextStyleRefinement text;
+            text.strikethrough = rizu::StrikethroughStyle{.thickness = rizu::Pixels(1)};
+            return text;
+        });
+}
+
+void fill_table_callbacks(headless::rich_text::RichTextCallbacks& cb, TableLookFn look)
+{
+    using namespace rich_text_cpp;
+    auto cursor = std::make_shared<TableCursor>();
+    if (!cb.table)
+        cb.table = shared_callback<RichTextComponentBox(const rt::TableTag&, rizu::Window&, rizu::App&)>(
+            [look, cursor](const rt::TableTag& tag, rizu::Window&, rizu::App& app) -> RichTextComponentBox {
+                cursor->row_count = tag.row_count;
+                rizu::StyleRefinement style;
+                set_border(style, 1, look(Theme::global(app)).line);
+                const rizu::AbsoluteLength r{rizu::rems(0.25f)};
+                style.corner_radii = {r, r, r, r};
+                style.text.font_size = rizu::AbsoluteLength(rizu::rems(0.875f));
+                return std::make_unique<TableComponent>(std::move(style));
+            });
+    if (!cb.table_head)
+        cb.table_head = shared_callback<RichTextComponentBox(rizu::Window&, rizu::App&)>(
+            [look](rizu::Window&, rizu::App& app) -> RichTextComponentBox {
+                const TableLook colors = look(Theme::global(app));
+                rizu::StyleRefinement style;
+                style.background = rizu::Background(colors.head_background);
+                style.border_widths.bottom = px(1);
+                style.border_color = colors.line;
+                style.text.font_weight = rizu::FontWeight::semibold();
+                return std::make_unique<RowComponent>(std::move(style));
+            });
+    if (!cb.table_row)
+        cb.table_row = shared_callback<RichTextComponentBox(const rt::TableRowTag&, std::span<const rt::ColumnAlignment>,
+                                                            rizu::Window&, rizu::App&)>(
+            [look, cursor](const rt::TableRowTag& tag, std::span<const rt::ColumnAlignment>, rizu::Window&,
+                           rizu::App& app) -> RichTextComponentBox {
+                rizu::StyleRefinement style;
+                if (tag.row_ix + 1 != cursor->row_count) {
+                    style.border_widths.bottom = px(1);
+                    style.border_color = look(Theme::global(app)).line;
+                }
+                return std::make_unique<RowComponent>(std::move(style));
+            });
+    if (!cb.table_cell)
+        cb.table_cell = shared_callback<RichTextComponentBox(const rt::TableCellTag&,
+                                                             std::span<const rt::ColumnAlignment>, rizu::Window&,
+                                                             rizu::App&)>(
+            [look](const rt::TableCellTag& tag, std::span<const rt::ColumnAlignment> alignments, rizu::Window&,
+                   rizu::App& app) -> RichTextComponentBox {
+                const TableLook colors = look(Theme::global(app));
+                rizu::StyleRefinement style;
+                set_padding(style, colors.cell_padding);
+                if (tag.column_ix + 1 < alignments.size()) {
+                    style.border_widths.right = px(1);
+                    style.border_color = colors.line;
+                }
+                std::optional<rt::ColumnAlignment> alignment;
+                if (tag.column_ix < alignments.size())
+                    alignment = alignments[tag.column_ix];
+                return std::make_unique<CellComponent>(alignment, std::max<std::size_t>(alignments.size(), 1),
+                                                       std::move(style));
+            });
+}
+
+void fill_code_block_callback(headless::rich_text::RichTextCallbacks& cb, CodeBlockFn block)
+{
+    using namespace rich_text_cpp;
+    if (cb.code_block)
+        return;
+    cb.code_block = shared_callback<RichTextComponentBox(const rt::CodeBlockTag&, rizu::SharedString, rizu::Window&,
+                                                         rizu::App&)>(
+        [block](const rt::CodeBlockTag& tag, rizu::SharedString code, rizu::Window& window,
+                        rizu::App& app) -> RichTextComponentBox {
+            std::optional<syntax::Language> language;
+            if (tag.syntax_name)
+                language = syntax::languages_table(tag.syntax_name->view());
+            rizu::ElementId id(rizu::SharedString("CodeBlock"), tag.rich_text_ix.source);
+            rizu::Div box;
+            box.style().text.white_space = rizu::WhiteSpace::Nowrap;
+            box.style().overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
+            box.style().margin.bottom = rizu::Length(rizu::rems(1));
+            box.child(block(std::move(id), std::move(code), language, tag.span_layout, window, app));
+            return element_component(std::move(box).into_any_element());
+        });
+}
+
+void make_copy_button(headless::Button& button, rizu::SharedString code)
+{
+    (void)std::move(button).hover_style([](rizu::StyleRefinement style) {
+        style.mouse_cursor = rizu::CursorStyle::PointingHand;
+        return style;
+    });
+    button.base().click_listeners.push_back(
+        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
+            [code = std::move(code)](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
+                app.platform().write_to_clipboard(rizu::ClipboardItem::new_string(std::string(code.view())));
+            }));
+}
+
+} // namespace kit_common

@@ -1,0 +1,176 @@
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
+
+#include <fmt/format.h>
+
+#include "headless/component_element.hpp"
+#include "headless/components/async_pattern/async_pattern.hpp"
+#include "rizu/div.hpp"
+#include "rizu/window.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/actions_section.hpp"
+#include "vovud-ai-chat/xerod/content.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
+
+namespace message_views_detail {
+
+using xmodels::AsyncStatus;
+
+constexpr const char* user_type_path =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::user_message::user_message::UserMessage";
+constexpr const char* assistant_type_path = "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::"
+                                            "assistant_message::assistant_message::AssistantMessage";
+constexpr std::string_view user_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::user_message::user_message";
+constexpr std::string_view assistant_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::assistant_message::assistant_message";
+
+std::string view_debug_markdown(const std::optional<rizu::SharedString>& markdown)
+{
+    return markdown ? fmt::format("Some({:?})", markdown->view()) : std::string("None");
+}
+
+float view_space(rizu::App& app, std::size_t step)
+{
+    if (const auto* t = app.try_global<theme::Theme>())
+        return t->space[step - 1];
+    return theme::space_scale(1.0f)[step - 1];
+}
+
+// The user's bubble: a faint primary border in the Brisel look, the accent's
+// third alpha step as its fill in the Radix look.
+rizu::Div view_bubble(rizu::Div bubble, rizu::App& app)
+{
+    const auto* t = app.try_global<theme::Theme>();
+    if (!t)
+        return bubble;
+    if (t->variant == theme::ThemeVariant::BriselUI) {
+        rizu::Hsla border = t->polychromy().base.primary;
+        border.a *= 0.1f;
+        bubble.style().corner_superellipse = 0.5f;
+        return std::move(bubble).border_1().border_color(border);
+    }
+    return std::move(bubble).bg(t->radix.accent_hue().scales.alpha.step(3));
+}
+
+rizu::Hsla view_danger(rizu::App& app)
+{
+    if (const auto* t = app.try_global<theme::Theme>())
+        return t->danger_scale().solid.step(11);
+    return rizu::hsla_from_u32(0xce2c31ff);
+}
+
+// The message text until the kit's rich text shows it.
+rizu::AnyElement view_markdown(const rizu::SharedString& markdown)
+{
+    return rizu::div().w_full().child(markdown).into_any_element();
+}
+
+rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& app)
+{
+    return window.with_element_id(self.id, [&] {
+        const xmodels::Message& m = self.inputs.message;
+        auto markdown = message_markdown(m);
+        XLOG_DEBUG(user_target, "message_id={}, content_md={}", m.id, view_debug_markdown(markdown));
+
+        auto bubble = view_bubble(rizu::div().p(rizu::rems(1)).rounded(rizu::AbsoluteLength(rizu::rems(1))), app);
+        if (markdown)
+            std::move(bubble).child(view_markdown(*markdown));
+
+        auto actions = rizu::div()
+                           .id(rizu::ElementId("actions_section"))
+                           .flex()
+                           .direction(rizu::FlexDirection::RowReverse)
+                           .invisible()
+                           .group_hover(rizu::SharedString::from_static("UserMessage"),
+                                        [](rizu::StyleBuilder s) { return std::move(s).visible(); })
+                           .child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
+                                                  self.inputs.app_state, window, app));
+
+        return rizu::div()
+            .id(rizu::ElementId(static_cast<std::uint64_t>(m.id)))
+            .debug_selector(fmt::format("message-{}", m.id))
+            .group(rizu::SharedString::from_static("UserMessage"))
+            .w_full()
+            .flex()
+            .direction(rizu::FlexDirection::RowReverse)
+            .child(rizu::div()
+                       .flex()
+                       .flex_col()
+                       .max_w(rizu::Length(rizu::DefiniteLength::fraction(0.7f)))
+                       .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))))
+                       .child(std::move(bubble))
+                       .child(std::move(actions)))
+            .into_any_element();
+    });
+}
+
+rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, rizu::App& app)
+{
+    return window.with_element_id(self.id, [&] {
+        const xmodels::Message& m = self.inputs.message;
+        auto markdown = message_markdown(m);
+        XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
+
+        auto column = rizu::div()
+                          .flex()
+                          .flex_col()
+                          .w_full()
+                          .py(rizu::rems(0.5f))
+                          .px(rizu::rems(1))
+                          .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))));
+        if (markdown)
+            std::move(column).child(view_markdown(*markdown));
+        if (m.async_status == AsyncStatus::Awaiting)
+            std::move(column).child(
+                rizu::div()
+                    .debug_selector(fmt::format("spinner-{}", m.id))
+                    .child(headless::AsyncPattern{.frames = headless::braille_spinner_frames()}.into_any_element()));
+        if (m.async_status == AsyncStatus::Errored)
+            std::move(column).child(rizu::div()
+                                                 .id(rizu::ElementId("ErroredMark"))
+                                                 .debug_selector(fmt::format("errored-{}", m.id))
+                                                 .text_color(view_danger(app))
+                                                 .child(rizu::SharedString::from_static("⚠")));
+        std::move(column).child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
+                                                         self.inputs.app_state, window, app));
+        return rizu::div()
+            .id(rizu::ElementId(static_cast<std::uint64_t>(m.id)))
+            .debug_selector(fmt::format("message-{}", m.id))
+            .flex()
+            .flex_row()
+            .w_full()
+            .child(std::move(column))
+            .into_any_element();
+    });
+}
+
+} // namespace message_views_detail
+
+using namespace message_views_detail;
+
+std::optional<rizu::SharedString> message_markdown(const xmodels::Message& message)
+{
+    if (!message.content)
+        return std::nullopt;
+    return xerod::content::content_md(*message.content, message.role);
+}
+
+rizu::AnyElement UserMessage::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        user_type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+            return render_user(std::move(self), window, app);
+        }));
+}
+
+rizu::AnyElement AssistantMessage::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        assistant_type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+            return render_assistant(std::move(self), window, app);
+        }));
+}
+
+} // namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section

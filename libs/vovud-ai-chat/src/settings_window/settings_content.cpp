@@ -1,0 +1,176 @@
+#include "vovud-ai-chat/settings_window/settings_content.hpp"
+
+#include "headless/component_element.hpp"
+#include "headless/components/tooltip/tooltip.hpp"
+#include "rizu/window.hpp"
+#include "settings_window/settings_look.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/xsettings/appearance.hpp"
+#include "vovud-ui/components/button/button.hpp"
+
+namespace vovud_ai_chat::settings_window {
+
+namespace settings_content_ops {
+
+using rizu::px;
+
+constexpr const char* content_type_name =
+    "vovud_ai_chat::settings_window::xcomponents::settings_content::settings_content::SettingsContent";
+constexpr const char* general_type_name =
+    "vovud_ai_chat::settings_window::xcomponents::general_section::general_section::GeneralSection";
+
+rizu::Div description_text(std::string_view text, const SettingsColors& c)
+{
+    return settings_text_font(rizu::div())
+        .flex_grow()
+        .flex_shrink()
+        .text_size(rizu::AbsoluteLength(px(14)))
+        .text_color(c.muted)
+        .child(rizu::SharedString(std::string(text)));
+}
+
+// One select of the General tab; a choice runs the tab's change for its
+// position.
+rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::GeneralSelect select,
+                                xsettings::SelectModel model, std::size_t row)
+{
+    auto trigger = std::move(vovud_ui::Button())
+                       .variant(vovud_ui::ButtonVariant::Surface)
+                       .label(model.trigger_text);
+    trigger.base_mut().element_id = rizu::ElementId(static_cast<std::uint64_t>(row));
+    trigger.style().min_size.width = rizu::Length(px(180));
+    (void)app_state;
+    (void)select;
+    return std::move(trigger).into_any_element();
+}
+
+rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float vertical_inset, rizu::App& app)
+{
+    const auto& state = app_state.read(app);
+    const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
+    auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset);
+    std::size_t row_ix = 0;
+    for (auto& group : xsettings::general_section(app, state)) {
+        auto box = group_container(group.heading, c);
+        for (auto& row : group.rows) {
+            box = std::move(box).child(bordered_row(c)
+                                           .child(description_text(row.description, c))
+                                           .child(general_select(app_state, row.select, std::move(row.model), row_ix++)));
+        }
+        column = std::move(column).child(std::move(box));
+    }
+    return std::move(column).into_any_element();
+}
+
+} // namespace settings_content_ops
+
+using namespace settings_content_ops;
+
+SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode)
+{
+    if (const auto* t = app.try_global<theme::Theme>()) {
+        if (t->variant == theme::ThemeVariant::BriselUI) {
+            const auto& base = t->polychromy().base;
+            return {base.background, base.muted, base.border, base.foreground, base.muted_foreground, base.accent};
+        }
+        const auto& gray = t->radix.gray_scale().scales.solid;
+        return {t->background(), gray.step(2), t->border(), gray.step(12), gray.step(11), gray.step(4)};
+    }
+    if (mode == xstd::LightDarkMode::Dark)
+        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0x18191bff), rizu::hsla_from_u32(0x363a3fff),
+                rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff), rizu::hsla_from_u32(0x2e3135ff)};
+    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0xf9f9fbff), rizu::hsla_from_u32(0xd9d9e0ff),
+            rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff), rizu::hsla_from_u32(0xe8e8ecff)};
+}
+
+vovud_ui::Button with_tooltip(vovud_ui::Button button, rizu::SharedString text)
+{
+    button.interactivity().tooltip_builder = rizu::TooltipBuilder{
+        std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
+            [text = std::move(text)](rizu::Window&, rizu::App& app) {
+                return rizu::AnyView::from(headless::Tooltip::text(text, app));
+            }),
+        false};
+    return button;
+}
+
+rizu::Div settings_text_font(rizu::Div d)
+{
+    d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
+    return d;
+}
+
+rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset)
+{
+    return rizu::div()
+        .id(std::move(id))
+        .flex()
+        .flex_col()
+        .items_center()
+        .flex_grow()
+        .flex_basis(rizu::Length(px(0)))
+        .min_w(rizu::Length(px(0)))
+        .h_full()
+        .overflow_y_scroll()
+        .pt(rizu::DefiniteLength(px(vertical_inset)))
+        .pb(rizu::DefiniteLength(px(vertical_inset)));
+}
+
+rizu::Div group_container(std::string_view heading, const SettingsColors& c)
+{
+    auto title = settings_text_font(rizu::div());
+    title.style().text.font_weight = rizu::FontWeight::medium();
+    return rizu::div()
+        .flex()
+        .flex_col()
+        .flex_none()
+        .w_full()
+        .max_w(rizu::Length(rizu::rems(64)))
+        .px(rizu::DefiniteLength(px(32)))
+        .py(rizu::DefiniteLength(px(16)))
+        .gap(rizu::DefiniteLength(px(8)))
+        .child(std::move(title)
+                   .text_size(rizu::AbsoluteLength(px(16)))
+                   .text_color(c.text)
+                   .child(rizu::SharedString(std::string(heading))));
+}
+
+rizu::Div bordered_row(const SettingsColors& c)
+{
+    auto row = rizu::div();
+    row.style().border_widths.bottom = rizu::AbsoluteLength(px(1));
+    return std::move(row)
+        .flex()
+        .flex_row()
+        .items_center()
+        .justify_between()
+        .w_full()
+        .gap(rizu::DefiniteLength(px(16)))
+        .py(rizu::DefiniteLength(px(12)))
+        .border_color(c.border.opacity(c.border.a / 2));
+}
+
+rizu::AnyElement SettingsContent::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        content_type_name, [self = std::move(*this)](rizu::Window&, rizu::App& app) {
+            switch (self.tab.read(app).value) {
+            case SettingsContentTab::General: return general_section_element(self.app_state, self.vertical_inset);
+            case SettingsContentTab::AIProviders:
+                return ai_provider_list_section_element(self.app_state, self.vertical_inset);
+            case SettingsContentTab::Prompts:
+                return prompts_section_element(self.app_state, self.toaster, self.vertical_inset);
+            }
+            return general_section_element(self.app_state, self.vertical_inset);
+        }));
+}
+
+rizu::AnyElement general_section_element(rizu::Entity<AppState> app_state, float vertical_inset)
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        general_type_name, [app_state = std::move(app_state), vertical_inset](rizu::Window&, rizu::App& app) {
+            return render_general(app_state, vertical_inset, app);
+        }));
+}
+
+} // namespace vovud_ai_chat::settings_window

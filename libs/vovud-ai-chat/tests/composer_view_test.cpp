@@ -1,0 +1,197 @@
+// The composers drawn in a window of the test platform (fixed-advance text,
+// simulated clock), over a real store: their geometry, keys and toasts.
+
+#include <gtest/gtest.h>
+
+#include "default-http-client/default_http_client.hpp"
+#include "headless/actions.hpp"
+#include "headless/components/text_input/text_input.hpp"
+#include "rizu-test/test_text_system.hpp"
+#include "rizu/div.hpp"
+#include "rizu/view.hpp"
+#include "rizu/window.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/new_conversation_section/new_conversation_section.hpp"
+#include "vovud-ai-chat/app/key_bindings.hpp"
+#include "vovud-ui/xinit.hpp"
+#include "window_fixture.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using rizu::App;
+using rizu::Pixels;
+using xmodels::AIChatWindowState;
+namespace new_screen = ai_chat_window::xcomponents::new_conversation_section;
+namespace composer = ai_chat_window::xcomponents::conversation_input_section;
+
+struct ComposerRoot {
+    std::function<rizu::AnyElement(rizu::Window&, App&)> build;
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<ComposerRoot>& cx) { return build(window, cx.app); }
+};
+
+// One screen filling a 900 x 576 window, as the chat content places it.
+class ComposerView : public testing::WindowStoreTest {
+protected:
+    enum class Screen { NewConversation, Horizontal };
+
+    void open_screen(Screen screen)
+    {
+        m_platform->on_next_window = [this](rizu_test::TestWindow& w) { m_window = &w; };
+        m_app->update([&](App& app) {
+            rizu::ActionRegistrations actions;
+            headless::register_actions(actions);
+            ai_chat_window::register_actions(actions);
+            app.register_actions(actions);
+            app::bind_keys(app, app::BindingGroup::TextInput);
+            app::bind_keys(app, app::BindingGroup::NewConversationInput);
+            app::bind_keys(app, app::BindingGroup::ConversationInput);
+            app.set_global(theme::Theme::create({}));
+            vovud_ui::init(app);
+            m_app_state = app.new_entity<AppState>([&] {
+                return AppState::create(app, std::make_shared<default_http_client::DefaultHttpClient>(),
+                                        app::AppConfigState{});
+            });
+            rizu::WindowOptions options;
+            options.window_bounds =
+                rizu::WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(576)}});
+            m_handle = *app.open_window<ComposerRoot>(options, [&](rizu::Window& window, App& cx) {
+                auto root = cx.new_entity<ComposerRoot>([&] {
+                    return ComposerRoot{[this, screen](rizu::Window& w, App& a) {
+                        if (!m_input)
+                            m_input = headless::create_renderer(rizu::ElementId("composer_text"), w, a);
+                        auto body = screen == Screen::NewConversation
+                                        ? new_screen::new_conversation_section(*m_input, *m_state, *m_app_state, w, a)
+                                        : composer::conversation_input_section(*m_input, *m_state, *m_app_state, w, a);
+                        auto root = rizu::div().relative().size_full();
+                        root.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
+                        return std::move(root).child(std::move(body)).into_any_element();
+                    }};
+                });
+                window.set_root_view(rizu::AnyView::from(root));
+                return root;
+            });
+        });
+        draw();
+    }
+
+    rizu::Window& window() { return *m_app->window(m_handle.id); }
+    void draw()
+    {
+        m_platform->test_dispatcher()->run_until_parked();
+        m_app->update([&](App& app) { app.window(m_handle.id)->draw(app); });
+    }
+    void advance(std::chrono::milliseconds by)
+    {
+        m_platform->test_dispatcher()->advance_clock(by);
+        draw();
+    }
+    rizu::Bounds<Pixels> bounds(const std::string& selector)
+    {
+        const auto& found = window().rendered_frame().debug_bounds;
+        EXPECT_TRUE(found.contains(selector)) << selector;
+        return found.contains(selector) ? found.at(selector) : rizu::Bounds<Pixels>{};
+    }
+    void focus_text()
+    {
+        m_app->update([&](App& app) { window().focus(m_input->read(app).focus_handle().id(), app); });
+        draw();
+    }
+    void type(std::string_view text)
+    {
+        ASSERT_TRUE(m_window->simulate_text_input(text));
+        draw();
+    }
+    void key(std::string_view keystroke)
+    {
+        m_window->simulate_input(rizu::KeyDownEvent{*rizu::Keystroke::parse(keystroke)});
+        m_window->simulate_input(rizu::KeyUpEvent{*rizu::Keystroke::parse(keystroke)});
+        draw();
+    }
+    std::vector<std::string> toasts()
+    {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.toaster.read(app).toasts; });
+    }
+    std::string text()
+    {
+        return m_app->update([&](App& app) { return m_input->read(app).text_string(); });
+    }
+
+    rizu_test::TestWindow* m_window = nullptr;
+    rizu::WindowHandle m_handle;
+    std::optional<rizu::Entity<AppState>> m_app_state;
+    std::optional<rizu::Entity<headless::TextInputRenderer>> m_input;
+};
+
+TEST_F(ComposerView, NewConversationCardIsCentredAndTheHeadingStaysAboveItAsTheTextGrows)
+{
+    open_screen(Screen::NewConversation);
+    // (576 - 48 - 156) / 2 = 186 below the composer layer's 12 px padding;
+    // the card fills the 156 px box inside its 8 px padding.
+    auto placement = bounds("ComposerPlacement");
+    EXPECT_EQ(placement.origin.y.value, 12 + 186);
+    EXPECT_EQ(placement.size.height.value, 156);
+    EXPECT_EQ(placement.size.width.value, 512);
+    EXPECT_EQ(placement.origin.x.value + placement.size.width.value / 2, 450);
+    auto card = bounds("ComposerCard");
+    EXPECT_EQ(card.size.height.value, 140);
+    const float gap_one_row = card.origin.y.value - bounds("NewConversationHeading").origin.y.value;
+
+    focus_text();
+    type("one\ntwo\nthree\nfour\nfive\nsix");
+    EXPECT_EQ(with_app([](App&, const AIChatWindowState& s) { return s.message_row_count; }), 5u);
+    draw();
+    placement = bounds("ComposerPlacement");
+    EXPECT_EQ(placement.size.height.value, 260);
+    EXPECT_EQ(placement.origin.y.value, 12 + (576 - 48 - 260) / 2);
+    card = bounds("ComposerCard");
+    // The heading moves up with the card, keeping its distance.
+    EXPECT_NEAR(card.origin.y.value - bounds("NewConversationHeading").origin.y.value, gap_one_row, 1);
+}
+
+TEST_F(ComposerView, EnterChecksTheTextThenTheModelAndKeepsWhatWasTyped)
+{
+    open_screen(Screen::NewConversation);
+    focus_text();
+    key("enter");
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Please enter a message"}));
+    type("   ");
+    key("enter");
+    EXPECT_EQ(toasts().size(), 2u);
+    EXPECT_EQ(toasts().back(), "Please enter a message");
+
+    type("hello");
+    key("enter");
+    EXPECT_EQ(toasts().back(), "Please select a model");
+    EXPECT_EQ(text(), "   hello");
+    // shift-enter breaks the line instead of sending.
+    key("shift-enter");
+    EXPECT_EQ(text(), "   hello\n");
+    EXPECT_EQ(toasts().size(), 3u);
+}
+
+TEST_F(ComposerView, TheOpenConversationComposerSlidesDownWideningThenShowsItsBorder)
+{
+    open_screen(Screen::Horizontal);
+    // Starts centred at 32 rem, ends at the bottom at 48 rem.
+    EXPECT_EQ(bounds("ComposerBand").origin.y.value, 186);
+    advance(std::chrono::milliseconds(250));
+    const float halfway = bounds("ComposerBand").origin.y.value;
+    EXPECT_GT(halfway, 186);
+    EXPECT_LT(halfway, 372);
+    advance(std::chrono::milliseconds(300));
+    advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(bounds("ComposerBand").origin.y.value, 372);
+    EXPECT_EQ(bounds("ComposerCard").size.width.value, 768 - 16);
+    // No stored conversation: the send is refused and nothing is cleared.
+    focus_text();
+    type("draft");
+    key("enter");
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Unable to find conversation"}));
+    EXPECT_EQ(text(), "draft");
+}
+
+} // namespace
+} // namespace vovud_ai_chat

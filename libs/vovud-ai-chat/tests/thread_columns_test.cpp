@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include "engine_fixture.hpp"
+#include "rizu/div.hpp"
+#include "rizu/view.hpp"
+#include "rizu/window.hpp"
+#include "headless/xinit.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ui/xinit.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using rizu::App;
+using rizu::SharedString;
+using xmodels::AsyncStatus;
+namespace columns = ai_chat_window::xcomponents::thread_list_section;
+
+struct ColumnsRoot {
+    std::function<rizu::AnyElement(rizu::Window&, App&)> build;
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<ColumnsRoot>& cx) { return build(window, cx.app); }
+};
+
+// The thread columns of the window's open conversation in a 1200 x 500
+// window of the headless platform, against the loopback models.
+class ThreadColumns : public testing::EngineTest {
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_app->update([](App& app) {
+            headless::init(app);
+            app.set_global(theme::Theme::create({}));
+            vovud_ui::init(app);
+        });
+        rizu::WindowOptions options;
+        options.window_bounds =
+            rizu::WindowBounds::windowed({{rizu::Pixels(0), rizu::Pixels(0)}, {rizu::Pixels(1200), rizu::Pixels(500)}});
+        m_platform->on_next_window = [this](rizu_test::TestWindow& w) { m_window = &w; };
+        m_handle = *m_app->open_window<ColumnsRoot>(options, [this](rizu::Window& window, App& app) {
+            auto root = app.new_entity<ColumnsRoot>([this] {
+                return ColumnsRoot{[this](rizu::Window&, App&) {
+                    auto root = rizu::div().size_full();
+                    root.style().text.font_family = SharedString::from_static("Fake Sans");
+                    return std::move(root)
+                        .child(columns::ThreadListSection{*m_input, *m_state, *m_app_state}.into_any_element())
+                        .into_any_element();
+                }};
+            });
+            m_root = root;
+            window.set_root_view(rizu::AnyView::from(root));
+            return root;
+        });
+    }
+
+    void draw()
+    {
+        m_platform->test_dispatcher()->run_until_parked();
+        m_app->update([&](App& app) {
+            app.notify(m_root->entity_id());
+            app.window(m_handle.id)->draw(app);
+        });
+    }
+    // The bounds an element with this selector had in the last frame.
+    std::optional<rizu::Bounds<rizu::Pixels>> bounds(const std::string& selector)
+    {
+        return m_app->update([&](App& app) -> std::optional<rizu::Bounds<rizu::Pixels>> {
+            const auto& found = app.window(m_handle.id)->rendered_frame().debug_bounds;
+            auto it = found.find(selector);
+            if (it == found.end())
+                return std::nullopt;
+            return it->second;
+        });
+    }
+    bool shown(const std::string& selector) { return bounds(selector).has_value(); }
+    void wheel(float x, float y, float dy)
+    {
+        rizu::ScrollWheelEvent event;
+        event.position = {rizu::Pixels(x), rizu::Pixels(y)};
+        event.delta = rizu::ScrollDelta::pixels({rizu::Pixels(0), rizu::Pixels(dy)});
+        m_window->simulate_input(std::move(event));
+    }
+    void append(const rizu::Entity<xmodels::Thread>& thread, std::size_t ix, const std::string& text)
+    {
+        m_app->update([&](App& app) {
+            auto message = thread.read(app).message_vec_entity.read(app)[ix];
+            message.update(app, [&](xmodels::Message& m, rizu::Context<xmodels::Message>& cx) {
+                xmodels::append_message_text(m, text);
+                cx.notify();
+            });
+        });
+    }
+    static float bottom(const rizu::Bounds<rizu::Pixels>& b) { return b.origin.y.value + b.size.height.value; }
+
+    rizu_test::TestWindow* m_window = nullptr;
+    rizu::WindowHandle m_handle;
+    std::optional<rizu::Entity<ColumnsRoot>> m_root;
+};
+
+TEST_F(ThreadColumns, OneSendStreamsIntoEveryColumnSideBySideWithSpinners)
+{
+    open_conversation({"stepped", "stepped", "stepped"});
+    draw();
+    auto columns = threads();
+    std::vector<float> lefts;
+    for (const auto& column : columns) {
+        auto id = m_app->update([&](App& app) { return column.read(app).id; });
+        auto b = bounds(fmt::format("thread-{}", id));
+        ASSERT_TRUE(b);
+        lefts.push_back(b->origin.x.value);
+        EXPECT_TRUE(shown(fmt::format("thread-actions-{}", id)));
+    }
+    EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()));
+    EXPECT_NEAR(lefts[1], 400.0f, 2.0f);
+
+    compose("hi");
+    send();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(), [&](auto& c) { return messages(c).size() == 2; });
+    }));
+    draw();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        auto reply = messages(columns[i])[1];
+        auto spinner = bounds(fmt::format("spinner-{}", reply.id));
+        ASSERT_TRUE(spinner) << i;
+        EXPECT_GE(spinner->origin.x.value, lefts[i]);
+        EXPECT_LT(spinner->origin.x.value, lefts[i] + 400.0f);
+    }
+    for (int chunk = 0; chunk < 3 * 3; ++chunk)
+        m_gate.open_one();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(),
+                           [&](auto& c) { return messages(c)[1].async_status == AsyncStatus::Succeeded; });
+    }));
+    draw();
+    for (const auto& column : columns) {
+        auto reply = messages(column)[1];
+        EXPECT_FALSE(shown(fmt::format("spinner-{}", reply.id)));
+        EXPECT_TRUE(shown(fmt::format("message-{}", reply.id)));
+    }
+}
+
+TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)
+{
+    open_conversation({"echo"});
+    auto column = threads()[0];
+    std::vector<std::int64_t> ids;
+    m_app->update([&](App& app) {
+        auto list = column.read(app).message_vec_entity;
+        for (int i = 0; i < 30; ++i) {
+            auto role = i % 2 == 0 ? xmodels::Role::User : xmodels::Role::Assistant;
+            list.push(app, xmodels::Message{.id = 1000 + i, .thread_id = column.read(app).id, .role = role,
+                                            .content = ai::Content(SharedString(fmt::format("message {}", i)))});
+            ids.push_back(1000 + i);
+        }
+    });
+    draw();
+    draw();
+    auto last = bounds(fmt::format("message-{}", ids.back()));
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(bottom(*last), 500.0f - 48.0f, 1.0f);
+
+    // Growing the last row keeps it at the end.
+    append(column, 29, "\n\nmore\n\nand more");
+    draw();
+    draw();
+    last = bounds(fmt::format("message-{}", ids.back()));
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(bottom(*last), 500.0f - 48.0f, 1.0f);
+
+    // Scrolled up: what is on screen stays while the end grows.
+    wheel(600, 200, 300);
+    draw();
+    std::string anchor_id;
+    std::optional<rizu::Bounds<rizu::Pixels>> before;
+    for (auto id : ids) {
+        anchor_id = fmt::format("message-{}", id);
+        before = bounds(anchor_id);
+        if (before && before->origin.y.value > 100)
+            break;
+    }
+    ASSERT_TRUE(before);
+    EXPECT_NE(anchor_id, fmt::format("message-{}", ids.back()));
+    EXPECT_FALSE(shown(fmt::format("message-{}", ids.back())));
+    append(column, 29, "\n\neven more");
+    draw();
+    draw();
+    auto after = bounds(anchor_id);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->origin.y.value, before->origin.y.value);
+
+    // Back at the very end it follows again.
+    wheel(600, 200, -100000);
+    draw();
+    append(column, 29, "\n\nlast words");
+    draw();
+    draw();
+    last = bounds(fmt::format("message-{}", ids.back()));
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(bottom(*last), 500.0f - 48.0f, 1.0f);
+}
+
+TEST_F(ThreadColumns, DeletingAThreadRemovesItsColumnAndOneLeftHasNoActionBar)
+{
+    open_conversation({"echo", "echo"});
+    draw();
+    draw();
+    auto columns = threads();
+    auto id_of = [&](const rizu::Entity<xmodels::Thread>& t) { return m_app->update([&](App& app) { return t.read(app).id; }); };
+    const auto first = id_of(columns[0]);
+    const auto second = id_of(columns[1]);
+    EXPECT_TRUE(shown(fmt::format("thread-actions-{}", second)));
+    with_app([&](App& app, const xmodels::AIChatWindowState&) { xmodels::thread::delete_thread(app, *m_state, first); });
+    draw();
+    EXPECT_FALSE(shown(fmt::format("thread-{}", first)));
+    auto remaining = bounds(fmt::format("thread-{}", second));
+    ASSERT_TRUE(remaining);
+    EXPECT_NEAR(remaining->size.width.value, 1200.0f, 2.0f);
+    EXPECT_FALSE(shown(fmt::format("thread-actions-{}", second)));
+}
+
+TEST_F(ThreadColumns, AFailedReplyShowsItsMarkAndAFinishedOneDoesNot)
+{
+    open_conversation({"fails", "echo"});
+    draw();
+    compose("go");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(), [&](auto& c) {
+            auto m = messages(c);
+            return m.size() == 2 && m[1].async_status != AsyncStatus::Awaiting;
+        });
+    }));
+    draw();
+    auto failed = messages(columns[0])[1];
+    auto finished = messages(columns[1])[1];
+    EXPECT_TRUE(shown(fmt::format("errored-{}", failed.id)));
+    EXPECT_FALSE(shown(fmt::format("errored-{}", finished.id)));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Overloaded"});
+}
+
+} // namespace
+} // namespace vovud_ai_chat

@@ -1,0 +1,120 @@
+// Layout and paint of one message body holding 200 lines of highlighted code
+// and a 20-row table, one frame per iteration, in each look, with the real
+// text system and fonts. The code is highlighted again in every frame.
+
+#include <benchmark/benchmark.h>
+
+#include <embedded-fonts/embedded_fonts.hpp>
+#include <rizu-linux/text_system.hpp>
+#include <rizu-test/test_platform.hpp>
+#include <rizu/app.hpp>
+#include <rizu/div.hpp>
+#include <rizu/view.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/xinit.hpp"
+#include "syntax/syntax_manager.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ui/components/rich_text/rich_text.hpp"
+
+namespace {
+
+using namespace rizu;
+
+std::string long_message()
+{
+    std::string out = "## Results\n\n| Run | Model | Tokens | Seconds |\n|-----|:------|-------:|--------:|\n";
+    for (int i = 0; i < 20; ++i)
+        out += "| " + std::to_string(i) + " | model-" + std::to_string(i % 3) + " | " + std::to_string(1000 + i * 37) +
+               " | " + std::to_string(i % 7) + ".5 |\n";
+    out += "\n```cpp\n";
+    for (int i = 0; i < 200; ++i)
+        out += "int value_" + std::to_string(i) + " = compute(\"text\", " + std::to_string(i) + "); // step\n";
+    out += "```\n";
+    return out;
+}
+
+struct BenchRoot {
+    std::function<AnyElement(Window&, App&)> build;
+    AnyElement render(Window& window, Context<BenchRoot>& cx) { return build(window, cx.app); }
+};
+
+// Hands out a tile for every glyph, so text is shaped and placed in full.
+class CountingSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::optional<GlyphAtlas> glyph_atlas() override
+    {
+        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
+                   -> xstd::Result<std::optional<AtlasTile>> {
+            auto glyph = raster();
+            if (!glyph)
+                return std::unexpected(glyph.error());
+            AtlasTile tile;
+            tile.tile_id = ++m_tiles;
+            tile.bounds = {{}, glyph->size};
+            return tile;
+        };
+    }
+
+private:
+    std::uint32_t m_tiles = 0;
+};
+
+void LayoutAndPaintMessageBody(benchmark::State& state)
+{
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    auto text_system = rizu_linux::LinuxTextSystem::create();
+    if (!text_system) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    std::vector<FontData> fonts;
+    for (const auto& font : embedded_fonts::all())
+        fonts.push_back(FontData::borrowed(font.bytes));
+    (void)(*text_system)->add_fonts(std::move(fonts));
+    platform->text = *text_system;
+    std::shared_ptr<App> app = App::create(platform);
+    const auto look = state.range(0) == 0 ? theme::ThemeVariant::RadixThemes : theme::ThemeVariant::BriselUI;
+    bool ready = true;
+    app->update([&](App& cx) {
+        headless::init(cx);
+        cx.set_global(theme::Theme::create({.variant = look}));
+        ready = syntax::SyntaxManager::init(cx).has_value();
+    });
+    if (!ready) {
+        state.SkipWithError("no syntax manager");
+        return;
+    }
+    const SharedString markdown(long_message());
+    EntityId root_id;
+    WindowOptions options;
+    options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(700)}});
+    WindowHandle handle = *app->open_window<BenchRoot>(options, [&](Window& window, App& cx) {
+        auto root = cx.new_entity<BenchRoot>([&] {
+            return BenchRoot{[&](Window&, App&) {
+                Div box;
+                box.style().size.width = Length(Pixels(860));
+                box.child(vovud_ui::RichText::markdown("RichText", markdown).into_any_element());
+                return box.into_any_element();
+            }};
+        });
+        window.set_root_view(AnyView::from(root));
+        root_id = root.entity_id();
+        return root;
+    });
+    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<CountingSurface>(), cx); });
+    for (auto _ : state) {
+        app->update([&](App& cx) {
+            Window& w = *cx.window(handle.id);
+            w.mark_view_dirty(root_id);
+            w.draw(cx);
+            w.present();
+        });
+    }
+    state.SetLabel(look == theme::ThemeVariant::RadixThemes ? "radix look" : "brisel look");
+}
+BENCHMARK(LayoutAndPaintMessageBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

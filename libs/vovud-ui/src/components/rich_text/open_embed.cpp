@@ -1,0 +1,88 @@
+#include "vovud-ui/components/rich_text/open_embed.hpp"
+
+#include <cctype>
+
+#include <rizu/app.hpp>
+#include <rizu/platform.hpp>
+#include <xdirs/xdirs.hpp>
+#include <xfile/image_source.hpp>
+
+namespace vovud_ui {
+
+namespace open_embed_cpp {
+
+// `scheme` followed by "://", in any case.
+bool has_scheme(std::string_view url, std::string_view scheme)
+{
+    if (url.size() <= scheme.size() + 3 || url.substr(scheme.size(), 3) != "://")
+        return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
+            return false;
+    return true;
+}
+
+bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+        if (p == path.end() || *p != *f)
+            return false;
+    return p != path.end();
+}
+
+} // namespace open_embed_cpp
+
+xstd::Result<EmbedTarget> embed_target(std::string_view url, const std::filesystem::path& files_dir)
+{
+    using namespace open_embed_cpp;
+    if (has_scheme(url, "http") || has_scheme(url, "https"))
+        return EmbedTarget{EmbedTarget::Kind::Address, std::string(url)};
+    std::optional<std::string> path = xfile::file_address_path(url);
+    if (!path)
+        return xstd::errf("Refusing to open {}: only file, http and https addresses open", url);
+
+    // Canonical forms on both sides, so ".." and links cannot leave the folder.
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::canonical(*path, ec);
+    if (ec)
+        return xstd::errf("Refusing to open {}: {}", url, ec.message());
+    const std::filesystem::path folder = std::filesystem::canonical(files_dir, ec);
+    if (ec || !is_inside(file, folder))
+        return xstd::errf("Refusing to open {}: not an attachment", url);
+    if (!std::filesystem::is_regular_file(file, ec))
+        return xstd::errf("Refusing to open {}: not a regular file", url);
+    return EmbedTarget{EmbedTarget::Kind::File, file.string()};
+}
+
+void open_embed(rizu::SharedString url, rizu::App& app, std::source_location at)
+{
+    EmbedOpener opener;
+    if (app.has_global<EmbedOpener>())
+        opener = app.global<EmbedOpener>();
+    else
+        opener.files_dir = xdirs::data_dir() / "files";
+    if (!opener.open) {
+        // The platform lives as long as the application, whose executors
+        // end their tasks before it goes.
+        rizu::Platform* platform = &app.platform();
+        opener.open = [platform](const EmbedTarget& target) -> xstd::Result<void> {
+            if (target.kind == EmbedTarget::Kind::File)
+                platform->open_with_system(target.value);
+            else
+                platform->open_url(target.value);
+            return {};
+        };
+    }
+    auto task = [](rizu::SharedString url, EmbedOpener opener, std::source_location at) -> rizu::Task<void> {
+        xstd::Result<void> opened = [&]() -> xstd::Result<void> {
+            EmbedTarget target = XSTD_TRY(embed_target(url.view(), opener.files_dir));
+            return opener.open(target);
+        }();
+        rizu::log_err(std::move(opened), at);
+        co_return;
+    };
+    app.background_executor().spawn(task(std::move(url), std::move(opener), at)).detach();
+}
+
+} // namespace vovud_ui
