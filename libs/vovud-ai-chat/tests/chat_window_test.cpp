@@ -218,6 +218,33 @@ TEST_F(ChatWindowTest, TheSidebarListsTemporaryThenStarredRowsAndADraggedEdgeIsS
     m_app->update([&](App& app) { EXPECT_EQ(*m_ws->read(app).sidebar_width, 260.0f); });
 }
 
+TEST_F(ChatWindowTest, TypingInTheSearchFieldFiltersTheRows)
+{
+    for (int i = 0; i < 50; ++i) {
+        m_platform->test_dispatcher()->run_until_parked();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    m_app->update([&](App& app) {
+        const auto& list = m_ws->read(app).conversation_preview_vec_entity;
+        list.push(app, xmodels::ConversationPreview{.id = 1, .name = rizu::SharedString("Rust lifetimes")});
+        list.push(app, xmodels::ConversationPreview{.id = 2, .name = rizu::SharedString("Pasta recipes")});
+        list.push(app, xmodels::ConversationPreview{.id = 3});
+        list.notify(app);
+    });
+    draw();
+    auto field = bounds("AIChatSidebarSearch");
+    ASSERT_TRUE(field);
+    const rizu::Point<Pixels> at{Pixels(field->origin.x.value + 40), Pixels(bottom(*field) - 10)};
+    mouse(rizu::MouseDownEvent{rizu::MouseButton::left(), at, {}, 1});
+    mouse(rizu::MouseUpEvent{rizu::MouseButton::left(), at, {}, 1});
+    ASSERT_TRUE(test_window().simulate_text_input("rst"));
+    draw();
+    EXPECT_TRUE(bounds("ConversationPreview-1"));
+    EXPECT_FALSE(bounds("ConversationPreview-2"));
+    // An unnamed conversation matches no active search.
+    EXPECT_FALSE(bounds("ConversationPreview-3"));
+}
+
 TEST_F(ChatWindowTest, SevenToastsShowTheFirstFiveAtTheTopRight)
 {
     m_app->update([&](App& app) {

@@ -14,7 +14,9 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "headless/components/text_input/text_input_renderer.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar {
@@ -100,11 +102,19 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
                    .gap(rizu::DefiniteLength(rizu::rems(0.25f)))
                    .children(std::move(rows))
                    .into_any_element());
+    vovud_ui::TextField search(ElementId("AIChatSidebarSearchField"));
+    (void)std::move(search.input())
+        .placeholder(SharedString::from_static(search_placeholder))
+        .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, App&)>>(
+            [renderer, window_state](headless::TextInputRenderer& input, App& app) {
+                set_search_text(app, renderer, window_state, SharedString(input.text().to_string()));
+            }));
     return std::move(root)
         .child(rizu::div()
                    .debug_selector("AIChatSidebarSearch")
                    .pt(rizu::DefiniteLength(rizu::rems(1)))
-                   .px(rizu::DefiniteLength(rizu::rems(1))))
+                   .px(rizu::DefiniteLength(rizu::rems(1)))
+                   .child(std::move(search).into_any_element()))
         .child(std::move(list).into_any_element())
         .into_any_element();
 }

@@ -7,6 +7,7 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 
@@ -58,11 +59,17 @@ AnyElement temporary_banner(const theme::Theme& theme)
         .into_any_element();
 }
 
-// Where the thread columns go.
-AnyElement thread_list_slot(const Entity<headless::TextInputRenderer>&, const Entity<xmodels::AIChatWindowState>&,
-                            const Entity<AppState>&)
+// The thread columns take the rest of the column's height.
+AnyElement thread_list(const Entity<headless::TextInputRenderer>& text, const Entity<xmodels::AIChatWindowState>& state,
+                       const Entity<AppState>& app_state)
 {
-    return rizu::div().debug_selector("ThreadListSection").flex_grow().into_any_element();
+    return rizu::div()
+        .debug_selector("ThreadListSection")
+        .relative()
+        .flex_grow()
+        .min_h(rizu::Length(rizu::Pixels(0)))
+        .child(thread_list_section::ThreadListSection{text, state, app_state}.into_any_element())
+        .into_any_element();
 }
 
 AnyElement render(Window& window, App& app, const Entity<headless::TextInputRenderer>& text,
@@ -87,7 +94,7 @@ AnyElement render(Window& window, App& app, const Entity<headless::TextInputRend
                       .flex_col();
     if (temporary)
         (void)std::move(threads).child(temporary_banner(theme));
-    (void)std::move(threads).child(thread_list_slot(text, window_state, app_state));
+    (void)std::move(threads).child(thread_list(text, window_state, app_state));
 
     Div root = rizu::div()
                    .debug_selector("ConversationSection")
