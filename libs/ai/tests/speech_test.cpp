@@ -1,3 +1,4 @@
+#include "xstd/uuid.hpp"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,7 +34,7 @@ class Speech : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("speech-test-" + http_client::random_uuid_v4());
+        m_dir = fs::temp_directory_path() / ("speech-test-" + xstd::random_uuid_v4());
         fs::create_directories(m_dir / "tmp");
         m_device_file = m_dir / "device.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);

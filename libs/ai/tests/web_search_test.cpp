@@ -5,6 +5,7 @@
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
 #include "xlog/capture.hpp"
+#include "xstd/encoding.hpp"
 
 namespace web_search_test {
 
@@ -101,14 +102,6 @@ TEST(WebSearch, ABadPageOrAnUnreachableEngineGivesNoAddresses)
     for (const auto& r : capture.records())
         errors += r.level == xlog::Level::Error;
     EXPECT_EQ(errors, 1u);
-}
-
-TEST(WebSearch, PercentCodingRoundTripsAndLeavesBadEscapes)
-{
-    using ai::xmessage_content::percent_decode;
-    using ai::xmessage_content::percent_encode;
-    EXPECT_EQ(percent_encode("a-b._~Z9 +&/ü"), "a-b._~Z9%20%2B%26%2F%C3%BC");
-    EXPECT_EQ(percent_decode("%41%2f%2F+%zz%4"), "A//+%zz%4");
 }
 
 } // namespace

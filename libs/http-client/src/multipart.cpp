@@ -1,12 +1,10 @@
 #include "http-client/multipart.hpp"
 
-#include <sys/random.h>
-
 #include <array>
 
 #include <fmt/format.h>
 
-#include "xstd/panic.hpp"
+#include "xstd/uuid.hpp"
 
 namespace http_client {
 
@@ -40,30 +38,6 @@ std::string quote_safe(std::string_view s)
 
 } // namespace
 
-std::string random_uuid_v4()
-{
-    std::array<std::uint8_t, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            xstd::panic("the operating system's random source failed");
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    bytes[6] = (bytes[6] & 0x0F) | 0x40;
-    bytes[8] = (bytes[8] & 0x3F) | 0x80;
-    std::string hex;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            hex += '-';
-        hex += fmt::format("{:02x}", bytes[i]);
-    }
-    return hex;
-}
-
 FormPart FormPart::bytes(std::string name, std::vector<std::uint8_t> data)
 {
     return FormPart{std::move(name), std::move(data), std::nullopt, std::string(text_plain)};
@@ -93,7 +67,7 @@ FormPart&& FormPart::content_type(std::string content_type) &&
 
 MultipartForm MultipartForm::create()
 {
-    return MultipartForm(random_uuid_v4());
+    return MultipartForm(xstd::random_uuid_v4());
 }
 
 MultipartForm MultipartForm::with_boundary(std::string boundary)

@@ -120,6 +120,8 @@ rizu::AnyElement value_cell(rizu::Div cell, std::size_t row_ix, const headless::
                value ? fmt::format("Some({})", debug_form(*value)) : std::string("None"));
     if (!value)
         return std::move(cell).into_any_element();
+    // One line per row: a value wider than its column ends in "…".
+    cell.style() = truncate(std::move(cell.style()));
     switch (column.value_type) {
     case ColumnValueType::Date:
     case ColumnValueType::Time:

@@ -13,9 +13,9 @@ namespace {
 KitWindow::Build select_window()
 {
     return [](Window&, App&) {
-        auto content = std::make_shared<headless::PopperRoot<radix_themes::SelectContent>::ContentBuilder>(
-            [](Window&, App& a) -> std::optional<Entity<radix_themes::SelectContent>> {
-                auto made = radix_themes::SelectContent::create(a);
+        auto content = std::make_shared<headless::PopperRoot<headless::SelectContent>::ContentBuilder>(
+            [](Window&, App& a) -> std::optional<Entity<headless::SelectContent>> {
+                auto made = radix_themes::select_content(a);
                 auto state = a.read(made).state();
                 const char* labels[] = {"One", "Two", "Three"};
                 for (int i = 0; i < 3; ++i) {
@@ -35,7 +35,7 @@ KitWindow::Build select_window()
         Div root;
         root.style().padding = {DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)),
                                 DefiniteLength(Pixels(20))};
-        root.child(headless::PopperRoot<radix_themes::SelectContent>(ElementId("root"),
+        root.child(headless::PopperRoot<headless::SelectContent>(ElementId("root"),
                                                                      std::move(trigger).into_any_element(), content)
                        .into_any_element());
         return root.into_any_element();

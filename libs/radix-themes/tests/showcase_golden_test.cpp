@@ -221,9 +221,9 @@ TEST(RadixOverlays, SelectListAndToastMatchTheirGoldenImage)
     using RadixToaster = headless::Toaster<radix_themes::Toast>;
     auto toaster = std::make_shared<std::optional<Entity<RadixToaster>>>();
     KitWindow::Build build = [toaster](Window&, App&) {
-        auto content = std::make_shared<headless::PopperRoot<radix_themes::SelectContent>::ContentBuilder>(
-            [](Window&, App& a) -> std::optional<Entity<radix_themes::SelectContent>> {
-                auto made = radix_themes::SelectContent::create(a);
+        auto content = std::make_shared<headless::PopperRoot<headless::SelectContent>::ContentBuilder>(
+            [](Window&, App& a) -> std::optional<Entity<headless::SelectContent>> {
+                auto made = radix_themes::select_content(a);
                 auto state = a.read(made).state();
                 const char* names[] = {"Small", "Medium", "Large", "Full"};
                 for (int i = 0; i < 4; ++i) {
@@ -246,7 +246,7 @@ TEST(RadixOverlays, SelectListAndToastMatchTheirGoldenImage)
         headless::PopperAnchor below;
         below.popper_anchor_type = headless::PopperAnchorType::Component;
         below.component_corner = headless::Corner::BottomLeft;
-        holder.child(headless::PopperRoot<radix_themes::SelectContent>(
+        holder.child(headless::PopperRoot<headless::SelectContent>(
                          ElementId("select"), std::move(trigger).label(label("Medium")).into_any_element(), content)
                          .anchor(below)
                          .into_any_element());

@@ -22,6 +22,7 @@ namespace vovud_ai_chat {
 namespace {
 
 using rizu::App;
+rizu::SharedString SharedStr(const char* s) { return rizu::SharedString(s); }
 using rizu::Pixels;
 using xmodels::AIChatWindowState;
 namespace new_screen = ai_chat_window::xcomponents::new_conversation_section;
@@ -114,6 +115,21 @@ protected:
     {
         return with_app([](App& app, const AIChatWindowState& s) { return s.toaster.read(app).toasts; });
     }
+    void click_at(float x, float y)
+    {
+        const rizu::Point<Pixels> at{Pixels(x), Pixels(y)};
+        m_window->simulate_input(rizu::MouseMoveEvent{.position = at});
+        m_window->simulate_input(
+            rizu::MouseDownEvent{.button = rizu::MouseButton::left(), .position = at, .click_count = 1});
+        m_window->simulate_input(
+            rizu::MouseUpEvent{.button = rizu::MouseButton::left(), .position = at, .click_count = 1});
+        draw();
+    }
+    void click(const std::string& selector, float fraction = 0.5f)
+    {
+        const auto b = bounds(selector);
+        click_at(b.origin.x.value + b.size.width.value * fraction, b.origin.y.value + b.size.height.value / 2);
+    }
     std::string text()
     {
         return m_app->update([&](App& app) { return m_input->read(app).text_string(); });
@@ -191,6 +207,32 @@ TEST_F(ComposerView, TheOpenConversationComposerSlidesDownWideningThenShowsItsBo
     key("enter");
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Unable to find conversation"}));
     EXPECT_EQ(text(), "draft");
+}
+
+TEST_F(ComposerView, TheOpenConversationsTogglesSwitchLayoutWebSearchAndTemporary)
+{
+    const auto id = stored("Chat");
+    open(id);
+    open_screen(Screen::Horizontal);
+    advance(std::chrono::milliseconds(1200));
+    // One thread: its model select, settings and reasoning come first.
+    EXPECT_TRUE(window().rendered_frame().debug_bounds.contains("ThreadSettingsButton"));
+    EXPECT_LT(bounds("ReasoningButton").origin.x.value, bounds("QuickPromptButton").origin.x.value);
+    EXPECT_LT(bounds("QuickPromptButton").origin.x.value, bounds("WebSearchButton").origin.x.value);
+    click("WebSearchButton");
+    click("TemporaryToggle");
+    EXPECT_TRUE(with_app([](App& app, const AIChatWindowState& s) {
+        const auto& c = s.conversation.read(app);
+        return c.is_web_search_enabled && c.is_temporary;
+    }));
+    EXPECT_TRUE(settle([&] {
+        auto c = connection();
+        auto row = c->prepare("SELECT is_web_search_enabled, is_temporary FROM conversations").value();
+        return row.step().value() && row.int64(0) == 1 && row.int64(1) == 1;
+    }));
+    click("LayoutToggle");
+    EXPECT_EQ(with_app([](App& app, const AIChatWindowState& s) { return s.conversation_section_layout.read(app).value; }),
+              xmodels::ConversationSectionLayout::vertical);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "vovud-ai-chat/xerod/content.hpp"
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"
 #include "xlog/capture.hpp"
+#include "xstd/encoding.hpp"
+#include "xstd/uuid.hpp"
 
 namespace vovud_ai_chat {
 namespace {
@@ -70,17 +72,6 @@ TEST(LinkContentMd, TitleFromTheHeadDecodedAndShortened)
     }
 }
 
-TEST(Base64, RoundTripsAndRejectsNonCanonicalText)
-{
-    for (std::string bytes : std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x10", 3)}) {
-        std::vector<std::uint8_t> v(bytes.begin(), bytes.end());
-        EXPECT_EQ(files::base64_decode(files::base64_encode(v)).value(), v);
-    }
-    EXPECT_EQ(files::base64_encode(std::vector<std::uint8_t>{'M', 'a'}), "TWE=");
-    for (auto bad : {"TWE", "TW==x", "TWF=", "T*E=", "=TWE"})
-        EXPECT_FALSE(files::base64_decode(bad)) << bad;
-}
-
 class RequestContent : public testing::StoreTest {};
 
 TEST_F(RequestContent, FilesBecomeTextOrImageDataAndUnreadableOnesAreLeftOut)
@@ -108,7 +99,7 @@ TEST_F(RequestContent, FilesBecomeTextOrImageDataAndUnreadableOnesAreLeftOut)
     EXPECT_EQ(parts[1].text()->view(), "File name: notes.txt:\n\nFile content: T");
     EXPECT_TRUE(parts[2].text()->view().starts_with("File name: :\n\nFile content: Hello PDF"));
     ASSERT_TRUE(std::holds_alternative<ai::Base64File>(parts[3]));
-    auto decoded = files::base64_decode(std::get<ai::Base64File>(parts[3]).base64.view()).value();
+    auto decoded = xstd::base64_decode(std::get<ai::Base64File>(parts[3]).base64.view()).value();
     EXPECT_EQ(std::string(decoded.begin(), decoded.end()), testing::png_bytes());
     EXPECT_EQ(parts[4].text()->view(), "Link url: https://e.com\n\nLink content: Para one");
     auto warnings = capture.records(xlog::Level::Warn, "vovud_ai_chat::xai::content");
@@ -179,7 +170,7 @@ TEST(WriteBytesFile, ExtensionFollowsTheContent)
         {"Not found", ".txt", ai::FileType::Txt},
     };
     for (const auto& c : cases) {
-        auto written = files::write_bytes_file(dir.path() / files::uuid_v4(),
+        auto written = files::write_bytes_file(dir.path() / xstd::random_uuid_v4(),
                                                std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
         ASSERT_TRUE(written) << c.extension;
         EXPECT_EQ(written->path.extension(), c.extension);

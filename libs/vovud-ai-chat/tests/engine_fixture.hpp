@@ -27,6 +27,8 @@
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "xruntime/spawn_runtime.hpp"
+#include "xstd/encoding.hpp"
+#include "xstd/uuid.hpp"
 
 namespace vovud_ai_chat::testing {
 
@@ -352,7 +354,7 @@ protected:
             const auto png_text = testing::png_bytes();
             std::vector<std::uint8_t> png(png_text.begin(), png_text.end());
             res.set_content("data: " +
-                                json({{"text", "look"}, {"image_base64", xai::files::base64_encode(png)}}).dump() +
+                                json({{"text", "look"}, {"image_base64", xstd::base64_encode(png)}}).dump() +
                                 "\n\ndata: " + json({{"image_url", m_server.url("/files/remote.png")}}).dump() +
                                 "\n\ndata: " + json({{"image_url", m_server.url("/files/missing.png")}}).dump() +
                                 "\n\n",
@@ -384,7 +386,7 @@ protected:
             record(req.body);
             const auto png_text = testing::png_bytes();
             std::vector<std::uint8_t> png(png_text.begin(), png_text.end());
-            res.set_content(json({{"id", "img-1"}, {"image_base64", xai::files::base64_encode(png)}}).dump(), "application/json");
+            res.set_content(json({{"id", "img-1"}, {"image_base64", xstd::base64_encode(png)}}).dump(), "application/json");
         });
         s.Post(R"(/image/bad-painter)", [](const httplib::Request&, httplib::Response& res) {
             res.status = 400;

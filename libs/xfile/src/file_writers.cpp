@@ -8,6 +8,7 @@
 
 #include "detect_mime.hpp"
 #include "xstd/text.hpp"
+#include "xstd/encoding.hpp"
 
 namespace xfile {
 
@@ -91,58 +92,6 @@ rizu::Task<xstd::Result<void>> copy_file(const xruntime::Runtime& runtime, std::
     });
 }
 
-namespace {
-
-int base64_value(char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-} // namespace
-
-xstd::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text)
-{
-    if (text.size() % 4 != 0)
-        return xstd::errf("invalid Base64 length {}", text.size());
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        bool last = i + 4 == text.size();
-        int v[4];
-        int padding = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                ++padding;
-                v[k] = 0;
-                continue;
-            }
-            if (padding > 0 || (v[k] = base64_value(c)) < 0)
-                return xstd::errf("invalid Base64 character at offset {}", i + k);
-        }
-        std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        // Bits past the last byte must be zero in the canonical form.
-        if ((padding == 1 && (n & 0xFF) != 0) || (padding == 2 && (n & 0xFFFF) != 0))
-            return xstd::err("non-canonical Base64 ending");
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (padding < 2)
-            out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (padding < 1)
-            out.push_back(static_cast<std::uint8_t>(n));
-    }
-    return out;
-}
-
 rizu::Task<xstd::Result<WrittenFile>> write_bytes_file(const xruntime::Runtime& runtime,
                                                        std::filesystem::path path_without_extension,
                                                        std::vector<std::uint8_t> bytes)
@@ -154,7 +103,7 @@ rizu::Task<xstd::Result<WrittenFile>> write_base64_file(const xruntime::Runtime&
                                                         std::filesystem::path path_without_extension,
                                                         std::string_view base64)
 {
-    auto bytes = decode_base64(base64);
+    auto bytes = xstd::base64_decode(base64);
     if (!bytes)
         return rizu::Task<xstd::Result<WrittenFile>>::ready(std::unexpected(std::move(bytes).error()));
     return write_kind(&runtime, std::move(path_without_extension), std::move(*bytes));

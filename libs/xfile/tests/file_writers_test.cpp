@@ -87,23 +87,13 @@ TEST(FileWriters, OtherContentIsRefusedWithItsExtension)
     EXPECT_TRUE(std::filesystem::is_empty(h.dir)) << "nothing is written for refused content";
 }
 
-TEST(FileWriters, Base64IsDecodedStrictly)
+TEST(FileWriters, Base64FileHoldsTheDecodedBytesAndBadTextFails)
 {
     Harness h;
     auto written = h.run(xfile::write_base64_file(h.runtime, h.dir / "t", "aGVsbG8="));
     ASSERT_TRUE(written);
     EXPECT_EQ(file_text(written->path), "hello");
-
-    struct Case {
-        const char* text;
-        bool ok;
-    } cases[] = {
-        {"", true}, {"aGk=", true}, {"aGVsbG8h", true}, {"aGk", false}, {"aG=k", false},
-        {"aGl=", false} /* non-zero bits after the last byte */, {"aGk-", false}, {"a===", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(xfile::decode_base64(c.text).has_value(), c.ok) << c.text;
-    EXPECT_EQ(*xfile::decode_base64("/+8="), (std::vector<std::uint8_t>{0xff, 0xef}));
+    EXPECT_FALSE(h.run(xfile::write_base64_file(h.runtime, h.dir / "u", "aGl=")));
 }
 
 TEST(FileWriters, CopyFileCopiesTheBytes)

@@ -57,4 +57,23 @@ bool is_utf8(std::string_view bytes)
     return true;
 }
 
+bool is_white_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+           || c == 0x3000;
+}
+
+bool is_blank(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const DecodedChar c = decode_utf8_at(text, i);
+        // U+FFFD of length 1 is a malformed byte; neither it nor U+FFFD itself is white space.
+        if (!is_white_space(c.ch))
+            return false;
+        i += c.len;
+    }
+    return true;
+}
+
 } // namespace xstd

@@ -7,6 +7,7 @@
 #include "rizu/app.hpp"
 #include "xstd/json/codec.hpp"
 #include "xstd/text.hpp"
+#include "xstd/utf8.hpp"
 
 namespace ai::provider {
 
@@ -18,41 +19,9 @@ constexpr std::array<std::string_view, 12> record_names = {
     "LMStudioProvider",   "VercelProvider",      "GithubCopilotProvider", "OllamaProvider",
 };
 
-// Decodes one UTF-8 character; a bad byte counts as one character that is
-// not white space.
-char32_t decode(std::string_view text, std::size_t& i)
-{
-    auto b = static_cast<unsigned char>(text[i]);
-    int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || i + len > text.size()) {
-        ++i;
-        return 0xFFFD;
-    }
-    char32_t c = len == 1 ? b : b & (0xFF >> (len + 1));
-    for (int k = 1; k < len; ++k)
-        c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    i += len;
-    return c;
-}
-
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-           || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-           || c == 0x3000;
-}
-
-bool is_blank(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();)
-        if (!is_white_space(decode(text, i)))
-            return false;
-    return true;
-}
-
 bool lacks_key(const ProviderFields& fields)
 {
-    return !fields.api_key || is_blank(fields.api_key->view());
+    return !fields.api_key || xstd::is_blank(fields.api_key->view());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "xstd/uuid.hpp"
 #include "ai/speech/speak_message.hpp"
 
 #include <fstream>
@@ -50,7 +51,7 @@ rizu::Task<xstd::Result<void>> speak_message(std::shared_ptr<const xruntime::Run
         auto folder = std::filesystem::temp_directory_path(ec);
         if (ec)
             co_return xstd::errf("no temporary folder: {}", ec.message());
-        TemporaryFile file{folder / http_client::random_uuid_v4()};
+        TemporaryFile file{folder / xstd::random_uuid_v4()};
         auto reading = http_client::read_to_end(std::move(body));
         auto bytes = co_await std::move(reading);
         if (!bytes)

@@ -8,6 +8,7 @@
 #include "ai/xresponse/reply_stream.hpp"
 #include "rizu/app.hpp"
 #include "xlog/log.hpp"
+#include "xstd/encoding.hpp"
 
 namespace ai::xmessage_content {
 
@@ -16,23 +17,6 @@ namespace {
 constexpr std::string_view compute_content_web_search_urls_log = "ai::xmessage_content::compute_content_web_search_urls";
 constexpr std::size_t max_urls = 3;
 constexpr std::size_t max_page_bytes = 5 * 1024 * 1024;
-
-bool is_unreserved(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool has_class(const GumboElement& element, std::string_view name)
 {
@@ -86,7 +70,7 @@ std::optional<std::string> result_address(std::string_view href, const SearchEng
         // first raw "&"; the target's own "&"s are encoded and survive.
         std::string_view encoded = std::string_view(address).substr(prefix.size());
         encoded = encoded.substr(0, encoded.find('&'));
-        std::string decoded = percent_decode(encoded);
+        std::string decoded = xstd::percent_decode(encoded);
         if (xresponse::is_utf8(decoded))
             address = std::move(decoded);
     }
@@ -106,40 +90,11 @@ std::optional<std::string> result_address(std::string_view href, const SearchEng
 
 } // namespace
 
-std::string percent_encode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (is_unreserved(b))
-            out += c;
-        else
-            out += fmt::format("%{:02X}", b);
-    }
-    return out;
-}
-
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
     std::shared_ptr<http_client::HttpClient> client, rizu::SharedString text, SearchEngine engine)
 {
     std::vector<rizu::SharedString> urls;
-    std::string link = fmt::format("{}?q={}", engine.results_address, percent_encode(text.view()));
+    std::string link = fmt::format("{}?q={}", engine.results_address, xstd::percent_encode(text.view()));
     XLOG_DEBUG(compute_content_web_search_urls_log, "web search, link={}", link);
     if (!client)
         co_return urls;

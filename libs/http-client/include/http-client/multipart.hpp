@@ -57,8 +57,4 @@ private:
     std::vector<FormPart> m_parts;
 };
 
-// 36 lower-case hexadecimal characters in groups of 8-4-4-4-12, from the
-// operating system's random source.
-std::string random_uuid_v4();
-
 } // namespace http_client

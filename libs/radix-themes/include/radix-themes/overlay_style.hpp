@@ -11,6 +11,7 @@
 
 #include "radix-themes/colors.hpp"
 #include "kit-common/kit.hpp"
+#include "kit-common/lists.hpp"
 #include "kit-common/slider.hpp"
 
 namespace radix_themes {
@@ -34,26 +35,14 @@ rizu::StyleRefinement dialog_actions_section(rizu::StyleRefinement style, const 
 
 // select and menu lists
 
-enum class ListKind : std::uint8_t { Select, Menu };
+using kit_common::ListKind;
+using kit_common::ListRowLook;
 
 // Corners by size, the panel colour, shadow level 5, no border.
 rizu::StyleRefinement list_content_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size);
 rizu::StyleRefinement list_rows_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size);
 rizu::StyleRefinement list_separator_style(rizu::StyleRefinement style, const Theme& theme, ListKind kind,
                                            std::uint8_t size);
-
-struct ListRowLook {
-    theme::Radius radius = theme::Radius::Medium;
-    float radius_custom = 0;
-    bool disabled = false;
-    bool high_contrast = false;
-    // 0 to 2.
-    std::uint8_t size = 1;
-    // A solid highlight (step 9) or a soft one (alpha 4).
-    bool solid_highlight = true;
-    ColorVariant color_variant = ColorVariant::Muted;
-    std::optional<AccentColor> accent;
-};
 
 rizu::StyleRefinement select_row_style(rizu::StyleRefinement style, const Theme& theme, const ListRowLook& row);
 rizu::StyleRefinement select_indicator_style(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size);

@@ -1,4 +1,5 @@
 #include "clipboard/clipboard_formats.hpp"
+#include "xstd/encoding.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -68,17 +69,6 @@ std::string text_of(const Bytes& bytes) { return std::string(bytes.begin(), byte
 bool has(const std::vector<std::string>& targets, std::string_view name)
 {
     return std::find(targets.begin(), targets.end(), name) != targets.end();
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 xstd::Result<Bytes> encode_png(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height)
@@ -285,27 +275,12 @@ std::vector<std::filesystem::path> parse_uri_list(std::string_view list)
             continue;
         }
         line.remove_prefix(slash);
-        std::string decoded;
-        bool valid = true;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] != '%') {
-                decoded += line[i];
-                continue;
-            }
-            const int hi = i + 2 < line.size() ? hex_value(line[i + 1]) : -1;
-            const int lo = i + 2 < line.size() ? hex_value(line[i + 2]) : -1;
-            if (hi < 0 || lo < 0) {
-                valid = false;
-                break;
-            }
-            decoded += static_cast<char>(hi * 16 + lo);
-            i += 2;
-        }
-        if (!valid || decoded.find('\0') != std::string::npos) {
+        const std::optional<std::string> decoded = xstd::percent_decode_checked(line);
+        if (!decoded || decoded->find('\0') != std::string::npos) {
             XLOG_ERROR(clipboard_formats_log, "unable to read file name of dragged file");
             continue;
         }
-        paths.emplace_back(std::move(decoded));
+        paths.emplace_back(*decoded);
     }
     return paths;
 }

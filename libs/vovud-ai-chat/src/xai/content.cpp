@@ -6,6 +6,7 @@
 #include "files.hpp"
 #include "xfile/checks.hpp"
 #include "xlog/log.hpp"
+#include "xstd/encoding.hpp"
 
 namespace vovud_ai_chat::xai::content {
 
@@ -22,7 +23,7 @@ std::optional<ai::Part> file_part(const ai::File& file)
         return std::nullopt;
     }
     if (xfile::is_image_file(*bytes))
-        return ai::Part(ai::Base64File{rizu::SharedString(files::base64_encode(*bytes))});
+        return ai::Part(ai::Base64File{rizu::SharedString(xstd::base64_encode(*bytes))});
     if (xfile::is_pdf_file(*bytes)) {
         auto text = files::pdf_text(*bytes);
         XLOG_DEBUG(content_log, "File, pdf content={}", text ? *text : text.error().to_string());

@@ -3,7 +3,6 @@
 #include <gumbo.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
-#include <sys/random.h>
 
 #include <array>
 #include <fstream>
@@ -17,95 +16,6 @@
 namespace vovud_ai_chat::xai::files {
 
 namespace fs = std::filesystem;
-
-std::string uuid_v4()
-{
-    std::array<std::uint8_t, 16> b{};
-    std::size_t got = 0;
-    while (got < b.size()) {
-        auto n = ::getrandom(b.data() + got, b.size() - got, 0);
-        if (n > 0)
-            got += static_cast<std::size_t>(n);
-    }
-    b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
-    b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-    std::string out;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        out += fmt::format("{:02x}", b[i]);
-    }
-    return out;
-}
-
-namespace {
-
-constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int base64_value(char c)
-{
-    auto at = alphabet.find(c);
-    return at == std::string_view::npos ? -1 : static_cast<int>(at);
-}
-
-} // namespace
-
-std::string base64_encode(std::span<const std::uint8_t> bytes)
-{
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += alphabet[(v >> 6) & 63];
-        out += alphabet[v & 63];
-    }
-    if (auto rest = bytes.size() - i; rest > 0) {
-        std::uint32_t v = bytes[i] << 16;
-        if (rest == 2)
-            v |= bytes[i + 1] << 8;
-        out += alphabet[(v >> 18) & 63];
-        out += alphabet[(v >> 12) & 63];
-        out += rest == 2 ? alphabet[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-xstd::Result<std::vector<std::uint8_t>> base64_decode(std::string_view text)
-{
-    if (text.size() % 4 != 0)
-        return xstd::err("Invalid Base64 length");
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        int v[4];
-        int pad = 0;
-        for (int k = 0; k < 4; ++k) {
-            char c = text[i + k];
-            if (c == '=' && last && k >= 2) {
-                v[k] = 0;
-                ++pad;
-                continue;
-            }
-            if (pad > 0 || (v[k] = base64_value(c)) < 0)
-                return xstd::errf("Invalid Base64 symbol at offset {}", i + k);
-        }
-        std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        // Canonical padding: the bits a padded group leaves unused are zero.
-        if ((pad == 1 && (n & 0xFF)) || (pad == 2 && (n & 0xFFFF)))
-            return xstd::err("Invalid Base64 padding");
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (pad < 2)
-            out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (pad < 1)
-            out.push_back(static_cast<std::uint8_t>(n));
-    }
-    return out;
-}
 
 namespace {
 
@@ -359,18 +269,6 @@ std::string decode_html_entities(std::string_view text)
             stack.push_back(static_cast<const GumboNode*>(children->data[i - 1]));
     }
     gumbo_destroy_output(&kGumboDefaultOptions, parsed);
-    return out;
-}
-
-std::string percent_encode_path(std::string_view path)
-{
-    std::string out;
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~' || c == ':')
-            out += static_cast<char>(c);
-        else
-            out += fmt::format("%{:02X}", c);
-    }
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include "http-client/http_body.hpp"
 #include "http-client/http_client.hpp"
 #include "xlog/log.hpp"
+#include "xstd/encoding.hpp"
+#include "xstd/uuid.hpp"
 
 namespace vovud_ai_chat::xai::response {
 
@@ -43,7 +45,7 @@ rizu::Task<xstd::Result<ai::Part>> produce_file(ai::Part part, std::shared_ptr<h
         auto fetching = download(client, std::string(remote->url.view()));
         bytes = co_await fetching;
     } else if (const auto* base64 = std::get_if<ai::Base64File>(&part)) {
-        bytes = files::base64_decode(base64->base64.view());
+        bytes = xstd::base64_decode(base64->base64.view());
     } else if (auto* body = std::get_if<ai::BytesFile>(&part)) {
         auto reading = http_client::read_to_end(std::move(body->bytes), max_file_bytes);
         bytes = co_await reading;
@@ -52,7 +54,7 @@ rizu::Task<xstd::Result<ai::Part>> produce_file(ai::Part part, std::shared_ptr<h
     }
     if (!bytes)
         co_return std::unexpected(std::move(bytes.error()));
-    auto base = files_dir / files::uuid_v4();
+    auto base = files_dir / xstd::random_uuid_v4();
     auto awaited_5 = runtime->spawn_blocking(
         [base, bytes = std::move(*bytes)] { return files::write_bytes_file(base, bytes); });
     auto written = co_await awaited_5;

@@ -9,6 +9,7 @@
 #include "ai/json.hpp"
 #include "xlog/log.hpp"
 #include "xstd/text.hpp"
+#include "xstd/encoding.hpp"
 
 namespace vovud_ai_chat::xerod::content {
 
@@ -94,7 +95,7 @@ rizu::SharedString content_md(const ai::Content& content, xmodels::Role role)
                 XLOG_DEBUG("vovud_ai_chat::xerod::content::content_md", "file={}", debug);
             }
             const auto name = files::escape_html(file->name ? file->name->view() : std::string_view());
-            const auto src = "file://" + files::escape_html(files::percent_encode_path(file->path.view()));
+            const auto src = "file://" + files::escape_html(xstd::percent_encode(file->path.view(), "/:"));
             if (file->file_type == ai::FileType::Jpg || file->file_type == ai::FileType::Png)
                 out += fmt::format("<img title=\"{}\" src=\"{}\" class=\"{}\" />\n\n", name, src, class_name);
             else if (file->file_type == ai::FileType::Pdf)

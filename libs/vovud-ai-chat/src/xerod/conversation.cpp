@@ -4,7 +4,6 @@
 
 #include "ai/content.hpp"
 #include "headless/components/text_input/text_input_renderer.hpp"
-#include "chars.hpp"
 #include "language_model.hpp"
 #include "services.hpp"
 #include "vovud-ai-chat/xai/content.hpp"
@@ -16,6 +15,7 @@
 #include "vovud-ai-chat/xerod/thread.hpp"
 #include "vovud-ai-chat/xmodels/load_conversation.hpp"
 #include "xlog/log.hpp"
+#include "xstd/utf8.hpp"
 
 namespace vovud_ai_chat::xerod::conversation {
 
@@ -36,22 +36,6 @@ constexpr std::string_view image_target = "vovud_ai_chat::xerod::conversation::s
 constexpr std::string_view title_instruction =
     "Summarize title with max 5 words without punctuation, without new lines, do not use markdown.";
 
-bool is_unicode_space(char32_t cp)
-{
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-bool is_blank(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        if (!is_unicode_space(chars::next_char(text, i)))
-            return false;
-    }
-    return true;
-}
-
 std::optional<Entity<Thread>> find_thread(rizu::App& app, const AIChatWindowState& state, std::int64_t thread_id)
 {
     for (const auto& handle : state.conversation.read(app).thread_vec_entity.read(app)) {
@@ -65,7 +49,7 @@ std::optional<Entity<Thread>> find_thread(rizu::App& app, const AIChatWindowStat
 std::optional<rizu::SharedString> composer_message(rizu::App& app, const TransientConversation& composer,
                                                    const AIChatWindowState& state)
 {
-    if (!composer.message_content || is_blank(composer.message_content->view())) {
+    if (!composer.message_content || xstd::is_blank(composer.message_content->view())) {
         xtoaster::show_toast("Please enter a message", state.toaster, app);
         return std::nullopt;
     }

@@ -9,6 +9,7 @@
 #include "vovud-ai-chat/xerod/ordered_writes.hpp"
 #include "xfile/checks.hpp"
 #include "xlog/log.hpp"
+#include "xstd/uuid.hpp"
 
 namespace vovud_ai_chat::xerod::thread {
 
@@ -51,7 +52,7 @@ rizu::Task<xstd::Result<ai::Link>> fetch_page(std::shared_ptr<http_client::HttpC
 xstd::Result<ai::File> copy_attachment(const xmodels::AttachedFile& attachment, const fs::path& files_dir)
 {
     const fs::path source(std::string(attachment.path.view()));
-    const fs::path copy = files_dir / files::uuid_v4();
+    const fs::path copy = files_dir / xstd::random_uuid_v4();
     std::error_code ec;
     fs::create_directories(files_dir, ec);
     if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec) || ec)

@@ -37,7 +37,4 @@ rizu::Task<xstd::Result<WrittenFile>> write_base64_file(const xruntime::Runtime&
                                                         std::filesystem::path path_without_extension,
                                                         std::string_view base64);
 
-// Standard Base64 with canonical padding; anything else is an error.
-xstd::Result<std::vector<std::uint8_t>> decode_base64(std::string_view text);
-
 } // namespace xfile

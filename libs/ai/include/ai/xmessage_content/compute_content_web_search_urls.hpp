@@ -27,9 +27,4 @@ struct SearchEngine {
 rizu::Task<std::vector<rizu::SharedString>> compute_content_web_search_urls(
     std::shared_ptr<http_client::HttpClient> client, rizu::SharedString text, SearchEngine engine = {});
 
-// Every byte outside the unreserved set as "%XX" (upper-case).
-std::string percent_encode(std::string_view text);
-// "%XX" becomes its byte; anything else is copied, "+" included.
-std::string percent_decode(std::string_view text);
-
 } // namespace ai::xmessage_content

@@ -8,6 +8,7 @@
 #include "http-client/multipart.hpp"
 #include "xfile/file_writers.hpp"
 #include "xstd/json/value.hpp"
+#include "xstd/encoding.hpp"
 
 namespace ai::provider {
 
@@ -156,7 +157,7 @@ rizu::Task<xstd::Result<ProviderResponse>> open_ai(const Provider& provider, con
         form.text("model", model->id).text("prompt", prompt.view());
         for (std::size_t i = 0; i < images.size(); ++i) {
             // An image that does not decode is left out; its number is not reused.
-            auto bytes = xfile::decode_base64(images[i]);
+            auto bytes = xstd::base64_decode(images[i]);
             if (!bytes)
                 continue;
             form.part(http_client::FormPart{"image", std::move(*bytes), fmt::format("{}.png", i), "image/png"});

@@ -1,36 +1,10 @@
 #pragma once
 
-#include <cstddef>
-#include <string_view>
+#include <xstd/utf8.hpp>
 
 namespace rizu {
 
-// The code point starting at byte `ix` and its byte length; a malformed or
-// truncated sequence reads as U+FFFD of length 1.
-struct DecodedChar {
-    char32_t ch = 0xFFFD;
-    std::size_t len = 1;
-};
-
-inline DecodedChar decode_utf8_at(std::string_view text, std::size_t ix)
-{
-    if (ix >= text.size())
-        return {0, 0};
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char b0 = byte(ix);
-    if (b0 < 0x80)
-        return {b0, 1};
-    std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (len == 0 || ix + len > text.size())
-        return {};
-    char32_t ch = b0 & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        unsigned char b = byte(ix + i);
-        if ((b & 0xC0) != 0x80)
-            return {};
-        ch = (ch << 6) | (b & 0x3F);
-    }
-    return {ch, len};
-}
+using xstd::DecodedChar;
+using xstd::decode_utf8_at;
 
 } // namespace rizu

@@ -54,28 +54,35 @@ struct MenuContentState {
     std::uint8_t item_look = 1;
     palette::ColorVariant color_variant = palette::ColorVariant::Muted;
     std::uint8_t color_name = no_color_name;
-    std::uint8_t extra = 0;
+    bool high_contrast = false;
 };
 
 using SharedMenuContentState = std::shared_ptr<MenuContentState>;
 
+// Adds a kit's styles to the copy of the state one frame draws; the shared
+// state keeps only the caller's.
+using MenuLook = std::function<void(MenuContentState& frame, rizu::App&)>;
+
 class MenuContent {
 public:
-    static rizu::Entity<MenuContent> create(rizu::App& app);
+    static rizu::Entity<MenuContent> create(rizu::App& app, MenuLook look = {});
+    // A content over a state and popper shared with other contents (one per
+    // look), each closing with the same renderer.
+    static rizu::Entity<MenuContent> create(rizu::App& app, SharedMenuContentState state,
+                                            SharedPopperContentState popper, MenuLook look);
 
     const SharedMenuContentState& state() const { return m_state; }
     SharedPopperContentState popper_state() const { return m_popper; }
     rizu::AnyElement render(rizu::Window& window, rizu::Context<MenuContent>& cx);
 
-    void select_next(rizu::Context<MenuContent>& cx);
-    void select_previous(rizu::Context<MenuContent>& cx);
-    void select_first(rizu::Context<MenuContent>& cx);
-    void select_last(rizu::Context<MenuContent>& cx);
+    void move_highlight(ListMove move, rizu::Context<MenuContent>& cx);
     void cancel(rizu::Context<MenuContent>& cx);
 
 private:
+    friend struct list_content_impl::Ops<MenuContent>;
     SharedMenuContentState m_state;
     SharedPopperContentState m_popper;
+    MenuLook m_look;
     rizu::Subscription m_subscription;
 };
 

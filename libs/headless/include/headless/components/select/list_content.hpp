@@ -20,6 +20,7 @@
 #include "headless/components/dialog/dialog_content.hpp"
 #include "headless/components/popper/popper_content.hpp"
 #include "headless/components/sectioned_scroll_area/sectioned_scroll_area.hpp"
+#include "theme/theme.hpp"
 
 namespace headless {
 
@@ -34,6 +35,9 @@ struct ListItemBase {
     bool disabled = false;
     ClickCallback on_click;
     std::uint8_t color_name = no_color_name;
+    // The row's corners, read by the kits.
+    theme::Radius radius = theme::Radius::Medium;
+    float radius_custom = 0;
     rizu::StyleFns style;
     rizu::StyleFns highlighted_style;
 
@@ -58,7 +62,15 @@ struct ListRow {
     bool is_choosable() const { return kind == ListRowKind::Item && item && !item->disabled; }
 };
 
-// Keyboard moves over `rows`; each returns the new highlighted row.
+namespace list_content_impl {
+template <typename Content>
+struct Ops;
+}
+
+enum class ListMove : std::uint8_t { Next, Previous, First, Last };
+
+// Keyboard moves over `rows`; each returns the new highlighted row. None of
+// them wraps around; a highlight past the end is tolerated.
 template <typename Row>
 std::optional<std::size_t> list_select_first(const std::vector<Row>& rows)
 {
@@ -93,6 +105,17 @@ std::optional<std::size_t> list_select_previous(const std::vector<Row>& rows, st
     for (std::size_t i = std::min(*focused, rows.size()); i-- > 0;)
         if (rows[i].is_choosable())
             return i;
+    return focused;
+}
+template <typename Row>
+std::optional<std::size_t> list_move(const std::vector<Row>& rows, std::optional<std::size_t> focused, ListMove move)
+{
+    switch (move) {
+    case ListMove::Next: return list_select_next(rows, focused);
+    case ListMove::Previous: return list_select_previous(rows, focused);
+    case ListMove::First: return list_select_first(rows);
+    case ListMove::Last: return list_select_last(rows, focused);
+    }
     return focused;
 }
 

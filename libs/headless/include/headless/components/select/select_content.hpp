@@ -52,29 +52,36 @@ struct SelectContentState {
     std::uint8_t item_look = 1;
     palette::ColorVariant color_variant = palette::ColorVariant::Muted;
     std::uint8_t color_name = no_color_name;
-    std::uint8_t extra = 0;
+    bool high_contrast = false;
 };
 
 using SharedSelectContentState = std::shared_ptr<SelectContentState>;
 
+// Adds a kit's styles to the copy of the state one frame draws; the shared
+// state keeps only the caller's.
+using SelectLook = std::function<void(SelectContentState& frame, rizu::App&)>;
+
 class SelectContent {
 public:
-    static rizu::Entity<SelectContent> create(rizu::App& app);
+    static rizu::Entity<SelectContent> create(rizu::App& app, SelectLook look = {});
+    // A content over a state and popper shared with other contents (one per
+    // look), each closing with the same renderer.
+    static rizu::Entity<SelectContent> create(rizu::App& app, SharedSelectContentState state,
+                                              SharedPopperContentState popper, SelectLook look);
 
     const SharedSelectContentState& state() const { return m_state; }
     SharedPopperContentState popper_state() const { return m_popper; }
     rizu::AnyElement render(rizu::Window& window, rizu::Context<SelectContent>& cx);
 
     // The keyboard moves, also reachable as actions.
-    void select_next(rizu::Context<SelectContent>& cx);
-    void select_previous(rizu::Context<SelectContent>& cx);
-    void select_first(rizu::Context<SelectContent>& cx);
-    void select_last(rizu::Context<SelectContent>& cx);
+    void move_highlight(ListMove move, rizu::Context<SelectContent>& cx);
     void cancel(rizu::Context<SelectContent>& cx);
 
 private:
+    friend struct list_content_impl::Ops<SelectContent>;
     SharedSelectContentState m_state;
     SharedPopperContentState m_popper;
+    SelectLook m_look;
     rizu::Subscription m_subscription;
 };
 

@@ -13,21 +13,6 @@
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
 #include "xlog/log.hpp"
 
-template <>
-struct fmt::formatter<vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep>
-    : fmt::formatter<std::string_view> {
-    template <typename Ctx>
-    auto format(vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep step,
-                Ctx& ctx) const
-    {
-        using S = vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section::EntranceAnimatorStep;
-        std::string_view name = step == S::EntrancePositionMiddle   ? "EntrancePositionMiddle"
-                                : step == S::EntrancePositionBottom ? "EntrancePositionBottom"
-                                                                    : "EntranceBorderVisible";
-        return fmt::formatter<std::string_view>::format(name, ctx);
-    }
-};
-
 namespace vovud_ai_chat::ai_chat_window::xcomponents::conversation_input_section {
 
 namespace composer_detail {
@@ -84,6 +69,7 @@ rizu::AnyElement top_actions(const Handles& h, rizu::App& app)
                     cx.notify();
                 });
             },
+        .selector = "LayoutToggle",
     });
     return rizu::div()
         .flex()

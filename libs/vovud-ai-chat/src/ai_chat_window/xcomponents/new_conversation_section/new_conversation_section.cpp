@@ -203,8 +203,11 @@ rizu::AnyElement new_conversation_section(const rizu::Entity<xmodels::TextInputR
                         .py(rizu::DefiniteLength(rems(0.75f)))
                         .px(rizu::DefiniteLength(rems(1.25f)))
                         .child(new_conversation_input_section(text_input, state_entity, app_state, window, app));
+    // Fills the content panel, as every screen of the content does.
     return rizu::div()
         .id(rizu::ElementId("NewConversationSection"))
+        .absolute()
+        .inset_0()
         .overflow_hidden()
         .child(std::move(greeting))
         .child(std::move(composer))

@@ -60,7 +60,9 @@ rizu::AnyElement icon_button(IconButton b, std::source_location at)
                     f(window, app);
                 }));
     }
-    return std::move(button).into_any_element();
+    if (b.selector.empty())
+        return std::move(button).into_any_element();
+    return rizu::div().debug_selector(std::string(b.selector)).child(std::move(button).into_any_element()).into_any_element();
 }
 
 std::vector<rizu::BoxShadow> medium_shadow()
@@ -181,6 +183,7 @@ rizu::AnyElement temporary_toggle(bool is_temporary, Handler on_click)
         .icon = tabler_path(is_temporary ? TablerIcon::GhostFilled : TablerIcon::Ghost),
         .tooltip = text(is_temporary ? "Switch to permanent conversation" : "Switch to temporary conversation"),
         .on_click = std::move(on_click),
+        .selector = "TemporaryToggle",
     });
 }
 
@@ -189,7 +192,8 @@ rizu::AnyElement web_search_button(bool is_enabled, Handler on_click)
     return icon_button(IconButton{.icon = tabler_path(TablerIcon::WorldSearch),
                                   .tooltip = text("Web search"),
                                   .on_click = std::move(on_click),
-                                  .selected = is_enabled});
+                                  .selected = is_enabled,
+                                  .selector = "WebSearchButton"});
 }
 
 rizu::AnyElement reasoning_button(std::optional<xmodels::ReasoningEffort> effort, bool is_supported, Handler on_click)
@@ -211,7 +215,8 @@ rizu::AnyElement reasoning_button(std::optional<xmodels::ReasoningEffort> effort
     return icon_button(IconButton{.icon = rizu::SharedString(ai_icons::asset_path(icon)),
                                   .tooltip = text(tooltip),
                                   .on_click = std::move(on_click),
-                                  .disabled = !is_supported});
+                                  .disabled = !is_supported,
+                                  .selector = "ReasoningButton"});
 }
 
 bool is_reasoning_supported(rizu::App& app, const rizu::Entity<AppState>& app_state,
@@ -228,7 +233,8 @@ bool is_reasoning_supported(rizu::App& app, const rizu::Entity<AppState>& app_st
 rizu::AnyElement quick_prompt_button(const rizu::Entity<xmodels::TextInputRenderer>&, const rizu::Entity<AppState>&,
                                      rizu::App&)
 {
-    return icon_button(IconButton{.icon = tabler_path(TablerIcon::Bolt), .tooltip = text("Quick prompt")});
+    return icon_button(
+        IconButton{.icon = tabler_path(TablerIcon::Bolt), .tooltip = text("Quick prompt"), .selector = "QuickPromptButton"});
 }
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::xconversation_input

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <string_view>
 #include <vector>
 
 #include "rizu/element.hpp"
@@ -36,6 +37,8 @@ struct IconButton {
     bool selected = false;
     bool disabled = false;
     bool danger = false;
+    // Names the button's bounds in the frame's debug record.
+    std::string_view selector;
 };
 rizu::AnyElement icon_button(IconButton button, std::source_location at = std::source_location::current());
 

@@ -42,7 +42,7 @@ rizu::AnyElement transient_thread_settings_button(const rizu::Entity<xmodels::AI
                                                   const rizu::Entity<AppState>&)
 {
     return controls::icon_button(
-        controls::IconButton{.icon = tabler_path(TablerIcon::MessageCog), .tooltip = rizu::SharedString("Thread settings")});
+        controls::IconButton{.icon = tabler_path(TablerIcon::MessageCog), .tooltip = rizu::SharedString("Thread settings"), .selector = "ThreadSettingsButton"});
 }
 
 rizu::AnyElement composer_model_select(const rizu::Entity<xmodels::AIChatWindowState>& state,
@@ -60,7 +60,7 @@ rizu::AnyElement thread_settings_button(const rizu::Entity<xmodels::AIChatWindow
                                         std::int64_t)
 {
     return controls::icon_button(
-        controls::IconButton{.icon = tabler_path(TablerIcon::MessageCog), .tooltip = rizu::SharedString("Thread settings")});
+        controls::IconButton{.icon = tabler_path(TablerIcon::MessageCog), .tooltip = rizu::SharedString("Thread settings"), .selector = "ThreadSettingsButton"});
 }
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::xthread::edit_thread

@@ -1,0 +1,146 @@
+#pragma once
+
+// What the select and menu contents do alike: creation with the dismiss
+// subscription, the keyboard moves, cancelling, and the frame around the
+// rows (closing, the box with its key context and actions, the header,
+// custom rows and separators). `Kind` names a content's log targets, key
+// context and actions; the item rows stay each content's own.
+
+#include <xlog/log.hpp>
+
+#include <rizu/div.hpp>
+#include <rizu/interactivity/interactive_element.hpp>
+#include <rizu/window.hpp>
+
+#include "headless/components/select/list_content.hpp"
+
+namespace headless::list_content_impl {
+
+template <typename Content>
+struct Kind;
+
+template <typename Content>
+struct Ops {
+    using K = Kind<Content>;
+    using State = typename K::State;
+    using Look = typename K::Look;
+
+    static rizu::Entity<Content> create(rizu::App& app, std::shared_ptr<State> state,
+                                        SharedPopperContentState popper, Look look)
+    {
+        return app.new_entity<Content>([&](rizu::Context<Content>& cx) {
+            Content made;
+            made.m_state = state ? std::move(state) : std::make_shared<State>();
+            made.m_popper = popper ? std::move(popper) : PopperContentState::create(app);
+            made.m_look = std::move(look);
+            made.m_subscription = cx.template subscribe<DismissEvent>(
+                made.m_popper->renderer_handle(),
+                [](Content&, const rizu::Entity<PopperContentRenderer>& renderer, const DismissEvent&,
+                   rizu::Context<Content>& cx) {
+                    XLOG_DEBUG(K::target, "on dismiss event");
+                    set_dismissing(renderer, cx.app);
+                });
+            return made;
+        });
+    }
+
+    static void set_highlight(Content& self, std::optional<std::size_t> ix, bool always_notify,
+                              rizu::Context<Content>& cx)
+    {
+        if (ix == self.m_state->focused_ix && !always_notify)
+            return;
+        self.m_state->focused_ix = ix;
+        cx.notify();
+    }
+
+    static void move_highlight(Content& self, ListMove move, rizu::Context<Content>& cx)
+    {
+        const auto before = self.m_state->focused_ix;
+        XLOG_DEBUG(K::like_target, "focused_ix={}", before ? std::int64_t(*before) : -1);
+        if (move == ListMove::First)
+            XLOG_DEBUG(K::like_target, "select_first");
+        const auto next = list_move(self.m_state->items, before, move);
+        if (move != ListMove::First)
+            XLOG_DEBUG(K::like_target, "next_focused_ix={}", next ? std::int64_t(*next) : -1);
+        // Clearing the highlight on a list with nothing choosable still redraws.
+        set_highlight(self, next, move == ListMove::First, cx);
+    }
+
+    static void cancel(Content& self, rizu::Context<Content>& cx)
+    {
+        XLOG_DEBUG(K::like_target, "cancel");
+        emit_dismiss_event(self.m_popper->renderer_handle(), cx.app);
+        cx.notify();
+    }
+
+    template <typename A>
+    static void bind(SectionedScrollArea& box, const rizu::WeakEntity<Content>& weak, ListMove move)
+    {
+        std::move(box).on_action<A>([weak, move](const A&, rizu::Window&, rizu::App& app) {
+            if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
+                app.update(*self, [&](Content& c, rizu::Context<Content>& cx) { c.move_highlight(move, cx); });
+        });
+    }
+
+    // Draws nothing once closing; otherwise the box over this frame's copy
+    // of the state, with `item_row(frame, ix, hover)` for every item row.
+    template <typename ItemRow>
+    static rizu::AnyElement render(Content& self, rizu::Window& window, rizu::Context<Content>& cx,
+                                   std::optional<rizu::ScrollHandle> scroll, ItemRow&& item_row)
+    {
+        const rizu::Entity<PopperContentRenderer> renderer = self.m_popper->renderer_handle();
+        if (is_dismissing(renderer, cx.app)) {
+            XLOG_DEBUG(K::target, "notify dismiss completed event");
+            emit_dismiss_completed_event(renderer, cx.app);
+            return rizu::div().into_any_element();
+        }
+        State frame = *self.m_state;
+        if (self.m_look)
+            self.m_look(frame, cx.app);
+
+        SectionedScrollArea box;
+        box.style().refine_opt(rizu::fold_style_fns(frame.content_styles));
+        std::move(box).track_focus(self.m_popper->focus_handle).key_context(rizu::KeyContext::parse(K::key_context));
+        const rizu::WeakEntity<Content> weak = cx.weak_entity();
+        bind<typename K::Next>(box, weak, ListMove::Next);
+        bind<typename K::Previous>(box, weak, ListMove::Previous);
+        bind<typename K::First>(box, weak, ListMove::First);
+        bind<typename K::Last>(box, weak, ListMove::Last);
+        std::move(box).template on_action<typename K::Cancel>([weak](const auto&, rizu::Window&, rizu::App& app) {
+            if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
+                app.update(*self, [&](Content& c, rizu::Context<Content>& cx) { c.cancel(cx); });
+        });
+
+        // The header works on the shared state, so what it changes lasts.
+        std::optional<rizu::AnyElement> header;
+        if (frame.header)
+            header = (*frame.header)(self.m_state, window, cx.app);
+
+        auto hover = [weak](std::size_t ix, rizu::App& app) {
+            if (std::optional<rizu::Entity<Content>> content = weak.upgrade())
+                app.update(*content, [&](Content& c, rizu::Context<Content>& ccx) {
+                    if (c.m_state->focused_ix != ix)
+                        XLOG_DEBUG(K::like_target, "focused_ix={}", ix);
+                    set_highlight(c, ix, false, ccx);
+                });
+        };
+        std::vector<rizu::AnyElement> rows;
+        rows.reserve(frame.items.size());
+        for (std::size_t ix = 0; ix < frame.items.size(); ++ix) {
+            const auto& row = frame.items[ix];
+            if (row.kind == ListRowKind::Custom) {
+                rows.push_back((*row.custom)(ix, window, cx.app));
+            } else if (row.kind == ListRowKind::Separator) {
+                rizu::Div separator;
+                separator.style().refine_opt(rizu::fold_style_fns(frame.separator_styles));
+                rows.push_back(std::move(separator).into_any_element());
+            } else {
+                rows.push_back(item_row(frame, ix, hover, renderer));
+            }
+        }
+        return list_content_element(*self.m_popper->anchor, renderer, std::move(box), std::move(header),
+                                    std::move(rows), frame.list_styles, std::move(scroll), window);
+    }
+};
+
+} // namespace headless::list_content_impl

@@ -1,0 +1,31 @@
+#pragma once
+
+// The model picker joined to the kit's select: a trigger showing the chosen
+// model, and a search select listing every selectable model that matches
+// the typed search (fuzzy, best first), with the chosen model's row marked
+// and highlighted. A click hands back (provider id, model id) and closes.
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "ai-ui/model_picker.hpp"
+#include "vovud-ui/components/search_select/search_select_content.hpp"
+#include "vovud-ui/components/select/select_trigger.hpp"
+
+namespace vovud_ui {
+
+using ModelChoice = std::optional<std::pair<rizu::SharedString, rizu::SharedString>>;
+
+// The "Select model" tooltip, `gap` on both axes, at least 12 rem wide, and
+// the chosen entry's provider icon and name when there is one.
+SelectTrigger provider_model_trigger(SelectTrigger trigger, float gap, const ai::provider::ProviderModel* chosen);
+
+// The picker's list over `entries` (never changed), "Search models…" in
+// its field.
+rizu::Entity<SearchSelectContent> provider_model_content(
+    rizu::App& app, std::shared_ptr<const std::vector<ai::provider::ProviderModel>> entries, ModelChoice chosen,
+    ai_ui::OnSelect on_select);
+
+} // namespace vovud_ui

@@ -1,0 +1,71 @@
+#include "vovud-ui/components/search_select/search_select_content.hpp"
+
+#include <rizu/view.hpp>
+
+#include "headless/component_element.hpp"
+#include "search_section.hpp"
+
+namespace vovud_ui {
+
+SearchSelectContent::SearchSelectContent(headless::SharedSelectContentState state, headless::SharedPopperContentState popper,
+                         rizu::Entity<SelectContent> list)
+    : m_search(std::make_shared<SearchSelectState>()), m_state(std::move(state)), m_popper(std::move(popper)),
+      m_select(std::move(list)), m_edits(std::make_shared<QueryEdits>())
+{
+}
+
+rizu::Entity<SearchSelectContent> SearchSelectContent::create(rizu::App& app)
+{
+    auto state = std::make_shared<headless::SelectContentState>();
+    auto popper = headless::PopperContentState::create(app);
+    rizu::Entity<SelectContent> select = SelectContent::create(app, state, popper);
+    app.read(select).variant().color_variant();
+    headless::push_style_fn(state->content_styles, min_width_12_rems_style);
+    return app.new_entity<SearchSelectContent>([&](rizu::Context<SearchSelectContent>& cx) {
+        SearchSelectContent made(state, popper, select);
+        // The section reads the search state anew at every draw.
+        state->header = std::make_shared<std::function<rizu::AnyElement(
+            const headless::SharedSelectContentState&, rizu::Window&, rizu::App&)>>(
+            [weak = cx.weak_entity(), search = made.m_search, edits = made.m_edits, focus = popper->focus_handle](
+                const headless::SharedSelectContentState& list, rizu::Window&, rizu::App& a) {
+                auto on_query = [weak](rizu::SharedString query, rizu::App& app) {
+                    std::optional<rizu::Entity<SearchSelectContent>> self = weak.upgrade();
+                    if (!self)
+                        return;
+                    app.update(*self, [&](SearchSelectContent& content, rizu::Context<SearchSelectContent>& c) {
+                        // A copy: the builder may replace itself.
+                        if (SearchRowsBuilder builder = content.m_search->rows_builder)
+                            (*builder)(std::optional<rizu::SharedString>(std::move(query)), content, c.app);
+                        c.notify();
+                    });
+                };
+                return search_section(a, list->size, search->placeholder, focus, edits, std::move(on_query));
+            });
+        return made;
+    });
+}
+
+const SearchSelectContent& SearchSelectContent::placeholder(rizu::SharedString text) const
+{
+    m_search->placeholder = std::move(text);
+    return *this;
+}
+
+const SearchSelectContent& SearchSelectContent::rows_builder(SearchRowsBuilder builder) const
+{
+    m_search->rows_builder = std::move(builder);
+    return *this;
+}
+
+rizu::AnyElement SearchSelectContent::render(rizu::Window&, rizu::Context<SearchSelectContent>& cx)
+{
+    const bool fill = (m_search->refresh & 1) != 0;
+    m_search->opened = true;
+    m_search->refresh = 2;
+    // The builder runs before this frame draws the rows.
+    if (SearchRowsBuilder builder = m_search->rows_builder; fill && builder)
+        (*builder)(std::nullopt, *this, cx.app);
+    return rizu::AnyView::from(m_select).into_any_element();
+}
+
+} // namespace vovud_ui

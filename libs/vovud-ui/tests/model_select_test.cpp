@@ -1,0 +1,109 @@
+// The model picker through the kit's search select: it opens on every
+// model, filters as the user types, and a click hands back the pair of ids.
+
+#include <gtest/gtest.h>
+
+#include "headless/actions.hpp"
+#include "headless/components/popper/popper_root.hpp"
+#include "kit_fixture.hpp"
+#include "icon_assets.hpp"
+#include "vovud-ui/components/search_select/provider_model_select.hpp"
+
+namespace vovud_ui_test {
+namespace {
+
+using namespace radix_themes_test;
+using ai::provider::ProviderModel;
+
+ProviderModel model_entry(std::string provider, std::string model)
+{
+    ai::provider::OpenAIProvider p;
+    p.id = SharedString(provider + "-id");
+    p.name = SharedString(provider);
+    return ProviderModel{ai::provider::LanguageModel(model + "-id", SharedString(model)), p};
+}
+
+struct Picked {
+    std::vector<std::pair<std::string, std::string>> ids;
+};
+
+// The picker's trigger at (20, 20), "gpt-4o" chosen; the list opens below.
+KitWindow::Build picker_window(std::shared_ptr<Picked> picked,
+                               std::shared_ptr<std::optional<Entity<vovud_ui::SearchSelectContent>>> opened)
+{
+    auto entries = std::make_shared<const std::vector<ProviderModel>>(std::vector<ProviderModel>{
+        model_entry("OpenAI", "gpt-4o"), model_entry("Anthropic", "Claude"), model_entry("OpenAI", "o3")});
+    return [picked, opened, entries](Window&, App&) {
+        vovud_ui::ModelChoice chosen = std::pair(SharedString("OpenAI-id"), SharedString("gpt-4o-id"));
+        auto content = std::make_shared<headless::PopperRoot<vovud_ui::SearchSelectContent>::ContentBuilder>(
+            [=](Window&, App& a) -> std::optional<Entity<vovud_ui::SearchSelectContent>> {
+                *opened = vovud_ui::provider_model_content(
+                    a, entries, chosen,
+                    std::make_shared<std::function<void(const SharedString&, const SharedString&, Window&, App&)>>(
+                        [picked](const SharedString& provider, const SharedString& model, Window&, App&) {
+                            picked->ids.emplace_back(provider.view(), model.view());
+                        }));
+                return **opened;
+            });
+        vovud_ui::SelectTrigger trigger = vovud_ui::provider_model_trigger(vovud_ui::SelectTrigger(), 8, &(*entries)[0]);
+        headless::PopperAnchor below;
+        below.popper_anchor_type = headless::PopperAnchorType::Component;
+        below.component_corner = headless::Corner::BottomLeft;
+        Div root;
+        root.style().display = Display::Flex;
+        root.style().align_items = AlignItems::Start;
+        root.style().padding = {DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)),
+                                DefiniteLength(Pixels(20))};
+        root.child(headless::PopperRoot<vovud_ui::SearchSelectContent>(ElementId("model"),
+                                                                       std::move(trigger).into_any_element(), content)
+                       .anchor(below)
+                       .into_any_element());
+        return root.into_any_element();
+    };
+}
+
+TEST(KitModelSelect, FiltersAsTypedAndAClickGivesTheProviderAndModelIds)
+{
+    auto picked = std::make_shared<Picked>();
+    auto opened = std::make_shared<std::optional<Entity<vovud_ui::SearchSelectContent>>>();
+    KitWindow w(picker_window(picked, opened));
+    w.app->update([](App& cx) {
+        serve_kit_icons(cx);
+        cx.bind_keys(headless::default_key_bindings());
+    });
+    w.draw();
+    w.click(40, 30);
+    w.draw();
+    ASSERT_EQ(w.overlay_count(), 1u);
+    const auto state = w.app->read(**opened).state();
+    EXPECT_EQ(state->items.size(), 3u);
+    EXPECT_EQ(state->selected_ix, 0u) << "the chosen model's row";
+    EXPECT_EQ(state->focused_ix, 0u);
+
+    ASSERT_TRUE(w.type("cl"));
+    ASSERT_EQ(state->items.size(), 1u);
+    EXPECT_EQ(state->selected_ix, std::nullopt) << "the chosen model no longer matches";
+
+    ASSERT_TRUE(w.type("zz"));
+    ASSERT_EQ(state->items.size(), 1u) << "the empty-result row";
+    EXPECT_FALSE(state->items[0].item->on_click);
+    w.key("backspace");
+    w.key("backspace");
+
+    // The one row, highlighted, sits below the trigger and the search section.
+    w.key("down");
+    EXPECT_EQ(state->focused_ix, 0u);
+    float row_y = 0;
+    for (const Quad& q : w.scene().quads())
+        if (height(q.bounds) == 32 && top(q.bounds) > 60)
+            row_y = top(q.bounds) + 16;
+    ASSERT_GT(row_y, 60.0f);
+    w.click(80, row_y);
+    w.draw();
+    ASSERT_EQ(picked->ids.size(), 1u);
+    EXPECT_EQ(picked->ids[0], (std::pair<std::string, std::string>("Anthropic-id", "Claude-id")));
+    EXPECT_EQ(w.overlay_count(), 0u);
+}
+
+} // namespace
+} // namespace vovud_ui_test
