@@ -128,9 +128,8 @@ AnyElement forms_showcase(bool dark)
                                              vovud_ui::SliderVariant::Soft};
     for (std::size_t i = 0; i < 4; ++i) {
         Div holder = fixed_box(300, 0);
-        vovud_ui::Slider slider(ElementId(SharedString("slider"), i));
-        slider = std::move(slider)
-                     .default_value(0.3f + 0.2f * static_cast<float>(i % 3))
+        vovud_ui::Slider slider = std::move(vovud_ui::Slider(ElementId(SharedString("slider"), i)))
+                                      .default_value(0.3f + 0.2f * static_cast<float>(i % 3))
                      .variant(kinds[i % 3])
                      .color_variant(i == 1 ? theme::ColorVariant::Muted : theme::ColorVariant::Primary)
                      .disabled(i == 3);
