@@ -243,6 +243,10 @@ TEST(KitLists, SearchSelectBuilderSeesEveryTypedQuery)
     w.draw();
     ASSERT_EQ(w.overlay_count(), 1u);
     EXPECT_EQ(*queries, (std::vector<std::optional<std::string>>{std::nullopt})) << "once, before the first frame";
+    bool wide = false;
+    for (const Quad& q : w.quads_of(Hsla::white()))
+        wide |= height(q.bounds) > 60 && width(q.bounds) >= 12 * 16;
+    EXPECT_TRUE(wide) << "the panel is at least 12 rem wide around its narrow rows";
     // "Search models…": 13 glyphs besides the blank, in the section above the rows.
     EXPECT_EQ(glyphs_within(w, 20, 55, 400, 55 + 8 + 20 + 8), 13u);
 

@@ -28,45 +28,41 @@ struct Picked {
 };
 
 // The picker's trigger at (20, 20), "gpt-4o" chosen; the list opens below.
-KitWindow::Build picker_window(std::shared_ptr<Picked> picked,
-                               std::shared_ptr<std::optional<Entity<vovud_ui::SearchSelectContent>>> opened)
+KitWindow::Build picker_window(std::shared_ptr<Picked> picked)
 {
     auto entries = std::make_shared<const std::vector<ProviderModel>>(std::vector<ProviderModel>{
         model_entry("OpenAI", "gpt-4o"), model_entry("Anthropic", "Claude"), model_entry("OpenAI", "o3")});
-    return [picked, opened, entries](Window&, App&) {
-        vovud_ui::ModelChoice chosen = std::pair(SharedString("OpenAI-id"), SharedString("gpt-4o-id"));
-        auto content = std::make_shared<headless::PopperRoot<vovud_ui::SearchSelectContent>::ContentBuilder>(
-            [=](Window&, App& a) -> std::optional<Entity<vovud_ui::SearchSelectContent>> {
-                *opened = vovud_ui::provider_model_content(
-                    a, entries, chosen,
-                    std::make_shared<std::function<void(const SharedString&, const SharedString&, Window&, App&)>>(
-                        [picked](const SharedString& provider, const SharedString& model, Window&, App&) {
-                            picked->ids.emplace_back(provider.view(), model.view());
-                        }));
-                return **opened;
-            });
-        vovud_ui::SelectTrigger trigger = vovud_ui::provider_model_trigger(vovud_ui::SelectTrigger(), 8, &(*entries)[0]);
-        headless::PopperAnchor below;
-        below.popper_anchor_type = headless::PopperAnchorType::Component;
-        below.component_corner = headless::Corner::BottomLeft;
+    return [picked, entries](Window&, App&) {
         Div root;
         root.style().display = Display::Flex;
         root.style().align_items = AlignItems::Start;
         root.style().padding = {DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)),
                                 DefiniteLength(Pixels(20))};
-        root.child(headless::PopperRoot<vovud_ui::SearchSelectContent>(ElementId("model"),
-                                                                       std::move(trigger).into_any_element(), content)
-                       .anchor(below)
-                       .into_any_element());
+        root.child(vovud_ui::provider_model_select(
+            vovud_ui::SelectTrigger(), 8, entries, std::pair(SharedString("OpenAI-id"), SharedString("gpt-4o-id")),
+            std::make_shared<std::function<void(const SharedString&, const SharedString&, Window&, App&)>>(
+                [picked](const SharedString& provider, const SharedString& model, Window&, App&) {
+                    picked->ids.emplace_back(provider.view(), model.view());
+                }),
+            headless::Corner::BottomLeft));
         return root.into_any_element();
     };
+}
+
+// The open list's state, through the overlay's view.
+headless::SharedSelectContentState open_state(KitWindow& w)
+{
+    const auto& overlays = w.app->read(*w.window_root).overlays();
+    if (overlays.empty())
+        return nullptr;
+    auto content = overlays.back().view.entity().downcast<vovud_ui::SearchSelectContent>();
+    return content ? w.app->read(*content).state() : nullptr;
 }
 
 TEST(KitModelSelect, FiltersAsTypedAndAClickGivesTheProviderAndModelIds)
 {
     auto picked = std::make_shared<Picked>();
-    auto opened = std::make_shared<std::optional<Entity<vovud_ui::SearchSelectContent>>>();
-    KitWindow w(picker_window(picked, opened));
+    KitWindow w(picker_window(picked));
     w.app->update([](App& cx) {
         serve_kit_icons(cx);
         cx.bind_keys(headless::default_key_bindings());
@@ -75,7 +71,8 @@ TEST(KitModelSelect, FiltersAsTypedAndAClickGivesTheProviderAndModelIds)
     w.click(40, 30);
     w.draw();
     ASSERT_EQ(w.overlay_count(), 1u);
-    const auto state = w.app->read(**opened).state();
+    const auto state = open_state(w);
+    ASSERT_TRUE(state);
     EXPECT_EQ(state->items.size(), 3u);
     EXPECT_EQ(state->selected_ix, 0u) << "the chosen model's row";
     EXPECT_EQ(state->focused_ix, 0u);

@@ -289,10 +289,6 @@ rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList
             case PromptCell::Kind::Index:
                 return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column, std::nullopt, app);
             case PromptCell::Kind::Data:
-                // One line per row: a long name or first line is cut.
-                cell.style().text.white_space = rizu::WhiteSpace::Nowrap;
-                cell.style().text.text_overflow = rizu::TextOverflow::truncate(rizu::SharedString::from_static("…"));
-                cell.style().overflow.x = rizu::Overflow::Hidden;
                 return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column,
                                                 kit_cell_value(rows[row_ix].cells[column.column.ix]), app);
             }

@@ -7,6 +7,9 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
+#include "vovud-ui/components/select/select_content.hpp"
+#include "vovud-ui/components/select/select_trigger.hpp"
 
 namespace vovud_ai_chat::settings_window {
 
@@ -34,14 +37,32 @@ rizu::Div description_text(std::string_view text, const SettingsColors& c)
 rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::GeneralSelect select,
                                 xsettings::SelectModel model, std::size_t row)
 {
-    auto trigger = std::move(vovud_ui::Button())
-                       .variant(vovud_ui::ButtonVariant::Surface)
-                       .label(model.trigger_text);
-    trigger.base_mut().element_id = rizu::ElementId(static_cast<std::uint64_t>(row));
+    auto trigger = vovud_ui::SelectTrigger().variant(vovud_ui::ButtonVariant::Soft).label(model.trigger_text);
+    trigger.base_mut().element_id = rizu::ElementId("Trigger");
     trigger.style().min_size.width = rizu::Length(px(180));
-    (void)app_state;
-    (void)select;
-    return std::move(trigger).into_any_element();
+    trigger.style().max_size.width = rizu::Length(px(240));
+    return vovud_ui::PopperRoot<vovud_ui::SelectContent>::component()
+        .id(rizu::ElementId(static_cast<std::uint64_t>(row)))
+        .child(std::move(trigger).into_any_element())
+        .content([app_state, select, items = std::move(model.items),
+                  selected = model.selected](rizu::Window&, rizu::App& app)
+                     -> std::optional<rizu::Entity<vovud_ui::SelectContent>> {
+            auto content = vovud_ui::SelectContent::create(app);
+            const auto& list = content.read(app);
+            list.variant();
+            list.set_selected(selected);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                list.item(std::move(vovud_ui::SelectItem())
+                              .label([text = items[i]](rizu::Window&, rizu::App&) {
+                                  return rizu::into_any_element(text);
+                              })
+                              .on_click([app_state, select, i](rizu::Window&, rizu::App& app) {
+                                  xsettings::general_select_choose(app, app_state.read(app), select, i);
+                              }));
+            }
+            return content;
+        })
+        .into_any_element();
 }
 
 rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float vertical_inset, rizu::App& app)

@@ -1,6 +1,7 @@
 #include "vovud-ui/components/search_select/provider_model_select.hpp"
 
 #include "headless/components/tooltip/tooltip.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 
 namespace vovud_ui {
 
@@ -42,6 +43,29 @@ rizu::Entity<SearchSelectContent> provider_model_content(
                 state.focused_ix = rows.selected_ix;
             }));
     return made;
+}
+
+rizu::AnyElement provider_model_select(SelectTrigger trigger, float gap,
+                                       std::shared_ptr<const std::vector<ai::provider::ProviderModel>> entries,
+                                       ModelChoice chosen, ai_ui::OnSelect on_select,
+                                       std::optional<headless::Corner> corner, std::source_location at)
+{
+    const ai::provider::ProviderModel* shown = nullptr;
+    if (chosen)
+        for (const ai::provider::ProviderModel& entry : *entries)
+            if (entry.provider.id() == chosen->first && entry.model.id() == chosen->second)
+                shown = &entry;
+    rizu::AnyElement face = provider_model_trigger(std::move(trigger), gap, shown).into_any_element();
+    auto root = PopperRoot<SearchSelectContent>::component(at);
+    if (corner)
+        root.anchor().component_corner = *corner;
+    return std::move(root)
+        .child(std::move(face))
+        .content([entries = std::move(entries), chosen = std::move(chosen), on_select = std::move(on_select)](
+                     rizu::Window&, rizu::App& app) -> std::optional<rizu::Entity<SearchSelectContent>> {
+            return provider_model_content(app, entries, chosen, on_select);
+        })
+        .into_any_element();
 }
 
 } // namespace vovud_ui
