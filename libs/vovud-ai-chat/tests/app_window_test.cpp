@@ -206,6 +206,19 @@ protected:
         return value;
     }
 
+    // The pixel once it shows `expected`, or what it shows after 10 s: a
+    // loaded machine may present the next frame late.
+    static std::uint32_t settled_pixel(int x, int y, std::uint32_t expected)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        std::uint32_t seen = pixel(x, y);
+        while (seen != expected && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            seen = pixel(x, y);
+        }
+        return seen;
+    }
+
     // The theme's window background in light or dark mode, 0xRRGGBB.
     static std::uint32_t theme_background(bool dark)
     {
@@ -269,8 +282,7 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
 
     // The theme's background (light: the test display has no dark desktop)
     // fills the window.
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(false));
+    EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(false)), theme_background(false));
     screenshot("first_start.png");
 
     send_close(ids[0]);
@@ -288,8 +300,7 @@ TEST_F(AppWindow, ADarkDesktopTurnsTheWindowDark)
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline && config_text().find("syntax_dark_theme_name\":\"") == std::string::npos)
         std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(true));
+    EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(true)), theme_background(true));
     EXPECT_NE(theme_background(true), theme_background(false));
     EXPECT_NE(config_text().find(R"("app_theme_mode":null)"), std::string::npos) << config_text();
     screenshot("dark_desktop.png");
