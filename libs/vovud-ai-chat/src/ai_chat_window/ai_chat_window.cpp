@@ -23,6 +23,7 @@
 #include "xruntime/spawn_runtime.hpp"
 #include "xstd/text.hpp"
 #include "vovud-ui/components/sidebar_animator/sidebar_animator.hpp"
+#include "vovud-ui/components/window/window_root.hpp"
 #include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat::ai_chat_window {
@@ -279,7 +280,9 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
 Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
 {
     auto view = AIChatWindow::create(app_state, window, app);
-    auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+    // The kit's root gives the overlays (menus, drawers, dialogs) the
+    // window's font and colours too.
+    auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
     window.set_root_view(rizu::AnyView::from(root));
     return root;
 }

@@ -19,6 +19,7 @@ inline vovud_ui::Button cancel_button(rizu::Entity<headless::PopperContentRender
                       .label(rizu::SharedString::from_static("Cancel"))
                       .color_variant(theme::ColorVariant::Muted)
                       .variant(vovud_ui::ButtonVariant::Outline);
+    cancel.base_mut().debug_selector = "CancelButton";
     add_button_click(cancel, [dismiss = std::move(dismiss)](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
         headless::emit_dismiss_event(dismiss, app);
     });

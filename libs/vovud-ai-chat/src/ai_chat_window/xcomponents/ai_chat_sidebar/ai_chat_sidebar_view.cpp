@@ -127,9 +127,9 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
         .into_any_element();
 }
 
-AnyElement menu_label(const char* text)
+Div menu_label(const char* text)
 {
-    return rizu::div().child(SharedString::from_static(text)).into_any_element();
+    return rizu::div().debug_selector(fmt::format("ConversationPreviewMenu:{}", text)).child(SharedString::from_static(text));
 }
 
 // The row's context menu: star or unstar, rename, delete. Rename and Delete
@@ -148,7 +148,7 @@ Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<x
     m.item(vovud_ui::MenuItem()
                .id(ElementId("ConversationPreviewStar"))
                .label([starred](const headless::MenuItem&, Window&, App&) {
-                   return menu_label(starred ? "Unstar" : "Star");
+                   return menu_label(starred ? "Unstar" : "Star").into_any_element();
                })
                .on_click([state, id](Window&, App& app) {
                    xmodels::conversation::change_conversation_is_pinned(app, state, id);
@@ -157,7 +157,7 @@ Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<x
                .id(ElementId("ConversationPreviewRename"))
                .render_override([state, id, dismiss](const headless::MenuItem&, Div row, Window&, App&) {
                    return vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
-                       .child(std::move(row).child(menu_label("Rename")).into_any_element())
+                       .child(std::move(row).child(menu_label("Rename").into_any_element()).into_any_element())
                        .content([state, id, dismiss](Window&, App& app) -> std::optional<Entity<vovud_ui::DrawerContent>> {
                            return xconversation::edit_conversation_drawer_content(dismiss, state, id, app);
                        })
@@ -168,7 +168,7 @@ Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<x
                .render_override([state, id, dismiss](const headless::MenuItem&, Div row, Window&, App& app) {
                    // The menu's colours are one variant for all its rows:
                    // this row takes the danger colour for its text.
-                   Div label = rizu::div().child(SharedString::from_static("Delete"));
+                   Div label = menu_label("Delete");
                    label.style().text.color = theme::Theme::global(app).danger_scale().solid.step(11);
                    return vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
                        .child(std::move(row).child(std::move(label).into_any_element()).into_any_element())

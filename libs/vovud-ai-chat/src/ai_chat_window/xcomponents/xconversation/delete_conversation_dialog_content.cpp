@@ -22,6 +22,7 @@ rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& d
 {
     vovud_ui::Button confirm;
     (void)std::move(confirm).label(rizu::SharedString::from_static("Delete")).color_variant(theme::ColorVariant::Danger);
+    confirm.base_mut().debug_selector = "DeleteConversationConfirm";
     add_button_click(confirm, [dismiss, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
         headless::emit_dismiss_event(dismiss, app);
         ai_chat_sidebar::confirm_delete_conversation(app, window_state, conversation_id);

@@ -34,6 +34,7 @@ rizu::AnyElement rename_body(const headless::DrawerOptions& options, App& app,
             [pending](headless::TextInputRenderer& input, App&) { *pending = SharedString(input.text_string()); }));
 
     auto save = vovud_ui::Button().label(SharedString::from_static("Save")).color_variant(theme::ColorVariant::Primary);
+    save.base_mut().debug_selector = "EditConversationSave";
     add_button_click(save, [dismiss, pending, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
         headless::emit_dismiss_event(dismiss, app);
         ai_chat_sidebar::rename_conversation(app, window_state, conversation_id, *pending);
@@ -43,7 +44,7 @@ rizu::AnyElement rename_body(const headless::DrawerOptions& options, App& app,
         .debug_selector("EditConversationDrawer")
         .child(vovud_ui::drawer_form_entry_style(rizu::div(), options.size, app)
                    .child(vovud_ui::form_label_style(rizu::div(), app).child(SharedString::from_static("Name")))
-                   .child(std::move(field).into_any_element()))
+                   .child(rizu::div().debug_selector("EditConversationNameField").child(std::move(field).into_any_element())))
         .child(vovud_ui::drawer_actions_section_style(rizu::div(), options.size, app)
                    .child(cancel_button(dismiss).into_any_element())
                    .child(std::move(save).into_any_element()))
