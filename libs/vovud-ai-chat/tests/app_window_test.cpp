@@ -547,5 +547,170 @@ TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
     EXPECT_NE(program->output().find("Failed to launch: "), std::string::npos) << program->output();
 }
 
+
+// The settings window of the real program, opened from the chat window's
+// title bar, driven with the pointer and the keyboard, with the session's
+// keyring behind the key fields.
+class SettingsAppWindow : public AppWindow {
+protected:
+    // Places in the settings window's client area, in pixels.
+    struct Spot {
+        int x = 0, y = 0;
+    };
+    static constexpr Spot general_tab{125, 32}, providers_tab{125, 72}, prompts_tab{125, 112};
+    // The first form (OpenAI): its key field, Reset, Save and the status mark.
+    static constexpr Spot key_field{524, 130}, reset_button{668, 170}, save_button{738, 170}, status_mark{620, 170};
+    // The appearance select's trigger and its "Dark" row.
+    static constexpr Spot appearance_trigger{677, 96}, dark_item{636, 64};
+
+    static std::vector<std::string> windows_named(const std::string& pattern)
+    {
+        std::vector<std::string> ids;
+        if (auto out = command_output({"xdotool", "search", "--onlyvisible", "--name", pattern})) {
+            std::istringstream lines(*out);
+            for (std::string line; std::getline(lines, line);)
+                if (!line.empty())
+                    ids.push_back(line);
+        }
+        return ids;
+    }
+    static std::string wait_for_settings()
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (auto ids = windows_named("^Settings$"); !ids.empty())
+                return ids.front();
+            std::this_thread::sleep_for(100ms);
+        }
+        return {};
+    }
+    static void click(const Geometry& g, Spot at)
+    {
+        run_command({"xdotool", "mousemove", std::to_string(g.x + at.x), std::to_string(g.y + at.y), "click", "1"});
+        std::this_thread::sleep_for(400ms);
+    }
+    // The title bar's Settings button of the chat window.
+    static void click_settings_button(const Geometry& main)
+    {
+        run_command({"xdotool", "mousemove", std::to_string(main.x + main.width - settings_button_from_right),
+                     std::to_string(main.y + 24), "click", "1"});
+        std::this_thread::sleep_for(400ms);
+    }
+    static constexpr int settings_button_from_right = 130;
+
+    // Whether a pixel of the status mark's square has the colour.
+    static bool mark_shows(const Geometry& g, std::uint32_t color)
+    {
+        for (int dy = -8; dy <= 8; ++dy)
+            for (int dx = -8; dx <= 8; ++dx)
+                if (near_color(pixel(g.x + status_mark.x + dx, g.y + status_mark.y + dy), color))
+                    return true;
+        return false;
+    }
+    static bool near_color(std::uint32_t a, std::uint32_t b)
+    {
+        auto channel = [](std::uint32_t v, int shift) { return static_cast<int>((v >> shift) & 0xff); };
+        for (int shift : {0, 8, 16})
+            if (std::abs(channel(a, shift) - channel(b, shift)) > 24)
+                return false;
+        return true;
+    }
+    static std::uint32_t success_color()
+    {
+        const auto rgba = rizu::hsla_to_rgba(theme::Theme::create({}).success_scale().solid.step(10));
+        const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 255)); };
+        return channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
+    }
+    std::optional<std::string> stored_key()
+    {
+        return command_output({"secret-tool", "lookup", "target", "revazi:url=" + m_server.base() + "/open-ai#Vovud-ai-chat",
+                               "user", "Bearer"});
+    }
+};
+
+// Disabled until the title bar's Settings button is on main; its place
+// (settings_button_from_right) is then measured from a screenshot.
+TEST_F(SettingsAppWindow, DISABLED_OneWindowItsPagesAKeyKeptInTheKeyringAndDarkForBothWindows)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no Secret Service; run inside scripts/with-services";
+    const std::string key = "sk-settings-" + std::to_string(getpid());
+    std::string log;
+    {
+        auto program = start();
+        const auto ids = find_windows();
+        ASSERT_EQ(ids.size(), 1u) << program->output();
+        const auto main = geometry(ids[0]);
+        click_settings_button(main);
+        click_settings_button(main);
+        const auto settings = wait_for_settings();
+        ASSERT_FALSE(settings.empty()) << program->output();
+        EXPECT_EQ(windows_named("^Settings$").size(), 1u) << "the second press raises the open window";
+        const auto g = geometry(settings);
+        EXPECT_EQ(g.width, 800);
+        EXPECT_EQ(g.height, 500);
+        std::this_thread::sleep_for(500ms);
+        screenshot("settings_general.png");
+
+        click(g, providers_tab);
+        screenshot("settings_ai_providers.png");
+        click(g, key_field);
+        run_command({"xdotool", "type", "--delay", "20", key});
+        click(g, save_button);
+        // The check shows for three seconds, then goes.
+        EXPECT_TRUE(mark_shows(g, success_color()));
+        screenshot("settings_key_saved.png");
+        EXPECT_EQ(stored_key().value_or(""), key);
+        std::this_thread::sleep_for(3500ms);
+        EXPECT_FALSE(mark_shows(g, success_color()));
+
+        click(g, prompts_tab);
+        std::this_thread::sleep_for(500ms);
+        screenshot("settings_prompts.png");
+
+        click(g, general_tab);
+        click(g, appearance_trigger);
+        click(g, dark_item);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline &&
+               config_text().find(R"("app_theme_mode":"DARK")") == std::string::npos)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_NE(config_text().find(R"("app_theme_mode":"DARK")"), std::string::npos) << config_text();
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(pixel(main.x + 5, main.y + main.height - 5), theme_background(true));
+        EXPECT_EQ(pixel(g.x + g.width - 5, g.y + g.height - 5), theme_background(true));
+        screenshot("settings_dark.png");
+        send_close(settings);
+        send_close(ids[0]);
+        EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+        log += program->output();
+    }
+    {
+        // After a restart the saved key cannot be edited: typing and Save
+        // change nothing; Reset removes it from the keyring.
+        auto program = start();
+        const auto ids = find_windows();
+        ASSERT_EQ(ids.size(), 1u) << program->output();
+        click_settings_button(geometry(ids[0]));
+        const auto settings = wait_for_settings();
+        ASSERT_FALSE(settings.empty()) << program->output();
+        const auto g = geometry(settings);
+        click(g, providers_tab);
+        click(g, key_field);
+        run_command({"xdotool", "type", "--delay", "20", "typed-over"});
+        click(g, save_button);
+        screenshot("settings_key_after_restart.png");
+        std::this_thread::sleep_for(500ms);
+        EXPECT_EQ(stored_key().value_or(""), key);
+        click(g, reset_button);
+        std::this_thread::sleep_for(1s);
+        EXPECT_EQ(stored_key().value_or(""), "");
+        send_close(settings);
+        send_close(ids[0]);
+        EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+        log += program->output();
+    }
+    EXPECT_EQ(log.find(key), std::string::npos) << "no log line holds the key";
+}
+
 } // namespace
 } // namespace vovud_ai_chat
