@@ -1,6 +1,7 @@
 #include "headless/xinit.hpp"
 
 #include <rizu/app.hpp>
+#include <xlog/log.hpp>
 #include <rizu/div.hpp>
 
 #include "headless/actions.hpp"
@@ -23,12 +24,18 @@ std::vector<rizu::KeyBinding> component_key_bindings()
     return b;
 }
 
-void init(rizu::App& app)
+void install_component_globals(rizu::App& app)
 {
     app.set_global(ResizerComponents{std::make_shared<HandleRenderer>(
         [](rizu::Div line, rizu::Window&, rizu::App&) { return std::move(line).bg(rizu::Hsla::black()).into_any_element(); })});
     app.set_global(PopperElements{std::make_shared<PopperElements::Backdrop>(
         [](rizu::Div box, rizu::Window&, rizu::App&) { return box; })});
+    XLOG_INFO("headless::xinit", "headless is initialized");
+}
+
+void init(rizu::App& app)
+{
+    install_component_globals(app);
     app.bind_keys(component_key_bindings());
 }
 

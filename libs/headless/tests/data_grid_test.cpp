@@ -73,10 +73,9 @@ TEST(DataGrid, BuildsOnlyTheVisibleRowsAndCells)
 {
     GridFixture f;
     f.rebuild();
-    // The body is as tall as the grid below the header, clipped by the
-    // grid: 200 px show rows 0 to 6. 250 px of scrolling area show the first
-    // three 100 px columns and one more.
-    EXPECT_EQ(f.built_rows, (std::set<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
+    // The body is the 168 px below the header: rows 0 to 5. 250 px of
+    // scrolling area show the first three 100 px columns and one more.
+    EXPECT_EQ(f.built_rows, (std::set<std::size_t>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(f.built_columns, (std::set<std::size_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(f.r().columns[3].non_pinned_ix, std::optional<std::size_t>(2));
     EXPECT_FALSE(f.r().columns[0].non_pinned_ix);
@@ -88,8 +87,10 @@ TEST(DataGrid, BuildsOnlyTheVisibleRowsAndCells)
     ScrollHandle horizontal = f.r().horizontal_scroll_handle;
     horizontal.set_offset({Pixels(-250), Pixels(0)});
     f.rebuild();
-    EXPECT_EQ(f.built_rows, (std::set<std::size_t>{0, 93, 94, 95, 96, 97, 98, 99}))
+    EXPECT_EQ(f.built_rows, (std::set<std::size_t>{0, 94, 95, 96, 97, 98, 99}))
         << "scrolled to the end: the last rows, and row 0 measured for the row height";
+    EXPECT_FLOAT_EQ(f.r().rows_scroll_handle.base_handle().offset().y.value, -(3200 - 168))
+        << "the last row ends at the grid's bottom edge";
     EXPECT_TRUE(f.built_columns.contains(5));
     EXPECT_FALSE(f.built_columns.contains(1)) << "columns scrolled out are not built";
 }

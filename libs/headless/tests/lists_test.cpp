@@ -26,6 +26,7 @@ struct UniformFixture : ComponentFixture {
     std::size_t count;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::vector<std::size_t> drawn;
+    std::vector<headless::UniformListDecoration> decorations;
 
     explicit UniformFixture(std::size_t items = 1000) : count(items)
     {
@@ -41,6 +42,7 @@ struct UniformFixture : ComponentFixture {
             list.style().size.height = Length(Pixels(200));
             list.style().overflow.y = Overflow::Scroll;
             list.scroll_handle = handle;
+            list.decorations = decorations;
             (void)std::move(list).track_scroll(handle.base_handle());
             return div().child(std::move(list)).into_any_element();
         };
@@ -65,6 +67,37 @@ TEST(UniformList, RendersOnlyTheRowsInTheViewport)
     EXPECT_FLOAT_EQ(f.quads().front().bounds.origin.y.value, -5);
     ASSERT_TRUE(f.handle.last_sizes());
     EXPECT_FLOAT_EQ(f.handle.last_sizes()->content.height.value, 20000);
+}
+
+TEST(UniformList, DecorationsSeeTheVisibleRangeAndDrawOverTheItems)
+{
+    UniformFixture f;
+    std::optional<headless::UniformListDecorationInput> seen;
+    f.decorations.push_back([&](const headless::UniformListDecorationInput& input, Window&, App&) {
+        seen = input;
+        Div cover;
+        cover.style().size.width = Length(DefiniteLength::fraction(1.0f));
+        cover.style().size.height = Length(DefiniteLength::fraction(1.0f));
+        cover.style().background = Background(Hsla{0, 1, 0.5f, 1});
+        return cover.into_any_element();
+    });
+    f.draw();
+    ASSERT_EQ(f.quads().size(), 11u);
+    const Quad& cover = f.quads().back();
+    EXPECT_EQ(cover.fill.color, (Hsla{0, 1, 0.5f, 1})) << "painted after the rows";
+    EXPECT_FLOAT_EQ(cover.bounds.size.width.value, 100);
+    EXPECT_FLOAT_EQ(cover.bounds.size.height.value, 200) << "laid out in the list's inner size";
+
+    f.handle.base_handle().set_offset({Pixels(0), Pixels(-1005)});
+    f.draw();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->start, 50u);
+    EXPECT_EQ(seen->end, 61u);
+    EXPECT_FLOAT_EQ(seen->offset.y.value, -1005);
+    EXPECT_FLOAT_EQ(seen->bounds.origin.y.value, -1005);
+    EXPECT_FLOAT_EQ(seen->bounds.size.height.value, 200);
+    EXPECT_FLOAT_EQ(seen->item_height.value, 20);
+    EXPECT_EQ(seen->item_count, 1000u);
 }
 
 TEST(UniformList, ScrollRequestsTakeEachStrategy)

@@ -117,3 +117,69 @@ TEST(ScrollArea, ShowsAScrollbarAndKeepsItsFirstHandle)
 
 } // namespace
 } // namespace headless_test
+
+namespace headless_test {
+namespace {
+
+// A 100 px square area over a 300 x 1000 block whose top-left quarter is red.
+struct ScrollAreaBothAxes : ::testing::TestWithParam<headless::ScrollAxis> {};
+
+TEST_P(ScrollAreaBothAxes, ScrollsItsContentOnBothAxesAndShowsTheBarsOfItsAxis)
+{
+    const headless::ScrollAxis axis = GetParam();
+    ComponentFixture f(200, 200);
+    f.build = [&](Window&, App&) {
+        headless::ScrollArea area;
+        (void)std::move(area).axis(axis);
+        Div content;
+        content.style().size.width = Length(Pixels(300));
+        content.style().size.height = Length(Pixels(1000));
+        content.child(block(40, Hsla{0, 1, 0.5f, 1}));
+        Div box;
+        box.style().size.width = Length(Pixels(100));
+        box.style().size.height = Length(Pixels(100));
+        return box.child(std::move(area).child(content.into_any_element())).into_any_element();
+    };
+    f.draw();
+    f.draw();
+    f.move(50, 50);
+    // One axis per turn: a turn scrolls along its larger delta.
+    f.wheel(50, 50, -20, 0);
+    f.wheel(50, 50, 0, -30);
+    f.draw();
+    const auto red = std::ranges::find_if(f.quads(), [](const Quad& q) { return q.bounds.size.height.value == 40; });
+    ASSERT_NE(red, f.quads().end());
+    EXPECT_FLOAT_EQ(red->bounds.origin.x.value, -20) << "the content scrolls across whatever the axis";
+    EXPECT_FLOAT_EQ(red->bounds.origin.y.value, -30);
+    std::size_t vertical_thumbs = 0;
+    std::size_t horizontal_thumbs = 0;
+    for (const Quad& q : f.quads()) {
+        if (q.bounds.size.height.value == 40)
+            continue;
+        (q.bounds.size.height.value > q.bounds.size.width.value ? vertical_thumbs : horizontal_thumbs) += 1;
+    }
+    EXPECT_EQ(vertical_thumbs, axis == headless::ScrollAxis::Horizontal ? 0u : 1u);
+    EXPECT_EQ(horizontal_thumbs, axis == headless::ScrollAxis::Vertical ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, ScrollAreaBothAxes,
+                         ::testing::Values(headless::ScrollAxis::Vertical, headless::ScrollAxis::Horizontal,
+                                           headless::ScrollAxis::Both));
+
+TEST(ScrollDeathTest, AScrollContainerWithoutAnIdStops)
+{
+    EXPECT_DEATH(
+        {
+            ComponentFixture f(100, 100);
+            f.build = [](Window& w, App& a) {
+                headless::Scroll scroll(rizu::ElementId("scroll"), Div(), headless::ScrollAxis::Both, false, {});
+                (void)scroll.request_layout(std::nullopt, w, a);
+                return div().into_any_element();
+            };
+            f.draw();
+        },
+        "unique_element_id should be provided for scroll");
+}
+
+} // namespace
+} // namespace headless_test

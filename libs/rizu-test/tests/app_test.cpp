@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <http-client/http_client.hpp>
+#include <rizu/app_http_client.hpp>
+
 #include "app_fixture.hpp"
 
 using namespace rizu;
@@ -181,4 +184,48 @@ TEST(AppTest, OpeningTheAppMenuDropsPendingInputAndReopenReachesObservers)
     auto on_reopen = f.app->on_reopen([&](App&) { ++reopened; });
     f.platform->simulate_reopen();
     EXPECT_EQ(reopened, 1);
+}
+
+namespace {
+
+// Answers every request with status 204.
+struct NoContentClient final : http_client::HttpClient {
+    std::optional<std::string> user_agent() const override { return std::nullopt; }
+    Task<xstd::Result<http_client::Response>> send(http_client::Request) override
+    {
+        co_return http_client::Response{.status = 204};
+    }
+    std::optional<std::string> proxy() const override { return std::nullopt; }
+};
+
+xstd::Result<std::uint16_t> get_status(AppFixture& f, std::shared_ptr<http_client::HttpClient> client)
+{
+    std::optional<xstd::Result<std::uint16_t>> out;
+    f.app->foreground_executor()
+        .spawn([](std::shared_ptr<http_client::HttpClient> client,
+                  std::optional<xstd::Result<std::uint16_t>>& out) -> Task<void> {
+            auto response = co_await client->get("http://127.0.0.1:9/models", {}, false);
+            if (response)
+                out = response->status;
+            else
+                out = std::unexpected(response.error());
+        }(std::move(client), out))
+        .detach();
+    f.dispatcher.run_until_parked();
+    if (!out)
+        return std::unexpected(xstd::Error("request never finished"));
+    return *out;
+}
+
+} // namespace
+
+TEST(AppTest, RequestsBeforeTheLaunchInstallsAClientAreRefused)
+{
+    AppFixture f;
+    auto early = get_status(f, f.app->update([](App& app) { return rizu::http_client(app); }));
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().message(), "http client is not provided");
+
+    f.app->update([](App& app) { rizu::set_http_client(app, std::make_shared<NoContentClient>()); });
+    EXPECT_EQ(get_status(f, f.app->update([](App& app) { return rizu::http_client(app); })).value_or(0), 204);
 }

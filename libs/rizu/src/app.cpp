@@ -5,6 +5,8 @@
 #include <execinfo.h>
 #include <unistd.h>
 
+#include <http-client/http_client.hpp>
+#include <rizu/app_http_client.hpp>
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
@@ -45,6 +47,7 @@ std::shared_ptr<App> App::create(std::shared_ptr<Platform> platform)
 {
     std::shared_ptr<App> app(new App(std::move(platform)));
     app->set_global(SystemWindowTabController{});
+    set_http_client(*app, std::make_shared<http_client::NoopHttpClient>());
     app->m_keyboard_layout = app->m_platform->keyboard_layout();
     if (auto text = app->m_platform->text_system())
         app->m_text_system =

@@ -1,7 +1,5 @@
-// The real program on an X server of the test's own, started as a user
-// would, with its own XDG folders, the keyring of the test session, and the
-// remote providers pointed at a loopback server. The window is read back from
-// the X server.
+// The real program under Xvfb: its first window, its folders, its
+// configuration across restarts, crashes and updates.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +21,7 @@
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
+#include "program_fixture.hpp"
 #include "rizu-linux/credentials.hpp"
 #include "rizu-test/private_display.hpp"
 #include "rizu/color.hpp"
@@ -39,194 +38,7 @@
 namespace vovud_ai_chat {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using rizu_test::ChildProcess;
-using rizu_test::command_output;
-using rizu_test::run_command;
-
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// A loopback server that answers every model-list request with no models and
-// remembers the paths asked for.
-class ModelServer {
-public:
-    ModelServer()
-    {
-        m_server.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
-            {
-                std::lock_guard lock(m_mutex);
-                m_paths.insert(req.path);
-                m_authorization[req.path] = req.get_header_value("Authorization");
-            }
-            if (req.path == "/updates/release")
-                res.set_content(R"({"appVersion":"0.12.4","url":""})", "application/json");
-            else
-                res.set_content(R"({"data":[],"object":"list"})", "application/json");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~ModelServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-    bool wait_for(const std::string& path, std::chrono::milliseconds limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_paths.contains(path))
-                    return true;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    std::string authorization(const std::string& path)
-    {
-        std::lock_guard lock(m_mutex);
-        return m_authorization[path];
-    }
-
-private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::set<std::string> m_paths;
-    std::map<std::string, std::string> m_authorization;
-};
-
-class AppWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!m_display.started())
-            GTEST_SKIP() << "no Xvfb";
-        m_root = fs::temp_directory_path() / ("vovud-app-window-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_root);
-        fs::create_directories(m_root / "config");
-        fs::create_directories(m_root / "data");
-    }
-    void TearDown() override { fs::remove_all(m_root); }
-
-    std::unique_ptr<ChildProcess> start(std::vector<std::string> extra_env = {},
-                                        const std::string& program = VOVUD_AI_CHAT_EXE)
-    {
-        std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
-                                     "XDG_DATA_HOME=" + (m_root / "data").string(),
-                                     "VOVUD_TEST_PROVIDER_API_BASE=" + m_server.base(), "WAYLAND_DISPLAY"};
-        // The update check asks the loopback server too, which has no newer release.
-        if (std::ranges::none_of(extra_env, [](const std::string& e) { return e.starts_with("VOVUD_TEST_RELEASE_BASE="); }))
-            env.push_back("VOVUD_TEST_RELEASE_BASE=" + m_server.base() + "/updates");
-        env.insert(env.end(), extra_env.begin(), extra_env.end());
-        return std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
-    }
-
-    fs::path config_file() const { return m_root / "config" / "Vovud-ai-chat" / "app_config.json"; }
-    std::string config_text() const
-    {
-        std::ifstream in(config_file(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    // The ids of the visible windows named exactly "Vovud AI Chat", once one exists.
-    static std::vector<std::string> find_windows()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto out = command_output({"xdotool", "search", "--onlyvisible", "--name", "^Vovud AI Chat$"})) {
-                std::vector<std::string> ids;
-                std::istringstream lines(*out);
-                for (std::string line; std::getline(lines, line);)
-                    if (!line.empty())
-                        ids.push_back(line);
-                if (!ids.empty())
-                    return ids;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        return {};
-    }
-
-    static Geometry geometry(const std::string& id)
-    {
-        Geometry g;
-        const auto out = command_output({"xwininfo", "-id", id}).value_or("");
-        auto field = [&](const std::string& name) {
-            const auto at = out.find(name + ":");
-            return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 1);
-        };
-        g.x = field("Absolute upper-left X");
-        g.y = field("Absolute upper-left Y");
-        g.width = field("Width");
-        g.height = field("Height");
-        return g;
-    }
-
-    // Asks the window to close the way a window manager's close button does.
-    static void send_close(const std::string& id)
-    {
-        Display* display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr);
-        const ::Window window = std::stoul(id);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
-        XFlush(display);
-        XCloseDisplay(display);
-    }
-
-    // The colour of one pixel of the screen, 0xRRGGBB.
-    static std::uint32_t pixel(int x, int y)
-    {
-        Display* display = XOpenDisplay(nullptr);
-        if (!display)
-            return 0;
-        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
-        const std::uint32_t value = image ? static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff : 0;
-        if (image)
-            XDestroyImage(image);
-        XCloseDisplay(display);
-        return value;
-    }
-
-    // The theme's window background in light or dark mode, 0xRRGGBB.
-    static std::uint32_t theme_background(bool dark)
-    {
-        theme::ThemeOptions options;
-        options.is_dark = dark;
-        const auto rgba = rizu::hsla_to_rgba(theme::Theme::create(options).background());
-        const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(c * 255)); };
-        return channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
-    }
-
-    static void screenshot(const std::string& name)
-    {
-        const fs::path dir = fs::path(VOVUD_AI_CHAT_SCREENSHOTS);
-        fs::create_directories(dir);
-        run_command({"import", "-window", "root", (dir / name).string()});
-    }
-
-    rizu_test::PrivateDisplay m_display;
-    ModelServer m_server;
-    fs::path m_root;
-};
+using namespace program_test;
 
 TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
 {
@@ -269,8 +81,7 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
 
     // The theme's background (light: the test display has no dark desktop)
     // fills the window.
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(false));
+    EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(false)), theme_background(false));
     screenshot("first_start.png");
 
     send_close(ids[0]);
@@ -288,8 +99,7 @@ TEST_F(AppWindow, ADarkDesktopTurnsTheWindowDark)
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < deadline && config_text().find("syntax_dark_theme_name\":\"") == std::string::npos)
         std::this_thread::sleep_for(100ms);
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(pixel(g.x + 5, g.y + g.height - 5), theme_background(true));
+    EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(true)), theme_background(true));
     EXPECT_NE(theme_background(true), theme_background(false));
     EXPECT_NE(config_text().find(R"("app_theme_mode":null)"), std::string::npos) << config_text();
     screenshot("dark_desktop.png");

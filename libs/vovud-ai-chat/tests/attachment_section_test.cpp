@@ -60,7 +60,7 @@ protected:
     }
     std::vector<std::string> toasts()
     {
-        return m_app->update([&](App& app) { return m_state->read(app).toaster.read(app).toasts; });
+        return m_app->update([&](App& app) { return xtoaster::toast_texts(m_state->read(app).toaster, app); });
     }
 
     testing::TempDir m_dir;

@@ -113,7 +113,7 @@ protected:
     }
     std::vector<std::string> toasts()
     {
-        return with_app([](App& app, const AIChatWindowState& s) { return s.toaster.read(app).toasts; });
+        return with_app([](App& app, const AIChatWindowState& s) { return xtoaster::toast_texts(s.toaster, app); });
     }
     void click_at(float x, float y)
     {

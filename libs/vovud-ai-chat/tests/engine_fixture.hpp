@@ -452,7 +452,7 @@ protected:
 
     std::vector<std::string> toasts()
     {
-        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) { return s.toaster.read(app).toasts; });
+        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) { return xtoaster::toast_texts(s.toaster, app); });
     }
 
     std::vector<rizu::Entity<xmodels::Thread>> threads()
@@ -510,7 +510,8 @@ protected:
     void clear_toasts()
     {
         with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) {
-            s.toaster.update(app, [](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>&) { t.toasts.clear(); });
+            app.update(s.toaster.read(app).toasts(),
+                       [](headless::ToastList<vovud_ui::Toast>& list, auto&) { list.toasts.clear(); });
         });
     }
 

@@ -15,7 +15,9 @@
 
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "default-http-client/default_http_client.hpp"
 #include "rizu/action_registry.hpp"
+#include "rizu/app_http_client.hpp"
 #include "rizu/key_binding.hpp"
 #include "xdb/main_db_cell.hpp"
 #include "syntax/syntax_manager.hpp"
@@ -49,7 +51,7 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     xdb::detail::reset_main_db_for_testing();
 
     auto platform = std::make_shared<rizu_test::TestPlatform>();
-    platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans", "Lilex"});
+    platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans", "IBM Plex Serif", "Lilex"});
     platform->set_displays({std::make_shared<rizu_test::TestDisplay>(
         1, rizu::Bounds<rizu::Pixels>{{rizu::px(0), rizu::px(0)}, {rizu::px(1920), rizu::px(1080)}})});
     // A key stored earlier, and one that is not UTF-8 (no key of ours).
@@ -90,6 +92,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         EXPECT_EQ(app.global<xupdate::UpdateManager>().check_interval, std::chrono::seconds(3600));
         EXPECT_TRUE(app.has_global<xai::Providers>());
         EXPECT_TRUE(app.has_global<theme::Theme>());
+        // The shared client is installed as the application's own.
+        EXPECT_TRUE(dynamic_cast<default_http_client::DefaultHttpClient*>(rizu::http_client(app).get()));
         auto icon = rizu_image::image_assets(app).asset_source().load("lucide-icons/check.svg");
         EXPECT_TRUE(icon && *icon);
         EXPECT_EQ(theme::Theme::global(app).variant, theme::ThemeVariant::RadixThemes);

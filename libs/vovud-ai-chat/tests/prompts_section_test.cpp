@@ -82,7 +82,7 @@ protected:
     }
     rizu::Entity<xtoaster::Toaster> toaster()
     {
-        return m_app->update([](rizu::App& app) { return app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; }); });
+        return m_app->update([](rizu::App& app) { return xtoaster::new_toaster(app); });
     }
 };
 
@@ -200,7 +200,7 @@ TEST_F(PromptsSectionTest, CreateUpdateAndDeleteReachTheStoreThenTheList)
     run([&](rizu::App& app) { return confirm_delete_prompt(app, ids[0], list, t); });
     EXPECT_EQ(names(), std::vector<std::string>{"it is"});
     EXPECT_EQ(raw("prompts", "name", ids[0]), "no row");
-    EXPECT_TRUE(m_app->update([&](rizu::App& app) { return t.read(app).toasts; }).empty());
+    EXPECT_TRUE(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(t, app); }).empty());
 }
 
 TEST_F(PromptsSectionTest, AFailedStoreKeepsTheDrawerOpenWithItsTextAndShowsAToast)
@@ -225,7 +225,7 @@ TEST_F(PromptsSectionTest, AFailedStoreKeepsTheDrawerOpenWithItsTextAndShowsAToa
     EXPECT_EQ(names(), std::vector<std::string>{"kept"});
     run([&](rizu::App& app) { return confirm_delete_prompt(app, 100, list, t); });
     EXPECT_EQ(names(), std::vector<std::string>{"kept"});
-    EXPECT_EQ(m_app->update([&](rizu::App& app) { return t.read(app).toasts; }),
+    EXPECT_EQ(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(t, app); }),
               (std::vector<std::string>{"the database is unavailable", "the database is unavailable"}));
     xdb::detail::reset_main_db_for_testing();
     xdb::publish_main_db(pool());

@@ -140,7 +140,8 @@ protected:
     {
         auto platform = std::make_shared<rizu_test::TestPlatform>();
         // Windows need a text system to draw.
-        platform->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"IBM Plex Sans"});
+        platform->text = std::make_shared<rizu_test::TestTextSystem>(
+            std::vector<std::string>{"IBM Plex Sans", "IBM Plex Serif", "Lilex"});
         return platform;
     }
 

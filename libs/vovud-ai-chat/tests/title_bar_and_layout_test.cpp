@@ -81,7 +81,7 @@ TEST_F(TitleBar, NewThreadOnTheNewConversationScreenMakesTwoThreads)
         title_bar::create_conversation_thread(app, *m_state);
     });
     ASSERT_TRUE(settle([&] {
-        return with_app([](App& app, const AIChatWindowState& s) { return s.toaster.read(app).toasts; }) ==
+        return with_app([](App& app, const AIChatWindowState& s) { return xtoaster::toast_texts(s.toaster, app); }) ==
                std::vector<std::string>{"Unable to create conversation"};
     }));
     EXPECT_EQ(tab(), xmodels::AIChatContentTab::new_conversation);

@@ -29,6 +29,8 @@ rizu::AnyElement Toast::render(rizu::Window&, rizu::Context<Toast>& cx)
             rizu::StyleRefinement icon;
             icon.size.width = rizu::Length(rizu::Pixels(15));
             icon.size.height = rizu::Length(rizu::Pixels(15));
+            // The square button's side padding leaves no room: keep the size.
+            icon.flex_shrink = 0.0f;
             return std::move(close)
                 .icon(lucide_icons::lucide_icon(lucide_icons::LucideIcon::X).with_style(icon).into_any_element())
                 .into_any_element();

@@ -15,6 +15,9 @@ class App;
 namespace headless {
 
 void init(rizu::App& app);
+// The globals `init` installs, without its key bindings, for a program that
+// binds the same keys from its own table.
+void install_component_globals(rizu::App& app);
 
 // The bindings `init` adds, in keymap order.
 std::vector<rizu::KeyBinding> component_key_bindings();

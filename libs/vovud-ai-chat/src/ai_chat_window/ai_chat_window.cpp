@@ -3,11 +3,16 @@
 #include <fmt/format.h>
 
 #include "ai/provider/schedule_update_models.hpp"
+#include "headless/component_element.hpp"
+#include "headless/components/resizer/resizer.hpp"
 #include "rizu/div.hpp"
 #include "rizu/platform.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_content/ai_chat_content.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar_view.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/ai_chat_title_bar.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_actions.hpp"
 #include "vovud-ai-chat/xdb/store_task.hpp"
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
@@ -58,83 +63,35 @@ void detach_shown(rizu::App& app, rizu::Task<xstd::Result<void>> task, Entity<xt
         .detach();
 }
 
-// The colours the window draws with: the theme's, or fixed ones where no
-// theme is installed (headless tests).
-struct Palette {
+// The toasts' colours: the theme's surfaces in either look.
+struct ToastColors {
     rizu::Hsla background;
+    rizu::Hsla border;
     rizu::Hsla text;
-    rizu::Hsla muted;
-    rizu::Hsla toast_background;
-    rizu::Hsla toast_border;
 };
 
-Palette palette(rizu::App& app, xstd::LightDarkMode mode)
+ToastColors toast_colors(const theme::Theme& t)
 {
-    if (const auto* t = app.try_global<theme::Theme>()) {
-        if (t->variant == theme::ThemeVariant::BriselUI) {
-            const auto& base = t->polychromy().base;
-            return {base.background, base.foreground, base.muted_foreground, base.popover, base.border};
-        }
-        const auto& gray = t->radix.gray_scale().scales.solid;
-        return {t->background(), gray.step(12), gray.step(11), gray.step(1), t->border()};
+    if (t.variant == theme::ThemeVariant::BriselUI) {
+        const auto& base = t.polychromy().base;
+        return {base.popover, base.border, base.foreground};
     }
-    if (mode == xstd::LightDarkMode::Dark)
-        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff),
-                rizu::hsla_from_u32(0x212225ff), rizu::hsla_from_u32(0x363a3fff)};
-    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff),
-            rizu::hsla_from_u32(0xffffffff), rizu::hsla_from_u32(0xd9d9e0ff)};
+    const auto& gray = t.radix.gray_scale().scales.solid;
+    return {gray.step(1), t.border(), gray.step(12)};
 }
+
+// The sidebar's frame state: collapsed or not, kept in the window's element
+// state for as long as the root draws it.
+struct SidebarFrame {
+    bool compact = false;
+};
+
+constexpr const char* sidebar_panel = "Sidebar";
 
 rizu::Div text_font(rizu::Div d)
 {
     d.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
     return d;
-}
-
-rizu::AnyElement toast_stack(const xtoaster::Toaster& toaster, const Entity<xtoaster::Toaster>& entity,
-                             const Palette& colors)
-{
-    std::vector<rizu::AnyElement> shown;
-    const std::size_t count = std::min(toaster.items.size(), xtoaster::Toaster::max_shown);
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto& toast = toaster.items[i];
-        const std::uint64_t id = toast.id;
-        shown.push_back(rizu::div()
-                            .id(rizu::ElementId(fmt::format("toast-{}", id)))
-                            .px(rizu::rems(1))
-                            .py(rizu::rems(0.75f))
-                            .w(rizu::Length(rizu::rems(20)))
-                            .bg(colors.toast_background)
-                            .border_1()
-                            .border_color(colors.toast_border)
-                            .rounded(rizu::AbsoluteLength(px(8)))
-                            .text_color(colors.text)
-                            .text_size(rizu::AbsoluteLength(px(14)))
-                            .overflow_hidden()
-                            .cursor_pointer()
-                            .on_click([entity, id, action = toast.on_click](const rizu::ClickEvent&, rizu::Window&,
-                                                                             rizu::App& app) {
-                                if (action) {
-                                    action(app);
-                                    return;
-                                }
-                                entity.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>& cx) {
-                                    t.dismiss(id);
-                                    cx.notify();
-                                });
-                            })
-                            .child(toast.text)
-                            .into_any_element());
-    }
-    return rizu::div()
-        .absolute()
-        .top(rizu::Length(px(8)))
-        .right(rizu::Length(px(8)))
-        .flex()
-        .flex_col()
-        .gap(rizu::DefiniteLength(rizu::rems(0.75f)))
-        .children(std::move(shown))
-        .into_any_element();
 }
 
 rizu::Task<xstd::Result<void>> fill_prompts(rizu::AsyncApp cx, xmodels::VecEntity<xdb::prompt::Prompt> list,
@@ -183,8 +140,9 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
 
     const auto state =
         app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
-    AIChatWindow view(state, app_state,
-                      std::make_shared<float>(config.read(app).ai_chat_sidebar_width.value_or(default_sidebar_width)));
+    const auto sidebar_width = state.read(app).sidebar_width;
+    *sidebar_width = config.read(app).ai_chat_sidebar_width.value_or(default_sidebar_width);
+    AIChatWindow view(state, app_state, sidebar_width);
 
     // Opening the new-conversation screen leaves no conversation open.
     view.m_subscriptions.push_back(app.observe(state.read(app).content_tab.entity_id(), [state](rizu::App& app) {
@@ -265,47 +223,71 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     return app.new_entity<AIChatWindow>([&] { return std::move(view); });
 }
 
-void AIChatWindow::save_sidebar_width(rizu::App& app, std::optional<float> measured)
+void save_sidebar_width(rizu::App& app, const Entity<xmodels::AIChatWindowState>& state,
+                        const Entity<AppState>& app_state, std::optional<float> measured)
 {
     if (!measured)
         return;
     XLOG_DEBUG("vovud_ai_chat::ai_chat_window::ai_chat_window", "resizable_size={}", *measured);
-    *m_sidebar_width = *measured;
-    m_app_state.read(app).app_config_state.update(
-        app, [&](app::AppConfigState& config, rizu::Context<app::AppConfigState>&) {
-            config.ai_chat_sidebar_width = *measured;
-            rizu::log_err(config.save());
-        });
+    *state.read(app).sidebar_width = *measured;
+    app_state.read(app).app_config_state.update(app, [&](app::AppConfigState& config,
+                                                         rizu::Context<app::AppConfigState>&) {
+        config.ai_chat_sidebar_width = *measured;
+        rizu::log_err(config.save());
+    });
 }
 
-rizu::AnyElement AIChatWindow::render(rizu::Window&, rizu::Context<AIChatWindow>& cx)
+void AIChatWindow::save_sidebar_width(rizu::App& app, std::optional<float> measured)
+{
+    ai_chat_window::save_sidebar_width(app, m_state, m_app_state, measured);
+}
+
+rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChatWindow>& cx)
 {
     rizu::App& app = cx.app;
-    const auto& app_state = m_app_state.read(app);
-    const Palette colors = palette(app, app_state.theme_mode_state.read(app).theme_mode);
+    const auto& theme = theme::Theme::global(app);
     const auto toaster = m_state.read(app).toaster;
+    auto frame = headless::element_state_renderer<SidebarFrame>(
+        rizu::ElementId("AIChatWindow"), window, app, [] { return SidebarFrame{}; }, "sidebar_animator_renderer_entity");
 
-    auto title = text_font(rizu::div());
-    title.style().text.font_weight = rizu::FontWeight::medium();
+    auto toggle = std::make_shared<const std::function<void(rizu::App&)>>([frame](rizu::App& app) {
+        frame.update(app, [](SidebarFrame& f, rizu::Context<SidebarFrame>& fcx) {
+            f.compact = !f.compact;
+            fcx.notify();
+        });
+    });
+    auto content = xcomponents::ai_chat_content::AIChatContent(m_state, m_app_state).into_any_element();
+    rizu::AnyElement body = [&] {
+        if (frame.read(app).compact)
+            return rizu::div().relative().size_full().child(std::move(content)).into_any_element();
+        auto on_resize_end = std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, rizu::App&)>>(
+            [state = m_state, app_state = m_app_state](const Entity<headless::ResizerRenderer>& resizer, rizu::App& app) {
+                ai_chat_window::save_sidebar_width(
+                    app, state, app_state,
+                    headless::resizable_size(resizer.read(app), rizu::ElementId(sidebar_panel), app));
+            });
+        return headless::Resizer(rizu::ElementId("Sidebar"))
+            .axis(headless::ResizerAxis::Horizontal)
+            .on_resize_end(std::move(on_resize_end))
+            .panel(headless::Resizable(rizu::ElementId(sidebar_panel))
+                       .default_size(*m_sidebar_width)
+                       .min_size(std::nullopt)
+                       .child(xcomponents::ai_chat_sidebar::AIChatSidebar(m_state, m_app_state).into_any_element()))
+            .panel(headless::Resizable(rizu::ElementId("AIChatContent")).min_size(std::nullopt).child(std::move(content)))
+            .into_any_element();
+    }();
+
     return text_font(rizu::div())
         .id(rizu::ElementId("AIChatWindow"))
         .relative()
         .size_full()
         .flex()
         .flex_col()
-        .items_center()
-        .justify_center()
-        .bg(colors.background)
-        .text_color(colors.text)
-        .child(std::move(title)
-                   .text_size(rizu::AbsoluteLength(px(35)))
-                   .child(rizu::SharedString::from_static("Vovud AI Chat")))
-        .child(text_font(rizu::div())
-                   .mt(rizu::Length(px(8)))
-                   .text_size(rizu::AbsoluteLength(px(16)))
-                   .text_color(colors.muted)
-                   .child(rizu::SharedString::from_static("An AI chat app that feels instant.")))
-        .child(toast_stack(toaster.read(app), toaster, colors))
+        .bg(theme.background())
+        .text_color(toast_colors(theme).text)
+        .child(xcomponents::ai_chat_title_bar::AIChatTitleBar(std::move(toggle), m_state, m_app_state).into_any_element())
+        .child(rizu::div().relative().flex().flex_grow().min_h(rizu::Length(px(0))).child(std::move(body)))
+        .child(rizu::AnyView::from(toaster).into_any_element())
         .into_any_element();
 }
 

@@ -7,8 +7,12 @@
 
 #include "default-http-client/default_http_client.hpp"
 #include "headless/actions.hpp"
+#include "headless/components/resizer/resizer_components.hpp"
+#include "headless/xinit.hpp"
+#include "rizu/div.hpp"
 #include "rizu/action_registry.hpp"
 #include "rizu/app.hpp"
+#include "rizu/app_http_client.hpp"
 #include "rizu-image/image_assets.hpp"
 #include "rizu/components/window/window_root.hpp"
 #include "rizu/text_system/text_system.hpp"
@@ -35,6 +39,7 @@
 #include "xstd/panic.hpp"
 #include "xtelemetry/telemetry.hpp"
 #include "xupdate/update_manager.hpp"
+#include "vovud-ui/xinit.hpp"
 
 namespace vovud_ai_chat::app {
 
@@ -152,6 +157,13 @@ void launch_app(rizu::App& app)
     bind_keys(app, BindingGroup::RichText);
     bind_keys(app, BindingGroup::SelectContent);
     bind_keys(app, BindingGroup::MenuContent);
+    // The unstyled components' globals (their keys are in the table above)
+    // and the kit's tooltip look. The sidebar draws its own edge, so the
+    // resize handle's line stays clear.
+    headless::install_component_globals(app);
+    app.set_global(headless::ResizerComponents{std::make_shared<headless::HandleRenderer>(
+        [](rizu::Div line, rizu::Window&, rizu::App&) { return std::move(line).into_any_element(); })});
+    vovud_ui::init(app);
 
     app.set_global(make_theme(app_state.read(app).app_config_state.read(app)));
     xdb::init(app);
@@ -165,6 +177,7 @@ void launch_app(rizu::App& app)
     app.set_menus(app_menus());
     // Icons and images load through the embedded assets and the shared client.
     app.set_global(rizu_image::ImageAssets(http_client, std::make_shared<AppAssetManager>()));
+    rizu::set_http_client(app, http_client);
 
     auto opened = app.open_window<rizu::WindowRoot>(main_window_options, [app_state](rizu::Window& window, rizu::App& app) {
         return ai_chat_window::open_main_window_root(app_state, window, app);

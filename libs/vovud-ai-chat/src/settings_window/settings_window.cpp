@@ -117,7 +117,7 @@ Entity<SettingsWindow> SettingsWindow::create(const Entity<AppState>& app_state,
     auto state = app.new_entity<SettingsWindowState>([&] {
         return SettingsWindowState{.tab = tab,
                                    .vertical_inset = 0.0f,
-                                   .toaster = app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; })};
+                                   .toaster = xtoaster::new_toaster(app)};
     });
     detach_logged(app, ai_chat_window::read_prompt_vec_entity(app_state, app));
     auto sidebar = app.new_entity<SettingsSidebar>([&] {

@@ -16,7 +16,7 @@ AIChatWindowState AIChatWindowState::create(rizu::App& app)
         .message_task_manager = app.new_entity<xerod::message_task::MessageTaskManager>(
             [] { return xerod::message_task::MessageTaskManager{}; }),
         .content_tab = app.new_entity<AIChatContentTab>([] { return AIChatContentTab{}; }),
-        .toaster = app.new_entity<xtoaster::Toaster>([] { return xtoaster::Toaster{}; }),
+        .toaster = xtoaster::new_toaster(app),
         .conversation_loads = app.new_entity<ConversationLoads>([] { return ConversationLoads{}; }),
         .conversation_section_layout =
             app.new_entity<ConversationSectionLayout>([] { return ConversationSectionLayout{}; }),

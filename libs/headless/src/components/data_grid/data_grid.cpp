@@ -357,6 +357,10 @@ rizu::AnyElement DataGridRenderer::render(rizu::Window& window, rizu::Context<Da
     root.style().size.height = full;
     root.style().overflow.x = rizu::Overflow::Hidden;
     root.style().overflow.y = rizu::Overflow::Hidden;
+    // A column, so the rows get the height below the header: as blocks they
+    // were as tall as the grid, built a row too many and hid the last one.
+    root.style().display = rizu::Display::Flex;
+    root.style().flex_direction = rizu::FlexDirection::Column;
     root.style().refine_opt(rizu::fold_style_fns(p.root_style));
     if (p.interactivity_.tab_index)
         (void)std::move(root).tab_index(*p.interactivity_.tab_index);

@@ -26,9 +26,6 @@ public:
 
     const rizu::Entity<xmodels::AIChatWindowState>& state() const { return m_state; }
     float sidebar_width() const { return *m_sidebar_width; }
-    // The sidebar panel's resize handler: the measured width (none before
-    // layout changes nothing) becomes the window's and the configuration's;
-    // a failed save is logged and the width still applies.
     void save_sidebar_width(rizu::App& app, std::optional<float> measured);
 
 private:
@@ -41,9 +38,15 @@ private:
     std::vector<rizu::Subscription> m_subscriptions;
     rizu::Entity<xmodels::AIChatWindowState> m_state;
     rizu::Entity<AppState> m_app_state;
-    // Shared with the sidebar, which resizes it.
+    // The window state's cell.
     std::shared_ptr<float> m_sidebar_width;
 };
+
+// The sidebar panel's resize handler: the measured width (none before layout
+// changes nothing) becomes the window's and the configuration's; a failed
+// save is logged and the width still applies.
+void save_sidebar_width(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state,
+                        const rizu::Entity<AppState>& app_state, std::optional<float> measured);
 
 // The root builder of the main window: the chat window inside a window root.
 rizu::Entity<rizu::WindowRoot> open_main_window_root(const rizu::Entity<AppState>& app_state, rizu::Window& window,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "vovud-ai-chat/xmodels/conversation_preview.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
@@ -31,6 +33,9 @@ struct AIChatWindowState {
     rizu::Entity<xtoaster::Toaster> toaster;
     rizu::Entity<ConversationLoads> conversation_loads;
     rizu::Entity<ConversationSectionLayout> conversation_section_layout;
+    // In logical px; the root view reads it each frame, the sidebar's resize
+    // handler writes it.
+    std::shared_ptr<float> sidebar_width = std::make_shared<float>(300.0f);
     // The composer's metrics: its text rows (1 to 5, written by its text
     // area), the title bar above it and one text row, in pixels.
     std::uint64_t message_row_count = 1;

@@ -33,14 +33,15 @@ using TextInputRenderer = headless::TextInputRenderer;
 
 // Which content the window shows.
 struct AIChatContentTab {
+    static constexpr std::uint8_t welcome = 0;
     static constexpr std::uint8_t new_conversation = 1;
     static constexpr std::uint8_t conversation = 2;
 
     std::uint8_t value = 0;
 };
 
-// Where the open conversation's composer sits: under the thread columns, or
-// as a column beside them.
+// Where the open conversation's composer sits: under all thread columns, or
+// as a full-height panel at the right end of their row.
 struct ConversationSectionLayout {
     static constexpr std::uint8_t horizontal = 0;
     static constexpr std::uint8_t vertical = 1;

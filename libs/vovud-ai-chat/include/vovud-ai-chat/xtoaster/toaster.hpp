@@ -1,52 +1,27 @@
 #pragma once
 
-// The chat window's toasts: short notes stacked in the window's top-right
-// corner, newest last, each staying until the user dismisses it.
+// The windows' toasts: short notes stacked in the window's top-right corner
+// by the kit's toaster, each staying until the user dismisses it.
 
-#include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "rizu/app.hpp"
-#include "rizu/shared_string.hpp"
+#include "vovud-ui/components/toaster/toast.hpp"
 
 namespace vovud_ai_chat::xtoaster {
 
-struct Toast {
-    // Random, so two toasts with one text stay apart.
-    std::uint64_t id = 0;
-    rizu::SharedString text;
-    // None: the toast stays until dismissed.
-    std::optional<rizu::Duration> timeout;
-    rizu::SharedString icon_path = rizu::SharedString::from_static("tabler-icons/x.svg");
-    // What a click on the body does; none: the click dismisses the toast.
-    std::function<void(rizu::App&)> on_click;
-};
+using Toaster = vovud_ui::Toaster;
 
-// Where the stack sits; 2 is the top-right corner.
-enum class ToastPlacement : std::uint8_t { TopLeft = 0, TopCenter = 1, TopRight = 2 };
+// A window's toaster, at the top-right corner.
+rizu::Entity<Toaster> new_toaster(rizu::App& app);
 
-struct Toaster {
-    ToastPlacement placement = ToastPlacement::TopRight;
-    std::vector<Toast> items;
-    // The texts of `items`, oldest first.
-    std::vector<std::string> toasts;
-
-    // At most this many are drawn, the oldest first.
-    static constexpr std::size_t max_shown = 5;
-
-    void push_toast(Toast toast);
-    void dismiss(std::uint64_t id);
-};
-
-// A fresh random identifier, never 0.
-std::uint64_t random_toast_id();
-
-// Writes the Debug record "toast: " and the text, then adds a toast without a
-// timeout to the target's window.
+// Writes the Debug record "toast: " and the text, then pushes a persistent
+// toast with that text onto the toaster.
 void show_toast(std::string_view text, const rizu::Entity<Toaster>& target, rizu::App& app);
+
+// The texts of the toaster's toasts, oldest first, shown or waiting.
+std::vector<std::string> toast_texts(const rizu::Entity<Toaster>& toaster, rizu::App& app);
 
 } // namespace vovud_ai_chat::xtoaster

@@ -42,12 +42,17 @@ Button&& Button::label(rizu::SharedString text) &&
 
 Button&& Button::icon(tabler_icons::TablerIcon icon) &&
 {
-    (void)std::move(m_inner).icon(tabler_icons::tabler_icon(icon).into_any_element());
-    return std::move(*this);
+    rizu::StyleRefinement square;
+    square.size.width = rizu::Length(rizu::rems(1));
+    square.size.height = rizu::Length(rizu::rems(1));
+    return std::move(*this).child_svg(tabler_icons::tabler_icon(icon).with_style(square));
 }
 
 Button&& Button::child_svg(rizu_image::Svg svg) &&
 {
+    // A square button may keep side padding wider than its content box; the
+    // icon keeps its size and stays centred instead of shrinking to nothing.
+    svg.style().flex_shrink = 0.0f;
     (void)std::move(m_inner).icon(std::move(svg).into_any_element());
     return std::move(*this);
 }

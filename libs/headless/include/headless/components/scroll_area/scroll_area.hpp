@@ -1,7 +1,7 @@
 #pragma once
 
-// A box that clips its content and scrolls it on one or both axes, over a
-// scroll handle that others may share. Its element id is the place it was
+// A box that clips its content and scrolls it on one or both axes in a
+// scroll container, over a scroll handle that others may share. Its element id is the place it was
 // built, so two scroll areas built at different places keep their scroll
 // state apart.
 
@@ -12,11 +12,11 @@
 #include <rizu/components/scroll/scroll_handle.hpp>
 #include <rizu/div.hpp>
 
+#include "headless/components/scroll/scroll.hpp"
+
 #include "headless/components/text_input/text_input_props.hpp"
 
 namespace headless {
-
-enum class ScrollAxis : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
 
 class ScrollArea {
 public:

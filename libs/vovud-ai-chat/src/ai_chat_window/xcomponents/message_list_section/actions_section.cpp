@@ -41,9 +41,8 @@ struct BarButton {
 vovud_ui::Button bar_button(const char* id, BarButton b)
 {
     auto button = vovud_ui::Button()
-                      .icon(b.icon)
-                      .icon_only(true)
-                      .size(1)
+                      .radius(theme::Radius::Full)
+                      .child_svg(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::Pixels(16))).flex_none())
                       .variant(vovud_ui::ButtonVariant::Ghost)
                       .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Muted)
                       .disabled(!b.enabled);

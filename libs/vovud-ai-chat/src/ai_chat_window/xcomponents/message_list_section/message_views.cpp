@@ -4,11 +4,16 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/async_pattern/async_pattern.hpp"
+#include "../keyed_element_state.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "headless/rich_text/rich_text.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
+#include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/actions_section.hpp"
 #include "vovud-ai-chat/xerod/content.hpp"
+#include "vovud-ui/components/rich_text/rich_text.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
@@ -61,22 +66,53 @@ rizu::Hsla view_danger(rizu::App& app)
     return rizu::hsla_from_u32(0xce2c31ff);
 }
 
-// The message text until the kit's rich text shows it.
-rizu::AnyElement view_markdown(const rizu::SharedString& markdown)
+using headless::rich_text::RichTextRenderer;
+
+// The view's rich text state: its renderer, and a subscription that gives
+// the renderer the message's markdown again whenever the message notifies,
+// so a streaming reply is parsed once per item and not once per frame.
+rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::Message>& message,
+                                                    std::string_view target, rizu::Window& window, rizu::App& app)
 {
-    return rizu::div().w_full().child(markdown).into_any_element();
+    auto renderer = keyed_element_state<rizu::Entity<RichTextRenderer>>(window, "rich_text_renderer_entity", [&] {
+        return app.new_entity<RichTextRenderer>([] { return RichTextRenderer{}; });
+    });
+    (void)keyed_element_state<std::shared_ptr<rizu::Subscription>>(window, "message_subscription", [&] {
+        return std::make_shared<rizu::Subscription>(
+            app.observe(message.entity_id(), [message, weak = renderer.downgrade(), target](rizu::App& app) {
+                auto renderer = weak.upgrade();
+                if (!renderer)
+                    return false;
+                auto markdown = message_markdown(message.read(app));
+                XLOG_DEBUG(target, "markdown={}", view_debug_markdown(markdown));
+                if (markdown)
+                    renderer->update(app, [&](RichTextRenderer& r, rizu::Context<RichTextRenderer>&) {
+                        r.set_rich_text(*markdown, headless::rich_text::markdown_to_rich_text(markdown->view()));
+                    });
+                return true;
+            }));
+    });
+    return renderer;
+}
+
+rizu::AnyElement view_markdown(const rizu::SharedString& markdown, const rizu::Entity<RichTextRenderer>& renderer)
+{
+    return vovud_ui::RichText::markdown(rizu::SharedString::from_static("RichText"), markdown)
+        .renderer(renderer)
+        .into_any_element();
 }
 
 rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& app)
 {
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
+        const auto renderer = view_rich_text_state(self.inputs.entity, user_target, window, app);
         auto markdown = message_markdown(m);
         XLOG_DEBUG(user_target, "message_id={}, content_md={}", m.id, view_debug_markdown(markdown));
 
         auto bubble = view_bubble(rizu::div().p(rizu::rems(1)).rounded(rizu::AbsoluteLength(rizu::rems(1))), app);
         if (markdown)
-            std::move(bubble).child(view_markdown(*markdown));
+            std::move(bubble).child(view_markdown(*markdown, renderer));
 
         auto actions = rizu::div()
                            .id(rizu::ElementId("actions_section"))
@@ -110,6 +146,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
 {
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
+        const auto renderer = view_rich_text_state(self.inputs.entity, assistant_target, window, app);
         auto markdown = message_markdown(m);
         XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
 
@@ -121,7 +158,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
                           .px(rizu::rems(1))
                           .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))));
         if (markdown)
-            std::move(column).child(view_markdown(*markdown));
+            std::move(column).child(view_markdown(*markdown, renderer));
         if (m.async_status == AsyncStatus::Awaiting)
             std::move(column).child(
                 rizu::div()
@@ -129,10 +166,12 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
                     .child(headless::AsyncPattern{.frames = headless::braille_spinner_frames()}.into_any_element()));
         if (m.async_status == AsyncStatus::Errored)
             std::move(column).child(rizu::div()
-                                                 .id(rizu::ElementId("ErroredMark"))
-                                                 .debug_selector(fmt::format("errored-{}", m.id))
-                                                 .text_color(view_danger(app))
-                                                 .child(rizu::SharedString::from_static("⚠")));
+                                        .id(rizu::ElementId("ErroredMark"))
+                                        .debug_selector(fmt::format("errored-{}", m.id))
+                                        .text_color(view_danger(app))
+                                        .child(tabler_icons::tabler_icon(tabler_icons::TablerIcon::AlertCircle)
+                                                   .size(rizu::Length(rizu::rems(1)))
+                                                   .into_any_element()));
         std::move(column).child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
                                                          self.inputs.app_state, window, app));
         return rizu::div()

@@ -8,6 +8,7 @@
 #include "headless/components/resizer/resizer.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
+#include "../keyed_element_state.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
@@ -31,18 +32,6 @@ struct ThreadsSectionRenderer {
 };
 
 using Observers = std::shared_ptr<std::vector<rizu::Subscription>>;
-
-template <typename S, typename Make>
-S column_state(rizu::Window& window, std::string_view key, Make&& make)
-{
-    return window.with_element_id(rizu::ElementId(key), [&] {
-        return window.with_element_state<S>(window.unique_element_id(),
-                                            [&](std::optional<S> previous, rizu::Window&) {
-                                                S value = previous ? std::move(*previous) : make();
-                                                return std::pair(value, value);
-                                            });
-    });
-}
 
 // Forgets stored panel widths; `keep_composer` spares the vertical composer's.
 void column_drop_widths(const rizu::Entity<headless::ResizerRenderer>& resizer, bool keep_composer, rizu::App& app)
@@ -82,22 +71,24 @@ rizu::Hsla column_border(rizu::App& app)
     return rizu::hsla_from_u32(0xd9d9e0ff);
 }
 
+rizu_image::Svg column_icon(tabler_icons::TablerIcon which)
+{
+    return tabler_icons::tabler_icon(which).size(rizu::Length(rizu::Pixels(16))).flex_none();
+}
+
 // The floating bar of one column: the thread's settings, then its deletion.
 rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Thread& thread, rizu::Hsla border,
                              rizu::App& app)
 {
-    auto settings = vovud_ui::Button().radius(theme::Radius::Full).size(1).variant(vovud_ui::ButtonVariant::Ghost)
-                        .tab_index(10);
+    auto settings = vovud_ui::Button().radius(theme::Radius::Full).variant(vovud_ui::ButtonVariant::Ghost).tab_index(10);
     if (auto name = thread_model_name(app, self.app_state, thread))
         std::move(settings).label(*name);
-    std::move(settings).icon(tabler_icons::TablerIcon::MessageCog);
+    std::move(settings).child_svg(column_icon(tabler_icons::TablerIcon::MessageCog));
     auto remove = vovud_ui::Button()
                       .radius(theme::Radius::Full)
-                      .size(1)
                       .variant(vovud_ui::ButtonVariant::Ghost)
                       .color_variant(theme::ColorVariant::Danger)
-                      .icon(tabler_icons::TablerIcon::Trash)
-                      .icon_only(true);
+                      .child_svg(column_icon(tabler_icons::TablerIcon::Trash));
     auto remove_root = vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
                            .child(std::move(remove).into_any_element())
                            .content([state = self.window_state, id = thread.id](rizu::Window&, rizu::App& app) {
@@ -130,14 +121,14 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
 
 rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App& app)
 {
-    auto section = column_state<rizu::Entity<ThreadsSectionRenderer>>(
+    auto section = keyed_element_state<rizu::Entity<ThreadsSectionRenderer>>(
         window, "renderer_entity", [&] { return app.new_entity<ThreadsSectionRenderer>([] { return ThreadsSectionRenderer{}; }); });
-    auto resizer = column_state<rizu::Entity<headless::ResizerRenderer>>(window, "resizer_renderer_entity", [&] {
+    auto resizer = keyed_element_state<rizu::Entity<headless::ResizerRenderer>>(window, "resizer_renderer_entity", [&] {
         return app.new_entity<headless::ResizerRenderer>([] { return headless::ResizerRenderer{}; });
     });
     const rizu::Hsla border = column_border(app);
     const auto& state = self.window_state.read(app);
-    (void)column_state<Observers>(window, "element_state_on",
+    (void)keyed_element_state<Observers>(window, "element_state_on",
                                    [&] { return column_observers(state, resizer, app); });
 
     const auto& conversation = state.conversation.read(app);
@@ -154,7 +145,7 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
     const auto provider = self.app_state.read(app).open_ai_provider;
     for (const auto& entity : threads) {
         const xmodels::Thread& thread = entity.read(app);
-        auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).size_full().overflow_hidden().child(
+        auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
             thread_section::ThreadSection{rizu::ElementId::code_location(), entity, provider, self.window_state,
                                           self.app_state}
                 .into_any_element());

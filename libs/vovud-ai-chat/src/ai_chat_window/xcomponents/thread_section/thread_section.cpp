@@ -9,6 +9,7 @@
 #include "rizu/div.hpp"
 #include "rizu/elements/empty.hpp"
 #include "rizu/window.hpp"
+#include "../keyed_element_state.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
 #include "xlog/log.hpp"
 
@@ -23,18 +24,6 @@ constexpr const char* thread_section_type =
 constexpr std::string_view row_target = "vovud_ai_chat::ai_chat_window::xcomponents::thread_section::thread_section";
 
 using Subscriptions = std::shared_ptr<std::vector<rizu::Subscription>>;
-
-template <typename S, typename Make>
-S list_element_state(rizu::Window& window, std::string_view key, Make&& make)
-{
-    return window.with_element_id(rizu::ElementId(key), [&] {
-        return window.with_element_state<S>(window.unique_element_id(),
-                                            [&](std::optional<S> previous, rizu::Window&) {
-                                                S value = previous ? std::move(*previous) : make();
-                                                return std::pair(value, value);
-                                            });
-    });
-}
 
 // The list follows the thread's message list through its events: a row is
 // spliced in or out where the message went, which keeps a stored scroll
@@ -65,10 +54,10 @@ rizu::AnyElement render(ThreadSection self, rizu::Window& window, rizu::App& app
     return window.with_element_id(self.id, [&] {
         const auto messages = self.thread.read(app).message_vec_entity;
         const std::size_t count = messages.read(app).size();
-        auto list_state = list_element_state<rizu::ListState>(window, "list_state", [&] {
+        auto list_state = keyed_element_state<rizu::ListState>(window, "list_state", [&] {
             return rizu::ListState(count, rizu::ListAlignment::Bottom, rizu::Pixels(list_overdraw_px));
         });
-        (void)list_element_state<Subscriptions>(window, "message_vec_subscription",
+        (void)keyed_element_state<Subscriptions>(window, "message_vec_subscription",
                                            [&] { return list_follow_messages(messages, list_state, app); });
 
         MessageRowRecord record{messages, self.provider, self.window_state, self.app_state};

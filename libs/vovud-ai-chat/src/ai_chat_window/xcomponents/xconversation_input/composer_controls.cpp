@@ -8,7 +8,10 @@
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_choices.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
+#include "vovud-ui/components/search_menu/search_menu_content.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/attachment_section.hpp"
@@ -230,11 +233,54 @@ bool is_reasoning_supported(rizu::App& app, const rizu::Entity<AppState>& app_st
     return language && language->is_reasoning_supported;
 }
 
-rizu::AnyElement quick_prompt_button(const rizu::Entity<xmodels::TextInputRenderer>&, const rizu::Entity<AppState>&,
-                                     rizu::App&)
+rizu::AnyElement quick_prompt_button(const rizu::Entity<xmodels::TextInputRenderer>& text_input,
+                                     const rizu::Entity<AppState>& app_state, rizu::App& app)
 {
-    return icon_button(
-        IconButton{.icon = tabler_path(TablerIcon::Bolt), .tooltip = text("Quick prompt"), .selector = "QuickPromptButton"});
+    const auto prompts = app_state.read(app).prompts;
+    using Content = vovud_ui::SearchMenuContent;
+    return vovud_ui::PopperRoot<Content>::component()
+        .child(icon_button(IconButton{
+            .icon = tabler_path(TablerIcon::Bolt), .tooltip = text("Quick prompt"), .selector = "QuickPromptButton"}))
+        .content([prompts, text_input](rizu::Window&, rizu::App& app) -> std::optional<rizu::Entity<Content>> {
+            auto content = Content::create(app);
+            const auto& c = content.read(app);
+            c.menu().read(app).style([](rizu::StyleRefinement s) {
+                s.max_size.height = rizu::Length(rems(16));
+                return s;
+            });
+            c.placeholder(text("Search prompts\xe2\x80\xa6"));
+            c.query_callback(std::make_shared<
+                             std::function<void(const std::optional<rizu::SharedString>&, Content&, rizu::App&)>>(
+                [prompts, text_input](const std::optional<rizu::SharedString>& query, Content& menu, rizu::App& app) {
+                    namespace choices = conversation_input_section;
+                    const auto entries = choices::quick_prompt_entries(app, prompts, query);
+                    const auto& list = menu.menu().read(app);
+                    list.state()->items.clear();
+                    list.state()->focused_ix.reset();
+                    if (entries.empty()) {
+                        list.custom([](std::size_t, rizu::Window&, rizu::App&) {
+                            return vovud_ui::empty_state_box(rizu::div(), {}).into_any_element();
+                        });
+                        return;
+                    }
+                    for (std::size_t i = 0; i < entries.size(); ++i) {
+                        const auto& entry = entries[i];
+                        list.item(vovud_ui::MenuItem()
+                                      .id(rizu::ElementId(text("quick_prompt"), i))
+                                      .label([name = entry.name](const headless::MenuItem&, rizu::Window&, rizu::App&) {
+                                          return rizu::div()
+                                              .debug_selector("QuickPrompt:" + std::string(name.view()))
+                                              .child(name)
+                                              .into_any_element();
+                                      })
+                                      .on_click([text_input, content = entry.content](rizu::Window&, rizu::App& app) {
+                                          choices::choose_quick_prompt(app, text_input, content);
+                                      }));
+                    }
+                }));
+            return content;
+        })
+        .into_any_element();
 }
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::xconversation_input

@@ -43,6 +43,7 @@ public:
 
     // children
     Button&& label(rizu::SharedString text) &&;
+    // One rem square.
     Button&& icon(tabler_icons::TablerIcon icon) &&;
     Button&& child_svg(rizu_image::Svg svg) &&;
     Button&& child(rizu::AnyElement element) &&;

@@ -1,0 +1,188 @@
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar_view.hpp"
+
+#include <fmt/format.h>
+
+#include "ai-icons/ai_icon_element.hpp"
+#include "headless/component_element.hpp"
+#include "headless/components/scroll_area/scroll_area.hpp"
+#include "../button_tooltip.hpp"
+#include "kit-common/kit.hpp"
+#include "rizu/div.hpp"
+#include "rizu/interactivity/interactive_element.hpp"
+#include "tabler-icons/tabler_icon_element.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
+#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "headless/components/text_input/text_input_renderer.hpp"
+#include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar {
+
+namespace sidebar_view {
+
+using rizu::AnyElement;
+using rizu::App;
+using rizu::Div;
+using rizu::ElementId;
+using rizu::Entity;
+using rizu::SharedString;
+using rizu::Window;
+using tabler_icons::TablerIcon;
+
+constexpr const char* sidebar_type_path =
+    "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::ai_chat_sidebar::AIChatSidebar";
+constexpr const char* button_type_path = "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::xcomponents::"
+                                         "conversation_preview_button::ConversationPreviewButton";
+constexpr std::string_view button_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::xcomponents::conversation_preview_button";
+
+// The subscription that refilters on every change of the preview list,
+// kept beside the renderer for as long as the sidebar is drawn.
+struct PreviewListObservation {
+    rizu::Subscription subscription;
+};
+
+rizu::Length rem_len(float rems)
+{
+    return rizu::Length(rizu::rems(rems));
+}
+
+AnyElement icon_box(rizu_image::Svg icon)
+{
+    return std::move(icon).size(rem_len(1)).flex_shrink(0).into_any_element();
+}
+
+// The provider's mark, or the generic one for no or an unknown provider.
+AnyElement row_icon(App& app, const Entity<AppState>& app_state, const std::optional<SharedString>& provider_id)
+{
+    if (provider_id)
+        for (const auto& provider : app_state.read(app).providers.read(app).providers) {
+            const auto& p = provider.read(app);
+            if (p.id() == *provider_id)
+                return icon_box(ai_icons::ai_icon(ai_icons::provider_icon(p.kind())));
+        }
+    return icon_box(tabler_icons::tabler_icon(TablerIcon::Ai));
+}
+
+AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChatWindowState>& window_state,
+                          const Entity<AppState>& app_state)
+{
+    const auto& theme = theme::Theme::global(app);
+    auto renderer = headless::element_state_renderer<AIChatSidebarRenderer>(
+        std::nullopt, window, app, [] { return AIChatSidebarRenderer{}; }, "renderer");
+    (void)headless::element_state_renderer<PreviewListObservation>(
+        std::nullopt, window, app,
+        [&] { return PreviewListObservation{observe_conversation_previews(app, renderer, window_state)}; },
+        "conversation_preview_vec_subscription");
+
+    std::vector<AnyElement> rows;
+    for (const auto& entry : renderer.read(app).conversation_previews) {
+        const auto& preview = entry.preview;
+        rows.push_back(ConversationPreviewButton(window_state, preview.id, preview.name,
+                                                 row_icon(app, app_state, preview.provider_id))
+                           .into_any_element());
+    }
+
+    Div root = rizu::div().debug_selector("AIChatSidebar").flex().flex_col().size_full();
+    root.style() = theme.sidebar_colors(std::move(root.style()));
+    root.style().border_widths.right = rizu::AbsoluteLength(rizu::Pixels(1));
+    kit_common::set_gap(root.style(), kit_common::space(theme, 2));
+
+    headless::ScrollArea list;
+    list.style().flex_grow = 1;
+    list.axis(headless::ScrollAxis::Vertical);
+    list.child(rizu::div()
+                   .flex()
+                   .flex_col()
+                   .px(rizu::DefiniteLength(rizu::rems(1)))
+                   .pb(rizu::DefiniteLength(rizu::rems(1)))
+                   .gap(rizu::DefiniteLength(rizu::rems(0.25f)))
+                   .children(std::move(rows))
+                   .into_any_element());
+    vovud_ui::TextField search(ElementId("AIChatSidebarSearchField"));
+    (void)std::move(search.input())
+        .placeholder(SharedString::from_static(search_placeholder))
+        .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, App&)>>(
+            [renderer, window_state](headless::TextInputRenderer& input, App& app) {
+                set_search_text(app, renderer, window_state, SharedString(input.text().to_string()));
+            }));
+    return std::move(root)
+        .child(rizu::div()
+                   .debug_selector("AIChatSidebarSearch")
+                   .pt(rizu::DefiniteLength(rizu::rems(1)))
+                   .px(rizu::DefiniteLength(rizu::rems(1)))
+                   .child(std::move(search).into_any_element()))
+        .child(std::move(list).into_any_element())
+        .into_any_element();
+}
+
+AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t id,
+                         const std::optional<SharedString>& name, std::optional<AnyElement>& icon)
+{
+    const auto& state = window_state.read(app);
+    bool starred = false;
+    bool temporary = false;
+    for (const auto& handle : state.conversation_preview_vec_entity.read(app)) {
+        const auto& p = handle.read(app);
+        if (p.id == id) {
+            starred = p.is_pinned.value_or(false);
+            temporary = p.is_temporary.value_or(false);
+            break;
+        }
+    }
+    const auto open_id = state.conversation.read(app).id;
+    const bool selected = open_id != 0 && open_id == id;
+    XLOG_DEBUG(button_target, "conversation_id={}, conversation={}", id, open_id);
+
+    vovud_ui::Button button;
+    button.base_mut().element_id = ElementId(static_cast<std::uint64_t>(id));
+    button.base_mut().debug_selector = fmt::format("ConversationPreview-{}", id);
+    (void)std::move(button).variant(vovud_ui::ButtonVariant::Ghost).color_variant(theme::ColorVariant::Muted);
+    (void)std::move(button.inner()).selected(selected);
+    button.style().justify_content = rizu::AlignContent::Start;
+    button.style().overflow.x = rizu::Overflow::Hidden;
+    button.style().overflow.y = rizu::Overflow::Hidden;
+    button.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    if (icon)
+        (void)std::move(button).child(std::move(*icon));
+    Div label = rizu::div().flex_grow();
+    label.style() = kit_common::truncate(std::move(label.style()));
+    (void)std::move(button).child(std::move(label).child(preview_label(name)).into_any_element());
+    if (temporary)
+        (void)std::move(button).child(icon_box(tabler_icons::tabler_icon(TablerIcon::GhostFilled)));
+    else if (starred)
+        (void)std::move(button).child(icon_box(tabler_icons::tabler_icon(TablerIcon::StarFilled)));
+    add_button_click(button, [window_state, id](const rizu::ClickEvent&, Window&, App& app) {
+        open_conversation_preview(app, window_state, id);
+    });
+    if (name)
+        set_button_tooltip(button, *name);
+    return std::move(button).into_any_element();
+}
+
+} // namespace sidebar_view
+
+rizu::AnyElement AIChatSidebar::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        sidebar_view::sidebar_type_path,
+        [window_state = std::move(m_window_state), app_state = std::move(m_app_state)](rizu::Window& window,
+                                                                                        rizu::App& app) {
+            return sidebar_view::render_sidebar(window, app, window_state, app_state);
+        }));
+}
+
+rizu::AnyElement ConversationPreviewButton::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        sidebar_view::button_type_path,
+        [window_state = std::move(m_window_state), id = m_id, name = std::move(m_name),
+         icon = std::move(m_icon)](rizu::Window&, rizu::App& app) mutable {
+            return sidebar_view::render_button(app, window_state, id, name, icon);
+        }));
+}
+
+} // namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar
