@@ -405,15 +405,33 @@ void LinuxWindow::set_cursor_style(rizu::CursorStyle style)
         m_state->platform->set_cursor_style(style);
 }
 
+namespace {
+
+// A miss uploads into this window's textures. Painting runs while whichever
+// window presented last has its context current; with two windows open the
+// upload would otherwise land in the other window's texture of the same name.
+xstd::Result<void> make_atlas_context_current(const std::weak_ptr<WindowState>& state)
+{
+    auto s = state.lock();
+    if (!s || !s->renderer)
+        return xstd::err("window is released");
+    return s->renderer->make_current();
+}
+
+} // namespace
+
 std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
 {
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::GlyphAtlas([atlas](const rizu::RenderGlyphParams& params,
-                                    const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
+    return rizu::GlyphAtlas([atlas, state = std::weak_ptr<WindowState>(m_state)](
+                                const rizu::RenderGlyphParams& params,
+                                const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
                                 -> xstd::Result<std::optional<rizu::AtlasTile>> {
         return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+            if (auto current = make_atlas_context_current(state); !current)
+                return std::unexpected(std::move(current.error()));
             auto glyph = XSTD_TRY(rasterize());
             // A glyph without ink takes no tile.
             if (glyph.bytes.empty())
@@ -428,7 +446,8 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::SpriteAtlas([atlas](const rizu::SpriteAtlasKey& key, const rizu::SpriteBuild& build)
+    return rizu::SpriteAtlas([atlas, state = std::weak_ptr<WindowState>(m_state)](
+                                 const rizu::SpriteAtlasKey& key, const rizu::SpriteBuild& build)
                                  -> xstd::Result<std::optional<rizu::AtlasTile>> {
         AtlasKey gl_key = std::visit(
             [](const auto& k) -> AtlasKey {
@@ -439,6 +458,8 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
             },
             key);
         return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+            if (auto current = make_atlas_context_current(state); !current)
+                return std::unexpected(std::move(current.error()));
             auto pixels = XSTD_TRY(build());
             if (!pixels)
                 return std::nullopt;
