@@ -407,15 +407,16 @@ void LinuxWindow::set_cursor_style(rizu::CursorStyle style)
 
 namespace {
 
-// A miss uploads into this window's textures. Painting runs while whichever
-// window presented last has its context current; with two windows open the
-// upload would otherwise land in the other window's texture of the same name.
-xstd::Result<void> make_atlas_context_current(const std::weak_ptr<WindowState>& state)
+// A tile is uploaded into whatever GL context is current. Another window's
+// frame may have left its own context current, and a texture name of this
+// window's atlas names a different texture there: the tile would land in the
+// other window's atlas and be missing from this one.
+xstd::Result<void> make_atlas_current(const std::weak_ptr<WindowState>& weak)
 {
-    auto s = state.lock();
-    if (!s || !s->renderer)
+    auto state = weak.lock();
+    if (!state || !state->renderer)
         return xstd::err("window is released");
-    return s->renderer->make_current();
+    return state->renderer->make_current();
 }
 
 } // namespace
@@ -425,13 +426,12 @@ std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::GlyphAtlas([atlas, state = std::weak_ptr<WindowState>(m_state)](
+    return rizu::GlyphAtlas([atlas, weak = std::weak_ptr(m_state)](
                                 const rizu::RenderGlyphParams& params,
                                 const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
                                 -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        XSTD_CHECK(make_atlas_current(weak));
         return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
-            if (auto current = make_atlas_context_current(state); !current)
-                return std::unexpected(std::move(current.error()));
             auto glyph = XSTD_TRY(rasterize());
             // A glyph without ink takes no tile.
             if (glyph.bytes.empty())
@@ -446,9 +446,10 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::SpriteAtlas([atlas, state = std::weak_ptr<WindowState>(m_state)](
-                                 const rizu::SpriteAtlasKey& key, const rizu::SpriteBuild& build)
+    return rizu::SpriteAtlas([atlas, weak = std::weak_ptr(m_state)](const rizu::SpriteAtlasKey& key,
+                                                                    const rizu::SpriteBuild& build)
                                  -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        XSTD_CHECK(make_atlas_current(weak));
         AtlasKey gl_key = std::visit(
             [](const auto& k) -> AtlasKey {
                 if constexpr (std::is_same_v<std::decay_t<decltype(k)>, rizu::SvgAtlasKey>)
@@ -458,8 +459,6 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
             },
             key);
         return atlas->get_or_insert_with(gl_key, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
-            if (auto current = make_atlas_context_current(state); !current)
-                return std::unexpected(std::move(current.error()));
             auto pixels = XSTD_TRY(build());
             if (!pixels)
                 return std::nullopt;
