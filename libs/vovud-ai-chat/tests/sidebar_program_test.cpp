@@ -1,11 +1,13 @@
 // The sidebar of the real program under Xvfb, driven with xdotool: a seeded
-// database's rows, a row's context menu, renaming by typing, starring, and
-// the search field.
+// database's rows, a row's context menu, renaming by typing, starring, the
+// search field and the title bar's toggle.
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "program_fixture.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
@@ -58,6 +60,73 @@ protected:
         return std::nullopt;
     }
 };
+
+// Points of the window's client area, for the default 300 px sidebar.
+constexpr int row_x = 120;
+constexpr int search_y = 80;
+int row_y(int index) { return 120 + 36 * index; }
+
+TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
+{
+    const auto ids = seed({"Pasta recipes", "Rust lifetimes", "Trip to Rome"});
+    ASSERT_EQ(ids.size(), 3u);
+    const std::int64_t rust = ids[1];
+    auto program = start();
+    const auto windows = find_windows();
+    ASSERT_EQ(windows.size(), 1u) << program->output();
+    const Geometry g = geometry(windows[0]);
+    sleep_for(2s);
+    screenshot("sidebar_rows.png");
+
+    // The menu opens at the pointer: Star, Rename, Delete.
+    click(g, row_x, row_y(1), 3);
+    sleep_for(600ms);
+    screenshot("sidebar_menu.png");
+    click(g, row_x + 40, row_y(1) + 60);
+    sleep_for(600ms);
+    screenshot("sidebar_rename.png");
+
+    // The drawer's field holds the name; typing at its end and Save store it.
+    click(g, 677, 140);
+    key("End");
+    type_text(" and borrows");
+    click(g, 845, 196);
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored(rust);
+        return p && p->name && p->name->view() == "Rust lifetimes and borrows";
+    })) << program->output();
+
+    // Star moves the row to the top.
+    click(g, row_x, row_y(1), 3);
+    click(g, row_x + 40, row_y(1) + 26);
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored(rust);
+        return p && p->is_pinned.value_or(false);
+    })) << program->output();
+    sleep_for(500ms);
+    screenshot("sidebar_starred.png");
+
+    // Typing in the search field leaves the one match.
+    click(g, row_x, search_y);
+    type_text("borrow");
+    sleep_for(500ms);
+    screenshot("sidebar_search.png");
+    const int left = g.x + 40;
+    const std::uint32_t text = 0x60646c;
+    EXPECT_TRUE(region_has(left, g.y + row_y(0) - 8, 200, 16, text, 48));
+    EXPECT_FALSE(region_has(left, g.y + row_y(1) - 8, 200, 16, text, 48));
+    EXPECT_FALSE(region_has(left, g.y + row_y(2) - 8, 200, 16, text, 48));
+
+    // The title bar's toggle slides the sidebar away.
+    click(g, 44, 24);
+    move_to(g, 600, 400);
+    sleep_for(800ms);
+    screenshot("sidebar_collapsed.png");
+    EXPECT_FALSE(region_has(left, g.y + row_y(0) - 8, 200, 16, text, 48));
+
+    send_close(windows[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
 
 } // namespace
 } // namespace vovud_ai_chat
