@@ -110,7 +110,10 @@ rizu::AnyElement render_text_input(const rizu::Entity<TextInputRenderer>& render
             area.style().inset.right = rizu::Length(Pixels(0));
             area.style().inset.bottom = rizu::Length(Pixels(0));
             area.style().inset.left = rizu::Length(Pixels(0));
-            box.child(std::move(area).scroll_handle(r.scroll_handle).child(std::move(content).into_any_element())
+            box.child(std::move(area)
+                          .scroll_handle(r.scroll_handle)
+                          .scrollbar_settings(props.vertical_scrollbar, props.horizontal_scrollbar)
+                          .child(std::move(content).into_any_element())
                           .into_any_element());
         }
 
