@@ -54,6 +54,8 @@ struct TextInputProps {
     // Handed to the scroll area of a multi-line input.
     std::optional<ScrollbarSettings> vertical_scrollbar;
     std::optional<ScrollbarSettings> horizontal_scrollbar;
+    // The selection's fill; none keeps the selection state's own colour.
+    std::optional<rizu::Hsla> highlight_color;
     std::optional<rizu::FocusHandle> focus_handle;
     std::optional<rizu::Entity<TextInputRenderer>> renderer;
     MaskFn mask;

@@ -86,6 +86,8 @@ rizu::AnyElement render_text_input(const rizu::Entity<TextInputRenderer>& render
         TextInputProps& props = r.props();
         rizu::Div box = rizu::Div::with_interactivity(std::exchange(props.interactivity, rizu::Interactivity{}));
         box.track_focus(r.focus_handle());
+        if (props.highlight_color)
+            r.selection.borrow_mut()->color = *props.highlight_color;
         rizu::StyleRefinement base = r.text_style_refinement();
         base.refine(box.style());
         box.style() = std::move(base);
