@@ -69,7 +69,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_conversation_drawer_content(
     }
     auto drawer = vovud_ui::DrawerContent::create(app);
     drawer.update(app, [&](vovud_ui::DrawerContent& d, rizu::Context<vovud_ui::DrawerContent>&) {
-        auto dismiss = d.popper_state()->renderer_handle();
+        auto dismiss = d.popper_state()->renderer();
         d.props().header = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
             [dismiss](const headless::DrawerOptions& o, Window&, App& app) {
                 return drawer_header(SharedString::from_static("Conversation"), dismiss, o.size, app);
