@@ -66,7 +66,7 @@ Entity<PromptsSectionRenderer> section_renderer(PromptList prompts, rizu::Window
 // Closes a kit overlay through its popper state.
 void dismiss_overlay(const headless::SharedPopperContentState& state, rizu::App& app)
 {
-    headless::emit_dismiss_event(state->renderer_handle(), app);
+    headless::emit_dismiss_event(state->renderer(), app);
 }
 
 rizu::AnyElement text_input_field(rizu::SharedString initial, std::string_view placeholder, bool multi_line,
