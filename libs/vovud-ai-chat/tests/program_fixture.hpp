@@ -58,6 +58,9 @@ public:
         std::string content_type = "text/event-stream";
         std::vector<std::string> chunks;
         std::chrono::milliseconds gap{20};
+        // After the last chunk the connection drops without ending the body,
+        // as a server that goes away mid-reply.
+        bool cut = false;
     };
     void answer_post(const std::string& path, Reply reply);
     void release_stalls();
