@@ -61,7 +61,11 @@ public:
         // After the last chunk the connection drops without ending the body,
         // as a server that goes away mid-reply.
         bool cut = false;
+        // When set, the reply answers only posts whose body holds this text
+        // (such as a model's id); such replies win over one without.
+        std::string when_posted;
     };
+    // Replaces the reply of the same path and `when_posted`.
     void answer_post(const std::string& path, Reply reply);
     void release_stalls();
 
