@@ -148,8 +148,10 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
     for (const auto& entity : threads) {
         const xmodels::Thread& thread = entity.read(app);
         auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
-            thread_section::ThreadSection{rizu::ElementId::code_location(), entity, provider, self.window_state,
-                                          self.app_state}
+            // Keyed by the thread: each column keeps its own scroll position.
+            thread_section::ThreadSection{rizu::ElementId(rizu::SharedString::from_static("ThreadSection"),
+                                                          static_cast<std::uint64_t>(thread.id)),
+                                          entity, provider, self.window_state, self.app_state}
                 .into_any_element());
         if (with_actions)
             std::move(column).child(column_actions(self, thread, border, app));
