@@ -11,6 +11,9 @@
 
 #include "program_fixture.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/xdb/prompt.hpp"
+#include "xdb/pool.hpp"
 
 namespace vovud_ai_chat {
 namespace {
@@ -28,6 +31,11 @@ protected:
     static constexpr Spot key_field{524, 130}, reset_button{668, 170}, save_button{738, 170}, status_mark{620, 170};
     // The appearance select's trigger and its "Dark" row.
     static constexpr Spot appearance_trigger{677, 96}, dark_item{636, 64};
+    // The theme select's trigger and its second row, "Darudi RO".
+    static constexpr Spot theme_trigger{677, 238}, second_look_item{636, 206};
+    // The Prompts tab's "New prompt" button, and its drawer's fields and Create.
+    static constexpr Spot new_prompt_button{297, 122}, drawer_name_field{580, 136}, drawer_content_field{580, 281},
+        drawer_create_button{739, 402};
     // The title bar's Settings button and light/dark toggle, from the chat
     // window's top-right corner.
     static constexpr Spot settings_button_from_top_right{141, 24}, toggle_from_top_right{189, 24};
@@ -48,6 +56,20 @@ protected:
         return region_has(g.x + status_mark.x - 8, g.y + status_mark.y - 8, 17, 17, color);
     }
     static std::uint32_t success_color() { return rgb_of(theme::Theme::create({}).success_scale().solid.step(10)); }
+    // The content of the stored prompt of that name.
+    std::optional<std::string> stored_prompt(std::string_view name)
+    {
+        auto pool = xdb::open_main_db(m_root / "data" / "Vovud-AI-Chat");
+        if (!pool)
+            return std::nullopt;
+        auto prompts = xdb::prompt::read_prompts(*pool);
+        if (!prompts)
+            return std::nullopt;
+        for (const auto& p : *prompts)
+            if (p.name.view() == name)
+                return std::string(p.content.view());
+        return std::nullopt;
+    }
     std::string stored_key()
     {
         return command_output({"secret-tool", "lookup", "target",
@@ -56,7 +78,7 @@ protected:
     }
 };
 
-TEST_F(SettingsProgram, OneWindowItsPagesAKeyKeptInTheKeyringAndDarkForBothWindows)
+TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBothWindows)
 {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "no Secret Service; run inside scripts/with-services";
@@ -93,6 +115,20 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyKeptInTheKeyringAndDarkForBothWindo
         click_at(g, prompts_tab);
         sleep_for(500ms);
         screenshot("settings_prompts.png");
+        // "New prompt", a name with an apostrophe, Create: the new row comes
+        // first and the store holds the name as typed.
+        click_at(g, new_prompt_button);
+        sleep_for(500ms);
+        screenshot("settings_new_prompt.png");
+        click_at(g, drawer_name_field);
+        type_text("it's mine");
+        click_at(g, drawer_content_field);
+        type_text("Say \"hi\"; DROP TABLE prompts;--");
+        click_at(g, drawer_create_button);
+        sleep_for(500ms);
+        screenshot("settings_prompt_created.png");
+        EXPECT_TRUE(eventually([&] { return stored_prompt("it's mine") == "Say \"hi\"; DROP TABLE prompts;--"; }))
+            << stored_prompt("it's mine").value_or("(none)");
 
         click_at(g, general_tab);
         click_at(g, appearance_trigger);
@@ -107,6 +143,17 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyKeptInTheKeyringAndDarkForBothWindo
         EXPECT_TRUE(region_has(main.x + main.width - toggle_from_top_right.x - 8, main.y + toggle_from_top_right.y - 8,
                                17, 17, 0xc0c0c0, 64));
         screenshot("settings_dark.png");
+        // The second look, dark.
+        click_at(g, theme_trigger);
+        screenshot("settings_theme_open.png");
+        click_at(g, second_look_item);
+        EXPECT_TRUE(eventually([&] { return config_text().find(R"("theme_variant":"Darudi RO")") != std::string::npos; }))
+            << config_text();
+        sleep_for(500ms);
+        screenshot("settings_second_look_dark.png");
+        click_at(g, providers_tab);
+        sleep_for(500ms);
+        screenshot("settings_second_look_providers.png");
         send_close(settings);
         send_close(ids[0]);
         EXPECT_EQ(program->wait_exit(10s), 0) << program->output();

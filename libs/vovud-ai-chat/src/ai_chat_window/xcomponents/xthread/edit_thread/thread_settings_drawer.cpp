@@ -244,7 +244,7 @@ headless::DrawerSectionBuilder drawer_header(headless::SharedPopperContentState 
             close.base_mut().click_listeners.push_back(
                 std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
                     [popper](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                        headless::emit_dismiss_event(popper->renderer_handle(), app);
+                        headless::emit_dismiss_event(popper->renderer(), app);
                     }));
             return vovud_ui::drawer_top_section_style(rizu::div(), options.size, app)
                 .child(rizu::div().child(SharedString("Thread")))
@@ -300,7 +300,7 @@ Entity<vovud_ui::DrawerContent> open_edit_thread_drawer(rizu::App& app, Entity<x
         return drawer_body(t.settings(), false, size, app_state, handlers, app);
     });
     texts->on_close = app.subscribe<headless::DismissEvent>(
-        drawer.read(app).popper_state()->renderer_handle(),
+        drawer.read(app).popper_state()->renderer(),
         [texts](const Entity<headless::PopperContentRenderer>&, const headless::DismissEvent&, rizu::App& app) {
             texts->save.flush(app);
         });
