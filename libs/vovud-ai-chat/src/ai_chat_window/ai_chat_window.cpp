@@ -280,8 +280,7 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
 Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
 {
     auto view = AIChatWindow::create(app_state, window, app);
-    // The kit's root gives the overlays (menus, drawers, dialogs) the
-    // window's font and colours too.
+    // The kit's root: drawers, popovers and tooltips draw in the kit's font.
     auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
     window.set_root_view(rizu::AnyView::from(root));
     return root;
