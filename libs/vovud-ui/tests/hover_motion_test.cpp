@@ -92,5 +92,43 @@ TEST(KitSendButton, TheArrowSpringsToAQuarterTallerFromItsBottomEdge)
     EXPECT_EQ(probe->clicks, 1) << "the caller's click listener stays";
 }
 
+
+// The composer's row: the button beside a field that takes all the width. The
+// arrow keeps its 16 px, sits in the button's middle and is clipped to the
+// button's circle, in both looks.
+TEST(KitSendButton, TheArrowKeepsItsSizeAndARoundClipInATightRowInBothLooks)
+{
+    for (const auto variant : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI}) {
+        SCOPED_TRACE(variant == theme::ThemeVariant::BriselUI ? "brisel" : "radix");
+        KitWindow w([](Window& window, App& app) {
+            Div row;
+            row.style().display = Display::Flex;
+            row.style().align_items = AlignItems::Center;
+            row.style().size.width = Length(Pixels(300));
+            Div field;
+            field.style().flex_grow = 1.0f;
+            field.style().size.width = Length(DefiniteLength::fraction(1));
+            field.style().size.height = Length(Pixels(24));
+            (void)std::move(row).child(std::move(field));
+            vovud_ui::child_button(row, vovud_ui::send_button_hover_motion(vovud_ui::Button(), window, app));
+            return row.into_any_element();
+        });
+        w.theme().variant = variant;
+        w.app->update([](App& cx) { serve_kit_icons(cx); });
+        w.draw();
+        const auto& sprites = w.scene().monochrome_sprites();
+        ASSERT_EQ(sprites.size(), 1u);
+        const auto& b = sprites.front().bounds;
+        EXPECT_EQ(width(b), 16.0f);
+        EXPECT_EQ(height(b), 16.0f);
+        EXPECT_EQ(left(b), 300.0f - 32.0f + 8.0f) << "centred in the button";
+        // The round button clips its content: a "full" radius left unclamped
+        // in that mask makes the renderer drop the whole arrow.
+        const auto& mask = sprites.front().content_mask;
+        EXPECT_EQ(mask.corner_radii.top_left.value, 16.0f);
+        EXPECT_EQ(mask.corner_radii.bottom_right.value, 16.0f);
+    }
+}
+
 } // namespace
 } // namespace vovud_ui_test

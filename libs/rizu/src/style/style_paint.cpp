@@ -30,6 +30,18 @@ Corners<Pixels> Style::corner_radii_pixels(Pixels rem_size) const
     return corner_radii.map([rem_size](AbsoluteLength l) { return l.to_pixels(rem_size); });
 }
 
+namespace {
+
+// A radius beyond half the shorter side would make the corners overlap, and a
+// "full" radius is too large for the mask's distance field.
+Corners<Pixels> radii_on(const Style& style, const Bounds<Pixels>& bounds, Pixels rem_size)
+{
+    const float half = 0.5f * std::min(bounds.size.width.value, bounds.size.height.value);
+    return style.corner_radii_pixels(rem_size).map([half](Pixels r) { return Pixels(std::min(r.value, half)); });
+}
+
+} // namespace
+
 Edges<Pixels> Style::border_widths_pixels(Pixels rem_size) const
 {
     return border_widths.map([rem_size](AbsoluteLength l) { return l.to_pixels(rem_size); });
@@ -176,7 +188,7 @@ std::optional<ContentMask<Pixels>> Style::overflow_mask(const Bounds<Pixels>& bo
     }
     Bounds<Pixels> clip = Bounds<Pixels>::from_corners({Pixels(left), Pixels(top)}, {Pixels(right), Pixels(bottom)});
     ContentMask<Pixels> mask = ContentMask<Pixels>::covering(clip);
-    mask.corner_radii = corner_radii_pixels(rem_size);
+    mask.corner_radii = radii_on(*this, bounds, rem_size);
     mask.corner_superellipse = corner_superellipse.value_or(0);
     return mask;
 }
@@ -198,10 +210,7 @@ void Style::end_text(PaintContext& cx) { cx.pop_text_style(); }
 
 Corners<Pixels> Style::paint_background_layers(const Bounds<Pixels>& bounds, PaintContext& cx) const
 {
-    // A radius beyond half the shorter side would make the corners overlap.
-    const float half = 0.5f * std::min(bounds.size.width.value, bounds.size.height.value);
-    const Corners<Pixels> radii =
-        corner_radii_pixels(cx.rem_size()).map([half](Pixels r) { return Pixels(std::min(r.value, half)); });
+    const Corners<Pixels> radii = radii_on(*this, bounds, cx.rem_size());
     const float superellipse = corner_superellipse.value_or(0);
 
     if (glass_type) {

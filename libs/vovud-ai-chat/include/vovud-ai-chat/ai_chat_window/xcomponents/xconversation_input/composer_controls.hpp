@@ -56,7 +56,7 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
                                    bool fill = false);
 
 // The arrow that sends.
-rizu::AnyElement send_button(Handler on_send);
+rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app);
 
 // The add button and one chip per attached file.
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app);
