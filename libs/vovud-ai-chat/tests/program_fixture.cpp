@@ -34,7 +34,7 @@ struct ModelServer::State {
     std::set<std::string> paths;
     std::map<std::string, std::string> authorization;
     std::map<std::string, std::string> gets;
-    std::map<std::string, Reply> posts;
+    std::map<std::string, std::vector<Reply>> posts;
     std::map<std::string, std::vector<std::string>> bodies;
 
     void remember(const httplib::Request& req)
@@ -69,13 +69,17 @@ ModelServer::ModelServer() : m_state(std::make_unique<State>())
         {
             std::lock_guard lock(s.mutex);
             s.bodies[req.path].push_back(req.body);
-            auto it = s.posts.find(req.path);
-            if (it == s.posts.end()) {
+            const Reply* found = nullptr;
+            if (auto it = s.posts.find(req.path); it != s.posts.end())
+                for (const auto& r : it->second)
+                    if (req.body.find(r.when_posted) != std::string::npos && (!found || found->when_posted.empty()))
+                        found = &r;
+            if (!found) {
                 res.status = 404;
                 res.set_content(R"({"error":{"message":"no such route"}})", "application/json");
                 return;
             }
-            reply = it->second;
+            reply = *found;
         }
         res.status = reply.status;
         auto chunks = std::make_shared<std::vector<std::string>>(std::move(reply.chunks));
@@ -125,7 +129,9 @@ void ModelServer::answer_get(const std::string& path, std::string body)
 void ModelServer::answer_post(const std::string& path, Reply reply)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->posts[path] = std::move(reply);
+    auto& replies = m_state->posts[path];
+    std::erase_if(replies, [&](const Reply& r) { return r.when_posted == reply.when_posted; });
+    replies.push_back(std::move(reply));
 }
 
 void ModelServer::release_stalls()

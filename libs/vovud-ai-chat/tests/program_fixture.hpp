@@ -58,7 +58,11 @@ public:
         std::string content_type = "text/event-stream";
         std::vector<std::string> chunks;
         std::chrono::milliseconds gap{20};
+        // When set, the reply answers only posts whose body holds this text
+        // (such as a model's id); such replies win over one without.
+        std::string when_posted;
     };
+    // Replaces the reply of the same path and `when_posted`.
     void answer_post(const std::string& path, Reply reply);
     void release_stalls();
 

@@ -7,6 +7,7 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/form/settings_panel.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/select/select_content.hpp"
 #include "vovud-ui/components/select/select_trigger.hpp"
@@ -69,10 +70,10 @@ rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float v
 {
     const auto& state = app_state.read(app);
     const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
-    auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset);
+    auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset, app);
     std::size_t row_ix = 0;
     for (auto& group : xsettings::general_section(app, state)) {
-        auto box = group_container(group.heading, c);
+        auto box = group_container(group.heading, c, app);
         for (auto& row : group.rows) {
             box = std::move(box).child(bordered_row(c)
                                            .child(description_text(row.description, c))
@@ -121,35 +122,23 @@ rizu::Div settings_text_font(rizu::Div d)
     return d;
 }
 
-rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset)
+rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset, rizu::App& app)
 {
-    return rizu::div()
+    return vovud_ui::settings_panel_style(rizu::div(), app)
         .id(std::move(id))
-        .flex()
-        .flex_col()
         .items_center()
-        .flex_grow()
         .flex_basis(rizu::Length(px(0)))
-        .min_w(rizu::Length(px(0)))
-        .h_full()
         .overflow_y_scroll()
         .pt(rizu::DefiniteLength(px(vertical_inset)))
         .pb(rizu::DefiniteLength(px(vertical_inset)));
 }
 
-rizu::Div group_container(std::string_view heading, const SettingsColors& c)
+rizu::Div group_container(std::string_view heading, const SettingsColors& c, rizu::App& app)
 {
     auto title = settings_text_font(rizu::div());
     title.style().text.font_weight = rizu::FontWeight::medium();
-    return rizu::div()
-        .flex()
-        .flex_col()
+    return vovud_ui::section_column_style(rizu::div(), app)
         .flex_none()
-        .w_full()
-        .max_w(rizu::Length(rizu::rems(64)))
-        .px(rizu::DefiniteLength(px(32)))
-        .py(rizu::DefiniteLength(px(16)))
-        .gap(rizu::DefiniteLength(px(8)))
         .child(std::move(title)
                    .text_size(rizu::AbsoluteLength(px(16)))
                    .text_color(c.text)

@@ -1,8 +1,8 @@
 #pragma once
 
 // The settings window's own frame pieces: its colours from the theme in
-// force, the scrolling column of a section, a titled group and a bordered
-// row. The controls themselves come from the application kit.
+// force, a titled group and a bordered row, over the kit's panel styles. The
+// controls themselves come from the application kit.
 
 #include <string_view>
 
@@ -41,10 +41,10 @@ SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode);
 // The interface font.
 rizu::Div settings_text_font(rizu::Div d);
 
-// A section's column, scrolling vertically, `vertical_inset` above and below.
-rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset);
-// A group of rows under a heading.
-rizu::Div group_container(std::string_view heading, const SettingsColors& colors);
+// A section's panel, scrolling vertically, `vertical_inset` above and below.
+rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset, rizu::App& app);
+// A group of rows under a heading, in the kit's section column.
+rizu::Div group_container(std::string_view heading, const SettingsColors& colors, rizu::App& app);
 // A row with a bottom border at half the border's opacity.
 rizu::Div bordered_row(const SettingsColors& colors);
 

@@ -176,6 +176,7 @@ rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWin
                                .toaster = state.toaster,
                                .vertical_inset = state.vertical_inset}
                    .into_any_element())
+        .child(rizu::AnyView::from(state.toaster).into_any_element())
         .into_any_element();
 }
 

@@ -49,11 +49,9 @@ struct IconButton {
 // passes its own place, which is the button's identity.
 AnyElement icon_button(IconButton b, std::source_location at = std::source_location::current())
 {
-    vovud_ui::Button button(at);
+    vovud_ui::Button button = vovud_ui::title_bar_button(at);
     (void)std::move(button)
                  .child_svg(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::Pixels(18))).flex_none())
-                 .size(3)
-                 .variant(vovud_ui::ButtonVariant::Ghost)
                  .color_variant(b.color)
                  .disabled(b.disabled)
                  .tab_index(0);
