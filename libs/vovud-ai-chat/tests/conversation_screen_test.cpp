@@ -338,5 +338,47 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
     screenshot("conversation_followed_to_the_end.png");
 }
 
+// Edit, bookmark and delete from the action bars of the three columns.
+TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
+{
+    seed(1);
+    open_seeded();
+    // The drawer's text area and its buttons, right of the sidebar.
+    constexpr int drawer_text_x = 868, drawer_text_y = 184, drawer_save_x = 1203, drawer_save_y = 277;
+    constexpr int drawer_close_x = 1220, drawer_close_y = 39;
+
+    // Edit alpha's answer: a one-text message stays plain text.
+    click(m_g, bar_x(0, 2), bar_first_row);
+    sleep_for(500ms);
+    click(m_g, drawer_text_x, drawer_text_y);
+    key("ctrl+a");
+    type_text("Edited by hand");
+    screenshot("conversation_edit_drawer.png");
+    click(m_g, drawer_save_x, drawer_save_y);
+    EXPECT_TRUE(eventually([&] { return stored_text(m_threads[0], 1) == "Edited by hand"; })) << stored_text(m_threads[0], 1);
+
+    // Bookmark beta's answer: the title bar's drawer shows its card.
+    click(m_g, bar_x(1, 1), bar_first_row);
+    EXPECT_TRUE(eventually([&] {
+        auto messages = stored_messages(m_threads[1]);
+        return messages.size() == 2 && messages[1].is_pinned.value_or(false);
+    }));
+    move_to(m_g, 300, 600);
+    sleep_for(300ms);
+    click(m_g, 1022, 23);
+    sleep_for(500ms);
+    screenshot("conversation_bookmarks_drawer.png");
+    click(m_g, drawer_close_x, drawer_close_y);
+
+    // Delete gamma's answer: its column keeps the question.
+    click(m_g, bar_x(2, 2), bar_second_row);
+    sleep_for(300ms);
+    screenshot("conversation_delete_message_dialog.png");
+    click(m_g, m_g.width / 2 + 136, m_g.height / 2 + 37);
+    EXPECT_TRUE(eventually([&] { return stored_messages(m_threads[2]).size() == 1; }));
+    sleep_for(300ms);
+    screenshot("conversation_message_deleted.png");
+}
+
 } // namespace
 } // namespace vovud_ai_chat

@@ -31,6 +31,8 @@ protected:
     static constexpr Spot key_field{524, 130}, reset_button{668, 170}, save_button{738, 170}, status_mark{620, 170};
     // The appearance select's trigger and its "Dark" row.
     static constexpr Spot appearance_trigger{677, 96}, dark_item{636, 64};
+    // The theme select's trigger and its second row, "Darudi RO".
+    static constexpr Spot theme_trigger{677, 238}, second_look_item{636, 206};
     // The Prompts tab's "New prompt" button, and its drawer's fields and Create.
     static constexpr Spot new_prompt_button{297, 122}, drawer_name_field{580, 136}, drawer_content_field{580, 281},
         drawer_create_button{739, 402};
@@ -141,6 +143,17 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         EXPECT_TRUE(region_has(main.x + main.width - toggle_from_top_right.x - 8, main.y + toggle_from_top_right.y - 8,
                                17, 17, 0xc0c0c0, 64));
         screenshot("settings_dark.png");
+        // The second look, dark.
+        click_at(g, theme_trigger);
+        screenshot("settings_theme_open.png");
+        click_at(g, second_look_item);
+        EXPECT_TRUE(eventually([&] { return config_text().find(R"("theme_variant":"Darudi RO")") != std::string::npos; }))
+            << config_text();
+        sleep_for(500ms);
+        screenshot("settings_second_look_dark.png");
+        click_at(g, providers_tab);
+        sleep_for(500ms);
+        screenshot("settings_second_look_providers.png");
         send_close(settings);
         send_close(ids[0]);
         EXPECT_EQ(program->wait_exit(10s), 0) << program->output();

@@ -313,7 +313,7 @@ rizu::AnyElement render_section(const Entity<AppState>& app_state, const Entity<
         XLOG_DEBUG(renderer_target, "returning, empty div");
         return rizu::div().into_any_element();
     }
-    const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
+    const SettingsColors c = settings_colors(app);
     auto new_prompt_root =
         vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
             .child(with_tooltip(std::move(vovud_ui::Button())

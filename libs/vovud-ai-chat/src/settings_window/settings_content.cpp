@@ -69,7 +69,7 @@ rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::Gen
 rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float vertical_inset, rizu::App& app)
 {
     const auto& state = app_state.read(app);
-    const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
+    const SettingsColors c = settings_colors(app);
     auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset, app);
     std::size_t row_ix = 0;
     for (auto& group : xsettings::general_section(app, state)) {
@@ -88,21 +88,15 @@ rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float v
 
 using namespace settings_content_ops;
 
-SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode)
+SettingsColors settings_colors(rizu::App& app)
 {
-    if (const auto* t = app.try_global<theme::Theme>()) {
-        if (t->variant == theme::ThemeVariant::BriselUI) {
-            const auto& base = t->polychromy().base;
-            return {base.background, base.muted, base.border, base.foreground, base.muted_foreground, base.accent};
-        }
-        const auto& gray = t->radix.gray_scale().scales.solid;
-        return {t->background(), gray.step(2), t->border(), gray.step(12), gray.step(11), gray.step(4)};
+    const auto& t = theme::Theme::global(app);
+    if (t.variant == theme::ThemeVariant::BriselUI) {
+        const auto& base = t.polychromy().base;
+        return {base.border, base.foreground, base.muted_foreground};
     }
-    if (mode == xstd::LightDarkMode::Dark)
-        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0x18191bff), rizu::hsla_from_u32(0x363a3fff),
-                rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff), rizu::hsla_from_u32(0x2e3135ff)};
-    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0xf9f9fbff), rizu::hsla_from_u32(0xd9d9e0ff),
-            rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff), rizu::hsla_from_u32(0xe8e8ecff)};
+    const auto& gray = t.radix.gray_scale().scales.solid;
+    return {t.border(), gray.step(12), gray.step(11)};
 }
 
 vovud_ui::Button with_tooltip(vovud_ui::Button button, rizu::SharedString text)

@@ -9,17 +9,13 @@
 #include "rizu/app.hpp"
 #include "rizu/div.hpp"
 #include "vovud-ui/components/button/button.hpp"
-#include "xstd/theme_mode.hpp"
 
 namespace vovud_ai_chat::settings_window {
 
 struct SettingsColors {
-    rizu::Hsla background;
-    rizu::Hsla sidebar;
     rizu::Hsla border;
     rizu::Hsla text;
     rizu::Hsla muted;
-    rizu::Hsla selected;
 };
 
 // Adds a click listener to a kit button.
@@ -35,8 +31,8 @@ vovud_ui::Button on_click(vovud_ui::Button button, F&& f)
 // Gives a kit button a one-line tooltip.
 vovud_ui::Button with_tooltip(vovud_ui::Button button, rizu::SharedString text);
 
-// The theme's colours; fixed ones where no theme is installed (headless).
-SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode);
+// The theme's colours in the look and mode in force.
+SettingsColors settings_colors(rizu::App& app);
 
 // The interface font.
 rizu::Div settings_text_font(rizu::Div d);

@@ -317,7 +317,9 @@ rizu::Entity<vovud_ui::DrawerContent> bookmarks_drawer(const rizu::Entity<xmodel
                         xmodels::message::delete_bookmarked_message(app, state, thread_id, id);
                         w.refresh();
                     });
-                    auto text = rizu::div().overflow_hidden().max_h(rizu::Length(rizu::rems(4.5f)));
+                    // The clamp alone sets the height: a fixed one cut the third line
+                    // of fonts taller than 1.5 rem.
+                    auto text = rizu::div().overflow_hidden();
                     text.style().text.line_clamp = 3;
                     if (markdown)
                         std::move(text).child(*markdown);
