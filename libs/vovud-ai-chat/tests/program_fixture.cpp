@@ -84,9 +84,14 @@ ModelServer::ModelServer() : m_state(std::make_unique<State>())
         res.status = reply.status;
         auto chunks = std::make_shared<std::vector<std::string>>(std::move(reply.chunks));
         const auto gap = reply.gap;
+        const bool cut = reply.cut;
         res.set_chunked_content_provider(
-            reply.content_type, [&s, chunks, gap, next = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+            reply.content_type,
+            [&s, chunks, gap, cut, next = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
                 if (next >= chunks->size()) {
+                    // Refusing to go on closes the connection without the last chunk.
+                    if (cut)
+                        return false;
                     sink.done();
                     return true;
                 }

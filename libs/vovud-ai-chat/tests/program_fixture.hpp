@@ -58,6 +58,9 @@ public:
         std::string content_type = "text/event-stream";
         std::vector<std::string> chunks;
         std::chrono::milliseconds gap{20};
+        // After the last chunk the connection drops without ending the body,
+        // as a server that goes away mid-reply.
+        bool cut = false;
         // When set, the reply answers only posts whose body holds this text
         // (such as a model's id); such replies win over one without.
         std::string when_posted;

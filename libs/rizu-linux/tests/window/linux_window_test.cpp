@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <EGL/egl.h>
 #include <SDL.h>
 
@@ -484,6 +486,21 @@ TEST_F(LinuxWindowTest, ATileMadeWhileAnotherWindowsContextIsCurrentDrawsInItsOw
     EXPECT_EQ(pixels[at + 2], 0);
     other->reset();
     platform().pump_events(10);
+}
+
+// Uncovered without a compositor, the window has lost its pixels: the frame
+// it asks for must reach the screen even though nothing changed.
+TEST_F(LinuxWindowTest, AnExposedWindowPresentsItsFrameAgain)
+{
+    std::vector<RequestFrameOptions> requests;
+    window->on_request_frame([&](RequestFrameOptions options) { requests.push_back(options); });
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->sdl_window_id();
+    push(exposed);
+    pump_until([&] { return std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }); }, 5s);
+    EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }));
 }
 
 } // namespace rizu_linux
