@@ -1,3 +1,4 @@
+#include "vovud-ui/components/window/window_root.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 
 #include <fmt/format.h>
@@ -294,7 +295,8 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
 Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
 {
     auto view = AIChatWindow::create(app_state, window, app);
-    auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+    // The kit's root: drawers, popovers and tooltips draw in the kit's font.
+    auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
     window.set_root_view(rizu::AnyView::from(root));
     return root;
 }
