@@ -1,6 +1,6 @@
 #include "radix-themes/components/select_trigger.hpp"
 
-#include <radix-icons/radix_icon_element.hpp>
+#include <rizu-image/svg.hpp>
 #include <rizu/div.hpp>
 
 #include "headless/component_element.hpp"
@@ -14,7 +14,8 @@ rizu::AnyElement SelectTrigger::into_any_element() &&
     return rizu::AnyElement::from(headless::ComponentElement(
         "radix_themes::components::select::select_trigger::select_trigger::SelectTrigger",
         [inner = std::move(m_inner), label = std::move(m_label)](rizu::Window&, rizu::App& app) mutable {
-            apply_button_look(inner, theme::Theme::global(app), false);
+            const theme::Theme& theme = theme::Theme::global(app);
+            apply_button_look(inner, theme, false);
             rizu::Div box;
             box.style() = kit_common::truncate(std::move(box.style()));
             box.style().flex_grow = 1;
@@ -27,7 +28,9 @@ rizu::AnyElement SelectTrigger::into_any_element() &&
             icon.flex_shrink = 0;
             return std::move(inner)
                 .child(std::move(box).into_any_element())
-                .child(radix_icons::radix_icon(radix_icons::RadixIcon::ChevronDown).with_style(icon).into_any_element())
+                .child(rizu_image::set_svg_icon_path(rizu_image::svg(), theme.icons.chevron_down.view())
+                           .with_style(icon)
+                           .into_any_element())
                 .into_any_element();
         }));
 }
