@@ -1,6 +1,6 @@
 #include "theme/theme.hpp"
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/div.hpp"
 
 namespace theme {
