@@ -108,6 +108,12 @@ TEST(RequestModels, FailuresCarryTheProviderWordStatusAndBody)
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message(), "OpenRouter request models error");
     EXPECT_EQ(bad.error().chain().size(), 2u);
+    RouteServer refusing;
+    refusing.route("/api/v1/models", {401, "missing key", "text/plain"});
+    auto refused = block_on(request_models(make_provider(ProviderKind::OpenRouter, refusing.base())));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().chain(),
+              std::vector<std::string>{"OpenRouter request models error: 401 Unauthorized missing key"});
     // The key check comes before any traffic; a catalogue kind needs none.
     auto before = server.received().size();
     auto fixed = block_on(request_models(make_provider(ProviderKind::Anthropic, "http://127.0.0.1:9")));

@@ -549,7 +549,9 @@ void CurlEngine::finish(const std::shared_ptr<Transfer>& t, std::optional<xstd::
             else
                 t->head.emplace(std::unexpected(xstd::Error(request_error("the exchange ended without a response"))));
         } else if (error && !t->cancelled) {
-            t->body_error = std::move(error);
+            // Readers of a stream report the cause of a body that failed: the
+            // library's error is that cause.
+            t->body_error = std::move(*error).context("error decoding response body");
         }
         t->finished = true;
         std::swap(head_waker, t->head_waker);

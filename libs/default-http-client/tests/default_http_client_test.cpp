@@ -198,7 +198,8 @@ TEST(DefaultHttpClient, SilentStreamTripsTheIdleLimitButSlowOneDoesNot)
     auto text = block_on(http_client::read_to_string(std::move(r->body)));
     release = true;
     ASSERT_FALSE(text);
-    EXPECT_EQ(text.error().message(), "Request error, operation timed out");
+    EXPECT_EQ(text.error().chain(),
+              (std::vector<std::string>{"error decoding response body", "Request error, operation timed out"}));
 }
 
 TEST(DefaultHttpClient, KnownLengthBodyKeepsTheTotalLimit)

@@ -156,3 +156,69 @@ TEST(Caret, SelectionRowsCoverTheSelectedRows)
 
 } // namespace
 } // namespace headless_test
+
+namespace headless_test {
+namespace {
+
+TEST(Layout, SpanStylesColourTheDisplayedTextAndStaleRunsAreCut)
+{
+    InputFixture f(false, [](headless::TextInputProps& p) { p.default_value = rizu::SharedString("keyword rest"); });
+    const Hsla red = hsla(0, 1, 0.5f, 1);
+    std::size_t seen_len = 0;
+    f.update([&](TextInputRenderer& r, TextInputRenderer::Cx&, Window&) {
+        r.span_styles = std::make_shared<std::function<std::vector<SpanStyleRun>(const TextInputRenderer&, App&)>>(
+            [&](const TextInputRenderer& self, App&) {
+                seen_len = self.text().len();
+                SpanStyle style;
+                style.color = red;
+                // Still the old length after the text shrinks: must not run past it.
+                return std::vector<SpanStyleRun>{{style, 7}};
+            });
+        r.is_layout_valid = false;
+    });
+    f.draw();
+    EXPECT_EQ(seen_len, 12u);
+    {
+        const auto& runs = f.r().lines.at(0).style_runs;
+        ASSERT_EQ(runs.size(), 2u);
+        EXPECT_EQ(runs[0].len, 7u);
+        EXPECT_EQ(runs[0].color, red);
+        EXPECT_EQ(runs[1].len, 5u);
+        EXPECT_NE(runs[1].color, red) << "text past the runs keeps the input's style";
+    }
+    f.key("ctrl-a");
+    f.type("key");
+    const auto& runs = f.r().lines.at(0).style_runs;
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].len, 3u);
+    EXPECT_EQ(runs[0].color, red);
+}
+
+TEST(Layout, TheTextAreaHandsItsScrollbarSettingsToItsScrollbar)
+{
+    // The thumb of a 2-row area over 8 lines: the only 8 px wide quad.
+    auto thumb_top = [](std::optional<headless::ScrollbarSettings> vertical) {
+        InputFixture area(true, [vertical](headless::TextInputProps& p) {
+            p.rows = 2;
+            p.vertical_scrollbar = vertical;
+        });
+        area.type("1\n2\n3\n4\n5\n6\n7\n8");
+        area.key("ctrl-home");
+        std::optional<float> top;
+        for (const Quad& q : area.window().rendered_frame().scene.quads())
+            if (q.bounds.size.width == ScaledPixels(8))
+                top = q.bounds.origin.y.value;
+        return top;
+    };
+    const auto plain = thumb_top(std::nullopt);
+    headless::ScrollbarSettings inset;
+    inset.insets = Edges<AbsoluteLength>{AbsoluteLength(Pixels(10)), AbsoluteLength(Pixels(0)),
+                                         AbsoluteLength(Pixels(0)), AbsoluteLength(Pixels(0))};
+    const auto shortened = thumb_top(inset);
+    ASSERT_TRUE(plain);
+    ASSERT_TRUE(shortened);
+    EXPECT_FLOAT_EQ(*shortened - *plain, 10);
+}
+
+} // namespace
+} // namespace headless_test

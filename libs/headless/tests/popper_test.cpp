@@ -56,7 +56,7 @@ struct Popup {
     headless::SharedPopperContentState popper_state() const { return state; }
     AnyElement render(Window& window, Context<Popup>& cx)
     {
-        auto renderer = state->renderer_handle();
+        auto renderer = state->renderer();
         if (headless::is_dismissing(renderer, cx.app)) {
             headless::emit_dismiss_completed_event(renderer, cx.app);
             return div().into_any_element();
@@ -72,7 +72,7 @@ struct Popup {
         return app.new_entity<Popup>([&](Context<Popup>& cx) {
             Popup p{headless::PopperContentState::create(app), {}};
             p.subscription = cx.template subscribe<headless::DismissEvent>(
-                p.state->renderer_handle(),
+                p.state->renderer(),
                 [](Popup&, const Entity<headless::PopperContentRenderer>& r, const headless::DismissEvent&,
                    Context<Popup>& cx) { headless::set_dismissing(r, cx.app); });
             return p;
@@ -134,7 +134,7 @@ TEST(PopperRoot, PressOpensOneOverlayAndFocusMovesIntoIt)
 
     // A dismiss closes it; focus goes back to the box focused before.
     f.app->update([&](App& cx) {
-        headless::emit_dismiss_event(cx.read(*f.opened).popper_state()->renderer_handle(), cx);
+        headless::emit_dismiss_event(cx.read(*f.opened).popper_state()->renderer(), cx);
     });
     f.draw();
     f.draw();
@@ -151,6 +151,16 @@ TEST(PopperRoot, ClosingWithNothingFocusedBeforeClearsFocus)
     f.draw();
     EXPECT_EQ(f.overlay_count(), 0u);
     EXPECT_EQ(f.focused(), std::nullopt);
+}
+
+TEST(PopperContentStateDeathTest, AskingForAMissingRendererStops)
+{
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
+    auto app = App::create(platform);
+    auto state = headless::PopperContentState::create(*app);
+    (void)state->renderer();
+    state->renderer_entity.reset();
+    EXPECT_DEATH((void)state->renderer(), "Defaultable option value must be present");
 }
 
 TEST(PopperRoot, NoContentOpensNothing)

@@ -1,6 +1,7 @@
 #include "kit-common/data_grid.hpp"
 
 #include <charconv>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <xlog/log.hpp>
@@ -14,6 +15,9 @@ namespace kit_data_grid_cpp {
 template <typename F>
 std::string shortest(F value)
 {
+    // to_chars says "nan"; the infinities already read "inf" and "-inf".
+    if (std::isnan(value))
+        return "NaN";
     char buffer[400];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (result.ec != std::errc())
@@ -23,7 +27,10 @@ std::string shortest(F value)
 
 std::string date_text(std::chrono::year_month_day d)
 {
-    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+    // Years outside 0 to 9999 carry their sign, with at least four digits.
+    const int year = static_cast<int>(d.year());
+    const std::string sign = year < 0 ? "-" : year > 9999 ? "+" : "";
+    return fmt::format("{}{:04}-{:02}-{:02}", sign, year < 0 ? -year : year, static_cast<unsigned>(d.month()),
                        static_cast<unsigned>(d.day()));
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include <rizu-image/img.hpp>
 #include <rizu/clipboard.hpp>
 #include <rizu/div.hpp>
+#include <xfile/image_source.hpp>
 
 #include "headless/components/button/button.hpp"
 #include "headless/components/layout/kit_layout.hpp"
@@ -270,6 +272,38 @@ void make_copy_button(headless::Button& button, rizu::SharedString code)
             [code = std::move(code)](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
                 app.platform().write_to_clipboard(rizu::ClipboardItem::new_string(std::string(code.view())));
             }));
+}
+
+rizu_image::ImageSource resolve_image_source(std::string_view url)
+{
+    xstd::Result<rizu::ImageSource> read = xfile::read_image_source(url);
+    if (read)
+        return rizu_image::ImageSource(*read);
+    // Decoded already and without frames: nothing to load, draw or log.
+    static const auto empty = std::make_shared<const rizu_image::RenderImage>();
+    return rizu_image::ImageSource(empty);
+}
+
+void fill_image_callback(headless::rich_text::RichTextCallbacks& cb, rizu::StyleRefinement frame)
+{
+    using namespace rich_text_cpp;
+    if (cb.image)
+        return;
+    cb.image = rt::shared_callback<RichTextComponentBox(const rt::ImageTag&, rizu::Window&, rizu::App&)>(
+        [frame = std::move(frame)](const rt::ImageTag& tag, rizu::Window&, rizu::App& app) {
+            const Theme& theme = Theme::global(app);
+            const float corners = radius_on(theme, theme.radius, 0, 3);
+            rizu::Div box;
+            box.style() = frame;
+            set_corners(box.style(), corners);
+            box.style().overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
+            rizu::StyleRefinement fill;
+            fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
+            fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1));
+            set_corners(fill, corners);
+            box.child(rizu_image::img(resolve_image_source(tag.url.view())).with_style(std::move(fill)));
+            return element_component(std::move(box).into_any_element());
+        });
 }
 
 } // namespace kit_common

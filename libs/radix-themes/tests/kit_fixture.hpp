@@ -5,6 +5,9 @@
 // (each as a sprite with its bounds) and helpers that read the painted scene
 // back: quads, shadows and glyph sprites, with colours compared at 1/255.
 
+#include <algorithm>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,7 +50,8 @@ public:
     void set_cursor_style(CursorStyle style) override { cursor = style; }
     std::optional<GlyphAtlas> glyph_atlas() override
     {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
+        return [this](const RenderGlyphParams& params,
+                      const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
                    -> xstd::Result<std::optional<AtlasTile>> {
             auto glyph = rasterize();
             if (!glyph)
@@ -55,6 +59,7 @@ public:
             AtlasTile tile;
             tile.tile_id = ++m_tiles;
             tile.bounds = {{}, glyph->size};
+            glyph_of_tile[tile.tile_id] = params.glyph_id;
             return tile;
         };
     }
@@ -83,6 +88,8 @@ public:
 
     std::optional<CursorStyle> cursor;
     std::unique_ptr<PlatformInputHandler> input_handler;
+    // The test text system's glyph ids are the characters themselves.
+    std::map<std::uint32_t, GlyphId> glyph_of_tile;
 
 private:
     std::uint32_t m_tiles = 0;
@@ -276,6 +283,21 @@ struct KitWindow {
     std::vector<MonochromeSprite> glyphs()
     {
         std::vector<MonochromeSprite> out(scene().monochrome_sprites().begin(), scene().monochrome_sprites().end());
+        return out;
+    }
+    // The painted characters inside `area`, left to right (test text system only).
+    std::string text_in(const ScaledBounds& area)
+    {
+        std::vector<std::pair<float, char32_t>> found;
+        for (const MonochromeSprite& g : glyphs()) {
+            const auto ch = surface->glyph_of_tile.find(g.tile.tile_id);
+            if (ch != surface->glyph_of_tile.end() && area.contains(g.bounds.origin))
+                found.emplace_back(left(g.bounds), ch->second);
+        }
+        std::sort(found.begin(), found.end());
+        std::string out;
+        for (const auto& [x, ch] : found)
+            out += ch < 0x80 ? static_cast<char>(ch) : '?';
         return out;
     }
 };

@@ -92,5 +92,41 @@ TEST(RadixRichText, GapsHeadingsTableBordersAndTheCodeBlock)
     EXPECT_EQ(w.clipboard(), std::optional<std::string>("fn main() {}"));
 }
 
+// One image paragraph in a column of `width` pixels.
+KitWindow::Build image_in_column(std::string markdown, float width)
+{
+    return [markdown = std::move(markdown), width](Window&, App&) {
+        Div root;
+        root.style().size.width = Length(Pixels(width));
+        radix_themes::RichText text(ElementId("text"));
+        text.inner().markdown(SharedString(markdown));
+        root.child(std::move(text).into_any_element());
+        return root.into_any_element();
+    };
+}
+
+TEST(RadixRichText, ImagesTakeSixtyPercentWithinTwoToFourHundredPixelsAndRoundedCorners)
+{
+    const std::string picture = std::string("file://") + VOVUD_TEST_FIXTURES + "/red_2x2.png";
+    struct Case {
+        float column;
+        float frame;
+    };
+    // 60 % of 500 is 300; of 200, 120 is raised to 200; of 1000, 600 is cut to 400.
+    for (Case c : {Case{500, 300}, Case{200, 200}, Case{1000, 400}}) {
+        KitWindow w(image_in_column("![red](" + picture + ")\n", c.column), theme::Theme::create({}), 1100, 600);
+        w.draw();
+        const auto& sprites = w.scene().polychrome_sprites();
+        ASSERT_EQ(sprites.size(), 1u) << "column " << c.column;
+        EXPECT_EQ(width(sprites[0].bounds), c.frame) << "column " << c.column;
+        EXPECT_EQ(sprites[0].corner_radii.top_left.value, 6.0f) << "radius step 3 at Medium";
+    }
+    // An address that cannot be read draws nothing, and the text goes on.
+    KitWindow missing(image_in_column("![gone](file:///no/such/picture.png)\n\nAfter.\n", 500));
+    EXPECT_TRUE(missing.scene().polychrome_sprites().empty());
+    EXPECT_FALSE(missing.glyphs().empty());
+}
+
 } // namespace
 } // namespace radix_themes_test
+

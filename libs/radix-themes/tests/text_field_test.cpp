@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "headless/actions.hpp"
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "radix-themes/components/text_field.hpp"
@@ -90,6 +91,22 @@ TEST(RadixTextField, FocusShowsTheOutlineInAlphaEight)
         if (near(q.border_color, outline) && q.border_widths.top.value == 2)
             found = true;
     EXPECT_TRUE(found) << "a 2-pixel outline in alpha 8 of the field's scale";
+}
+
+TEST(RadixTextField, SelectionIsPaintedInAlphaFiveOfTheFieldsScale)
+{
+    for (FieldVariant variant : {FieldVariant::Surface, FieldVariant::Soft}) {
+        FieldOptions options{.size = 2, .variant = variant, .color_variant = theme::ColorVariant::Danger};
+        KitWindow w(field_in_column(options));
+        w.app->bind_keys(headless::default_key_bindings());
+        w.click(20, 16);
+        w.key("ctrl-a");
+        const auto& paths = w.scene().paths();
+        ASSERT_EQ(paths.size(), 1u) << "one highlight path over the selected text";
+        EXPECT_TRUE(near(paths[0].fill.color, radix_themes::field_highlight(w.theme(), options)));
+        EXPECT_TRUE(near(paths[0].fill.color,
+                         radix_themes::scale_of(w.theme(), std::nullopt, theme::ColorVariant::Danger).alpha(5)));
+    }
 }
 
 TEST(RadixTextArea, PaddingBySize)

@@ -169,6 +169,22 @@ TEST_F(ConfigFile, AnyFaultDropsTheWholeFile)
     EXPECT_TRUE(all_absent(AppConfigState::load_from(m_dir)));
 }
 
+// The first save replaces a file that did not read: what it held is kept
+// beside it. A missing file leaves no copy.
+TEST_F(ConfigFile, AMalformedFileIsKeptBesideItBeforeTheFirstSave)
+{
+    const std::string broken = R"({"ollama_api_url":"http://my-server:11434","app_theme_mode":"dark")";
+    write(broken);
+    auto config = AppConfigState::load_from(file());
+    EXPECT_TRUE(all_absent(config));
+    ASSERT_TRUE(config.save());
+    std::ifstream kept(file().string() + ".corrupt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), broken);
+
+    EXPECT_TRUE(all_absent(AppConfigState::load_from(m_dir / "missing.json")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "missing.json.corrupt"));
+}
+
 TEST_F(ConfigFile, NonFinitePlacementIsNeverStoredButAWidthIsWrittenAsNull)
 {
     auto config = full_config();

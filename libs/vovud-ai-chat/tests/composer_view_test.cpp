@@ -3,10 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "ai/provider/catalogue.hpp"
+#include "ai/provider/provider_model.hpp"
+
 #include "default-http-client/default_http_client.hpp"
 #include "headless/actions.hpp"
+#include "headless/xinit.hpp"
 #include "headless/components/text_input/text_input.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "rizu/components/window/window_root.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
@@ -15,7 +22,9 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/new_conversation_section/new_conversation_section.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
+#include "vovud-ui/components/window/window_root.hpp"
 #include "vovud-ui/xinit.hpp"
+#include "vovud-ai-chat/xdb/prompt.hpp"
 #include "window_fixture.hpp"
 
 namespace vovud_ai_chat {
@@ -38,7 +47,8 @@ class ComposerView : public testing::WindowStoreTest {
 protected:
     enum class Screen { NewConversation, Horizontal };
 
-    void open_screen(Screen screen)
+    // The drawers' sliders need a taller window than the composers.
+    void open_screen(Screen screen, float height = 576)
     {
         m_platform->on_next_window = [this](rizu_test::TestWindow& w) { m_window = &w; };
         m_app->update([&](App& app) {
@@ -50,6 +60,7 @@ protected:
             app::bind_keys(app, app::BindingGroup::NewConversationInput);
             app::bind_keys(app, app::BindingGroup::ConversationInput);
             app.set_global(theme::Theme::create({}));
+            headless::init(app);
             vovud_ui::init(app);
             m_app_state = app.new_entity<AppState>([&] {
                 return AppState::create(app, std::make_shared<default_http_client::DefaultHttpClient>(),
@@ -57,9 +68,9 @@ protected:
             });
             rizu::WindowOptions options;
             options.window_bounds =
-                rizu::WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(576)}});
-            m_handle = *app.open_window<ComposerRoot>(options, [&](rizu::Window& window, App& cx) {
-                auto root = cx.new_entity<ComposerRoot>([&] {
+                rizu::WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(height)}});
+            m_handle = *app.open_window<rizu::WindowRoot>(options, [&](rizu::Window& window, App& cx) {
+                auto inner = cx.new_entity<ComposerRoot>([&] {
                     return ComposerRoot{[this, screen](rizu::Window& w, App& a) {
                         if (!m_input)
                             m_input = headless::create_renderer(rizu::ElementId("composer_text"), w, a);
@@ -71,6 +82,9 @@ protected:
                         return std::move(root).child(std::move(body)).into_any_element();
                     }};
                 });
+                // The kit's popovers and drawers draw through the window root,
+                // in the kit's font.
+                auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(inner), cx);
                 window.set_root_view(rizu::AnyView::from(root));
                 return root;
             });
@@ -133,6 +147,36 @@ protected:
     std::string text()
     {
         return m_app->update([&](App& app) { return m_input->read(app).text_string(); });
+    }
+    bool shows(const std::string& selector) { return window().rendered_frame().debug_bounds.contains(selector); }
+    // The one stored thread's column, or none while it is NULL.
+    std::optional<double> stored_real(const char* column)
+    {
+        auto c = connection();
+        auto row = c->prepare(fmt::format("SELECT {} FROM threads", column)).value();
+        if (!row.step().value() || row.is_null(0))
+            return std::nullopt;
+        return row.real(0);
+    }
+    xmodels::TransientThread transient_thread()
+    {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.transient_thread.read(app); });
+    }
+    // An LM Studio model that reasons, among the selectable models.
+    void add_reasoning_model()
+    {
+        m_app->update([&](App& app) {
+            auto provider = ai::provider::Provider::from_catalogue(
+                *ai::provider::catalogue_provider(ai::provider::ProviderKind::LMStudio),
+                std::make_shared<default_http_client::DefaultHttpClient>());
+            ai::provider::LanguageModel model("gpt-oss-20b", SharedStr("gpt-oss-20b"));
+            model.is_reasoning_supported = true;
+            model.is_enabled = true;
+            auto entry = app.new_entity<ai::provider::ProviderModel>(
+                [&] { return ai::provider::ProviderModel{model, provider}; });
+            m_app_state->read(app).provider_models.update(
+                app, [&](ai::provider::ProviderModelList& list, auto&) { list.entries.push_back(entry); });
+        });
     }
 
     rizu_test::TestWindow* m_window = nullptr;
@@ -233,6 +277,166 @@ TEST_F(ComposerView, TheOpenConversationsTogglesSwitchLayoutWebSearchAndTemporar
     click("LayoutToggle");
     EXPECT_EQ(with_app([](App& app, const AIChatWindowState& s) { return s.conversation_section_layout.read(app).value; }),
               xmodels::ConversationSectionLayout::vertical);
+}
+
+TEST_F(ComposerView, TheSavedThreadsDrawerShowsItsLabelsAndStoresWhatItsControlsReport)
+{
+    const auto id = stored("Chat");
+    open(id);
+    open_screen(Screen::Horizontal, 1000);
+    advance(std::chrono::milliseconds(1200));
+    click("ThreadSettingsButton");
+    advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shows("Temperature: 1.0"));
+
+    // 70 % along the track: the single-precision 0.7, widened, is stored.
+    click("Temperature: ", 0.7f);
+    EXPECT_TRUE(shows("Temperature: 0.7"));
+    EXPECT_TRUE(settle([&] { return stored_real("temperature") == static_cast<double>(0.7f); }));
+
+    click("MessageContextSelect");
+    advance(std::chrono::milliseconds(300));
+    std::vector<std::string> labels{"All previous messages", "No messages", "Last 1 message"};
+    for (int n = 2; n <= 10; ++n)
+        labels.push_back(fmt::format("Last {} messages", n));
+    ASSERT_EQ(labels.size(), 12u);
+    for (const auto& label : labels)
+        EXPECT_TRUE(shows("Choice:" + label)) << label;
+    click("Choice:No messages");
+    advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(settle([&] { return stored_real("message_context_limit") == 0.0; }));
+
+    // The field takes "" and 32-bit integers only; refused keys change nothing.
+    auto limit = [&] {
+        return with_app([](App& app, const AIChatWindowState& s) {
+            return s.conversation.read(app).thread_vec_entity.read(app).front().read(app).settings().output_token_limit;
+        });
+    };
+    click("OutputTokenLimit");
+    type("-");
+    EXPECT_EQ(limit(), std::nullopt);
+    type("2147483647");
+    EXPECT_EQ(limit(), 2147483647);
+    type("8");
+    EXPECT_EQ(limit(), 2147483647);
+    advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(settle([&] { return stored_real("output_token_limit") == 2147483647.0; }));
+    for (int i = 0; i < 10; ++i)
+        key("backspace");
+    EXPECT_EQ(limit(), std::nullopt);
+    advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(settle([&] { return !stored_real("output_token_limit"); }));
+}
+
+TEST_F(ComposerView, TheNewConversationDrawerStartsAtHalfTemperatureAndStoresNothing)
+{
+    open_screen(Screen::NewConversation, 1000);
+    click("ThreadSettingsButton");
+    advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shows("Temperature: 0.5"));
+    EXPECT_TRUE(shows("Top P: 1.0"));
+    EXPECT_FALSE(transient_thread().temperature) << "the position is a display default only";
+
+    click("Temperature: ", 0.7f);
+    click("Presence penalty: ", 0.0f);
+    EXPECT_TRUE(shows("Temperature: 0.7"));
+    click("OutputTokenLimit");
+    type("-5");
+    const auto settings = transient_thread();
+    EXPECT_EQ(settings.temperature, static_cast<double>(0.7f));
+    EXPECT_EQ(settings.presence_penalty, -1.0);
+    EXPECT_FALSE(settings.top_p);
+    // Raised to 0 here too, as the saved thread's drawer does.
+    EXPECT_EQ(settings.output_token_limit, 0);
+    drain();
+    auto c = connection();
+    auto rows = c->prepare("SELECT COUNT(*) FROM threads").value();
+    ASSERT_TRUE(rows.step().value());
+    EXPECT_EQ(rows.int64(0), 0);
+}
+
+TEST_F(ComposerView, TheQuickPromptMenuFiltersByNameAndReplacesTheComposerText)
+{
+    open_screen(Screen::NewConversation);
+    m_app->update([&](App& app) {
+        const auto prompts = m_app_state->read(app).prompts;
+        prompts.push(app, xdb::prompt::Prompt{.id = 1, .name = SharedStr("Summarize"), .content = SharedStr("Sum it up")});
+        prompts.push(app, xdb::prompt::Prompt{.id = 2, .name = SharedStr("Translate"), .content = SharedStr("In French")});
+        prompts.notify(app);
+    });
+    focus_text();
+    type("draft");
+    click("QuickPromptButton");
+    advance(std::chrono::milliseconds(200));
+    EXPECT_TRUE(shows("QuickPrompt:Summarize"));
+    EXPECT_TRUE(shows("QuickPrompt:Translate"));
+    // Content is not searched.
+    type("French");
+    EXPECT_FALSE(shows("QuickPrompt:Translate"));
+    for (int i = 0; i < 6; ++i)
+        key("backspace");
+    // Letters of the name in order, with gaps.
+    type("trns");
+    EXPECT_FALSE(shows("QuickPrompt:Summarize"));
+    click("QuickPrompt:Translate");
+    advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(text(), "In French");
+    EXPECT_EQ(with_app([](App& app, const AIChatWindowState& s) {
+                  return std::string(
+                      s.transient_conversation.read(app).message_content.value_or(rizu::SharedString()).view());
+              }),
+              "In French");
+}
+
+TEST_F(ComposerView, TheReasoningButtonCyclesAndIsStoredAndWebSearchSwitchesOnTheNewScreen)
+{
+    const auto id = stored("Chat");
+    open(id);
+    with_app([](App& app, const AIChatWindowState& s) {
+        s.conversation.read(app).thread_vec_entity.read(app).front().update(app, [](xmodels::Thread& t, auto&) {
+            t.provider_id = rizu::SharedString("lm-studio");
+            t.model_id = rizu::SharedString("gpt-oss-20b");
+        });
+    });
+    open_screen(Screen::Horizontal);
+    add_reasoning_model();
+    advance(std::chrono::milliseconds(1200));
+    auto stored_effort = [&] {
+        auto c = connection();
+        auto row = c->prepare("SELECT reasoning_effort FROM threads").value();
+        return row.step().value() && !row.is_null(0) ? row.text(0) : std::string("NULL");
+    };
+    for (const char* expected : {"ONE", "TWO", "THREE", "NULL"}) {
+        click("ReasoningButton");
+        EXPECT_TRUE(settle([&] { return stored_effort() == expected; })) << expected;
+    }
+}
+
+TEST_F(ComposerView, TheNewScreensSwitchesChangeOnlyTheTransientRecords)
+{
+    open_screen(Screen::NewConversation);
+    add_reasoning_model();
+    with_app([](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, auto&) {
+            t.provider_id = rizu::SharedString("lm-studio");
+            t.model_id = rizu::SharedString("gpt-oss-20b");
+        });
+    });
+    draw();
+    click("ReasoningButton");
+    click("ReasoningButton");
+    EXPECT_EQ(transient_thread().reasoning_effort, xmodels::ReasoningEffort::Two);
+    click("WebSearchButton");
+    click("TemporaryToggle");
+    EXPECT_TRUE(with_app([](App& app, const AIChatWindowState& s) {
+        const auto& t = s.transient_conversation.read(app);
+        return t.is_web_search_enabled && t.is_temporary;
+    }));
+    drain();
+    auto c = connection();
+    auto rows = c->prepare("SELECT COUNT(*) FROM conversations").value();
+    ASSERT_TRUE(rows.step().value());
+    EXPECT_EQ(rows.int64(0), 0);
 }
 
 } // namespace

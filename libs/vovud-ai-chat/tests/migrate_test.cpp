@@ -254,7 +254,8 @@ TEST(MainDb, BadFilesAndFoldersAreErrorsNotCrashes)
         std::ofstream(dir.path() / "db" / "main.sqlite") << "this is not a database, just some text of a user";
         auto pool = xdb::open_main_db(dir.path());
         ASSERT_FALSE(pool);
-        EXPECT_NE(pool.error().to_string().find("is not a usable database"), std::string::npos)
+        EXPECT_EQ(pool.error().message(), "The chat database is not usable");
+        EXPECT_NE(pool.error().to_string().find((dir.path() / "db" / "main.sqlite").native()), std::string::npos)
             << pool.error().to_string();
     }
     {

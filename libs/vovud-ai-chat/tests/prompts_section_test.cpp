@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "settings_fixture.hpp"
 #include "vovud-ai-chat/settings_window/prompts_section.hpp"
 
@@ -115,7 +112,7 @@ TEST_F(PromptsSectionTest, GridRowsNumberFromOneAndFollowTheListAndTheSearch)
     const Cell cells[] = {
         {0, 0, PromptCell::Kind::Index, "1", 100},
         {0, 1, PromptCell::Kind::Data, "Alpha", 100},
-        {0, 2, PromptCell::Kind::Data, "first line…", 100},
+        {0, 2, PromptCell::Kind::Data, "first line\nsecond line", 100},
         {0, 3, PromptCell::Kind::Actions, "", 100},
         {1, 0, PromptCell::Kind::Index, "2", 101},
         {1, 2, PromptCell::Kind::Data, "one line", 101},
@@ -229,48 +226,6 @@ TEST_F(PromptsSectionTest, AFailedStoreKeepsTheDrawerOpenWithItsTextAndShowsAToa
               (std::vector<std::string>{"the database is unavailable", "the database is unavailable"}));
     xdb::detail::reset_main_db_for_testing();
     xdb::publish_main_db(pool());
-}
-
-TEST(DataGridCellText, EveryValueKindShowsItsText)
-{
-    const NaiveDateTime noon{.year = 2024, .month = 5, .day = 1, .second_of_day = 12 * 3600, .nanoseconds = 500'000'000};
-    struct Case {
-        DataGridValueKind value;
-        std::string_view shown; // "<none>": no text
-    };
-    const Case cases[] = {
-        {rizu::SharedString("two\nlines"), "two\nlines"},
-        {std::int16_t{-32768}, "-32768"},
-        {std::int32_t{42}, "42"},
-        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
-        {2.0, "2"},
-        {0.5, "0.5"},
-        {-0.0, "-0"},
-        {1e21, "1000000000000000000000"},
-        {0.1f, "0.1"},
-        {0.7f, "0.7"},
-        {std::nan(""), "NaN"},
-        {std::numeric_limits<double>::infinity(), "inf"},
-        {-std::numeric_limits<float>::infinity(), "-inf"},
-        {true, "<none>"},
-        {UuidValue{}, "<none>"},
-        {TimestamptzValue{noon}, "2024-05-01 12:00:00.500 UTC"},
-        {TimestampValue{noon}, "2024-05-01 12:00:00.500"},
-        {DateValue{{.year = 7, .month = 2, .day = 3}}, "0007-02-03 00:00:00"},
-        {TimeValue{{.year = 12345, .month = 1, .day = 1, .second_of_day = 59, .nanoseconds = 1'000}},
-         "+12345-01-01 00:00:59.000001"},
-        {TimetzValue{{.year = -44, .month = 3, .day = 15, .second_of_day = 86399, .nanoseconds = 1'500'000'000}},
-         "-0044-03-15 23:59:60.500 UTC"},
-        {TimestampValue{{.year = 2000, .month = 1, .day = 1, .second_of_day = 1, .nanoseconds = 7}},
-         "2000-01-01 00:00:01.000000007"},
-    };
-    for (const auto& c : cases) {
-        auto text = data_grid_cell_text(c.value);
-        EXPECT_EQ(text ? std::string(text->view()) : "<none>", c.shown);
-    }
-    EXPECT_EQ(cell_display_text(DataGridValueKind(rizu::SharedString("two\nlines"))).view(), "two…");
-    EXPECT_EQ(cell_display_text(std::nullopt).view(), "");
-    EXPECT_EQ(cell_display_text(DataGridValueKind(true)).view(), "");
 }
 
 } // namespace

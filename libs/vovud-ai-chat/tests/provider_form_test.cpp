@@ -112,6 +112,13 @@ TEST_F(ProviderFormTest, SavedKeyIsTrimmedStoredShownMaskedAndNeverLogged)
     EXPECT_EQ(shown.field_initial_text.view(), "sk-t…");
     EXPECT_FALSE(shown.buttons_disabled);
 
+    // The disabled field's masked text is never stored over the key.
+    type_key(f, std::string(shown.field_initial_text.view()));
+    save(f);
+    EXPECT_EQ(status(f), AsyncStatus::Ready);
+    EXPECT_EQ(stored("https://api.openai.com"), "sk-test-secret-12345");
+    EXPECT_EQ(value(open_ai).api_key()->view(), "sk-test-secret-12345");
+
     for (const auto& r : capture.records())
         EXPECT_EQ(r.message.find("secret-12345"), std::string::npos) << r.target << ": " << r.message;
     auto info = capture.records(xlog::Level::Info,

@@ -9,6 +9,7 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
+#include "vovud-ai-chat/xtoaster/toaster.hpp"
 
 namespace vovud_ai_chat::testing {
 namespace {
@@ -174,6 +175,33 @@ TEST_F(SettingsWindowTest, EveryTabDrawsInBothLooks)
             EXPECT_GT(window()->completed_frames, before);
         }
     }
+}
+
+// A failure toast of the Prompts tab shows at the window's top right, above
+// the section.
+TEST_F(SettingsWindowTest, ToastsShowAtTheTopRightOfTheSettingsWindow)
+{
+    open();
+    const auto parts = view();
+    const auto id = handle()->id;
+    auto quads = [&] {
+        window()->simulate_request_frame();
+        return m_app->update([&](rizu::App& app) { return app.window(id)->rendered_frame().scene.quads(); });
+    };
+    const auto before = quads();
+    m_app->update([&](rizu::App& app) {
+        xtoaster::show_toast("the database is unavailable", parts.state.read(app).toaster, app);
+    });
+    m_platform->test_dispatcher()->advance_clock(500ms);
+    m_platform->test_dispatcher()->run_until_parked();
+    const auto after = quads();
+    ASSERT_GT(after.size(), before.size());
+    bool top_right = false;
+    for (const auto& q : after) {
+        const float right = q.bounds.origin.x.value + q.bounds.size.width.value;
+        top_right |= q.bounds.size.width.value > 100 && right > 700 && right <= 800 && q.bounds.origin.y.value < 60;
+    }
+    EXPECT_TRUE(top_right) << "a toast-sized box at the top right";
 }
 
 TEST_F(SettingsWindowTest, GeneralSectionRowsFollowTheFamilyAndEveryChoiceIsSaved)

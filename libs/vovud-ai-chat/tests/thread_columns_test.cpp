@@ -202,6 +202,39 @@ TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)
     EXPECT_NEAR(bottom(*last), 500.0f - 48.0f, 1.0f);
 }
 
+// Each column keeps its own list state: scrolling one leaves the others at
+// their end, also when their lengths differ.
+TEST_F(ThreadColumns, ScrollingOneColumnLeavesTheOthersAtTheirEnd)
+{
+    open_conversation({"echo", "echo"});
+    auto columns = threads();
+    m_app->update([&](App& app) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            auto list = columns[c].read(app).message_vec_entity;
+            for (int i = 0; i < 30 + 7 * static_cast<int>(c); ++i)
+                list.push(app, xmodels::Message{.id = 1000 * static_cast<std::int64_t>(c + 1) + i,
+                                                .thread_id = columns[c].read(app).id,
+                                                .role = i % 2 == 0 ? xmodels::Role::User : xmodels::Role::Assistant,
+                                                .content = ai::Content(SharedString(fmt::format("message {}", i)))});
+        }
+    });
+    draw();
+    draw();
+    const auto first_last = fmt::format("message-{}", 1000 + 29);
+    const auto second_last = fmt::format("message-{}", 2000 + 36);
+    auto before = bounds(second_last);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(shown(first_last));
+
+    wheel(300, 200, 400);
+    draw();
+    draw();
+    EXPECT_FALSE(shown(first_last));
+    auto after = bounds(second_last);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->origin.y.value, before->origin.y.value);
+}
+
 TEST_F(ThreadColumns, DeletingAThreadRemovesItsColumnAndOneLeftHasNoActionBar)
 {
     open_conversation({"echo", "echo"});

@@ -113,6 +113,38 @@ struct ButtonDriver {
     }
 };
 
+TEST(KitButton, ATitleBarButtonIsGhostSizeThreeAndTakesThePressFromTheDragArea)
+{
+    for (bool preset : {true, false}) {
+        KitWindow w([preset](Window&, App&) {
+            Div bar;
+            bar.style().display = Display::Flex;
+            bar.style().align_items = AlignItems::Start;
+            bar.style().size.width = Length(Pixels(400));
+            bar.style().size.height = Length(Pixels(60));
+            vovud_ui::Button button = preset ? vovud_ui::title_bar_button()
+                                             : std::move(vovud_ui::Button()).size(3).variant(vovud_ui::ButtonVariant::Ghost);
+            vovud_ui::child_button(bar, std::move(std::move(button).label("Menu")));
+            return std::move(bar).window_control_area(WindowControlArea::Drag).into_any_element();
+        });
+        auto area_at = [&](float x, float y) {
+            w.move(x, y);
+            return w.app->update([&](App& cx) { return cx.window(w.handle.id)->hit_test_window_control(); });
+        };
+        EXPECT_EQ(area_at(300, 30), WindowControlArea::Drag) << "the bar beside the button drags the window";
+        if (!preset) {
+            EXPECT_EQ(area_at(10, 10), WindowControlArea::Drag) << "a plain button lets the drag area see the press";
+            continue;
+        }
+        EXPECT_EQ(area_at(10, 10), std::nullopt) << "a press on the button is the button's";
+        // Ghost: no fill at rest, the hover fill in gray alpha 3 once the pointer is on it; size 3 is 40 px high.
+        auto hovered = w.quads_of(radix_themes::gray_alpha(w.theme(), 3));
+        ASSERT_EQ(hovered.size(), 1u);
+        EXPECT_EQ(height(hovered[0].bounds), 40.0f);
+        EXPECT_EQ(top(hovered[0].bounds), 0.0f);
+    }
+}
+
 TEST(KitButton, MeasuringTwiceInTheSameSpaceLaysOutOnce)
 {
     auto measures = std::make_shared<int>(0);

@@ -31,7 +31,7 @@ struct KitPopup {
     headless::SharedPopperContentState popper_state() const { return state; }
     AnyElement render(Window& window, Context<KitPopup>& cx)
     {
-        auto renderer = state->renderer_handle();
+        auto renderer = state->renderer();
         if (headless::is_dismissing(renderer, cx.app)) {
             headless::emit_dismiss_completed_event(renderer, cx.app);
             return Div().into_any_element();
@@ -47,7 +47,7 @@ struct KitPopup {
         return app.new_entity<KitPopup>([&](Context<KitPopup>& cx) {
             KitPopup p{headless::PopperContentState::create(app), {}};
             p.subscription = cx.template subscribe<headless::DismissEvent>(
-                p.state->renderer_handle(),
+                p.state->renderer(),
                 [](KitPopup&, const Entity<headless::PopperContentRenderer>& r, const headless::DismissEvent&,
                    Context<KitPopup>& cx) { headless::set_dismissing(r, cx.app); });
             return p;

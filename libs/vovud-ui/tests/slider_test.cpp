@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "kit_fixture.hpp"
+#include "brisel-ui/colors.hpp"
 #include "radix-themes/colors.hpp"
+#include "vovud-ui/xinit.hpp"
 #include "vovud-ui/components/slider/slider.hpp"
 
 namespace vovud_ui_test {
@@ -17,7 +19,7 @@ struct SliderProbe {
 };
 
 // A 200-pixel kit slider at (20, 20); its bar runs from x 20 to 220 at y 22..30.
-KitWindow::Build kit_slider(std::shared_ptr<SliderProbe> probe)
+KitWindow::Build kit_slider(std::shared_ptr<SliderProbe> probe, bool value_tooltip = false)
 {
     return [=](Window&, App&) {
         Div root;
@@ -26,7 +28,8 @@ KitWindow::Build kit_slider(std::shared_ptr<SliderProbe> probe)
         Div holder;
         holder.style().size.width = Length(Pixels(200));
         vovud_ui::Slider slider = std::move(vovud_ui::Slider(ElementId("temperature")))
-                                      .on_change([probe](float v, App&) { probe->values.push_back(v); });
+                                      .on_change([probe](float v, App&) { probe->values.push_back(v); })
+                                      .value_tooltip(value_tooltip);
         holder.child(std::move(slider).into_any_element());
         root.child(std::move(holder).into_any_element());
         return root.into_any_element();
@@ -85,6 +88,49 @@ TEST(KitSlider, TheValueTooltipTextIsTheShortestDecimal)
     } cases[] = {{0.7f, "0.7"}, {1.0f, "1"}, {0.0f, "0"}, {0.1f * 3, "0.3"}};
     for (const Case& c : cases)
         EXPECT_EQ(headless::format_slider_value(c.value), c.text);
+}
+
+TEST(KitSlider, RestingOnTheThumbShowsTheValueTooltipInEachLook)
+{
+    for (bool brisel : {false, true}) {
+        SCOPED_TRACE(brisel ? "brisel" : "radix");
+        auto probe = std::make_shared<SliderProbe>();
+        KitWindow w(kit_slider(probe, true), look_theme(brisel));
+        w.app->update([](App& cx) { vovud_ui::init(cx); });
+        // 0.7 of the bar: the thumb is centred on x 160.
+        w.press(160, 26);
+        w.release(160, 26);
+        ASSERT_FLOAT_EQ(probe->values.back(), 0.7f);
+        w.move(500, 350);
+        w.move(160, 26);
+        const ScaledBounds below_right{{ScaledPixels(160), ScaledPixels(26)}, {ScaledPixels(400), ScaledPixels(200)}};
+        EXPECT_EQ(w.text_in(below_right), "") << "nothing before the rest";
+        w.advance(std::chrono::milliseconds(500));
+        w.draw();
+        EXPECT_EQ(w.text_in(below_right), "0.7");
+        const Hsla box = brisel ? brisel_ui::solid(w.theme(), theme::ColorVariant::Muted, 12)
+                                : radix_themes::gray(w.theme(), 12);
+        const auto boxes = w.quads_of(box);
+        ASSERT_FALSE(boxes.empty()) << "the tooltip box in the look's colour";
+        const Quad& tip = boxes.back();
+        EXPECT_GE(left(tip.bounds), 160.0f) << "right of the pointer";
+        EXPECT_GE(top(tip.bounds), 26.0f) << "below the pointer";
+        EXPECT_EQ(w.text_in(tip.bounds), "0.7") << "the text sits inside the box";
+
+        // A drag to 0.3 and a fresh rest show the new value.
+        w.press(160, 26);
+        for (float x : {150.0f, 80.0f}) {
+            w.test_window->simulate_input(MouseMoveEvent{{Pixels(x), Pixels(26)}, MouseButton::left(), {}});
+            w.draw();
+        }
+        w.release(80, 26);
+        ASSERT_FLOAT_EQ(probe->values.back(), 0.3f);
+        w.move(500, 350);
+        w.move(80, 26);
+        w.advance(std::chrono::milliseconds(500));
+        w.draw();
+        EXPECT_EQ(w.text_in({{ScaledPixels(80), ScaledPixels(26)}, {ScaledPixels(400), ScaledPixels(200)}}), "0.3");
+    }
 }
 
 TEST(KitSlider, TheValueOutlivesALookSwitch)

@@ -51,8 +51,9 @@ rizu::Entity<DrawerContent> DrawerContent::create(std::shared_ptr<headless::Draw
 rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<DrawerContent>& cx)
 {
     const Theme& theme = Theme::global(cx.app);
-    m_viewport = window.viewport_size();
-    XLOG_DEBUG("brisel_ui::components::drawer::drawer_content::drawer_content", "viewport_size={}", m_viewport);
+    m_options->viewport_size = window.viewport_size();
+    XLOG_DEBUG("brisel_ui::components::drawer::drawer_content::drawer_content", "viewport_size={}",
+               m_options->viewport_size);
     rizu::StyleRefinement style = headless::drawer_size_style({}, m_options->size, m_options->drawer_placement);
     m_styled_length = kit_common::set_kit_entry(m_options->style, m_styled_length,
                                                 kit_common::refine_fn(drawer_box_look(std::move(style), theme)));

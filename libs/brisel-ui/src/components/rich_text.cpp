@@ -76,6 +76,7 @@ void fill_rich_text_callbacks(headless::rich_text::RichTextCallbacks& cb)
         });
     kit_common::fill_code_block_callback(cb, look_code_block);
     kit_common::fill_table_callbacks(cb, table_look);
+    kit_common::fill_image_callback(cb);
     kit_common::fill_shared_rich_text_callbacks(cb);
 }
 

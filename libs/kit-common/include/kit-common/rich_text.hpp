@@ -9,6 +9,9 @@
 // these, so a callback the caller or the look set stays.
 
 #include <optional>
+#include <string_view>
+
+#include <rizu-image/image_source.hpp>
 
 #include "headless/rich_text/rich_text.hpp"
 #include "syntax/language.hpp"
@@ -29,6 +32,14 @@ rizu::StyleRefinement rich_text_root_style();
 
 // Fills the unset look-independent callbacks.
 void fill_shared_rich_text_callbacks(headless::rich_text::RichTextCallbacks& callbacks);
+
+// The image of an image tag read from its address (a "file://" path or a
+// web address); one that cannot be read is the empty image, drawn as
+// nothing and logged nowhere.
+rizu_image::ImageSource resolve_image_source(std::string_view url);
+// Fills an unset image callback: the image fills a box with the theme's
+// corners at radius step 3, laid over `frame` (a look's own sizing).
+void fill_image_callback(headless::rich_text::RichTextCallbacks& callbacks, rizu::StyleRefinement frame = {});
 
 // What a look gives a table: the frame and separator colour, the head's
 // background and the cells' padding in pixels. The frame has 0.25 rem

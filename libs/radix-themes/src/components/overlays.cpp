@@ -35,8 +35,9 @@ rizu::Entity<DrawerContent> DrawerContent::create(std::shared_ptr<headless::Draw
 rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<DrawerContent>& cx)
 {
     const Theme& theme = Theme::global(cx.app);
+    m_options->viewport_size = window.viewport_size();
     XLOG_DEBUG("radix_themes::components::drawer::drawer_content::drawer_content", "viewport_size={}",
-               window.viewport_size());
+               m_options->viewport_size);
     rizu::StyleRefinement style =
         headless::drawer_size_style({}, m_options->size, m_options->drawer_placement);
     m_styled_length = set_kit_entry(m_options->style, m_styled_length,

@@ -79,6 +79,12 @@ void fill_rich_text_callbacks(headless::rich_text::RichTextCallbacks& cb)
             });
     kit_common::fill_code_block_callback(cb, look_code_block);
     kit_common::fill_table_callbacks(cb, table_look);
+    // 60 % of the available width, within 200 to 400 pixels.
+    rizu::StyleRefinement image_frame;
+    image_frame.size.width = rizu::Length(rizu::DefiniteLength::fraction(0.6f));
+    image_frame.min_size.width = rizu::Length(rizu::Pixels(200));
+    image_frame.max_size.width = rizu::Length(rizu::Pixels(400));
+    kit_common::fill_image_callback(cb, std::move(image_frame));
     kit_common::fill_shared_rich_text_callbacks(cb);
 }
 

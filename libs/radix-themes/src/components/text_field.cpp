@@ -30,6 +30,7 @@ void apply_field_look(headless::TextInputProps& props, const Theme& theme, const
     headless::push_style_fn(props.focus_style, kit_common::refine_fn(field_focus(std::move(layout), theme, options)));
     headless::push_style_fn(props.placeholder_style,
                             kit_common::refine_fn(field_placeholder(rizu::StyleRefinement{}, theme, options)));
+    props.highlight_color = field_highlight(theme, options);
 }
 
 rizu::AnyElement TextField::into_any_element() &&

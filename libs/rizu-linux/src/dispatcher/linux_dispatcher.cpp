@@ -34,18 +34,18 @@ void run_unless_closed(rizu::Runnable runnable)
 
 } // namespace
 
+// Workers start as work arrives, up to `limit`: a program that never fills
+// the pool never pays for idle threads (each one costs a stack and a start).
 struct LinuxDispatcher::Pool {
     std::mutex mutex;
     std::condition_variable ready;
     std::array<std::deque<rizu::Runnable>, 3> queues; // high, medium, low
     bool stopping = false;
+    std::size_t limit;
+    std::size_t idle = 0;
     std::vector<std::thread> threads;
 
-    explicit Pool(std::size_t count)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            threads.emplace_back([this] { work(); });
-    }
+    explicit Pool(std::size_t count) : limit(std::max<std::size_t>(count, 1)) {}
 
     ~Pool()
     {
@@ -63,19 +63,25 @@ struct LinuxDispatcher::Pool {
         {
             std::lock_guard lock(mutex);
             queues[queue].push_back(std::move(runnable));
+            std::size_t queued = queues[0].size() + queues[1].size() + queues[2].size();
+            if (queued > idle && threads.size() < limit && !stopping)
+                threads.emplace_back([this] { work(); });
         }
         ready.notify_one();
     }
 
     void work()
     {
+        pthread_setname_np(pthread_self(), "rizu-worker");
         for (;;) {
             rizu::Runnable next;
             {
                 std::unique_lock lock(mutex);
+                ++idle;
                 ready.wait(lock, [&] {
                     return stopping || !queues[0].empty() || !queues[1].empty() || !queues[2].empty();
                 });
+                --idle;
                 if (stopping)
                     return;
                 for (auto& queue : queues) {
@@ -99,7 +105,8 @@ struct LinuxDispatcher::Timers {
     Pool& pool;
     std::thread thread;
 
-    explicit Timers(Pool& p) : pool(p), thread([this] { work(); }) {}
+    // The timer thread starts with the first timer.
+    explicit Timers(Pool& p) : pool(p) {}
 
     ~Timers()
     {
@@ -108,7 +115,8 @@ struct LinuxDispatcher::Timers {
             stopping = true;
         }
         changed.notify_all();
-        thread.join();
+        if (thread.joinable())
+            thread.join();
     }
 
     void add(rizu::Instant at, rizu::Runnable runnable)
@@ -116,12 +124,15 @@ struct LinuxDispatcher::Timers {
         {
             std::lock_guard lock(mutex);
             due.emplace(at, std::move(runnable));
+            if (!thread.joinable() && !stopping)
+                thread = std::thread([this] { work(); });
         }
         changed.notify_one();
     }
 
     void work()
     {
+        pthread_setname_np(pthread_self(), "rizu-timers");
         std::unique_lock lock(mutex);
         while (!stopping) {
             if (due.empty()) {

@@ -405,14 +405,32 @@ void LinuxWindow::set_cursor_style(rizu::CursorStyle style)
         m_state->platform->set_cursor_style(style);
 }
 
+namespace {
+
+// A tile is uploaded into whatever GL context is current. Another window's
+// frame may have left its own context current, and a texture name of this
+// window's atlas names a different texture there: the tile would land in the
+// other window's atlas and be missing from this one.
+xstd::Result<void> make_atlas_current(const std::weak_ptr<WindowState>& weak)
+{
+    auto state = weak.lock();
+    if (!state || !state->renderer)
+        return xstd::err("window is released");
+    return state->renderer->make_current();
+}
+
+} // namespace
+
 std::optional<rizu::GlyphAtlas> LinuxWindow::glyph_atlas()
 {
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::GlyphAtlas([atlas](const rizu::RenderGlyphParams& params,
-                                    const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
+    return rizu::GlyphAtlas([atlas, weak = std::weak_ptr(m_state)](
+                                const rizu::RenderGlyphParams& params,
+                                const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
                                 -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        XSTD_CHECK(make_atlas_current(weak));
         return atlas->get_or_insert_with(params, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
             auto glyph = XSTD_TRY(rasterize());
             // A glyph without ink takes no tile.
@@ -428,8 +446,10 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
     auto atlas = gl_atlas();
     if (!atlas)
         return std::nullopt;
-    return rizu::SpriteAtlas([atlas](const rizu::SpriteAtlasKey& key, const rizu::SpriteBuild& build)
+    return rizu::SpriteAtlas([atlas, weak = std::weak_ptr(m_state)](const rizu::SpriteAtlasKey& key,
+                                                                    const rizu::SpriteBuild& build)
                                  -> xstd::Result<std::optional<rizu::AtlasTile>> {
+        XSTD_CHECK(make_atlas_current(weak));
         AtlasKey gl_key = std::visit(
             [](const auto& k) -> AtlasKey {
                 if constexpr (std::is_same_v<std::decay_t<decltype(k)>, rizu::SvgAtlasKey>)

@@ -98,13 +98,13 @@ DispatchEventResult WindowState::send_input(PlatformInput input)
     return input_cb.call(std::move(input)).value_or(unhandled_input);
 }
 
-void WindowState::request_frame(bool force)
+void WindowState::request_frame(bool force, bool present)
 {
     if (!sdl || !request_frame_cb.is_set())
         return;
     if (renderer)
         renderer->mark_drawable();
-    request_frame_cb.call(RequestFrameOptions{.require_presentation = false, .force_render = force});
+    request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
 }
 
 void WindowState::resize_to_drawable(bool resize_renderer)
@@ -166,8 +166,10 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
 {
     switch (event.event) {
     case SDL_WINDOWEVENT_SHOWN:
-    case SDL_WINDOWEVENT_EXPOSED:
         request_frame(false);
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        request_frame(false, true);
         break;
     case SDL_WINDOWEVENT_MOVED: {
         logical_bounds.origin = logical(static_cast<float>(event.data1), static_cast<float>(event.data2));

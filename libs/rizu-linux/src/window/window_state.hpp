@@ -43,7 +43,10 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     // helpers
     DispatchEventResult send_input(PlatformInput input);
     bool handled(PlatformInput input) { return !send_input(std::move(input)).propagate; }
-    void request_frame(bool force);
+    // `present`: the window's pixels were lost (uncovered without a
+    // compositor), so the last frame goes to the screen again even when
+    // nothing changed.
+    void request_frame(bool force, bool present = false);
     void resize_to_drawable(bool resize_renderer);
     void send_modifiers_if_changed(std::uint16_t mod);
     void refresh_display();

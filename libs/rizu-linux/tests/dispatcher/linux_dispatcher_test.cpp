@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -83,6 +86,50 @@ TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)
     auto at = fired.get_future();
     ASSERT_EQ(at.wait_for(30s), std::future_status::ready);
     EXPECT_GE(at.get() - start, 30ms) << "never earlier than the delay";
+}
+
+// The threads of this process with the name.
+std::size_t dispatcher_test_threads(const std::string& name)
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+
+// Workers start with the work that needs them and never beyond the limit;
+// a dispatcher nobody uses starts none, and the timer thread waits for a timer.
+TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
+{
+    WakeCounter counter;
+    LinuxDispatcher dispatcher(counter.fn(), 3);
+    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 0u);
+    EXPECT_EQ(dispatcher_test_threads("rizu-timers"), 0u);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0};
+    for (int i = 0; i < 5; ++i)
+        dispatcher.dispatch(rizu::Runnable::from_fn([&, released] {
+                                ++started;
+                                released.wait();
+                            }),
+                            rizu::Priority::Medium);
+    for (int i = 0; i < 500 && started < 3; ++i)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(started, 3) << "three workers run while two tasks wait";
+    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 3u);
+    release.set_value();
+
+    std::promise<void> fired;
+    dispatcher.dispatch_after(1ms, rizu::Runnable::from_fn([&] { fired.set_value(); }));
+    EXPECT_EQ(fired.get_future().wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 3u);
+    EXPECT_EQ(dispatcher_test_threads("rizu-timers"), 1u);
 }
 
 TEST(LinuxDispatcher, RunnablesOfAClosedExecutorAreDroppedUnrun)

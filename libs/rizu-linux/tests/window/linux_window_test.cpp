@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <EGL/egl.h>
 #include <SDL.h>
 
@@ -439,6 +441,66 @@ TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtla
     EXPECT_EQ(pixels[at + 0], 255) << "red";
     EXPECT_EQ(pixels[at + 1], 0);
     EXPECT_EQ(pixels[at + 2], 0);
+}
+
+} // namespace rizu_linux
+
+namespace rizu_linux {
+
+// Two windows: a tile made for one while the other's context is current still
+// lands in its own window's texture.
+TEST_F(LinuxWindowTest, ATileMadeWhileAnotherWindowsContextIsCurrentDrawsInItsOwnWindow)
+{
+    rizu::WindowOptions options;
+    options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(460), rizu::px(120)}, {rizu::px(160), rizu::px(100)}});
+    auto other = platform().open_linux_window({}, options);
+    ASSERT_TRUE(other) << other.error().to_string();
+    // The other window draws a frame and keeps its context current.
+    rizu::Scene empty;
+    empty.finish();
+    ASSERT_TRUE((*other)->render(empty));
+
+    std::optional<rizu::SpriteAtlas> atlas = window->sprite_atlas();
+    ASSERT_TRUE(atlas);
+    std::vector<std::uint8_t> green;
+    for (int i = 0; i < 16; ++i)
+        green.insert(green.end(), {0, 255, 0, 255});
+    auto tile = (*atlas)(rizu::ImageAtlasKey{9002, 0}, [&]() -> xstd::Result<std::optional<rizu::SpritePixels>> {
+        return rizu::SpritePixels{{rizu::device_px(4), rizu::device_px(4)}, green};
+    });
+    ASSERT_TRUE(tile && *tile) << (tile ? "no tile" : tile.error().to_string());
+
+    rizu::Scene scene;
+    rizu::PolychromeSprite sprite;
+    sprite.bounds = {{rizu::ScaledPixels(20), rizu::ScaledPixels(20)}, {rizu::ScaledPixels(4), rizu::ScaledPixels(4)}};
+    sprite.content_mask = rizu::ContentMask<rizu::ScaledPixels>::covering(
+        {{rizu::ScaledPixels(0), rizu::ScaledPixels(0)}, {rizu::ScaledPixels(320), rizu::ScaledPixels(200)}});
+    sprite.tile = **tile;
+    scene.insert_primitive(sprite);
+    scene.finish();
+    ASSERT_TRUE(window->render(scene));
+    std::vector<std::uint8_t> pixels = window->read_pixels();
+    const std::size_t at = (22u * 320u + 22u) * 4u;
+    EXPECT_EQ(pixels[at + 0], 0);
+    EXPECT_EQ(pixels[at + 1], 255) << "green";
+    EXPECT_EQ(pixels[at + 2], 0);
+    other->reset();
+    platform().pump_events(10);
+}
+
+// Uncovered without a compositor, the window has lost its pixels: the frame
+// it asks for must reach the screen even though nothing changed.
+TEST_F(LinuxWindowTest, AnExposedWindowPresentsItsFrameAgain)
+{
+    std::vector<RequestFrameOptions> requests;
+    window->on_request_frame([&](RequestFrameOptions options) { requests.push_back(options); });
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->sdl_window_id();
+    push(exposed);
+    pump_until([&] { return std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }); }, 5s);
+    EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }));
 }
 
 } // namespace rizu_linux

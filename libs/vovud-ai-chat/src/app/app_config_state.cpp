@@ -15,6 +15,7 @@
 #include <xdirs/xdirs.hpp>
 #include <xstd/json/codec.hpp>
 #include <xstd/json/parse.hpp>
+#include <xlog/log.hpp>
 
 namespace vovud_ai_chat::app {
 
@@ -411,8 +412,19 @@ AppConfigState AppConfigState::load_from(const std::filesystem::path& file)
 {
     AppConfigState config;
     if (auto text = read_file(file)) {
-        if (auto parsed = parse(*text))
+        if (auto parsed = parse(*text)) {
             config = std::move(*parsed);
+        } else {
+            // The next save replaces the file: keep what it held, and say why
+            // every setting is back to its default.
+            auto kept = file;
+            kept += ".corrupt";
+            std::error_code ec;
+            std::filesystem::copy_file(file, kept, std::filesystem::copy_options::overwrite_existing, ec);
+            XLOG_WARN("vovud_ai_chat::app::app_config_state",
+                      "The settings file {} could not be read ({}); default settings are used{}", file.native(),
+                      parsed.error().message(), ec ? "" : fmt::format(", and its content was kept in {}", kept.native()));
+        }
     }
     config.file = file;
     return config;

@@ -126,6 +126,9 @@ void launch_app(rizu::App& app)
     default_http_client::ClientSettings client_settings;
     if (const char* ca_file = std::getenv("VOVUD_TEST_CA_FILE"))
         client_settings.ca_file = ca_file;
+    // Test runs shorten how long a reply stream may stay silent.
+    if (const char* idle = std::getenv("VOVUD_TEST_STREAM_IDLE_MS"); idle && std::atol(idle) > 0)
+        client_settings.stream_idle_timeout = std::chrono::milliseconds(std::atol(idle));
     auto http_client = std::make_shared<default_http_client::DefaultHttpClient>(std::move(client_settings));
 
     auto config = AppConfigState::load();

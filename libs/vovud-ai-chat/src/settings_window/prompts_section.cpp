@@ -100,9 +100,9 @@ std::vector<PromptRow> prompt_rows(const std::vector<PromptMatch>& matches)
     for (const auto& m : matches) {
         PromptRow row;
         row.key = m.id;
-        row.cells[0] = DataGridValueKind(static_cast<std::int32_t>(m.id));
-        row.cells[1] = DataGridValueKind(m.name);
-        row.cells[2] = DataGridValueKind(m.content);
+        row.cells[0] = kit_common::CellValue(static_cast<std::int32_t>(m.id));
+        row.cells[1] = kit_common::CellValue(std::string(m.name.view()));
+        row.cells[2] = kit_common::CellValue(std::string(m.content.view()));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -122,7 +122,9 @@ PromptCell prompt_cell(const std::vector<PromptRow>& rows, std::size_t row_ix, s
         return {PromptCell::Kind::Index, rizu::SharedString(fmt::format("{}", row_ix + 1)), row.key};
     if (column.id.view() == "actions")
         return {PromptCell::Kind::Actions, rizu::SharedString(), row.key};
-    return {PromptCell::Kind::Data, cell_display_text(row.cells[column_ix]), row.key};
+    const auto& value = row.cells[column_ix];
+    const auto text = value ? kit_common::text_form(*value) : std::nullopt;
+    return {PromptCell::Kind::Data, text ? rizu::SharedString(*text) : rizu::SharedString(), row.key};
 }
 
 rizu::Entity<PromptsSectionRenderer> create_prompts_section_renderer(rizu::App& app, PromptList prompts)

@@ -66,7 +66,7 @@ Entity<PromptsSectionRenderer> section_renderer(PromptList prompts, rizu::Window
 // Closes a kit overlay through its popper state.
 void dismiss_overlay(const headless::SharedPopperContentState& state, rizu::App& app)
 {
-    headless::emit_dismiss_event(state->renderer_handle(), app);
+    headless::emit_dismiss_event(state->renderer(), app);
 }
 
 rizu::AnyElement text_input_field(rizu::SharedString initial, std::string_view placeholder, bool multi_line,
@@ -243,18 +243,6 @@ rizu::AnyElement actions_cell(rizu::Div cell, std::int64_t key, const PromptList
         .into_any_element();
 }
 
-// A prompt row's cell as the kit's cells take it.
-std::optional<vovud_ui::CellValue> kit_cell_value(const std::optional<DataGridValueKind>& cell)
-{
-    if (!cell)
-        return std::nullopt;
-    if (const auto* text = std::get_if<rizu::SharedString>(&*cell))
-        return vovud_ui::CellValue(std::string(text->view()));
-    if (const auto* id = std::get_if<std::int32_t>(&*cell))
-        return vovud_ui::CellValue(*id);
-    return std::nullopt;
-}
-
 rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList& prompts,
                               const Entity<xtoaster::Toaster>& toaster)
 {
@@ -290,7 +278,7 @@ rizu::AnyElement prompts_grid(const Entity<PromptStore>& store, const PromptList
                 return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column, std::nullopt, app);
             case PromptCell::Kind::Data:
                 return vovud_ui::data_grid_cell(std::move(cell), row_ix, column.column,
-                                                kit_cell_value(rows[row_ix].cells[column.column.ix]), app);
+                                                rows[row_ix].cells[column.column.ix], app);
             }
             return std::nullopt;
         });
@@ -325,7 +313,7 @@ rizu::AnyElement render_section(const Entity<AppState>& app_state, const Entity<
         XLOG_DEBUG(renderer_target, "returning, empty div");
         return rizu::div().into_any_element();
     }
-    const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
+    const SettingsColors c = settings_colors(app);
     auto new_prompt_root =
         vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
             .child(with_tooltip(std::move(vovud_ui::Button())
@@ -337,9 +325,9 @@ rizu::AnyElement render_section(const Entity<AppState>& app_state, const Entity<
             .content([prompts = state.prompts, toaster](rizu::Window&, rizu::App& app) {
                 return open_prompt_drawer(open_new_prompt_drawer(app), prompts, toaster, app);
             });
-    auto group = group_container(Texts::heading, c);
+    auto group = group_container(Texts::heading, c, app);
     group.style().border_widths.bottom = rizu::AbsoluteLength(px(0));
-    return section_container(rizu::ElementId("PromptsSection"), vertical_inset)
+    return section_container(rizu::ElementId("PromptsSection"), vertical_inset, app)
         .child(std::move(group)
                    .child(bordered_row(c).child(settings_text_font(rizu::div())
                                                     .text_size(rizu::AbsoluteLength(px(14)))

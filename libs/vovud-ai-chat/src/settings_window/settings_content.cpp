@@ -7,6 +7,7 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/form/settings_panel.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/select/select_content.hpp"
 #include "vovud-ui/components/select/select_trigger.hpp"
@@ -68,11 +69,11 @@ rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::Gen
 rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float vertical_inset, rizu::App& app)
 {
     const auto& state = app_state.read(app);
-    const SettingsColors c = settings_colors(app, state.theme_mode_state.read(app).theme_mode);
-    auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset);
+    const SettingsColors c = settings_colors(app);
+    auto column = section_container(rizu::ElementId("GeneralSection"), vertical_inset, app);
     std::size_t row_ix = 0;
     for (auto& group : xsettings::general_section(app, state)) {
-        auto box = group_container(group.heading, c);
+        auto box = group_container(group.heading, c, app);
         for (auto& row : group.rows) {
             box = std::move(box).child(bordered_row(c)
                                            .child(description_text(row.description, c))
@@ -87,21 +88,15 @@ rizu::AnyElement render_general(const rizu::Entity<AppState>& app_state, float v
 
 using namespace settings_content_ops;
 
-SettingsColors settings_colors(rizu::App& app, xstd::LightDarkMode mode)
+SettingsColors settings_colors(rizu::App& app)
 {
-    if (const auto* t = app.try_global<theme::Theme>()) {
-        if (t->variant == theme::ThemeVariant::BriselUI) {
-            const auto& base = t->polychromy().base;
-            return {base.background, base.muted, base.border, base.foreground, base.muted_foreground, base.accent};
-        }
-        const auto& gray = t->radix.gray_scale().scales.solid;
-        return {t->background(), gray.step(2), t->border(), gray.step(12), gray.step(11), gray.step(4)};
+    const auto& t = theme::Theme::global(app);
+    if (t.variant == theme::ThemeVariant::BriselUI) {
+        const auto& base = t.polychromy().base;
+        return {base.border, base.foreground, base.muted_foreground};
     }
-    if (mode == xstd::LightDarkMode::Dark)
-        return {rizu::hsla_from_u32(0x111113ff), rizu::hsla_from_u32(0x18191bff), rizu::hsla_from_u32(0x363a3fff),
-                rizu::hsla_from_u32(0xedeef0ff), rizu::hsla_from_u32(0xb0b4baff), rizu::hsla_from_u32(0x2e3135ff)};
-    return {rizu::hsla_from_u32(0xfcfcfdff), rizu::hsla_from_u32(0xf9f9fbff), rizu::hsla_from_u32(0xd9d9e0ff),
-            rizu::hsla_from_u32(0x1c2024ff), rizu::hsla_from_u32(0x60646cff), rizu::hsla_from_u32(0xe8e8ecff)};
+    const auto& gray = t.radix.gray_scale().scales.solid;
+    return {t.border(), gray.step(12), gray.step(11)};
 }
 
 vovud_ui::Button with_tooltip(vovud_ui::Button button, rizu::SharedString text)
@@ -121,35 +116,23 @@ rizu::Div settings_text_font(rizu::Div d)
     return d;
 }
 
-rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset)
+rizu::StatefulElement<rizu::Div> section_container(rizu::ElementId id, float vertical_inset, rizu::App& app)
 {
-    return rizu::div()
+    return vovud_ui::settings_panel_style(rizu::div(), app)
         .id(std::move(id))
-        .flex()
-        .flex_col()
         .items_center()
-        .flex_grow()
         .flex_basis(rizu::Length(px(0)))
-        .min_w(rizu::Length(px(0)))
-        .h_full()
         .overflow_y_scroll()
         .pt(rizu::DefiniteLength(px(vertical_inset)))
         .pb(rizu::DefiniteLength(px(vertical_inset)));
 }
 
-rizu::Div group_container(std::string_view heading, const SettingsColors& c)
+rizu::Div group_container(std::string_view heading, const SettingsColors& c, rizu::App& app)
 {
     auto title = settings_text_font(rizu::div());
     title.style().text.font_weight = rizu::FontWeight::medium();
-    return rizu::div()
-        .flex()
-        .flex_col()
+    return vovud_ui::section_column_style(rizu::div(), app)
         .flex_none()
-        .w_full()
-        .max_w(rizu::Length(rizu::rems(64)))
-        .px(rizu::DefiniteLength(px(32)))
-        .py(rizu::DefiniteLength(px(16)))
-        .gap(rizu::DefiniteLength(px(8)))
         .child(std::move(title)
                    .text_size(rizu::AbsoluteLength(px(16)))
                    .text_color(c.text)

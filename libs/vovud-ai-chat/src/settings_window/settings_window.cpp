@@ -58,6 +58,7 @@ rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, 
         items.push_back(std::move(item).into_any_element());
     }
     auto column = rizu::div();
+    column.style() = theme::Theme::global(app).sidebar_colors(std::move(column.style()));
     column.style().border_widths.right = rizu::AbsoluteLength(px(1));
     return std::move(column)
         .id(rizu::ElementId("SettingsSidebar"))
@@ -69,8 +70,6 @@ rizu::AnyElement render_sidebar(rizu::App& app, const SettingsSidebar& sidebar, 
         .max_w(rizu::Length(px(250)))
         .h_full()
         .p(rizu::rems(1))
-        .bg(c.sidebar)
-        .border_color(c.border)
         .child(rizu::div()
                    .flex()
                    .flex_col()
@@ -160,15 +159,14 @@ Entity<SettingsWindow> SettingsWindow::create(const Entity<AppState>& app_state,
 rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWindow>& cx)
 {
     rizu::App& app = cx.app;
-    const auto& app_state = m_app_state.read(app);
-    const SettingsColors c = settings_colors(app, app_state.theme_mode_state.read(app).theme_mode);
+    const SettingsColors c = settings_colors(app);
     const auto& state = m_state.read(app);
     return settings_text_font(rizu::div())
         .id(rizu::ElementId("SettingsWindow"))
         .flex()
         .flex_row()
         .size_full()
-        .bg(c.background)
+        .bg(theme::Theme::global(app).background())
         .text_color(c.text)
         .child(render_sidebar(app, m_sidebar.read(app), c))
         .child(SettingsContent{.app_state = m_app_state,
@@ -176,6 +174,7 @@ rizu::AnyElement SettingsWindow::render(rizu::Window&, rizu::Context<SettingsWin
                                .toaster = state.toaster,
                                .vertical_inset = state.vertical_inset}
                    .into_any_element())
+        .child(rizu::AnyView::from(state.toaster).into_any_element())
         .into_any_element();
 }
 

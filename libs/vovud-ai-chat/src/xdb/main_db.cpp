@@ -60,9 +60,9 @@ xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
         return xstd::errf("db dir should be created: {}: {}", db_dir.native(), ec.message());
     std::filesystem::path path = db_dir / "main.sqlite";
 
+    // The toast shows the outer link: short, with the path below it.
     if (auto checked = check_existing_file(path); !checked)
-        return xstd::err(std::move(checked.error()).context(
-            fmt::format("{} is not a usable database", path.native())));
+        return xstd::err(std::move(checked.error()).context(path.native()).context("The chat database is not usable"));
     auto pool = XSTD_TRY(::xdb::init(path));
     if (auto migrated = migrate(pool); !migrated)
         return xstd::err(std::move(migrated.error()).context("main db should be initialized"));

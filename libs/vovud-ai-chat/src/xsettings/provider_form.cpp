@@ -219,6 +219,10 @@ rizu::Task<void> save_provider_form(rizu::App& app, const Entity<ProviderFormRen
     const auto typed = address ? r.api_url_input : r.api_key_input;
     if (!typed)
         return nothing();
+    // The field of a saved key shows it masked and takes no edits; its text
+    // is no key to store.
+    if (!address && copy.api_key())
+        return nothing();
     set_status(app, renderer, AsyncStatus::Awaiting);
     auto runtime = app.global<xruntime::AsyncRuntime>().shared();
     if (address)

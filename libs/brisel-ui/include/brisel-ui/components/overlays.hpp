@@ -43,15 +43,12 @@ public:
 
     headless::SharedPopperContentState popper_state() const { return m_state; }
     const std::shared_ptr<headless::DrawerOptions>& options() const { return m_options; }
-    // The window's viewport at the last render.
-    rizu::Size<rizu::Pixels> viewport_size() const { return m_viewport; }
     rizu::AnyElement render(rizu::Window& window, rizu::Context<DrawerContent>& cx);
 
 private:
     std::shared_ptr<headless::DrawerOptions> m_options;
     headless::SharedPopperContentState m_state;
     rizu::Entity<headless::DrawerContent> m_inner;
-    rizu::Size<rizu::Pixels> m_viewport{};
     std::size_t m_styled_length = 0;
 };
 

@@ -3,8 +3,8 @@
 // The brisel-look rich text: the unstyled rich-text element with the look's
 // component for each block kind and text style for each span kind, computed
 // from the theme's active colour theme at every render. A callback the
-// caller set stays; only unset ones get the look's. Images, embeds and rules
-// have no look and are skipped unless the caller supplies them. Inline code
+// caller set stays; only unset ones get the look's. Embeds and rules have
+// no look and are skipped unless the caller supplies them. Inline code
 // looks like the text around it; the selection shows in the primary alpha 5.
 
 #include "headless/rich_text/rich_text.hpp"

@@ -28,7 +28,7 @@ rizu::Entity<DialogContent> DialogContent::create(std::shared_ptr<DialogOptions>
         made.m_options = std::move(options);
         made.m_state = std::move(state);
         made.m_subscription = cx.template subscribe<DismissEvent>(
-            made.m_state->renderer_handle(),
+            made.m_state->renderer(),
             [](DialogContent&, const rizu::Entity<PopperContentRenderer>& renderer, const DismissEvent&,
                rizu::Context<DialogContent>& cx) {
                 XLOG_DEBUG(dialog_content_impl::target, "on dismiss event");
@@ -41,7 +41,7 @@ rizu::Entity<DialogContent> DialogContent::create(std::shared_ptr<DialogOptions>
 rizu::AnyElement DialogContent::render(rizu::Window& window, rizu::Context<DialogContent>& cx)
 {
     using namespace dialog_content_impl;
-    const rizu::Entity<PopperContentRenderer> renderer = m_state->renderer_handle();
+    const rizu::Entity<PopperContentRenderer> renderer = m_state->renderer();
     const bool d = is_dismissing(renderer, cx.app);
 
     PopperBackdrop backdrop(renderer);
@@ -59,7 +59,7 @@ rizu::AnyElement DialogContent::render(rizu::Window& window, rizu::Context<Dialo
                 return;
             app.update(*self, [](DialogContent& dialog, rizu::Context<DialogContent>& cx) {
                 XLOG_DEBUG(like_target, "cancel");
-                emit_dismiss_event(dialog.m_state->renderer_handle(), cx.app);
+                emit_dismiss_event(dialog.m_state->renderer(), cx.app);
                 cx.notify();
             });
         });

@@ -45,7 +45,7 @@ rizu::Entity<DrawerContent> DrawerContent::create(std::shared_ptr<DrawerOptions>
         made.m_options = std::move(options);
         made.m_state = std::move(state);
         made.m_subscription = cx.template subscribe<DismissEvent>(
-            made.m_state->renderer_handle(),
+            made.m_state->renderer(),
             [](DrawerContent&, const rizu::Entity<PopperContentRenderer>& renderer, const DismissEvent&,
                rizu::Context<DrawerContent>& cx) {
                 XLOG_DEBUG(drawer_content_impl::target, "on dismiss event");
@@ -58,7 +58,7 @@ rizu::Entity<DrawerContent> DrawerContent::create(std::shared_ptr<DrawerOptions>
 rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<DrawerContent>& cx)
 {
     using namespace drawer_content_impl;
-    const rizu::Entity<PopperContentRenderer> renderer = m_state->renderer_handle();
+    const rizu::Entity<PopperContentRenderer> renderer = m_state->renderer();
     const bool d = is_dismissing(renderer, cx.app);
     const DrawerPlacement e = m_options->drawer_placement;
 
@@ -76,7 +76,7 @@ rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<Drawe
                 return;
             app.update(*self, [](DrawerContent& drawer, rizu::Context<DrawerContent>& cx) {
                 XLOG_DEBUG(like_target, "cancel");
-                emit_dismiss_event(drawer.m_state->renderer_handle(), cx.app);
+                emit_dismiss_event(drawer.m_state->renderer(), cx.app);
                 cx.notify();
             });
         });

@@ -10,11 +10,11 @@ std::shared_ptr<PopperContentState> PopperContentState::create(rizu::App& app)
 {
     auto state = std::make_shared<PopperContentState>(PopperContentState{
         rizu::FocusHandle(app.focus_table()), std::make_shared<PopperAnchor>(), std::nullopt});
-    state->renderer = app.new_entity<PopperContentRenderer>([] { return PopperContentRenderer{}; });
+    state->renderer_entity = app.new_entity<PopperContentRenderer>([] { return PopperContentRenderer{}; });
     return state;
 }
 
-rizu::Entity<PopperContentRenderer> PopperContentState::renderer_handle() const { return defaultable(renderer); }
+rizu::Entity<PopperContentRenderer> PopperContentState::renderer() const { return defaultable(renderer_entity); }
 
 void emit_dismiss_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
 {

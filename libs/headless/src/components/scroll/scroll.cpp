@@ -50,7 +50,9 @@ rizu::Div scroll_bar_box(bool vertical)
 
 Scroll::Rendered Scroll::render_content(rizu::Div own_box, ScrollAxis axis, bool fill,
                                         std::optional<rizu::ScrollHandle> builder_handle,
-                                        std::optional<rizu::ScrollHandle> kept)
+                                        std::optional<rizu::ScrollHandle> kept,
+                                        std::optional<ScrollbarSettings> vertical_settings,
+                                        std::optional<ScrollbarSettings> horizontal_settings)
 {
     const rizu::ScrollHandle handle = kept ? *kept : builder_handle ? *builder_handle : rizu::ScrollHandle();
     XLOG_DEBUG(scroll_log_target, "bounds={}", handle.bounds());
@@ -85,11 +87,17 @@ Scroll::Rendered Scroll::render_content(rizu::Div own_box, ScrollAxis axis, bool
 
     rizu::Div overlay;
     cover(overlay.style());
-    if (vertical)
-        overlay.child(scroll_bar_box(true).child(Scrollbar(rizu::ElementId("VerticalScrollbar"), ScrollbarHandle(handle))));
+    if (vertical) {
+        Scrollbar bar(rizu::ElementId("VerticalScrollbar"), ScrollbarHandle(handle));
+        if (vertical_settings)
+            bar.insets = vertical_settings->insets;
+        overlay.child(scroll_bar_box(true).child(std::move(bar)));
+    }
     if (horizontal) {
         Scrollbar bar = Scrollbar::horizontal(ScrollbarHandle(handle));
         bar.interactivity.element_id = rizu::ElementId("HorizontalScrollbar");
+        if (horizontal_settings)
+            bar.insets = horizontal_settings->insets;
         overlay.child(scroll_bar_box(false).child(std::move(bar)));
     }
 
@@ -110,7 +118,8 @@ std::pair<rizu::LayoutId, rizu::AnyElement> Scroll::request_layout(const std::op
     rizu::AnyElement container = window.with_element_state<ScrollElementState>(
         *id, [&](std::optional<ScrollElementState> state, rizu::Window&) {
             Rendered rendered = render_content(std::move(m_content), m_axis, m_fill, std::move(m_handle),
-                                               state ? state->handle : std::nullopt);
+                                               state ? state->handle : std::nullopt, std::exchange(m_vertical, {}),
+                                               std::exchange(m_horizontal, {}));
             return std::pair(std::move(rendered.container), ScrollElementState{rendered.handle});
         });
     const rizu::LayoutId layout = container.request_layout(window, app);

@@ -34,6 +34,14 @@ ScrollArea&& ScrollArea::fill(bool fill)
     return std::move(*this);
 }
 
+ScrollArea&& ScrollArea::scrollbar_settings(std::optional<ScrollbarSettings> vertical,
+                                            std::optional<ScrollbarSettings> horizontal)
+{
+    m_vertical_scrollbar = std::move(vertical);
+    m_horizontal_scrollbar = std::move(horizontal);
+    return std::move(*this);
+}
+
 ScrollArea&& ScrollArea::child(rizu::AnyElement element)
 {
     m_children.push_back(std::move(element));
@@ -60,7 +68,8 @@ rizu::AnyElement ScrollArea::into_any_element() &&
                 content.child(std::move(c));
             // The scroll state lives under the area's place, so two areas never share it.
             outer.child(rizu::AnyElement::from(
-                Scroll(area_id, std::move(content), self.m_axis, self.m_fill, std::move(self.m_scroll_handle))));
+                Scroll(area_id, std::move(content), self.m_axis, self.m_fill, std::move(self.m_scroll_handle),
+                       std::move(self.m_vertical_scrollbar), std::move(self.m_horizontal_scrollbar))));
             return outer.into_any_element();
         }));
 }

@@ -34,7 +34,7 @@ struct Ops {
             made.m_popper = popper ? std::move(popper) : PopperContentState::create(app);
             made.m_look = std::move(look);
             made.m_subscription = cx.template subscribe<DismissEvent>(
-                made.m_popper->renderer_handle(),
+                made.m_popper->renderer(),
                 [](Content&, const rizu::Entity<PopperContentRenderer>& renderer, const DismissEvent&,
                    rizu::Context<Content>& cx) {
                     XLOG_DEBUG(K::target, "on dismiss event");
@@ -69,7 +69,7 @@ struct Ops {
     static void cancel(Content& self, rizu::Context<Content>& cx)
     {
         XLOG_DEBUG(K::like_target, "cancel");
-        emit_dismiss_event(self.m_popper->renderer_handle(), cx.app);
+        emit_dismiss_event(self.m_popper->renderer(), cx.app);
         cx.notify();
     }
 
@@ -88,7 +88,7 @@ struct Ops {
     static rizu::AnyElement render(Content& self, rizu::Window& window, rizu::Context<Content>& cx,
                                    std::optional<rizu::ScrollHandle> scroll, ItemRow&& item_row)
     {
-        const rizu::Entity<PopperContentRenderer> renderer = self.m_popper->renderer_handle();
+        const rizu::Entity<PopperContentRenderer> renderer = self.m_popper->renderer();
         if (is_dismissing(renderer, cx.app)) {
             XLOG_DEBUG(K::target, "notify dismiss completed event");
             emit_dismiss_completed_event(renderer, cx.app);

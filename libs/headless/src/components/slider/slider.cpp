@@ -10,6 +10,7 @@
 #include <rizu/elements/callback_element.hpp>
 
 #include "headless/component_element.hpp"
+#include "headless/components/tooltip/tooltip.hpp"
 
 namespace headless {
 
@@ -27,14 +28,6 @@ float clamp_ordered(float v, float lo, float hi)
 // What a thumb drag shows under the pointer: nothing.
 struct ThumbDragView {
     rizu::AnyElement render(rizu::Window&, rizu::Context<ThumbDragView>&) { return rizu::div().into_any_element(); }
-};
-
-struct SliderTooltip {
-    std::string text;
-    rizu::AnyElement render(rizu::Window&, rizu::Context<SliderTooltip>&)
-    {
-        return rizu::div().child(rizu::SharedString(text)).into_any_element();
-    }
 };
 
 } // namespace slider_impl
@@ -198,10 +191,11 @@ rizu::AnyElement SliderRenderer::render(rizu::Window&, rizu::Context<SliderRende
                                              [] { return slider_impl::ThumbDragView{}; }));
                                      });
     if (p.value_tooltip) {
-        (void)std::move(thumb).tooltip([text = format_slider_value(current_value())](rizu::Window&, rizu::App& app) {
-            return rizu::AnyView::from(
-                app.new_entity<slider_impl::SliderTooltip>([&] { return slider_impl::SliderTooltip{text}; }));
-        });
+        // The program's tooltip, so the value reads like every other tooltip.
+        (void)std::move(thumb).tooltip(
+            [text = rizu::SharedString(format_slider_value(current_value()))](rizu::Window&, rizu::App& app) {
+                return rizu::AnyView::from(Tooltip::text(text, app));
+            });
     }
     bar.child(std::move(thumb).into_any_element());
 

@@ -2,9 +2,9 @@
 
 // The radix-look rich text: the unstyled rich-text element with the look's
 // component for each block kind and text style for each span kind. A
-// callback the caller set stays; only unset ones get the look's. Images,
-// embeds, rules, footnote definitions, metadata and definition lists have no
-// look and are skipped unless the caller supplies them. The selection shows
+// callback the caller set stays; only unset ones get the look's. Embeds,
+// rules, footnote definitions, metadata and definition lists have no look
+// and are skipped unless the caller supplies them. The selection shows
 // in the accent's alpha 5.
 
 #include "headless/rich_text/rich_text.hpp"

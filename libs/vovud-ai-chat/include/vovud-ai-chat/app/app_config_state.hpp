@@ -50,7 +50,8 @@ struct AppConfigState {
 
     // file
     // Reads `app_config_path()`; every setting absent when the file is
-    // missing, unreadable or malformed.
+    // missing, unreadable or malformed. A malformed file is logged and copied
+    // to "app_config.json.corrupt" first.
     static AppConfigState load();
     static AppConfigState load_from(const std::filesystem::path& file);
     // Replaces `file` with this record: written beside it, flushed to disk

@@ -12,7 +12,7 @@
 
 #include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
-#include "vovud-ai-chat/settings_window/data_grid_cell.hpp"
+#include "kit-common/data_grid.hpp"
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"
 #include "vovud-ai-chat/xsettings/prompt.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
@@ -44,10 +44,11 @@ struct PromptColumn {
 // "ix" (50, pinned), "Name" (100), "Content" (230), "actions" (100).
 const std::array<PromptColumn, 4>& prompt_columns();
 
-// Cells: the id (I32), the name, the content and none (the actions).
+// Cells, as the kit's grid cells show them: the id (I32), the name, the
+// content and none (the actions).
 struct PromptRow {
     std::int64_t key = 0;
-    std::array<std::optional<DataGridValueKind>, 4> cells;
+    std::array<std::optional<kit_common::CellValue>, 4> cells;
 };
 
 std::vector<PromptRow> prompt_rows(const std::vector<xerod::prompt_filter::PromptMatch>& matches);
@@ -55,7 +56,8 @@ std::vector<PromptRow> prompt_rows(const std::vector<xerod::prompt_filter::Promp
 struct PromptCell {
     enum class Kind : std::uint8_t { Empty, Index, Actions, Data };
     Kind kind = Kind::Empty;
-    // Row numbers from 1 in display order, or the value's shown text.
+    // Row numbers from 1 in display order, or the value's text form (a text
+    // cell draws its first line only).
     rizu::SharedString text;
     // The prompt the Edit and Delete buttons act on.
     std::int64_t key = 0;

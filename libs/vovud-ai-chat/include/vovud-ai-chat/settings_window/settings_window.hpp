@@ -38,7 +38,7 @@ struct SettingsSidebar {
 struct SettingsWindowState {
     rizu::Entity<SettingsContentTabState> tab;
     float vertical_inset = 0;
-    // Failures of the prompt drawers and dialog.
+    // Failures of the prompt drawers and dialog, drawn at the top right.
     rizu::Entity<xtoaster::Toaster> toaster;
 };
 

@@ -14,13 +14,13 @@
 #include "rizu/app.hpp"
 #include "rizu/shared_string.hpp"
 #include "rizu/task.hpp"
+#include "vovud-ui/components/async_status_icon/async_status_icon.hpp"
 #include "xstd/type_name.hpp"
 
 namespace vovud_ai_chat::xsettings {
 
-// The outcome a form shows: nothing while Ready or Awaiting, a check for
-// Succeeded, an alert for Errored.
-enum class AsyncStatus : std::uint8_t { Ready = 0, Awaiting = 1, Succeeded = 2, Errored = 3 };
+// The outcome a form shows, drawn by the kit's status icon.
+using vovud_ui::AsyncStatus;
 
 // Which one field a kind's form shows.
 enum class ProviderFormField : std::uint8_t { ApiUrl, ApiKey };
@@ -67,7 +67,8 @@ inline constexpr rizu::Duration status_display = std::chrono::seconds(3);
 // Save. An address is checked, applied and the server's model list fetched;
 // the list is stored after the status display. A key is checked (not blank,
 // white space dropped), set on the provider and written to the credential
-// store. A field never edited: nothing happens. The returned task ends when
+// store. A field never edited, or a key field while the provider has a key
+// (it is disabled then): nothing happens. The returned task ends when
 // the status is Ready again; it may be detached.
 [[nodiscard]] rizu::Task<void> save_provider_form(rizu::App& app, const rizu::Entity<ProviderFormRenderer>& renderer);
 

@@ -140,4 +140,12 @@ rizu::Div& child_button(rizu::Div& div, Button button)
     return div;
 }
 
+Button title_bar_button(std::source_location at)
+{
+    Button button(at);
+    (void)std::move(button).size(3).color_variant(ColorVariant::Muted).variant(ButtonVariant::Ghost);
+    button.base_mut().hitbox_behavior = rizu::HitboxBehavior::BlockMouse;
+    return button;
+}
+
 } // namespace vovud_ui

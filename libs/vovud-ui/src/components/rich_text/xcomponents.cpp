@@ -2,7 +2,6 @@
 
 #include <rizu-image/img.hpp>
 #include <tabler-icons/tabler_icon_element.hpp>
-#include <xfile/image_source.hpp>
 #include <xlog/log.hpp>
 
 #include "kit-common/kit.hpp"
@@ -114,23 +113,13 @@ rizu::StatefulDiv user_embed_div(rizu::Div div, const headless::rich_text::Embed
     return chip(std::move(div), std::move(square).into_any_element(), tag.name, tag.url, tag.style, theme);
 }
 
-rizu_image::ImageSource resolve_image_source(std::string_view url)
-{
-    xstd::Result<rizu::ImageSource> read = xfile::read_image_source(url);
-    if (read)
-        return rizu_image::ImageSource(*read);
-    // Decoded already and without frames: nothing to load, draw or log.
-    static const auto empty = std::make_shared<const rizu_image::RenderImage>();
-    return rizu_image::ImageSource(empty);
-}
-
 void set_embed_builders(headless::rich_text::RichTextCallbacks& cb)
 {
     using namespace xcomponents_cpp;
     cb.image = rt::shared_callback<rt::RichTextComponentBox(const rt::ImageTag&, rizu::Window&, rizu::App&)>(
         [](const rt::ImageTag& tag, rizu::Window&, rizu::App& app) {
             const theme::Theme& t = theme::Theme::global(app);
-            rizu_image::ImageSource source = resolve_image_source(tag.url.view());
+            rizu_image::ImageSource source = kit_common::resolve_image_source(tag.url.view());
             XLOG_DEBUG(rich_text_target, "image_tag={}", rt::debug_form(rt::RichTextTag(tag)));
             const bool user = tag.class_ && tag.class_->view().find("user-content") != std::string_view::npos;
             rizu::StatefulDiv div = user ? user_image_div(rizu::Div(), std::move(source), tag, t)

@@ -34,6 +34,9 @@ struct DrawerOptions {
     DrawerPlacement drawer_placement = DrawerPlacement::Right;
     // 0 to 4; the kits pass it to `drawer_size_style`.
     std::uint8_t size = 2;
+    // The window's viewport, written by the look at every render so the
+    // section builders can size their content to it.
+    rizu::Size<rizu::Pixels> viewport_size{};
 };
 
 class DrawerContent {

@@ -33,13 +33,13 @@ struct PopperContentState {
     rizu::FocusHandle focus_handle;
     // Replaced by the root's cell when the root opens the content.
     SharedPopperAnchor anchor;
-    std::optional<rizu::Entity<PopperContentRenderer>> renderer;
+    std::optional<rizu::Entity<PopperContentRenderer>> renderer_entity;
 
     // A new focus handle, a new renderer with `dismissing` false and a
     // default anchor.
     static std::shared_ptr<PopperContentState> create(rizu::App& app);
     // Stops with "Defaultable option value must be present" when absent.
-    rizu::Entity<PopperContentRenderer> renderer_handle() const;
+    rizu::Entity<PopperContentRenderer> renderer() const;
 };
 
 using SharedPopperContentState = std::shared_ptr<PopperContentState>;

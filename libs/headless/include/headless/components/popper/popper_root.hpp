@@ -128,7 +128,7 @@ private:
         std::optional<rizu::FocusHandle> previous;
         if (std::optional<rizu::FocusId> focused = window.focused())
             previous = rizu::FocusHandle::for_id(*focused, app.focus_table());
-        rizu::Entity<PopperContentRenderer> content_renderer = state->renderer_handle();
+        rizu::Entity<PopperContentRenderer> content_renderer = state->renderer();
         app.subscribe(content_renderer.entity_id(), rizu::type_id_of<DismissCompletedEvent>(),
                       [window = window.handle(), key, weak = content_renderer.downgrade(),
                        previous](rizu::AnyValue& event, rizu::App& cx) {

@@ -12,6 +12,8 @@
 #include <rizu/div.hpp>
 #include <rizu/element.hpp>
 
+#include "headless/components/scrollbar/scrollbar_settings.hpp"
+
 namespace headless {
 
 enum class ScrollAxis : std::uint8_t { Vertical = 0, Horizontal = 1, Both = 2 };
@@ -25,8 +27,11 @@ public:
     using RequestLayoutState = rizu::AnyElement;
     using PrepaintState = std::monostate;
 
-    Scroll(rizu::ElementId id, rizu::Div content, ScrollAxis axis, bool fill, std::optional<rizu::ScrollHandle> handle)
-        : m_id(std::move(id)), m_content(std::move(content)), m_handle(std::move(handle)), m_axis(axis), m_fill(fill)
+    Scroll(rizu::ElementId id, rizu::Div content, ScrollAxis axis, bool fill, std::optional<rizu::ScrollHandle> handle,
+           std::optional<ScrollbarSettings> vertical = std::nullopt,
+           std::optional<ScrollbarSettings> horizontal = std::nullopt)
+        : m_id(std::move(id)), m_content(std::move(content)), m_handle(std::move(handle)),
+          m_vertical(std::move(vertical)), m_horizontal(std::move(horizontal)), m_axis(axis), m_fill(fill)
     {
     }
 
@@ -39,7 +44,9 @@ public:
     // builder's.
     static Rendered render_content(rizu::Div own_box, ScrollAxis axis, bool fill,
                                    std::optional<rizu::ScrollHandle> builder_handle,
-                                   std::optional<rizu::ScrollHandle> kept);
+                                   std::optional<rizu::ScrollHandle> kept,
+                                   std::optional<ScrollbarSettings> vertical_settings = std::nullopt,
+                                   std::optional<ScrollbarSettings> horizontal_settings = std::nullopt);
 
     std::optional<rizu::ElementId> id() const { return m_id; }
     std::pair<rizu::LayoutId, rizu::AnyElement> request_layout(const std::optional<rizu::UniqueElementId>& id,
@@ -60,6 +67,8 @@ private:
     rizu::ElementId m_id;
     rizu::Div m_content;
     std::optional<rizu::ScrollHandle> m_handle;
+    std::optional<ScrollbarSettings> m_vertical;
+    std::optional<ScrollbarSettings> m_horizontal;
     ScrollAxis m_axis;
     bool m_fill;
 };

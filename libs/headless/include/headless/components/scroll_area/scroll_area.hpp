@@ -29,6 +29,8 @@ public:
     // The scrolling box takes width and height 100 % instead of covering the
     // area with absolute insets 0.
     ScrollArea&& fill(bool fill);
+    ScrollArea&& scrollbar_settings(std::optional<ScrollbarSettings> vertical,
+                                    std::optional<ScrollbarSettings> horizontal);
     ScrollArea&& child(rizu::AnyElement element);
     rizu::AnyElement into_any_element() &&;
 
@@ -36,6 +38,8 @@ private:
     rizu::Interactivity m_interactivity;
     std::optional<StyleFns> m_style_fns;
     std::optional<rizu::ScrollHandle> m_scroll_handle;
+    std::optional<ScrollbarSettings> m_vertical_scrollbar;
+    std::optional<ScrollbarSettings> m_horizontal_scrollbar;
     std::vector<rizu::AnyElement> m_children;
     ScrollAxis m_axis = ScrollAxis::Both;
     bool m_fill = false;

@@ -46,6 +46,16 @@ public:
     {
         return set([&](auto& p) { append(p.placeholder_style, std::move(fn)); });
     }
+    Self&& highlight_color(rizu::Hsla color) { return set([&](auto& p) { p.highlight_color = color; }); }
+    Self&& masked_style(rizu::StyleFn fn) { return set([&](auto& p) { append(p.masked_style, std::move(fn)); }); }
+    Self&& focus_style(rizu::StyleFn fn) { return set([&](auto& p) { append(p.focus_style, std::move(fn)); }); }
+    Self&& scrollbar_settings(std::optional<ScrollbarSettings> vertical, std::optional<ScrollbarSettings> horizontal)
+    {
+        return set([&](auto& p) {
+            p.vertical_scrollbar = std::move(vertical);
+            p.horizontal_scrollbar = std::move(horizontal);
+        });
+    }
     Self&& focus_handle(rizu::FocusHandle handle) { return set([&](auto& p) { p.focus_handle = std::move(handle); }); }
     Self&& renderer(rizu::Entity<TextInputRenderer> entity)
     {

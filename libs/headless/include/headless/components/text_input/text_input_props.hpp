@@ -18,6 +18,8 @@
 #include <rizu/shared_string.hpp>
 #include <rizu/style.hpp>
 
+#include "headless/components/scrollbar/scrollbar_settings.hpp"
+
 namespace rizu {
 class App;
 }
@@ -49,6 +51,11 @@ struct TextInputProps {
     std::optional<StyleFns> placeholder_style;
     std::optional<StyleFns> focus_style;
     std::optional<std::vector<InputCallback>> on_input;
+    // Handed to the scroll area of a multi-line input.
+    std::optional<ScrollbarSettings> vertical_scrollbar;
+    std::optional<ScrollbarSettings> horizontal_scrollbar;
+    // The selection's fill; none keeps the selection state's own colour.
+    std::optional<rizu::Hsla> highlight_color;
     std::optional<rizu::FocusHandle> focus_handle;
     std::optional<rizu::Entity<TextInputRenderer>> renderer;
     MaskFn mask;

@@ -17,11 +17,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <rizu/app.hpp>
 #include <rizu/components/scroll/scroll_handle.hpp>
 #include <rizu/input.hpp>
 #include <rizu/text_system/line_run.hpp>
+#include <rizu/text_system/span_style.hpp>
 #include <xstd-history/history_manager.hpp>
 #include <xstd/default_option.hpp>
 
@@ -58,6 +60,10 @@ class TextInputRenderer {
 public:
     using Cx = rizu::Context<TextInputRenderer>;
     using DecorateDiv = std::shared_ptr<std::function<rizu::Div(rizu::Div, rizu::Window&, rizu::App&)>>;
+    // Style runs over the displayed text (byte lengths); text past the last
+    // run takes the input's text style.
+    using SpanStyles =
+        std::shared_ptr<std::function<std::vector<rizu::SpanStyleRun>(const TextInputRenderer&, rizu::App&)>>;
 
     // Takes the caret and selection states of the current element id from
     // the window's element state (creating them) and starts with the caret
@@ -141,6 +147,8 @@ public:
     rizu::ScrollHandle scroll_handle;
     text::TextCursorCell cursor;
     text::TextSelectionCell selection;
+    // None lays the displayed text out in one run of the text style.
+    SpanStyles span_styles;
     std::size_t visual_line_count = 0;
     std::size_t row_count = 1;
     rizu::LineBoxes lines;

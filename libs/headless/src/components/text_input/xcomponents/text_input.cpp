@@ -86,6 +86,8 @@ rizu::AnyElement render_text_input(const rizu::Entity<TextInputRenderer>& render
         TextInputProps& props = r.props();
         rizu::Div box = rizu::Div::with_interactivity(std::exchange(props.interactivity, rizu::Interactivity{}));
         box.track_focus(r.focus_handle());
+        if (props.highlight_color)
+            r.selection.borrow_mut()->color = *props.highlight_color;
         rizu::StyleRefinement base = r.text_style_refinement();
         base.refine(box.style());
         box.style() = std::move(base);
@@ -110,7 +112,10 @@ rizu::AnyElement render_text_input(const rizu::Entity<TextInputRenderer>& render
             area.style().inset.right = rizu::Length(Pixels(0));
             area.style().inset.bottom = rizu::Length(Pixels(0));
             area.style().inset.left = rizu::Length(Pixels(0));
-            box.child(std::move(area).scroll_handle(r.scroll_handle).child(std::move(content).into_any_element())
+            box.child(std::move(area)
+                          .scroll_handle(r.scroll_handle)
+                          .scrollbar_settings(props.vertical_scrollbar, props.horizontal_scrollbar)
+                          .child(std::move(content).into_any_element())
                           .into_any_element());
         }
 

@@ -64,11 +64,14 @@ Pixels TextInputRenderer::line_height_px(rizu::Window& window) const
     return paint.text_style().resolved_line_height(paint.rem_size());
 }
 
-void TextInputRenderer::layout_text(rizu::Window& window, rizu::App&)
+void TextInputRenderer::layout_text(rizu::Window& window, rizu::App& app)
 {
     using namespace text_layout_impl;
     if (is_layout_valid)
         return;
+    std::vector<rizu::SpanStyleRun> span_runs;
+    if (span_styles)
+        span_runs = (*span_styles)(*this, app);
     const rizu::StyleRefinement refinement = text_style_refinement();
     XLOG_DEBUG(target, "style={}", rizu::debug_form(refinement.text));
     rizu::TextStyle style;
@@ -93,7 +96,9 @@ void TextInputRenderer::layout_text(rizu::Window& window, rizu::App&)
     rizu::WindowTextSystem& text_system = window.text_system();
     const Pixels rem = window.paint_context().rem_size();
     std::vector<rizu::LineRun> runs;
-    if (!displayed.empty())
+    if (span_styles)
+        runs = rizu::runs_for_span_styles(text_system.text_system(), span_runs, style, displayed.size(), rem);
+    else if (!displayed.empty())
         runs.push_back(rizu::text_style_to_run(text_system.text_system(), style, displayed.size(), rem));
     const Pixels height = line_height_px(window);
 

@@ -13,6 +13,7 @@
 #include "theme/theme.hpp"
 #include "title-bar/title_bar.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/title_bar_actions.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/xcomponents/message_overlays.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/delete_conversation_dialog_content.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
@@ -20,6 +21,7 @@
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
 #include "vovud-ui/components/dialog/dialog_content.hpp"
+#include "vovud-ui/components/drawer/drawer_content.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_title_bar {
@@ -49,11 +51,9 @@ struct IconButton {
 // passes its own place, which is the button's identity.
 AnyElement icon_button(IconButton b, std::source_location at = std::source_location::current())
 {
-    vovud_ui::Button button(at);
+    vovud_ui::Button button = vovud_ui::title_bar_button(at);
     (void)std::move(button)
                  .child_svg(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::Pixels(18))).flex_none())
-                 .size(3)
-                 .variant(vovud_ui::ButtonVariant::Ghost)
                  .color_variant(b.color)
                  .disabled(b.disabled)
                  .tab_index(0);
@@ -131,8 +131,14 @@ AnyElement render(Window& window, App& app, const AIChatTitleBar::ToggleSidebar&
                                                         create_conversation_thread(app, window_state);
                                                     }}));
     }
-    (void)std::move(right).child(icon_button(
-        {.icon = TablerIcon::Bookmark, .tooltip = bookmarks_tooltip(bookmarks), .disabled = bookmarks == 0}));
+    (void)std::move(right).child(
+        vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
+            .child(icon_button(
+                {.icon = TablerIcon::Bookmark, .tooltip = bookmarks_tooltip(bookmarks), .disabled = bookmarks == 0}))
+            .content([window_state](Window&, App& app) -> std::optional<Entity<vovud_ui::DrawerContent>> {
+                return message_list_section::bookmarks_drawer(window_state, app);
+            })
+            .into_any_element());
     const auto toggle = xsettings::theme_mode_toggle(app_state.theme_mode_state.read(app));
     (void)std::move(right).child(icon_button(
         {.icon = toggle.icon_name == "Moon" ? TablerIcon::Moon : TablerIcon::Sun,

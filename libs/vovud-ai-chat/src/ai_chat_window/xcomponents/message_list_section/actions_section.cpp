@@ -101,7 +101,9 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
 {
     const std::int64_t thread_id = message.thread_id;
     const std::int64_t id = message.id;
-    auto row = rizu::div().flex().flex_row().items_center().gap(rizu::DefiniteLength(rizu::Pixels(bar_space(app, 2))));
+    // Wraps in narrow columns rather than cutting off the last buttons.
+    auto row = rizu::div().flex().flex_row().flex_wrap().items_center().gap(
+        rizu::DefiniteLength(rizu::Pixels(bar_space(app, 2))));
     for (const ActionButton& b : message_action_buttons(message.role, message.async_status, markdown.has_value())) {
         BarButton button{TablerIcon::Copy, {}, b.enabled, false, {}};
         switch (b.action) {

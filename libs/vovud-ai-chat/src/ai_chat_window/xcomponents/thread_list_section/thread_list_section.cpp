@@ -14,6 +14,7 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/xcomponents/message_overlays.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/thread_section/thread_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xthread/edit_thread/thread_settings_drawer.hpp"
 #include "vovud-ui/components/button/button.hpp"
 #include "vovud-ui/components/dialog/dialog_content.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
@@ -114,7 +115,8 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
     return std::move(bar)
         .debug_selector(fmt::format("thread-actions-{}", thread.id))
         .occlude()
-        .child(std::move(settings).into_any_element())
+        .child(xthread::edit_thread::thread_settings_drawer_root(self.window_state, self.app_state, thread.id,
+                                                                  std::move(settings).into_any_element()))
         .child(std::move(remove_root).into_any_element())
         .into_any_element();
 }
@@ -146,8 +148,10 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
     for (const auto& entity : threads) {
         const xmodels::Thread& thread = entity.read(app);
         auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
-            thread_section::ThreadSection{rizu::ElementId::code_location(), entity, provider, self.window_state,
-                                          self.app_state}
+            // Keyed by the thread: each column keeps its own scroll position.
+            thread_section::ThreadSection{rizu::ElementId(rizu::SharedString::from_static("ThreadSection"),
+                                                          static_cast<std::uint64_t>(thread.id)),
+                                          entity, provider, self.window_state, self.app_state}
                 .into_any_element());
         if (with_actions)
             std::move(column).child(column_actions(self, thread, border, app));

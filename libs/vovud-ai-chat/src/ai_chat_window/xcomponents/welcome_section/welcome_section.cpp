@@ -15,6 +15,7 @@
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "vovud-ui/typography/link.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::welcome_section {
 
@@ -116,12 +117,12 @@ AnyElement welcome_title(const theme::Theme& theme, const Entity<TitleRenderer>&
         .into_any_element();
 }
 
-rizu::StatefulElement<Div> link_label(const theme::Theme& theme, std::string_view label)
+rizu::StatefulElement<Div> link_label(App& app, std::string_view label)
 {
-    Div d = rizu::div().cursor_pointer();
-    d.style().text.color = theme.scale(theme::ColorVariant::Primary).solid.step(11);
-    d.style().text.underline = rizu::UnderlineStyle{.thickness = rizu::Pixels(1)};
-    return std::move(d).child(SharedString(std::string(label))).id(ElementId(SharedString(std::string(label))));
+    // 7: no size of its own, the card's text size.
+    return vovud_ui::Link::create(7, app)
+        .child(SharedString(std::string(label)))
+        .id(ElementId(SharedString(std::string(label))));
 }
 
 rizu::StatefulElement<Div> card(const theme::Theme& theme, std::string_view title, std::vector<AnyElement> items)
@@ -155,13 +156,13 @@ AnyElement render(Window& window, App& app, const Entity<xmodels::AIChatWindowSt
         ElementId("WelcomeSection"), window, app, [] { return TitleRenderer(); }, "animator_renderer_entity");
 
     std::vector<AnyElement> start_items;
-    start_items.push_back(link_label(theme, "Start Conversation")
+    start_items.push_back(link_label(app, "Start Conversation")
                               .on_click([window_state](const rizu::ClickEvent&, Window&, App& app) {
                                   xmodels::set_ai_chat_content_tab(app, window_state.read(app).content_tab,
                                                                    xmodels::AIChatContentTab::new_conversation);
                               })
                               .into_any_element());
-    start_items.push_back(link_label(theme, "Open Settings")
+    start_items.push_back(link_label(app, "Open Settings")
                               .on_click([app_state](const rizu::ClickEvent&, Window&, App& app) {
                                   settings_window::open_settings_window(app_state, app);
                               })
@@ -169,7 +170,7 @@ AnyElement render(Window& window, App& app, const Entity<xmodels::AIChatWindowSt
 
     std::vector<AnyElement> links;
     for (const auto& link : resource_links)
-        links.push_back(link_label(theme, link.label)
+        links.push_back(link_label(app, link.label)
                             .on_click([url = link.url](const rizu::ClickEvent&, Window&, App& app) {
                                 app.platform().open_url(url);
                             })

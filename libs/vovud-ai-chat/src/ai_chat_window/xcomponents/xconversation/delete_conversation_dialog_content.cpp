@@ -58,7 +58,7 @@ rizu::Entity<vovud_ui::DialogContent> delete_conversation_dialog_content(
 {
     auto dialog = vovud_ui::DialogContent::create(app);
     dialog.update(app, [&](vovud_ui::DialogContent& d, rizu::Context<vovud_ui::DialogContent>&) {
-        auto dismiss = d.popper_state()->renderer_handle();
+        auto dismiss = d.popper_state()->renderer();
         d.props().center_width = rizu::DefiniteLength(rizu::Pixels(400));
         d.props().children = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
             [dismiss, window_state, conversation_id](rizu::Window&, rizu::App& app) {

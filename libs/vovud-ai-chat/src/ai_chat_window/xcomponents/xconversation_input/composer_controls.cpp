@@ -10,6 +10,7 @@
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_choices.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/button/hover_motion.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/search_menu/search_menu_content.hpp"
 #include "theme/theme.hpp"
@@ -37,35 +38,54 @@ rizu::SharedString tabler_path(TablerIcon icon) { return rizu::SharedString(tabl
 
 using namespace controls_detail;
 
+namespace controls_detail {
+
+void add_tooltip(vovud_ui::Button& button, rizu::SharedString tooltip)
+{
+    button.base_mut().tooltip_builder = rizu::TooltipBuilder{
+        std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
+            [t = std::move(tooltip)](rizu::Window&, rizu::App& app) {
+                return rizu::AnyView::from(headless::Tooltip::text(t, app));
+            }),
+        false};
+}
+
+void add_click(vovud_ui::Button& button, Handler on_click)
+{
+    button.base_mut().click_listeners.push_back(
+        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
+            [f = std::move(on_click)](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
+                f(window, app);
+            }));
+}
+
+rizu::AnyElement with_selector(rizu::AnyElement element, std::string_view selector)
+{
+    if (selector.empty())
+        return element;
+    return rizu::div().debug_selector(std::string(selector)).child(std::move(element)).into_any_element();
+}
+
+} // namespace controls_detail
+
 rizu::AnyElement icon_button(IconButton b, std::source_location at)
 {
+    // The setters change the button in place; assigning their result back
+    // would move it onto itself and drop its listeners.
     vovud_ui::Button button(at);
-    button = std::move(button)
-                 .radius(theme::Radius::Full)
-                 .variant(vovud_ui::ButtonVariant::Ghost)
-                 .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Primary)
-                 .disabled(b.disabled)
-                 .tab_index(composer_tab_index)
-                 .child_svg(std::move(rizu_image::svg()).path(b.icon).size(rizu::Length(px(16))).flex_none());
+    (void)std::move(button)
+        .radius(theme::Radius::Full)
+        .variant(vovud_ui::ButtonVariant::Ghost)
+        .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Primary)
+        .disabled(b.disabled)
+        .tab_index(composer_tab_index)
+        .child_svg(std::move(rizu_image::svg()).path(b.icon).size(rizu::Length(px(16))).flex_none());
     (void)std::move(button.inner()).selected(b.selected);
-    if (b.tooltip) {
-        button.base_mut().tooltip_builder = rizu::TooltipBuilder{
-            std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
-                [t = *b.tooltip](rizu::Window&, rizu::App& app) {
-                    return rizu::AnyView::from(headless::Tooltip::text(t, app));
-                }),
-            false};
-    }
-    if (b.on_click && !b.disabled) {
-        button.base_mut().click_listeners.push_back(
-            std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
-                [f = std::move(b.on_click)](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
-                    f(window, app);
-                }));
-    }
-    if (b.selector.empty())
-        return std::move(button).into_any_element();
-    return rizu::div().debug_selector(std::string(b.selector)).child(std::move(button).into_any_element()).into_any_element();
+    if (b.tooltip)
+        add_tooltip(button, *b.tooltip);
+    if (b.on_click && !b.disabled)
+        add_click(button, std::move(b.on_click));
+    return with_selector(std::move(button).into_any_element(), b.selector);
 }
 
 std::vector<rizu::BoxShadow> medium_shadow()
@@ -131,22 +151,25 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
     box.style().text.line_height = rizu::DefiniteLength(px(conversation_input_section::message_row_height));
     box.style().text.font_size = rizu::AbsoluteLength(px(16));
     if (fill)
-        box = std::move(box).h_full();
+        (void)std::move(box).h_full();
     return std::move(box).child(std::move(area).into_any_element()).into_any_element();
 }
 
-rizu::AnyElement send_button(Handler on_send)
+rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app)
 {
-    return icon_button(IconButton{.icon = tabler_path(TablerIcon::ArrowNarrowUp),
-                                  .tooltip = text("Send"),
-                                  .on_click = std::move(on_send)});
+    vovud_ui::Button button;
+    (void)std::move(button).tab_index(composer_tab_index);
+    add_tooltip(button, text("Send"));
+    add_click(button, std::move(on_send));
+    return with_selector(vovud_ui::send_button_hover_motion(std::move(button), window, app).into_any_element(),
+                         "SendButton");
 }
 
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state_entity, rizu::App& app)
 {
     namespace attach = xconversation_input::attachment_section;
     auto row = rizu::div().flex().flex_row().items_center().w_full().gap(rizu::DefiniteLength(rems(0.5f)));
-    row = std::move(row).child(icon_button(IconButton{
+    (void)std::move(row).child(icon_button(IconButton{
         .icon = tabler_path(TablerIcon::Plus),
         .on_click = [state_entity](rizu::Window&, rizu::App& app) { attach::open_attachment_dialog(app, state_entity); },
     }));
@@ -164,9 +187,9 @@ rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& 
                         .pl(rizu::DefiniteLength(px(8)))
                         .gap(rizu::DefiniteLength(px(4)))
                         .rounded(rizu::AbsoluteLength(px(9999)));
-        chip = std::move(chip).shadow(
+        (void)std::move(chip).shadow(
             {rizu::BoxShadow{.color = border_color(app), .inset = true, .spread_radius = px(1)}});
-        row = std::move(row).child(
+        (void)std::move(row).child(
             std::move(chip)
                 .child(std::move(name))
                 .child(icon_button(IconButton{

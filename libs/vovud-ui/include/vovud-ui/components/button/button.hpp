@@ -80,4 +80,9 @@ private:
 // Appends `button` to `div`.
 rizu::Div& child_button(rizu::Div& div, Button button);
 
+// A title bar's button: size 3, Muted, Ghost. It keeps the pointer from what
+// lies beneath, so a press on it is the button's and never starts a move of
+// the window through the bar's drag area.
+Button title_bar_button(std::source_location at = std::source_location::current());
+
 } // namespace vovud_ui

@@ -23,10 +23,6 @@ rizu::StatefulDiv assistant_image_div(rizu::Div div, rizu_image::ImageSource sou
                                       const headless::rich_text::ImageTag& tag, const theme::Theme& theme);
 rizu::StatefulDiv user_embed_div(rizu::Div div, const headless::rich_text::EmbedTag& tag, const theme::Theme& theme);
 
-// The image an address names, read now; an address that cannot be read or
-// decoded gives an empty image of no size.
-rizu_image::ImageSource resolve_image_source(std::string_view url);
-
 // Puts the image and embed builders above into `callbacks`, replacing any.
 void set_embed_builders(headless::rich_text::RichTextCallbacks& callbacks);
 

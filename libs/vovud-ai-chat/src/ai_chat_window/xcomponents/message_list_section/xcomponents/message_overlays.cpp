@@ -143,7 +143,7 @@ rizu::Entity<vovud_ui::DialogContent> delete_confirmation(rizu::SharedString tit
 {
     auto dialog = vovud_ui::DialogContent::create(app);
     dialog.update(app, [&](vovud_ui::DialogContent& d, rizu::Context<vovud_ui::DialogContent>&) {
-        const auto renderer = d.popper_state()->renderer_handle();
+        const auto renderer = d.popper_state()->renderer();
         d.props().center_width = rizu::DefiniteLength(rizu::Pixels(400));
         d.props().children = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
             [renderer, title, text, confirm = std::move(confirm)](rizu::Window&, rizu::App& app) {
@@ -214,7 +214,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_message_drawer(const rizu::Entity<xmo
 
     auto drawer = vovud_ui::DrawerContent::create(app);
     drawer.update(app, [&](vovud_ui::DrawerContent& d, rizu::Context<vovud_ui::DrawerContent>&) {
-        const auto renderer = d.popper_state()->renderer_handle();
+        const auto renderer = d.popper_state()->renderer();
         d.props().size = size;
         d.props().header = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
@@ -281,7 +281,7 @@ rizu::Entity<vovud_ui::DrawerContent> bookmarks_drawer(const rizu::Entity<xmodel
 {
     auto drawer = vovud_ui::DrawerContent::create(app);
     drawer.update(app, [&](vovud_ui::DrawerContent& d, rizu::Context<vovud_ui::DrawerContent>&) {
-        const auto renderer = d.popper_state()->renderer_handle();
+        const auto renderer = d.popper_state()->renderer();
         d.props().header = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
             [renderer](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
@@ -317,7 +317,9 @@ rizu::Entity<vovud_ui::DrawerContent> bookmarks_drawer(const rizu::Entity<xmodel
                         xmodels::message::delete_bookmarked_message(app, state, thread_id, id);
                         w.refresh();
                     });
-                    auto text = rizu::div().overflow_hidden().max_h(rizu::Length(rizu::rems(4.5f)));
+                    // The clamp alone sets the height: a fixed one cut the third line
+                    // of fonts taller than 1.5 rem.
+                    auto text = rizu::div().overflow_hidden();
                     text.style().text.line_clamp = 3;
                     if (markdown)
                         std::move(text).child(*markdown);

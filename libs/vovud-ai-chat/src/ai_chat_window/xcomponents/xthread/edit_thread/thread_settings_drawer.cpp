@@ -56,7 +56,10 @@ rizu::AnyElement model_select(const std::optional<ProviderModel>& model, const E
     std::optional<ai::provider::ProviderModel> chosen;
     if (model)
         chosen = ai::provider::ProviderModel{model->model, model->provider};
-        auto trigger = vovud_ui::provider_model_trigger(vovud_ui::SelectTrigger(at), 8, chosen ? &*chosen : nullptr)
+    vovud_ui::SelectTrigger base(at);
+    if (!chosen)
+        (void)std::move(base).label(SharedString("Select model"));
+    auto trigger = vovud_ui::provider_model_trigger(std::move(base), 8, chosen ? &*chosen : nullptr)
                        .tab_index(controls::composer_tab_index);
     vovud_ui::ModelChoice selected;
     if (model)
@@ -83,14 +86,15 @@ struct SelectChoice {
     std::function<void(rizu::App&)> choose;
 };
 rizu::AnyElement labelled_select(std::string current, std::optional<std::size_t> selected,
-                                 std::vector<SelectChoice> choices, bool disabled, std::source_location at)
+                                 std::vector<SelectChoice> choices, bool disabled, std::string_view selector,
+                                 std::source_location at)
 {
     auto trigger = vovud_ui::SelectTrigger(at)
                        .label(SharedString(std::move(current)))
                        .tab_index(select_tab_index)
                        .disabled(disabled);
     trigger.style().size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
-    return vovud_ui::PopperRoot<vovud_ui::SelectContent>::component(at)
+    auto root = vovud_ui::PopperRoot<vovud_ui::SelectContent>::component(at)
         .child(std::move(trigger).into_any_element())
         .content([selected, choices = std::move(choices),
                   disabled](rizu::Window&, rizu::App& app) -> std::optional<Entity<vovud_ui::SelectContent>> {
@@ -102,13 +106,17 @@ rizu::AnyElement labelled_select(std::string current, std::optional<std::size_t>
             for (const auto& choice : choices) {
                 c.item(vovud_ui::SelectItem()
                            .label([label = SharedString(choice.label)](rizu::Window&, rizu::App&) {
-                               return rizu::div().child(label).into_any_element();
+                               return rizu::div()
+                                   .debug_selector("Choice:" + std::string(label.view()))
+                                   .child(label)
+                                   .into_any_element();
                            })
                            .on_click([choose = choice.choose](rizu::Window&, rizu::App& app) { choose(app); }));
             }
             return content;
         })
         .into_any_element();
+    return rizu::div().debug_selector(std::string(selector)).w_full().child(std::move(root)).into_any_element();
 }
 
 // What the two drawers do with the controls' reports.
@@ -135,18 +143,20 @@ rizu::AnyElement slider_entry(std::uint8_t size, rizu::App& app, SliderKind kind
     const SliderRange& range = slider_range(kind);
     vovud_ui::Slider slider(rizu::ElementId(SharedString(range.caption)));
     auto on_change = handlers.slider;
-    slider = std::move(slider)
-                 .range(range.minimum, range.maximum, range.step)
-                 .default_value(position)
-                 .on_change([on_change, kind](float value, rizu::App& app) { on_change(app, kind, value); });
+    (void)std::move(slider)
+        .range(range.minimum, range.maximum, range.step)
+        .default_value(position)
+        .on_change([on_change, kind](float value, rizu::App& app) { on_change(app, kind, value); });
     auto marks = rizu::div().flex().flex_row().justify_between().w_full();
     if (const auto* t = app.try_global<theme::Theme>())
-        marks = std::move(marks).text_color(t->muted_scale().solid.step(8));
+        (void)std::move(marks).text_color(t->muted_scale().solid.step(8));
     marks.style().text.font_size = rizu::AbsoluteLength(rizu::rems(0.75f));
     for (std::string_view mark : range.marks)
-        marks = std::move(marks).child(SharedString(mark));
+        (void)std::move(marks).child(SharedString(mark));
     return vovud_ui::drawer_form_entry_style(rizu::div(), size, app)
-        .child(vovud_ui::form_label_style(rizu::div(), app).child(SharedString(slider_caption(kind, position))))
+        .child(vovud_ui::form_label_style(rizu::div(), app)
+                   .debug_selector(slider_caption(kind, position))
+                   .child(SharedString(slider_caption(kind, position))))
         .child(rizu::div().debug_selector(std::string(range.caption)).child(std::move(slider).into_any_element()))
         .child(std::move(marks))
         .into_any_element();
@@ -199,20 +209,25 @@ rizu::AnyElement drawer_body(const xmodels::TransientThread& settings, bool tran
                        .child(form_entry(size, app, SharedString("Reasoning effort"),
                                          labelled_select(std::string(reasoning_effort_label(settings.reasoning_effort)),
                                                          reasoning_effort_index(settings.reasoning_effort),
-                                                         std::move(efforts), !reasoning,
+                                                         std::move(efforts), !reasoning, "ReasoningEffortSelect",
                                                          std::source_location::current())))
                        .child(form_entry(size, app, SharedString("Message context limit"),
                                          labelled_select(message_context_label(settings.message_context_limit),
                                                          message_context_index(settings.message_context_limit),
-                                                         std::move(contexts), false, std::source_location::current())))
-                       .child(form_entry(size, app, SharedString("Output token limit"), std::move(limit).into_any_element()))
+                                                         std::move(contexts), false, "MessageContextSelect",
+                                                         std::source_location::current())))
+                       .child(form_entry(size, app, SharedString("Output token limit"),
+                                         rizu::div()
+                                             .debug_selector("OutputTokenLimit")
+                                             .child(std::move(limit).into_any_element())
+                                             .into_any_element()))
                        .child(form_entry(size, app, SharedString("System prompt"), std::move(prompt).into_any_element()));
     const SliderKind kinds[] = {SliderKind::Temperature, SliderKind::PresencePenalty, SliderKind::FrequencyPenalty,
                                 SliderKind::TopP};
     const std::optional<double> stored[] = {settings.temperature, settings.presence_penalty,
                                             settings.frequency_penalty, settings.top_p};
     for (std::size_t i = 0; i < 4; ++i)
-        section = std::move(section).child(
+        (void)std::move(section).child(
             slider_entry(size, app, kinds[i], slider_position(kinds[i], stored[i], transient), handlers));
     return std::move(section).into_any_element();
 }
@@ -229,7 +244,7 @@ headless::DrawerSectionBuilder drawer_header(headless::SharedPopperContentState 
             close.base_mut().click_listeners.push_back(
                 std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
                     [popper](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                        headless::emit_dismiss_event(popper->renderer_handle(), app);
+                        headless::emit_dismiss_event(popper->renderer(), app);
                     }));
             return vovud_ui::drawer_top_section_style(rizu::div(), options.size, app)
                 .child(rizu::div().child(SharedString("Thread")))
@@ -285,7 +300,7 @@ Entity<vovud_ui::DrawerContent> open_edit_thread_drawer(rizu::App& app, Entity<x
         return drawer_body(t.settings(), false, size, app_state, handlers, app);
     });
     texts->on_close = app.subscribe<headless::DismissEvent>(
-        drawer.read(app).popper_state()->renderer_handle(),
+        drawer.read(app).popper_state()->renderer(),
         [texts](const Entity<headless::PopperContentRenderer>&, const headless::DismissEvent&, rizu::App& app) {
             texts->save.flush(app);
         });
@@ -364,11 +379,12 @@ rizu::AnyElement composer_model_select(const Entity<xmodels::AIChatWindowState>&
     return rizu::div().into_any_element();
 }
 
-rizu::AnyElement thread_settings_button(const Entity<xmodels::AIChatWindowState>& state,
-                                        const Entity<AppState>& app_state, std::int64_t thread_id)
+rizu::AnyElement thread_settings_drawer_root(const Entity<xmodels::AIChatWindowState>& state,
+                                             const Entity<AppState>& app_state, std::int64_t thread_id,
+                                             rizu::AnyElement trigger, std::source_location at)
 {
-    return vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
-        .child(settings_icon_button())
+    return vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer(at)
+        .child(std::move(trigger))
         .content([state, app_state,
                   thread_id](rizu::Window&, rizu::App& app) -> std::optional<Entity<vovud_ui::DrawerContent>> {
             const auto& s = state.read(app);
@@ -389,6 +405,12 @@ rizu::AnyElement thread_settings_button(const Entity<xmodels::AIChatWindowState>
             return std::nullopt;
         })
         .into_any_element();
+}
+
+rizu::AnyElement thread_settings_button(const Entity<xmodels::AIChatWindowState>& state,
+                                        const Entity<AppState>& app_state, std::int64_t thread_id)
+{
+    return thread_settings_drawer_root(state, app_state, thread_id, settings_icon_button());
 }
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::xthread::edit_thread

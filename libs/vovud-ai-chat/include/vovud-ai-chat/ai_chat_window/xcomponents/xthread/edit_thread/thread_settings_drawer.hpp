@@ -6,6 +6,7 @@
 // starts with (memory only). Built every frame. Main thread.
 
 #include <cstdint>
+#include <source_location>
 
 #include "rizu/element.hpp"
 #include "rizu/forward.hpp"
@@ -26,8 +27,14 @@ rizu::AnyElement transient_thread_settings_button(const rizu::Entity<xmodels::AI
 rizu::AnyElement composer_model_select(const rizu::Entity<xmodels::AIChatWindowState>& state,
                                        const rizu::Entity<AppState>& app_state, std::int64_t thread_id,
                                        rizu::App& app);
-// "Thread settings" of a saved thread: the composer's and each column's.
-// Opens nothing when the thread has left the open conversation.
+// The drawer of a saved thread around `trigger`: a click opens it for the
+// thread, or opens nothing when the thread has left the open conversation.
+// The composer's button and each column's button share it.
+rizu::AnyElement thread_settings_drawer_root(const rizu::Entity<xmodels::AIChatWindowState>& state,
+                                             const rizu::Entity<AppState>& app_state, std::int64_t thread_id,
+                                             rizu::AnyElement trigger,
+                                             std::source_location at = std::source_location::current());
+// "Thread settings" of the composer: the drawer root around its icon button.
 rizu::AnyElement thread_settings_button(const rizu::Entity<xmodels::AIChatWindowState>& state,
                                         const rizu::Entity<AppState>& app_state, std::int64_t thread_id);
 

@@ -1,0 +1,383 @@
+#include "program_fixture.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include <httplib.h>
+
+#include "theme/theme.hpp"
+
+// Last: Xlib's macros clash with the framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace vovud_ai_chat::program_test {
+
+struct ModelServer::State {
+    httplib::Server server;
+    int port = 0;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable released;
+    bool stopping = false;
+    int release_epoch = 0;
+    std::set<std::string> paths;
+    std::map<std::string, std::string> authorization;
+    std::map<std::string, std::string> gets;
+    std::map<std::string, std::vector<Reply>> posts;
+    std::map<std::string, std::vector<std::string>> bodies;
+
+    void remember(const httplib::Request& req)
+    {
+        std::lock_guard lock(mutex);
+        paths.insert(req.path);
+        authorization[req.path] = req.get_header_value("Authorization");
+    }
+};
+
+ModelServer::ModelServer() : m_state(std::make_unique<State>())
+{
+    State& s = *m_state;
+    s.server.Get(R"(/.*)", [&s](const httplib::Request& req, httplib::Response& res) {
+        s.remember(req);
+        std::string body;
+        {
+            std::lock_guard lock(s.mutex);
+            if (auto it = s.gets.find(req.path); it != s.gets.end())
+                body = it->second;
+        }
+        if (!body.empty())
+            res.set_content(body, "application/json");
+        else if (req.path == "/updates/release")
+            res.set_content(R"({"appVersion":"0.12.4","url":""})", "application/json");
+        else
+            res.set_content(R"({"data":[],"object":"list"})", "application/json");
+    });
+    s.server.Post(R"(/.*)", [&s](const httplib::Request& req, httplib::Response& res) {
+        s.remember(req);
+        Reply reply;
+        {
+            std::lock_guard lock(s.mutex);
+            s.bodies[req.path].push_back(req.body);
+            const Reply* found = nullptr;
+            if (auto it = s.posts.find(req.path); it != s.posts.end())
+                for (const auto& r : it->second)
+                    if (req.body.find(r.when_posted) != std::string::npos && (!found || found->when_posted.empty()))
+                        found = &r;
+            if (!found) {
+                res.status = 404;
+                res.set_content(R"({"error":{"message":"no such route"}})", "application/json");
+                return;
+            }
+            reply = *found;
+        }
+        res.status = reply.status;
+        auto chunks = std::make_shared<std::vector<std::string>>(std::move(reply.chunks));
+        const auto gap = reply.gap;
+        const bool cut = reply.cut;
+        res.set_chunked_content_provider(
+            reply.content_type,
+            [&s, chunks, gap, cut, next = std::size_t{0}](std::size_t, httplib::DataSink& sink) mutable {
+                if (next >= chunks->size()) {
+                    // Refusing to go on closes the connection without the last chunk.
+                    if (cut)
+                        return false;
+                    sink.done();
+                    return true;
+                }
+                const std::string& chunk = (*chunks)[next++];
+                if (chunk.empty()) {
+                    std::unique_lock lock(s.mutex);
+                    const int epoch = s.release_epoch;
+                    s.released.wait(lock, [&] { return s.stopping || s.release_epoch != epoch; });
+                    return !s.stopping;
+                }
+                std::this_thread::sleep_for(gap);
+                return sink.write(chunk.data(), chunk.size());
+            });
+    });
+    s.port = s.server.bind_to_any_port("127.0.0.1");
+    s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+    while (!s.server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+ModelServer::~ModelServer()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->released.notify_all();
+    m_state->server.stop();
+    m_state->thread.join();
+}
+
+std::string ModelServer::base() const { return "http://127.0.0.1:" + std::to_string(m_state->port); }
+
+void ModelServer::answer_get(const std::string& path, std::string body)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->gets[path] = std::move(body);
+}
+
+void ModelServer::answer_post(const std::string& path, Reply reply)
+{
+    std::lock_guard lock(m_state->mutex);
+    auto& replies = m_state->posts[path];
+    std::erase_if(replies, [&](const Reply& r) { return r.when_posted == reply.when_posted; });
+    replies.push_back(std::move(reply));
+}
+
+void ModelServer::release_stalls()
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->release_epoch;
+    }
+    m_state->released.notify_all();
+}
+
+bool ModelServer::wait_for(const std::string& path, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->paths.contains(path))
+                return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+std::string ModelServer::authorization(const std::string& path)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->authorization[path];
+}
+
+std::vector<std::string> ModelServer::posted(const std::string& path)
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->bodies[path];
+}
+
+void AppWindow::SetUp()
+{
+    if (!m_display.started())
+        GTEST_SKIP() << "no Xvfb";
+    m_root = fs::temp_directory_path() / ("vovud-app-window-" + std::to_string(getpid()) + "-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "config");
+    fs::create_directories(m_root / "data");
+}
+
+void AppWindow::TearDown() { fs::remove_all(m_root); }
+
+std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_env, const std::string& program)
+{
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
+                                 "XDG_DATA_HOME=" + (m_root / "data").string(),
+                                 "VOVUD_TEST_PROVIDER_API_BASE=" + m_server.base(), "WAYLAND_DISPLAY"};
+    // The update check asks the loopback server too, which has no newer release.
+    if (std::ranges::none_of(extra_env, [](const std::string& e) { return e.starts_with("VOVUD_TEST_RELEASE_BASE="); }))
+        env.push_back("VOVUD_TEST_RELEASE_BASE=" + m_server.base() + "/updates");
+    env.insert(env.end(), extra_env.begin(), extra_env.end());
+    return std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
+}
+
+fs::path AppWindow::config_file() const { return m_root / "config" / "Vovud-ai-chat" / "app_config.json"; }
+
+std::string AppWindow::config_text() const
+{
+    std::ifstream in(config_file(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+fs::path AppWindow::database_file() const { return m_root / "data" / "Vovud-AI-Chat" / "db" / "main.sqlite"; }
+
+std::vector<std::string> AppWindow::windows_named(const std::string& pattern)
+{
+    std::vector<std::string> ids;
+    if (auto out = command_output({"xdotool", "search", "--onlyvisible", "--name", pattern})) {
+        std::istringstream lines(*out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                ids.push_back(line);
+    }
+    return ids;
+}
+
+std::vector<std::string> AppWindow::find_windows(const std::string& pattern, std::chrono::milliseconds limit)
+{
+    std::vector<std::string> ids;
+    eventually([&] { return !(ids = windows_named(pattern)).empty(); }, limit);
+    return ids;
+}
+
+Geometry AppWindow::geometry(const std::string& id)
+{
+    Geometry g;
+    const auto out = command_output({"xwininfo", "-id", id}).value_or("");
+    auto field = [&](const std::string& name) {
+        const auto at = out.find(name + ":");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + name.size() + 1);
+    };
+    g.x = field("Absolute upper-left X");
+    g.y = field("Absolute upper-left Y");
+    g.width = field("Width");
+    g.height = field("Height");
+    return g;
+}
+
+void AppWindow::send_close(const std::string& id)
+{
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const ::Window window = std::stoul(id);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+
+void AppWindow::move_to(const Geometry& g, int x, int y)
+{
+    run_command({"xdotool", "mousemove", std::to_string(g.x + x), std::to_string(g.y + y)});
+}
+
+void AppWindow::click(const Geometry& g, int x, int y, int button, std::chrono::milliseconds settle)
+{
+    move_to(g, x, y);
+    sleep_for(50ms);
+    run_command({"xdotool", "click", std::to_string(button)});
+    sleep_for(settle);
+}
+
+void AppWindow::double_click(const Geometry& g, int x, int y)
+{
+    move_to(g, x, y);
+    sleep_for(50ms);
+    run_command({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
+    sleep_for(400ms);
+}
+
+void AppWindow::drag(const Geometry& g, int from_x, int from_y, int to_x, int to_y)
+{
+    move_to(g, from_x, from_y);
+    sleep_for(50ms);
+    run_command({"xdotool", "mousedown", "1"});
+    // In steps, so the program sees a drag and not a jump.
+    for (int step = 1; step <= 8; ++step) {
+        move_to(g, from_x + (to_x - from_x) * step / 8, from_y + (to_y - from_y) * step / 8);
+        sleep_for(30ms);
+    }
+    run_command({"xdotool", "mouseup", "1"});
+    sleep_for(400ms);
+}
+
+void AppWindow::type_text(const std::string& text)
+{
+    run_command({"xdotool", "type", "--delay", "20", text});
+    sleep_for(200ms);
+}
+
+void AppWindow::key(const std::string& keys)
+{
+    run_command({"xdotool", "key", keys});
+    sleep_for(200ms);
+}
+
+std::string AppWindow::clipboard()
+{
+    return command_output({"xclip", "-o", "-selection", "clipboard"}).value_or("");
+}
+
+std::uint32_t AppWindow::pixel(int x, int y)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    const std::uint32_t value = image ? static_cast<std::uint32_t>(XGetPixel(image, 0, 0)) & 0xffffff : 0;
+    if (image)
+        XDestroyImage(image);
+    XCloseDisplay(display);
+    return value;
+}
+
+std::uint32_t AppWindow::settled_pixel(int x, int y, std::uint32_t expected)
+{
+    std::uint32_t seen = pixel(x, y);
+    eventually([&] { return (seen = pixel(x, y)) == expected; });
+    return seen;
+}
+
+bool AppWindow::near_color(std::uint32_t a, std::uint32_t b, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
+            return false;
+    return true;
+}
+
+bool AppWindow::region_has(int x, int y, int width, int height, std::uint32_t color, int tolerance)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    bool found = false;
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        for (int dy = 0; dy < height && !found; ++dy)
+            for (int dx = 0; dx < width && !found; ++dx)
+                found = near_color(static_cast<std::uint32_t>(XGetPixel(image, dx, dy)) & 0xffffff, color, tolerance);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+std::uint32_t AppWindow::rgb_of(rizu::Hsla color)
+{
+    const auto rgba = rizu::hsla_to_rgba(color);
+    const auto channel = [](float c) { return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.f, 1.f) * 255)); };
+    return channel(rgba.r) << 16 | channel(rgba.g) << 8 | channel(rgba.b);
+}
+
+std::uint32_t AppWindow::theme_background(bool dark)
+{
+    theme::ThemeOptions options;
+    options.is_dark = dark;
+    return rgb_of(theme::Theme::create(options).background());
+}
+
+void AppWindow::screenshot(const std::string& name)
+{
+    const fs::path dir = fs::path(VOVUD_AI_CHAT_SCREENSHOTS);
+    fs::create_directories(dir);
+    run_command({"import", "-window", "root", (dir / name).string()});
+}
+
+void AppWindow::sleep_for(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
+} // namespace vovud_ai_chat::program_test

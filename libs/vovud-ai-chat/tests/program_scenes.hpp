@@ -1,0 +1,65 @@
+#pragma once
+
+// What the whole-program scenarios share: provider streams in three wire
+// formats, keys in the test session's keyring, a configuration and a
+// conversation written before the program starts, and the stored messages
+// read back after it ended. Everything here goes through the program's own
+// code (the store, the keyring, the configuration writer).
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace vovud_ai_chat::program_test {
+
+// The three providers of the scenarios: two cloud providers with keys and a
+// local server at an address of the configuration.
+struct SceneProvider {
+    std::string id;
+    std::string model;
+    // The POST path of its replies on the loopback server.
+    std::string reply_path;
+};
+const SceneProvider& openai_scene();
+const SceneProvider& anthropic_scene();
+const SceneProvider& ollama_scene();
+
+// A streamed reply of `words` in the provider's wire format: one chunk per
+// word (each carrying the word and a space) between the opening and closing
+// events. With `stall_after`, a stall ("" chunk) follows that many words and
+// the closing events are left out.
+std::vector<std::string> reply_chunks(const SceneProvider& provider, const std::vector<std::string>& words,
+                                      std::optional<std::size_t> stall_after = std::nullopt);
+// "w0 w1 … " as the reply shows it.
+std::string joined_words(const std::vector<std::string>& words, std::size_t count);
+// `count` words "alpha1 alpha2 …" with the prefix.
+std::vector<std::string> numbered_words(const std::string& prefix, std::size_t count);
+
+// The key of a cloud provider in the session's keyring, under the address the
+// loopback server gives it.
+void store_key(const ModelServer& server, const SceneProvider& provider, const std::string& key);
+
+// A configuration file with the local server's address (and a dark mode when
+// asked), written by the program's own writer.
+void write_config(const fs::path& config_file, const ModelServer& server, bool dark = false);
+
+// A conversation with one thread per provider, made through the store.
+std::int64_t seed_conversation(const fs::path& data_dir, const std::string& name,
+                               const std::vector<const SceneProvider*>& threads);
+
+struct StoredMessage {
+    std::int64_t thread_id = 0;
+    bool assistant = false;
+    // The text parts joined; absent when the row has no content.
+    std::optional<std::string> text;
+};
+// Every message of the conversation, thread by thread, oldest first; an error
+// text when the store cannot read them.
+xstd::Result<std::vector<StoredMessage>> stored_messages(const fs::path& data_dir, std::int64_t conversation_id);
+// "ok" when SQLite finds the database sound.
+std::string integrity_check(const fs::path& database_file);
+
+} // namespace vovud_ai_chat::program_test

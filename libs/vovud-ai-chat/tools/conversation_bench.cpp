@@ -1,0 +1,497 @@
+// Frame time while three threads stream into a conversation of 1,000
+// messages, and the resident memory with it open and idle, of the program at
+// 1280 x 800 on an Xvfb of the bench's own (Mesa llvmpipe), each beside the
+// same conversation as static HTML in headless Chromium, in interleaved
+// rounds of the same run.
+//
+//     conversation_bench [rounds] [chromium]
+//
+// Needs the session's keyring (run it under scripts/with-services) and
+// xdotool. The program reports its frame durations (layout, paint and the
+// GL draw) with VOVUD_PROFILE=1; the page appends the same chunks to three
+// replies, one per animation frame, and times each frame's main-thread work
+// (its rasterisation runs on other threads and is not counted).
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "rizu-linux/credentials.hpp"
+#include "rizu-test/private_display.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/xdb/message.hpp"
+#include "vovud-ai-chat/xdb/thread.hpp"
+#include "xdb/pool.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const bench_models[] = {"bench/alpha", "bench/beta", "bench/gamma"};
+constexpr int bench_messages = 1000;
+constexpr int stream_chunks = 240;
+constexpr auto stream_gap = 20ms;
+
+// One message of the conversation as markdown and as the HTML it renders to.
+struct BenchMessage {
+    bool user = false;
+    std::string markdown;
+    std::string html;
+};
+
+BenchMessage bench_message(int i)
+{
+    if (i % 2 == 0)
+        return {true, fmt::format("Question {}: how does step {} work?", i, i / 2),
+                fmt::format("<p>Question {}: how does step {} work?</p>", i, i / 2)};
+    BenchMessage m;
+    m.markdown = fmt::format("Step **{}** works in three parts, explained below with an example.\n\n"
+                             "- first, the input is read\n- then it is checked\n- last, 結果を返します ✅\n\n",
+                             i / 2);
+    m.html = fmt::format("<p>Step <strong>{}</strong> works in three parts, explained below with an example.</p>"
+                         "<ul><li>first, the input is read</li><li>then it is checked</li><li>last, 結果を返します ✅</li></ul>",
+                         i / 2);
+    if (i % 5 == 1) {
+        m.markdown += fmt::format("```cpp\nint step_{0}(int x) {{\n    return x * {0} + 1; // scaled\n}}\n```\n", i);
+        m.html += fmt::format("<pre><code>int step_{0}(int x) {{\n    return x * {0} + 1; // scaled\n}}</code></pre>", i);
+    }
+    return m;
+}
+
+std::string stream_chunk(int k)
+{
+    return k % 12 == 11 ? fmt::format("chunk {}.\n\n", k) : fmt::format("chunk {} of the reply ", k);
+}
+
+// The model list and the three streams, on 127.0.0.1.
+class BenchServer {
+public:
+    BenchServer()
+    {
+        m_server.Get(R"(/open-router/api/v1/models)", [](const httplib::Request&, httplib::Response& res) {
+            nlohmann::json models = {{"data", nlohmann::json::array()}};
+            for (const char* model : bench_models)
+                models["data"].push_back({{"id", model}, {"name", model}, {"created", 1}, {"description", ""}});
+            res.set_content(models.dump(), "application/json");
+        });
+        m_server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
+            if (req.path == "/updates/release")
+                res.set_content(R"({"appVersion":"0.12.4","url":""})", "application/json");
+            else
+                res.set_content(R"({"data":[],"object":"list"})", "application/json");
+        });
+        m_server.Post(R"(/open-router/api/v1/chat/completions)", [this](const httplib::Request& req,
+                                                                         httplib::Response& res) {
+            std::string model = bench_models[0];
+            for (const char* m : bench_models)
+                if (req.body.find(m) != std::string::npos)
+                    model = m;
+            ++m_started;
+            res.set_chunked_content_provider(
+                "text/event-stream", [this, model, k = 0](std::size_t, httplib::DataSink& sink) mutable {
+                    if (k == stream_chunks) {
+                        const std::string end = "data: [DONE]\n\n";
+                        sink.write(end.data(), end.size());
+                        sink.done();
+                        ++m_finished;
+                        return true;
+                    }
+                    std::this_thread::sleep_for(stream_gap);
+                    nlohmann::json event = {{"id", "gen"}, {"created", 1741476542}, {"model", model},
+                                            {"choices", {{{"index", 0}, {"delta", {{"content", stream_chunk(k++)}}}}}}};
+                    const std::string text = "data: " + event.dump() + "\n\n";
+                    return sink.write(text.data(), text.size());
+                });
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(5ms);
+    }
+    ~BenchServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    int started() const { return m_started; }
+    int finished() const { return m_finished; }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<int> m_started{0}, m_finished{0};
+};
+
+bool seed_database(const fs::path& data)
+{
+    auto pool = vovud_ai_chat::xdb::open_main_db(data);
+    if (!pool)
+        return false;
+    auto connection = pool->acquire();
+    if (!connection)
+        return false;
+    namespace store = vovud_ai_chat::xdb;
+    auto conversation = store::conversation::create_conversation(**connection, std::string_view("open-router"), false, false);
+    if (!conversation || !store::conversation::update_conversation_name(**connection, *conversation, "Bench"))
+        return false;
+    int made = 0;
+    for (int t = 0; t < 3; ++t) {
+        vovud_ai_chat::xmodels::TransientThread settings;
+        settings.provider_id = rizu::SharedString("open-router");
+        settings.model_id = rizu::SharedString(bench_models[t]);
+        auto thread = store::thread::create_thread(**connection, *conversation, settings);
+        if (!thread)
+            return false;
+        const int count = (bench_messages - made) / (3 - t);
+        for (int i = 0; i < count; ++i) {
+            auto m = bench_message(i);
+            auto role = m.user ? vovud_ai_chat::xmodels::Role::User : vovud_ai_chat::xmodels::Role::Assistant;
+            if (!store::message::create_message(**connection, *thread, role, ai::Content(rizu::SharedString(m.markdown))))
+                return false;
+        }
+        made += count;
+    }
+    return true;
+}
+
+std::string page_html()
+{
+    std::string columns;
+    int made = 0;
+    for (int t = 0; t < 3; ++t) {
+        const int count = (bench_messages - made) / (3 - t);
+        columns += "<div class=col id=c" + std::to_string(t) + ">";
+        for (int i = 0; i < count; ++i) {
+            auto m = bench_message(i);
+            columns += std::string("<div class=") + (m.user ? "user" : "bot") + ">" + m.html + "</div>";
+        }
+        columns += "<div class=bot id=r" + std::to_string(t) + "><p></p></div></div>";
+        made += count;
+    }
+    std::string chunks = "[";
+    for (int k = 0; k < stream_chunks; ++k)
+        chunks += (k ? "," : "") + nlohmann::json(stream_chunk(k)).dump();
+    chunks += "]";
+    return R"(<!doctype html><html><head><meta charset=utf-8><style>
+body{margin:0;font:16px/1.5 "IBM Plex Sans",sans-serif;display:flex;flex-direction:column;height:100vh}
+header{height:48px;border-bottom:1px solid #ddd}main{flex:1;display:flex;min-height:0}
+aside{width:280px;border-right:1px solid #ddd}.cols{flex:1;display:flex;min-width:0}
+.col{flex:1;overflow-y:auto;padding:0 16px;border-right:1px solid #ddd}
+.user{margin:16px 0 16px auto;max-width:80%;background:#eef2fb;border-radius:16px;padding:16px}
+pre{background:#f6f6f6;padding:12px;border-radius:6px;font-family:Lilex,monospace;overflow-x:auto}
+footer{height:140px;border-top:1px solid #ddd}</style></head><body><header></header><main><aside></aside><div class=cols>)" +
+           columns + R"(</div></main><footer></footer><script>
+const chunks = )" + chunks + R"(;
+const cols = [0,1,2].map(i => document.getElementById('c' + i));
+cols.forEach(c => c.scrollTop = c.scrollHeight);
+if (location.hash === '#stream') {
+  // Headless frames come at 60 Hz whatever the work, so each frame is
+  // timed from its animation callback to the first task after its
+  // rendering steps (style, layout, paint) on the main thread.
+  const gaps = []; let k = 0, start = 0;
+  const after = new MessageChannel();
+  after.port1.onmessage = () => { gaps.push(performance.now() - start); requestAnimationFrame(frame); };
+  const frame = () => {
+    start = performance.now();
+    if (k === chunks.length) {
+      gaps.sort((a, b) => a - b);
+      console.log('FRAMES ' + gaps[0].toFixed(3) + ' ' + gaps[gaps.length >> 1].toFixed(3));
+      return;
+    }
+    const text = chunks[k++];
+    for (let i = 0; i < 3; ++i) {
+      const reply = document.getElementById('r' + i);
+      if (text.endsWith('\n\n')) { reply.lastChild.append(text.trim()); reply.append(document.createElement('p')); }
+      else reply.lastChild.append(text);
+      cols[i].scrollTop = cols[i].scrollHeight;
+    }
+    after.port2.postMessage(0);
+  };
+  requestAnimationFrame(frame);
+} else {
+  requestAnimationFrame(() => requestAnimationFrame(() => console.log('PAINTED')));
+}
+</script></body></html>)";
+}
+
+// Kibibytes of resident (VmRSS) and proportional (Pss) memory.
+struct Memory {
+    long rss = 0, pss = 0;
+};
+
+long status_field(const fs::path& file, const char* name)
+{
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(name));
+    return 0;
+}
+
+Memory memory_of(pid_t pid)
+{
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    return {status_field(proc / "status", "VmRSS:"), status_field(proc / "smaps_rollup", "Pss:")};
+}
+
+// The process and all its descendants, summed.
+Memory tree_memory(pid_t root)
+{
+    std::vector<pid_t> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const pid_t pid = std::atoi(entry.path().filename().c_str());
+            if (pid <= 0 || std::ranges::find(tree, pid) != tree.end())
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const auto close = text.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (std::ranges::find(tree, parent) != tree.end()) {
+                tree.push_back(pid);
+                grew = true;
+            }
+        }
+    }
+    Memory sum;
+    for (pid_t pid : tree) {
+        auto m = memory_of(pid);
+        sum.rss += m.rss;
+        sum.pss += m.pss;
+    }
+    return sum;
+}
+
+// "frame duration: 12.5ms" lines after `from` of the output, in ms.
+std::vector<double> frame_durations(const std::string& output, std::size_t from)
+{
+    std::vector<double> out;
+    const std::string marker = "frame duration: ";
+    for (auto at = output.find(marker, from); at != std::string::npos; at = output.find(marker, at + 1)) {
+        const char* p = output.c_str() + at + marker.size();
+        char* end = nullptr;
+        const double value = std::strtod(p, &end);
+        const std::string unit(end, std::min<std::size_t>(3, std::strlen(end)));
+        if (unit.rfind("ms", 0) == 0)
+            out.push_back(value);
+        else if (unit.rfind("µs", 0) == 0)
+            out.push_back(value / 1000);
+        else if (unit.rfind("ns", 0) == 0)
+            out.push_back(value / 1e6);
+        else if (unit.rfind("s", 0) == 0)
+            out.push_back(value * 1000);
+    }
+    return out;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+struct Round {
+    double frame_min = 0, frame_median = 0;
+    Memory idle;
+    std::size_t frames = 0;
+};
+
+std::string xdotool_output(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "xdotool");
+    auto out = rizu_test::command_output(std::move(args)).value_or("");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server)
+{
+    fs::remove_all(root / "run");
+    fs::create_directories(root / "run" / "config");
+    fs::copy(seeded, root / "run" / "data", fs::copy_options::recursive);
+    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (root / "run" / "config").string(),
+                                       "XDG_DATA_HOME=" + (root / "run" / "data").string(),
+                                       "VOVUD_TEST_PROVIDER_API_BASE=" + server.base(),
+                                       "VOVUD_TEST_RELEASE_BASE=" + server.base() + "/updates", "VOVUD_PROFILE=1",
+                                       "WAYLAND_DISPLAY"};
+    rizu_test::ChildProcess program({VOVUD_AI_CHAT_EXE}, env);
+    std::string window;
+    for (auto deadline = Clock::now() + 60s; window.empty() && Clock::now() < deadline; std::this_thread::sleep_for(100ms))
+        window = xdotool_output({"search", "--onlyvisible", "--name", "^Vovud AI Chat$"});
+    if (window.empty() || window.find('\n') != std::string::npos)
+        return std::nullopt;
+    rizu_test::run_command({"xdotool", "windowsize", window, "1280", "800"});
+    rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
+    std::this_thread::sleep_for(2500ms);
+    // The conversation from the sidebar, then a message from the composer.
+    rizu_test::run_command({"xdotool", "mousemove", "120", "110", "click", "1"});
+    std::this_thread::sleep_for(4s);
+    rizu_test::run_command({"xdotool", "mousemove", "800", "723", "click", "1"});
+    std::this_thread::sleep_for(300ms);
+    rizu_test::run_command({"xdotool", "type", "Go on"});
+    // Park the pointer where nothing reacts to it.
+    rizu_test::run_command({"xdotool", "mousemove", "140", "600"});
+    const int started = server.started(), finished = server.finished();
+    const std::size_t from = program.output().size();
+    rizu_test::run_command({"xdotool", "key", "Return"});
+    for (auto deadline = Clock::now() + 60s; server.finished() < finished + 3 && Clock::now() < deadline;)
+        std::this_thread::sleep_for(50ms);
+    if (server.started() < started + 3 || server.finished() < finished + 3) {
+        std::fprintf(stderr, "the streams did not run: %d started, %d finished (screen in %s)\n",
+                     server.started() - started, server.finished() - finished, (root / "failed.png").c_str());
+        rizu_test::run_command({"import", "-window", "root", (root / "failed.png").string()});
+        return std::nullopt;
+    }
+    const auto frames = frame_durations(program.output(), from);
+    std::this_thread::sleep_for(3s);
+    Round r;
+    r.idle = memory_of(program.pid());
+    if (frames.empty())
+        return std::nullopt;
+    r.frames = frames.size();
+    r.frame_min = *std::ranges::min_element(frames);
+    r.frame_median = median(frames);
+    rizu_test::run_command({"xdotool", "windowclose", window});
+    program.wait_exit(10s);
+    return r;
+}
+
+std::optional<Round> chromium_round(const fs::path& root, const std::string& chromium)
+{
+    auto run = [&](const std::string& page) {
+        fs::remove_all(root / "chromium-profile");
+        return std::make_unique<rizu_test::ChildProcess>(
+            std::vector<std::string>{chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                     "--window-size=1280,800", "--user-data-dir=" + (root / "chromium-profile").string(),
+                                     "--enable-logging=stderr", "--v=0", "--disable-gpu-vsync",
+                                     "--disable-frame-rate-limit", "file://" + (root / "conversation.html").string() + page},
+            std::vector<std::string>{});
+    };
+    Round r;
+    {
+        auto streaming = run("#stream");
+        if (!streaming->wait_for_output("FRAMES ", 120s))
+            return std::nullopt;
+        const auto output = streaming->output();
+        const auto at = output.find("FRAMES ");
+        std::sscanf(output.c_str() + at, "FRAMES %lf %lf", &r.frame_min, &r.frame_median);
+        r.frames = stream_chunks;
+    }
+    auto idle = run("");
+    if (!idle->wait_for_output("PAINTED", 60s))
+        return std::nullopt;
+    std::this_thread::sleep_for(3s);
+    r.idle = tree_memory(idle->pid());
+    return r;
+}
+
+void print_round(const char* name, int i, const Round& r)
+{
+    std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB\n", i,
+                name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
+    const std::string chromium = argc > 2 ? argv[2] : "chromium";
+
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    BenchServer server;
+    const std::string key = "sk-bench";
+    if (!rizu_linux::write_credentials(server.base() + "/open-router#Vovud-ai-chat", "Bearer",
+                                       std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()))) {
+        std::fputs("the keyring is not there: run under scripts/with-services\n", stderr);
+        return 1;
+    }
+    const fs::path root = fs::temp_directory_path() / ("vovud-conversation-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!seed_database(root / "seeded" / "Vovud-AI-Chat")) {
+        std::fputs("could not seed the database\n", stderr);
+        return 1;
+    }
+    std::ofstream(root / "conversation.html") << page_html();
+
+    std::vector<Round> ours, anchor;
+    for (int i = 1; i <= rounds; ++i) {
+        if (auto r = program_round(root, root / "seeded", server)) {
+            print_round("vovud-ai-chat", i, *r);
+            ours.push_back(*r);
+        } else {
+            std::printf("round %d vovud-ai-chat failed\n", i);
+        }
+        if (auto r = chromium_round(root, chromium)) {
+            print_round("chromium", i, *r);
+            anchor.push_back(*r);
+        } else {
+            std::printf("round %d chromium failed\n", i);
+        }
+    }
+    fs::remove_all(root);
+    if (ours.empty() || anchor.empty())
+        return 1;
+
+    auto summary = [](const std::vector<Round>& rs, auto field) {
+        std::vector<double> values;
+        for (const auto& r : rs)
+            values.push_back(field(r));
+        return std::pair{*std::ranges::min_element(values), median(values)};
+    };
+    const auto frame_ours = summary(ours, [](const Round& r) { return r.frame_median; });
+    const auto frame_anchor = summary(anchor, [](const Round& r) { return r.frame_median; });
+    const auto rss_ours = summary(ours, [](const Round& r) { return double(r.idle.rss); });
+    const auto rss_anchor = summary(anchor, [](const Round& r) { return double(r.idle.rss); });
+    const auto pss_ours = summary(ours, [](const Round& r) { return double(r.idle.pss); });
+    const auto pss_anchor = summary(anchor, [](const Round& r) { return double(r.idle.pss); });
+    std::printf("\nover %zu / %zu rounds (min, median of the rounds' medians):\n", ours.size(), anchor.size());
+    std::printf("frame time  vovud-ai-chat %.2f, %.2f ms; chromium %.2f, %.2f ms; ratio min %.2f, median %.2f\n",
+                frame_ours.first, frame_ours.second, frame_anchor.first, frame_anchor.second,
+                frame_ours.first / frame_anchor.first, frame_ours.second / frame_anchor.second);
+    std::printf("idle RSS    vovud-ai-chat %.0f, %.0f KiB; chromium %.0f, %.0f KiB; ratio min %.2f, median %.2f\n",
+                rss_ours.first, rss_ours.second, rss_anchor.first, rss_anchor.second, rss_ours.first / rss_anchor.first,
+                rss_ours.second / rss_anchor.second);
+    std::printf("idle PSS    vovud-ai-chat %.0f, %.0f KiB; chromium %.0f, %.0f KiB; ratio min %.2f, median %.2f\n",
+                pss_ours.first, pss_ours.second, pss_anchor.first, pss_anchor.second, pss_ours.first / pss_anchor.first,
+                pss_ours.second / pss_anchor.second);
+    return 0;
+}

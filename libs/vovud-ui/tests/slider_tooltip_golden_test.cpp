@@ -1,0 +1,72 @@
+// The slider's value tooltip after a rest on its thumb, in both looks, light
+// and dark, drawn by the real renderer with the embedded fonts.
+
+#include <gtest/gtest.h>
+
+#include "embedded-fonts/embedded_fonts.hpp"
+#include "kit_fixture.hpp"
+#include "renderer/atlas_surface.hpp"
+#include "renderer/png_image.hpp"
+#include "renderer/render_fixture.hpp"
+#include "rizu-linux/renderer/gl_atlas.hpp"
+#include "rizu-linux/text_system.hpp"
+#include "vovud-ui/components/slider/slider.hpp"
+#include "vovud-ui/components/window/window_root.hpp"
+#include "vovud-ui/xinit.hpp"
+
+namespace vovud_ui_test {
+namespace {
+
+using namespace radix_themes_test;
+
+// A 200-pixel slider at (20, 20) holding 0.7, on the window's background.
+AnyElement slider_at_seven_tenths(Window& window, App& app)
+{
+    Div root;
+    root.style().size.width = Length(DefiniteLength::fraction(1));
+    root.style().size.height = Length(DefiniteLength::fraction(1));
+    root.style().padding = {DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)),
+                            DefiniteLength(Pixels(20))};
+    Div holder;
+    holder.style().size.width = Length(Pixels(200));
+    holder.child(std::move(vovud_ui::Slider(ElementId("temperature"))).default_value(0.7f).value_tooltip().into_any_element());
+    root.child(std::move(holder));
+    return vovud_ui::root_style(std::move(root), window, app).into_any_element();
+}
+
+TEST(KitSliderTooltip, MatchesItsGoldenImage)
+{
+    auto renderer = rizu_linux::testing::headless_renderer();
+    const std::uint32_t width = 260, height = 80;
+    std::vector<std::uint8_t> pixels;
+    for (bool brisel : {false, true}) {
+        for (bool dark : {false, true}) {
+            KitWindow w(slider_at_seven_tenths,
+                        theme::Theme::create({.variant = brisel ? theme::ThemeVariant::BriselUI
+                                                                : theme::ThemeVariant::RadixThemes,
+                                              .is_dark = dark}),
+                        static_cast<float>(width), static_cast<float>(height),
+                        rizu_linux::testing::embedded_text_system(),
+                        std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+            w.app->update([](App& cx) { vovud_ui::init(cx); });
+            // The thumb sizes from the frame before; then rest on it.
+            w.draw();
+            w.move(250, 70);
+            w.move(160, 26);
+            w.advance(std::chrono::milliseconds(500));
+            const Scene& scene = w.draw();
+            ASSERT_TRUE(renderer->make_current());
+            ASSERT_TRUE(renderer->resize(width, height));
+            renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
+            auto drawn = renderer->draw(scene);
+            ASSERT_TRUE(drawn) << drawn.error().to_string();
+            auto read = renderer->read_pixels();
+            pixels.insert(pixels.end(), read.begin(), read.end());
+        }
+    }
+    rizu_linux::testing::Image image{width, height * 4, std::move(pixels)};
+    rizu_linux::testing::expect_matches_golden(image, "kit_slider_tooltip");
+}
+
+} // namespace
+} // namespace vovud_ui_test
