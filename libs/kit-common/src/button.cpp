@@ -3,6 +3,7 @@
 #include <rizu/div.hpp>
 
 #include "headless/component_element.hpp"
+#include "kit-common/rich_text.hpp"
 
 namespace kit_common {
 
@@ -54,6 +55,18 @@ rizu::AnyElement select_trigger_element(const char* type_name, headless::Button 
                 .child(chevron(icon))
                 .into_any_element();
         }));
+}
+
+rizu::AnyElement copy_button_element(const char* type_name, ButtonStyleTable table, rizu::SharedString code,
+                                     rizu::AnyElement icon)
+{
+    headless::Button button{rizu::ElementId("Copy")};
+    button.appearance().size = 0;
+    button.appearance().variant = headless::ButtonVariant::Link;
+    button.appearance().underline = headless::LinkUnderline::None;
+    make_copy_button(button, std::move(code));
+    (void)std::move(button).icon(std::move(icon));
+    return button_element(type_name, std::move(button), table);
 }
 
 } // namespace kit_common

@@ -74,4 +74,9 @@ rizu::AnyElement select_trigger_element(const char* type_name, headless::Button 
                                         rizu::AnyElement (*chevron)(const rizu::StyleRefinement& square),
                                         float chevron_px);
 
+// A code block's copy button: a size 0 link button without underline showing
+// `icon`, which writes `code` to the clipboard.
+rizu::AnyElement copy_button_element(const char* type_name, ButtonStyleTable table, rizu::SharedString code,
+                                     rizu::AnyElement icon);
+
 } // namespace kit_common
