@@ -357,6 +357,11 @@ TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
     click(m_g, drawer_save_x, drawer_save_y);
     EXPECT_TRUE(eventually([&] { return stored_text(m_threads[0], 1) == "Edited by hand"; })) << stored_text(m_threads[0], 1);
 
+    // The token count of beta's answer, as a tooltip.
+    move_to(m_g, bar_x(1, 4), bar_first_row);
+    sleep_for(1500ms);
+    screenshot("conversation_token_tooltip.png");
+
     // Bookmark beta's answer: the title bar's drawer shows its card.
     click(m_g, bar_x(1, 1), bar_first_row);
     EXPECT_TRUE(eventually([&] {

@@ -138,6 +138,8 @@ TEST(KitDialog, SectionsTakeTheTextColourOfTheLookInForce)
 struct DrawerWindow {
     std::optional<Entity<vovud_ui::DrawerContent>> drawer;
     std::optional<Entity<KitPopup>> popup;
+    // The viewport the body builder was handed, frame by frame.
+    std::vector<Size<Pixels>> viewports;
     std::unique_ptr<KitWindow> w;
 
     DrawerWindow(std::uint8_t size, float window_width)
@@ -152,7 +154,8 @@ struct DrawerWindow {
                             d.props().size = size;
                             d.props().body = std::make_shared<
                                 std::function<AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
-                                [this](const headless::DrawerOptions&, Window&, App&) {
+                                [this](const headless::DrawerOptions& options, Window&, App&) {
+                                    viewports.push_back(options.viewport_size);
                                     return vovud_ui::PopperRoot<KitPopup>::component()
                                         .child(sized_box(60, 20, section_marker).into_any_element())
                                         .content([this](Window&, App& cx) -> std::optional<Entity<KitPopup>> {
@@ -188,6 +191,10 @@ TEST(KitDrawer, SizeFourInANineHundredPixelWindowIsLimitedToEightyPercent)
     auto brisel = d.w->quads_of(brisel_ui::solid(d.w->theme(), theme::ColorVariant::Muted, 2));
     ASSERT_FALSE(brisel.empty());
     EXPECT_EQ(width(brisel.front().bounds), 720);
+    // Both looks write the window's viewport into the drawer's options before the body is built.
+    ASSERT_FALSE(d.viewports.empty());
+    for (const Size<Pixels>& seen : d.viewports)
+        EXPECT_EQ(seen, (Size<Pixels>{Pixels(900), Pixels(400)}));
 }
 
 TEST(KitDrawer, APopupInsideClosesAloneAndGivesFocusBackToTheDrawer)

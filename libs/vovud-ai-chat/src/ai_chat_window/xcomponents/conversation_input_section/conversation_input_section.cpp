@@ -132,7 +132,7 @@ rizu::AnyElement InputSection::into_any_element() &&
     // Built at paint time from the values the animation set this frame; the
     // app is reached through the window's current update.
     return rizu::AnyElement::from(headless::ComponentElement(
-        rizu::SharedString::from_static("InputSection"), [self = std::move(*this)](rizu::Window& window, rizu::App& app) {
+        rizu::SharedString::from_static("InputSection"), [self = std::move(*this)](rizu::Window&, rizu::App& app) {
             const auto& state = self.handles.state.read(app);
             const float c = composer_card_height(state.message_row_count, state.message_row_height);
             auto bottom_row = rizu::div()
@@ -143,7 +143,7 @@ rizu::AnyElement InputSection::into_any_element() &&
                                   .w_full()
                                   .gap(rizu::DefiniteLength(rems(1)))
                                   .child(actions(self.handles, app))
-                                  .child(controls::send_button(self.handles.send(), window, app));
+                                  .child(controls::send_button(self.handles.send()));
             auto card = app.global<theme::Theme>()
                             .rounded(rizu::div())
                             .debug_selector("ComposerCard")
@@ -256,7 +256,7 @@ rizu::AnyElement conversation_input_section(const Entity<xmodels::TextInputRende
 
 rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextInputRenderer>& text_input,
                                                      const Entity<xmodels::AIChatWindowState>& state,
-                                                     const Entity<AppState>& app_state, rizu::Window& window,
+                                                     const Entity<AppState>& app_state, rizu::Window&,
                                                      rizu::App& app)
 {
     const Handles handles{text_input, state, app_state};
@@ -280,7 +280,7 @@ rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextI
                                    .absolute()
                                    .right(rizu::Length(rems(0.75f)))
                                    .bottom(rizu::Length(rems(0.75f)))
-                                   .child(controls::send_button(handles.send(), window, app)));
+                                   .child(controls::send_button(handles.send())));
     return rizu::div()
         .id(rizu::ElementId("VerticalConversationInputSection"))
         .key_context(rizu::KeyContext::parse("ConversationInput"))

@@ -118,7 +118,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                           .w_full()
                           .gap(rizu::DefiniteLength(rems(1)))
                           .child(actions_row(text_input, state_entity, app_state, app))
-                          .child(controls::send_button(send, window, app));
+                          .child(controls::send_button(send));
     auto card = rizu::div()
                     .debug_selector("ComposerCard")
                     .flex()

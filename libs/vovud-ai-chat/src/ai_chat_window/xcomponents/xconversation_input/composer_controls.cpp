@@ -10,7 +10,6 @@
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_choices.hpp"
 #include "vovud-ui/components/button/button.hpp"
-#include "vovud-ui/components/button/hover_motion.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/search_menu/search_menu_content.hpp"
 #include "theme/theme.hpp"
@@ -155,14 +154,12 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
     return std::move(box).child(std::move(area).into_any_element()).into_any_element();
 }
 
-rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app)
+rizu::AnyElement send_button(Handler on_send)
 {
-    vovud_ui::Button button;
-    (void)std::move(button).tab_index(composer_tab_index);
-    add_tooltip(button, text("Send"));
-    add_click(button, std::move(on_send));
-    return with_selector(vovud_ui::send_button_hover_motion(std::move(button), window, app).into_any_element(),
-                         "SendButton");
+    return icon_button(IconButton{.icon = tabler_path(TablerIcon::ArrowNarrowUp),
+                                  .tooltip = text("Send"),
+                                  .on_click = std::move(on_send),
+                                  .selector = "SendButton"});
 }
 
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state_entity, rizu::App& app)

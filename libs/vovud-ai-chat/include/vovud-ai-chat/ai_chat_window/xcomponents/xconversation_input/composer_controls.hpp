@@ -55,9 +55,8 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
                                    const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app,
                                    bool fill = false);
 
-// The arrow that sends, stretching upwards while hovered (the hover flag
-// lives in the window's element state).
-rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app);
+// The arrow that sends.
+rizu::AnyElement send_button(Handler on_send);
 
 // The add button and one chip per attached file.
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app);

@@ -1,0 +1,196 @@
+// The new-conversation screen of the real program, driven on an X server of
+// the test's own as a person would, against a loopback LM Studio server.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "program_fixture.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "xdb/pool.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace program_test;
+
+constexpr const char* chat_path = "/v1/chat/completions";
+
+std::string sse_chunk(const std::string& content)
+{
+    return R"(data: {"id":"c1","object":"chat.completion.chunk","created":1741476542,"model":"qwen-local",)"
+           R"("choices":[{"index":0,"delta":{"content":")" +
+           content + R"("},"finish_reason":null}]})" + "\n\n";
+}
+
+// Points in the 900 x 576 window, from its screenshots.
+struct Spot {
+    int x, y;
+};
+constexpr Spot start_link{467, 351};
+constexpr Spot message_text{480, 324};
+constexpr Spot model_select{458, 364};
+constexpr Spot first_model{458, 256};
+constexpr Spot add_files{421, 283};
+// Inside the first toast of the top-right corner, over the title bar.
+constexpr Spot toast{900 - 8 - 160, 30};
+
+class ComposerProgram : public AppWindow {
+protected:
+    void SetUp() override
+    {
+        AppWindow::SetUp();
+        if (IsSkipped())
+            return;
+        fs::create_directories(config_file().parent_path());
+        std::ofstream(config_file()) << R"({"lm_studio_api_url":")" << m_server.base() << R"(","ollama_api_url":")"
+                                      << m_server.base() << R"("})";
+        m_server.answer_get("/api/tags", R"({"models":[]})");
+        m_server.answer_get("/api/v0/models",
+                            R"({"object":"list","data":[{"id":"qwen-local","object":"model","type":"llm",)"
+                            R"("publisher":"q","arch":"qwen2","compatibility_type":"gguf","quantization":"Q4",)"
+                            R"("state":"loaded","max_context_length":4096}]})");
+        m_server.answer_post(chat_path, ModelServer::Reply{.chunks = {sse_chunk("Streamed"), sse_chunk(" reply"),
+                                                                      sse_chunk(" here"), "data: [DONE]\n\n"},
+                                                           .gap = 150ms});
+    }
+
+    // The program on the new-conversation screen, the platform's file
+    // dialog replaced by a script that prints the lines of `dialog_answer()`.
+    Geometry open_new_conversation(std::unique_ptr<ChildProcess>& program)
+    {
+        const fs::path bin = m_root / "bin";
+        fs::create_directories(bin);
+        {
+            std::ofstream script(bin / "zenity");
+            script << "#!/bin/sh\ncat '" << dialog_answer().string() << "'\n";
+        }
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        program = start({"PATH=" + bin.string() + ":" + std::getenv("PATH")});
+        const auto ids = find_windows();
+        if (ids.size() != 1)
+            return {};
+        const Geometry g = geometry(ids[0]);
+        sleep_for(1500ms);
+        click(g, start_link.x, start_link.y);
+        sleep_for(500ms);
+        return g;
+    }
+    fs::path dialog_answer() const { return m_root / "dialog_answer"; }
+    // Plain-text files, which the type checks accept.
+    std::vector<fs::path> text_files(int count)
+    {
+        std::vector<fs::path> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(m_root / ("note-" + std::to_string(i) + ".txt"));
+            std::ofstream(out.back()) << "note " << i << "\n";
+        }
+        return out;
+    }
+    void answer_dialog(const std::vector<fs::path>& paths)
+    {
+        std::ofstream out(dialog_answer());
+        for (const auto& p : paths)
+            out << p.string() << "\n";
+    }
+
+    // The stored messages' contents, oldest first.
+    std::vector<std::string> stored_messages()
+    {
+        std::vector<std::string> out;
+        auto pool = xdb::open_main_db(m_root / "data" / "Vovud-AI-Chat");
+        if (!pool)
+            return out;
+        auto connection = pool->acquire();
+        if (!connection)
+            return out;
+        auto rows = (*connection)->prepare("SELECT content FROM messages ORDER BY id");
+        if (!rows)
+            return out;
+        while (rows->step().value_or(false))
+            out.push_back(rows->text(0));
+        return out;
+    }
+    // Toasts stay until closed, each below the one before.
+    static bool toast_shown(const Geometry& g, std::uint32_t before)
+    {
+        return eventually([&] { return pixel(g.x + toast.x, g.y + toast.y) != before; }, 3s);
+    }
+    static std::uint32_t toast_pixel(const Geometry& g) { return pixel(g.x + toast.x, g.y + toast.y); }
+};
+
+TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoTheConversation)
+{
+    std::unique_ptr<ChildProcess> program;
+    const Geometry g = open_new_conversation(program);
+    ASSERT_GT(g.width, 0) << program->output();
+    screenshot("composer_1_new_conversation.png");
+
+    const std::uint32_t no_toast = toast_pixel(g);
+    click(g, message_text.x, message_text.y);
+    key("Return");
+    EXPECT_TRUE(toast_shown(g, no_toast)) << "Please enter a message";
+    screenshot("composer_2_empty_message.png");
+
+    // The second toast's row holds no text yet.
+    auto second_toast_text = [&] { return region_has(g.x + 580, g.y + 78, 260, 16, 0x202020, 60); };
+    EXPECT_FALSE(second_toast_text());
+    type_text("Hello there");
+    key("Return");
+    EXPECT_TRUE(eventually(second_toast_text, 3s)) << "Please select a model";
+    screenshot("composer_3_no_model.png");
+    EXPECT_TRUE(m_server.posted(chat_path).empty());
+    // The text stays in the composer.
+    key("ctrl+a");
+    key("ctrl+c");
+    EXPECT_EQ(clipboard(), "Hello there");
+    key("End");
+
+    click(g, model_select.x, model_select.y);
+    sleep_for(500ms);
+    // The loopback server's model, found through the list's search field.
+    type_text("qwen");
+    sleep_for(300ms);
+    screenshot("composer_4_model_list.png");
+    click(g, first_model.x, first_model.y);
+    screenshot("composer_5_model_chosen.png");
+    click(g, message_text.x, message_text.y);
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return !m_server.posted(chat_path).empty(); }));
+    EXPECT_NE(m_server.posted(chat_path).front().find("Hello there"), std::string::npos);
+    ASSERT_TRUE(eventually([&] {
+        const auto stored = stored_messages();
+        return stored.size() >= 2 && stored[1].find("Streamed reply here") != std::string::npos;
+    })) << program->output();
+    EXPECT_NE(stored_messages()[0].find("Hello there"), std::string::npos);
+    sleep_for(1500ms);
+    screenshot("composer_6_reply.png");
+}
+
+TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)
+{
+    const auto files = text_files(4);
+    answer_dialog(files);
+    std::unique_ptr<ChildProcess> program;
+    const Geometry g = open_new_conversation(program);
+    ASSERT_GT(g.width, 0) << program->output();
+
+    const std::uint32_t no_toast = toast_pixel(g);
+    const std::uint32_t card = pixel(g.x + add_files.x + 60, g.y + add_files.y);
+    click(g, add_files.x, add_files.y);
+    EXPECT_TRUE(toast_shown(g, no_toast)) << "Please select 3 files only";
+    sleep_for(300ms);
+    screenshot("composer_7_four_files.png");
+    EXPECT_EQ(pixel(g.x + add_files.x + 60, g.y + add_files.y), card) << "no chip";
+
+    answer_dialog({files[0], files[1], files[2]});
+    click(g, add_files.x, add_files.y);
+    sleep_for(500ms);
+    screenshot("composer_8_three_files.png");
+    EXPECT_TRUE(region_has(g.x + add_files.x + 20, g.y + add_files.y - 10, 400, 20, 0x202020, 60)) << "chip labels";
+}
+
+} // namespace
+} // namespace vovud_ai_chat
