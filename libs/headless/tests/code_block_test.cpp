@@ -64,9 +64,12 @@ struct CodeBlockFixture {
     WindowHandle handle;
     EntityId root;
 
-    CodeBlockFixture(SharedString code, std::optional<syntax::Language> language)
+    CodeBlockFixture(SharedString code, std::optional<syntax::Language> language, bool highlighters_later = false)
     {
-        app->update([&](App& cx) { ASSERT_TRUE(syntax::SyntaxManager::init(cx)); });
+        app->update([&](App& cx) {
+            ASSERT_TRUE(highlighters_later ? syntax::SyntaxManager::init_in_background(cx)
+                                           : syntax::SyntaxManager::init(cx));
+        });
         WindowOptions options;
         options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(600), Pixels(300)}});
         auto opened = app->open_window<Root>(options, [&](Window& window, App& cx) {
@@ -84,12 +87,13 @@ struct CodeBlockFixture {
     }
 
     // The colours of the glyphs drawn in a fresh frame.
-    std::set<std::uint32_t> glyph_colors()
+    std::set<std::uint32_t> glyph_colors(bool mark_dirty = true)
     {
         return app->update([&](App& cx) {
             Window& window = *cx.window(handle.id);
             // Views are drawn again only when dirty; the theme lives outside them.
-            window.mark_view_dirty(root);
+            if (mark_dirty)
+                window.mark_view_dirty(root);
             window.draw(cx);
             window.present();
             std::set<std::uint32_t> colors;
@@ -121,6 +125,27 @@ TEST(CodeBlock, DrawsTheCodeInTheThemeColoursAndRedrawsAfterAThemeChange)
     auto dark = fixture.glyph_colors();
     EXPECT_TRUE(dark.contains(theme_color("#c28b12"))) << "dark keyword colour";
     EXPECT_FALSE(dark.contains(theme_color("#0433ff")));
+}
+
+TEST(CodeBlock, CodeDrawnBeforeTheHighlightersAreBuiltIsColouredWhenTheyArrive)
+{
+    CodeBlockFixture fixture("fn main() { let x = 1; }", syntax::Language::Rust, true);
+    fixture.app->update([](App& cx) {
+        EXPECT_FALSE(cx.global<syntax::SyntaxManager>().highlighters_ready());
+        cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+    });
+    EXPECT_EQ(fixture.glyph_colors().size(), 1u) << "label and code in the text colour";
+    const std::size_t lines = fixture.layout.line_box_count();
+    EXPECT_GT(lines, 0u);
+
+    auto frames = [&] { return fixture.app->update([&](App& cx) { return cx.window(fixture.handle.id)->frame_count(); }); };
+    const auto before = frames();
+    fixture.platform->test_dispatcher()->run_until_parked();
+    fixture.app->update([&](App& cx) { EXPECT_TRUE(cx.global<syntax::SyntaxManager>().highlighters_ready()); });
+    EXPECT_GT(frames(), before) << "the window redraws on its own";
+    auto coloured = fixture.glyph_colors(false);
+    EXPECT_TRUE(coloured.contains(theme_color("#0433ff"))) << "keyword colour";
+    EXPECT_EQ(fixture.layout.line_box_count(), lines) << "only the colours change";
 }
 
 TEST(CodeBlock, UnknownLanguageShowsPlainTextInOneColour)

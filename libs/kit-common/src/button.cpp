@@ -1,5 +1,6 @@
 #include "kit-common/button.hpp"
 
+#include <rizu-image/svg.hpp>
 #include <rizu/div.hpp>
 
 #include "headless/component_element.hpp"
@@ -34,13 +35,13 @@ rizu::AnyElement button_element(const char* type_name, headless::Button button, 
 
 rizu::AnyElement select_trigger_element(const char* type_name, headless::Button button,
                                         std::vector<rizu::AnyElement> label, ButtonStyleTable table,
-                                        rizu::AnyElement (*chevron)(const rizu::StyleRefinement& square),
                                         float chevron_px)
 {
     return rizu::AnyElement::from(headless::ComponentElement(
-        type_name, [inner = std::move(button), label = std::move(label), table, chevron,
+        type_name, [inner = std::move(button), label = std::move(label), table,
                     chevron_px](rizu::Window&, rizu::App& app) mutable {
-            apply_button_look(inner, Theme::global(app), table, false);
+            const Theme& theme = Theme::global(app);
+            apply_button_look(inner, theme, table, false);
             rizu::Div box;
             box.style() = truncate(std::move(box.style()));
             box.style().flex_grow = 1;
@@ -52,7 +53,9 @@ rizu::AnyElement select_trigger_element(const char* type_name, headless::Button 
             icon.flex_shrink = 0;
             return std::move(inner)
                 .child(std::move(box).into_any_element())
-                .child(chevron(icon))
+                .child(rizu_image::set_svg_icon_path(rizu_image::svg(), theme.icons.chevron_down.view())
+                           .with_style(icon)
+                           .into_any_element())
                 .into_any_element();
         }));
 }

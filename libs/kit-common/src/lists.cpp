@@ -67,7 +67,7 @@ headless::SelectLook select_list_look(const ListLook& look)
             headless::push_style_fn(item.indicator_style, refine_fn(look.select_indicator({}, t, r)));
             if (!item.indicator)
                 item.indicator = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
-                    [mark = look.check_mark](rizu::Window&, rizu::App&) { return mark(); });
+                    [mark = look.check_mark](rizu::Window&, rizu::App& app) { return mark(Theme::global(app)); });
         }
     };
 }

@@ -3,6 +3,7 @@
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "radix-themes/components/rich_text.hpp"
+#include "rizu/elements/rem_size.hpp"
 #include "syntax/syntax_manager.hpp"
 
 namespace radix_themes_test {
@@ -125,6 +126,34 @@ TEST(RadixRichText, ImagesTakeSixtyPercentWithinTwoToFourHundredPixelsAndRounded
     KitWindow missing(image_in_column("![gone](file:///no/such/picture.png)\n\nAfter.\n", 500));
     EXPECT_TRUE(missing.scene().polychrome_sprites().empty());
     EXPECT_FALSE(missing.glyphs().empty());
+}
+
+TEST(RadixRichText, TheBlockQuoteRuleAndPaddingFollowTheRemSize)
+{
+    struct Case {
+        float rem;
+        float rule;
+        float padding;
+    };
+    // Rule max(4, rem / 4); padding min(24, max(12, rem / 2)).
+    for (Case c : {Case{16, 4, 12}, Case{32, 8, 16}, Case{64, 16, 24}}) {
+        KitWindow w([rem = c.rem](Window&, App&) {
+            Div root;
+            root.style().size.width = Length(Pixels(400));
+            radix_themes::RichText text(ElementId("text"));
+            text.inner().markdown(SharedString("> Quoted\n"));
+            root.child(std::move(text).into_any_element());
+            return AnyElement::from(WithRemSize(Pixels(rem), root.into_any_element()));
+        });
+        std::optional<Quad> quote;
+        for (const Quad& q : w.scene().quads())
+            if (q.border_widths.left.value > 0 && q.border_widths.top.value == 0)
+                quote = q;
+        ASSERT_TRUE(quote) << "rem " << c.rem;
+        EXPECT_EQ(quote->border_widths.left.value, c.rule) << "rem " << c.rem;
+        const auto glyph = first_glyph_below(w, top(quote->bounds), left(quote->bounds) + c.rule + c.padding);
+        EXPECT_TRUE(glyph) << "the text starts after the rule and the padding, rem " << c.rem;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "syntax/syntax_manager.hpp"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include <fmt/format.h>
@@ -84,7 +86,7 @@ const Syntax* SyntaxManager::syntax(Language language) const
     return m_syntaxes[syntax_manager_cpp::slot(language)].get();
 }
 
-SyntaxManager SyntaxManager::build()
+SyntaxManager SyntaxManager::build_without_highlighters()
 {
     using namespace syntax_manager_cpp;
     SyntaxManager manager;
@@ -95,10 +97,16 @@ SyntaxManager SyntaxManager::build()
     if (themes.empty())
         xstd::panic("syntax themes should have at least one theme");
     manager.syntax_theme = *clone_option_syntax_theme(&themes.front());
+    return manager;
+}
 
+SyntaxManager::Highlighters SyntaxManager::build_highlighters(const SyntaxManager& sources)
+{
+    using namespace syntax_manager_cpp;
+    Highlighters highlighters;
     for (Language language : all_languages()) {
         auto built = [&]() -> xstd::Result<std::unique_ptr<Syntax>> {
-            const LanguageSource* source = manager.language_source(language);
+            const LanguageSource* source = sources.language_source(language);
             if (!source)
                 return xstd::errf("Syntax is not found in `SyntaxManager`, syntax_name={}", debug_name(language));
             auto syntax = std::make_unique<Syntax>(language);
@@ -114,7 +122,7 @@ SyntaxManager SyntaxManager::build()
             syntax->m_query = std::make_unique<Query>(std::move(*query));
             syntax->m_injection_content_index = syntax->m_query->capture_index("injection.content");
             for (Language injected : injectable_languages(language)) {
-                const LanguageSource* injected_source = manager.language_source(injected);
+                const LanguageSource* injected_source = sources.language_source(injected);
                 if (!injected_source || !injected_source->grammar)
                     continue;
                 auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
@@ -133,8 +141,15 @@ SyntaxManager SyntaxManager::build()
             XLOG_WARN(manager_target, "error={}", built.error().debug_string());
             continue;
         }
-        manager.m_syntaxes[slot(language)] = std::move(*built);
+        highlighters[slot(language)] = std::move(*built);
     }
+    return highlighters;
+}
+
+SyntaxManager SyntaxManager::build()
+{
+    SyntaxManager manager = build_without_highlighters();
+    manager.m_syntaxes = build_highlighters(manager);
     return manager;
 }
 
@@ -149,6 +164,57 @@ xstd::Result<void> SyntaxManager::init(rizu::App& app)
         return std::unexpected(std::move(added.error()));
     app.set_global(build());
     XLOG_INFO("syntax::xinit", "syntax is initialized");
+    return {};
+}
+
+namespace syntax_manager_cpp {
+
+// The background build reads its own copy of the sources, so nothing it
+// touches is shared with the main thread until the result is handed over.
+rizu::Task<SyntaxManager::Highlighters> build_off_main(
+    std::shared_ptr<const SyntaxManager> sources, SyntaxManager::Highlighters (*build)(const SyntaxManager&))
+{
+    co_return build(*sources);
+}
+
+rizu::Task<void> install_when_built(rizu::Task<SyntaxManager::Highlighters> built, rizu::AsyncApp cx,
+                                    std::move_only_function<void(rizu::App&, SyntaxManager::Highlighters)> install)
+{
+    SyntaxManager::Highlighters highlighters = co_await std::move(built);
+    (void)cx.update([&](rizu::App& app) { install(app, std::move(highlighters)); });
+}
+
+} // namespace syntax_manager_cpp
+
+xstd::Result<void> SyntaxManager::init_in_background(rizu::App& app)
+{
+    auto fonts = syntax_manager_cpp::load_fonts();
+    if (!fonts)
+        return std::unexpected(std::move(fonts.error()));
+    if (!app.text_system())
+        return xstd::err("the platform has no text system to add the fonts to");
+    if (auto added = app.text_system()->add_fonts(std::move(*fonts)); !added)
+        return std::unexpected(std::move(added.error()));
+    SyntaxManager manager = build_without_highlighters();
+    manager.m_highlighters_ready = false;
+    app.set_global(std::move(manager));
+
+    auto built = app.background_executor().spawn(syntax_manager_cpp::build_off_main(
+        std::make_shared<const SyntaxManager>(build_without_highlighters()), &SyntaxManager::build_highlighters));
+    auto install = [](rizu::App& app, Highlighters highlighters) {
+        if (!app.has_global<SyntaxManager>())
+            return;
+        app.update_global<SyntaxManager>([&](SyntaxManager& manager, rizu::App&) {
+            manager.m_syntaxes = std::move(highlighters);
+            manager.m_highlighters_ready = true;
+        });
+        // Code drawn meanwhile is drawn again, coloured.
+        app.refresh_windows();
+        XLOG_INFO("syntax::xinit", "syntax is initialized");
+    };
+    app.foreground_executor()
+        .spawn(syntax_manager_cpp::install_when_built(std::move(built), app.to_async(), std::move(install)))
+        .detach();
     return {};
 }
 

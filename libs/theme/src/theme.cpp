@@ -1,6 +1,8 @@
 #include "theme/theme.hpp"
 
-#include "rizu/app_core.hpp"
+#include "lucide-icons/lucide_icon.hpp"
+#include "radix-icons/radix_icon.hpp"
+#include "rizu/app.hpp"
 #include "rizu/div.hpp"
 
 namespace theme {
@@ -25,6 +27,26 @@ std::array<float, N> scaled(const std::array<float, N>& values, float factor)
 std::string_view display_name(ThemeVariant variant)
 {
     return variant == ThemeVariant::BriselUI ? "Darudi RO" : "Divizur";
+}
+
+KitIcons kit_icons(ThemeVariant variant)
+{
+    auto path = [](auto icon) {
+        if constexpr (std::is_same_v<decltype(icon), lucide_icons::LucideIcon>)
+            return rizu::SharedString(lucide_icons::lucide_icon_path(icon));
+        else
+            return rizu::SharedString(radix_icons::radix_icon_path(icon));
+    };
+    if (variant == ThemeVariant::BriselUI) {
+        using lucide_icons::LucideIcon;
+        return {path(LucideIcon::ChevronDown), path(LucideIcon::Check),       path(LucideIcon::Sun),
+                path(LucideIcon::Moon),        path(LucideIcon::Info),        path(LucideIcon::CircleAlert),
+                path(LucideIcon::TriangleAlert), path(LucideIcon::CircleCheck)};
+    }
+    using radix_icons::RadixIcon;
+    return {path(RadixIcon::ChevronDown), path(RadixIcon::Check),       path(RadixIcon::Sun),
+            path(RadixIcon::Moon),        path(RadixIcon::InfoCircled), path(RadixIcon::ExclamationTriangle),
+            path(RadixIcon::QuestionMarkCircled), path(RadixIcon::CheckCircled)};
 }
 
 std::array<float, 9> space_scale(float factor)
@@ -56,10 +78,17 @@ Theme Theme::create(const ThemeOptions& options)
     t.line_heights = theme_cpp::scaled(std::array<float, 9>{16, 20, 24, 26, 28, 30, 36, 40, 60}, options.scaling);
     t.font_sizes = theme_cpp::scaled(std::array<float, 9>{12, 14, 16, 18, 20, 24, 28, 35, 60}, options.scaling);
     t.font_weights = {300, 400, 500, 600, 700};
+    t.icons = kit_icons(options.variant);
     return t;
 }
 
 const Theme& Theme::global(rizu::App& app) { return app.global<Theme>(); }
+
+void Theme::set_variant(ThemeVariant v)
+{
+    variant = v;
+    icons = kit_icons(v);
+}
 
 void Theme::set_dark(bool dark)
 {

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "lucide-icons/lucide_icon.hpp"
+#include "radix-icons/radix_icon.hpp"
 #include "rizu/div.hpp"
 #include "theme/theme.hpp"
 
@@ -39,6 +41,39 @@ TEST(ThemeCreate, StartValuesAndConfiguredColourThemes)
     Theme dark = Theme::create({.is_dark = true});
     EXPECT_TRUE(dark.radix.is_dark);
     EXPECT_EQ(dark.background(), dark.radix.gray_scale().scales.solid.step(1));
+}
+
+std::vector<std::string> icon_paths(const theme::KitIcons& i)
+{
+    return {std::string(i.chevron_down.view()), std::string(i.check.view()), std::string(i.sun.view()),
+            std::string(i.moon.view()),         std::string(i.info.view()),  std::string(i.alert.view()),
+            std::string(i.warning.view()),      std::string(i.success.view())};
+}
+
+// The eight places in order; every path is a file of its embedded set.
+TEST(ThemeCreate, KitIconsFollowTheDesignSystem)
+{
+    const std::vector<std::string> radix = {
+        "radix-icons/chevron-down.svg", "radix-icons/check.svg",        "radix-icons/sun.svg",
+        "radix-icons/moon.svg",         "radix-icons/info-circled.svg", "radix-icons/exclamation-triangle.svg",
+        "radix-icons/question-mark-circled.svg", "radix-icons/check-circled.svg"};
+    const std::vector<std::string> lucide = {
+        "lucide-icons/chevron-down.svg", "lucide-icons/check.svg",  "lucide-icons/sun.svg",
+        "lucide-icons/moon.svg",         "lucide-icons/info.svg",   "lucide-icons/circle-alert.svg",
+        "lucide-icons/triangle-alert.svg", "lucide-icons/circle-check.svg"};
+    EXPECT_EQ(icon_paths(Theme::create({}).icons), radix) << "no configuration: the radix look";
+    Theme t = Theme::create({.variant = ThemeVariant::BriselUI});
+    EXPECT_EQ(icon_paths(t.icons), lucide);
+    EXPECT_EQ(t.radix.accent_choice, theme::AccentColor::Indigo) << "the radix palette is built either way";
+    for (const auto& path : radix)
+        EXPECT_TRUE(radix_icons::radix_icon_files().find(path)) << path;
+    for (const auto& path : lucide)
+        EXPECT_TRUE(lucide_icons::lucide_icon_files().find(path)) << path;
+
+    // The settings' switch of design system brings the other kit's icons.
+    t.set_variant(ThemeVariant::RadixThemes);
+    EXPECT_EQ(t.variant, ThemeVariant::RadixThemes);
+    EXPECT_EQ(icon_paths(t.icons), radix);
 }
 
 TEST(ThemeSettings, PickersModeSwitchAndChoice)

@@ -1,8 +1,9 @@
 // The chat window as the shell opens it, on the test platform: the root's
 // layout (title bar, sidebar beside the content, toasts), the three screens
 // of the content area, the welcome title's animation on the simulated clock,
-// the conversation screen's composer reserve and temporary banner, and the
-// sidebar width kept in the configuration after a drag of its edge.
+// the conversation screen's composer reserve and temporary banner, the
+// sidebar width kept in the configuration after a drag of its edge, the
+// sidebar's collapse and expansion, and a row's menu (star, rename, delete).
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "settings_fixture.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
 #include "vovud-ui/xinit.hpp"
@@ -81,6 +83,75 @@ protected:
     {
         test_window().simulate_input(std::move(input));
         draw();
+    }
+
+    // The window's first read of the (empty) store fills the list; rows
+    // added before it lands would be dropped.
+    void let_first_read_land()
+    {
+        for (int i = 0; i < 50; ++i) {
+            m_platform->test_dispatcher()->run_until_parked();
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+    }
+    // A conversation stored in the database and listed in the sidebar.
+    std::int64_t stored_row(const std::string& name)
+    {
+        auto c = connection();
+        const auto id = xdb::conversation::create_conversation(*c, "p", false, false).value();
+        EXPECT_TRUE(xdb::conversation::update_conversation_name(*c, id, name));
+        m_app->update([&](App& app) {
+            const auto& list = m_ws->read(app).conversation_preview_vec_entity;
+            list.push(app, xmodels::ConversationPreview{.id = id, .name = rizu::SharedString(name)});
+            list.notify(app);
+        });
+        draw();
+        return id;
+    }
+    rizu::Point<Pixels> center(const std::string& selector)
+    {
+        const auto b = bounds(selector);
+        EXPECT_TRUE(b) << selector;
+        if (!b)
+            return {};
+        return {Pixels(b->origin.x.value + b->size.width.value / 2), Pixels(b->origin.y.value + b->size.height.value / 2)};
+    }
+    void click(rizu::Point<Pixels> at, rizu::MouseButton button = rizu::MouseButton::left())
+    {
+        mouse(rizu::MouseMoveEvent{at, std::nullopt, {}});
+        mouse(rizu::MouseDownEvent{button, at, {}, 1});
+        mouse(rizu::MouseUpEvent{button, at, {}, 1});
+    }
+    void click(const std::string& selector) { click(center(selector)); }
+    void right_click_row(std::int64_t id) { click(center(fmt::format("ConversationPreview-{}", id)), rizu::MouseButton::right()); }
+    // Lets a drawer or an animation finish on the simulated clock.
+    void settle_frames(int ms = 600)
+    {
+        m_platform->test_dispatcher()->advance_clock(std::chrono::milliseconds(ms));
+        draw();
+        draw();
+    }
+    // Clicks the title bar's toggle, then moves the pointer off it so that
+    // no tooltip opens while the clock runs.
+    void toggle_sidebar()
+    {
+        click("TitleBarButton:Toggle sidebar");
+        mouse(rizu::MouseMoveEvent{{Pixels(600), Pixels(400)}, std::nullopt, {}});
+    }
+    std::optional<rizu::SharedString> preview_name(std::int64_t id)
+    {
+        return m_app->update([&](App& app) -> std::optional<rizu::SharedString> {
+            for (const auto& p : m_ws->read(app).conversation_preview_vec_entity.read(app))
+                if (p.read(app).id == id)
+                    return p.read(app).name;
+            return std::nullopt;
+        });
+    }
+    std::size_t overlays()
+    {
+        return m_app->update([&](App& app) {
+            return window().root()->downcast<rizu::WindowRoot>()->read(app).overlays().size();
+        });
     }
 
     rizu::WindowHandle m_handle;
@@ -257,6 +328,123 @@ TEST_F(ChatWindowTest, ToastsGoToTheKitToasterTheWindowDraws)
         m_app->update([&](App& app) { return xtoaster::toast_texts(m_ws->read(app).toaster, app); });
     ASSERT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts.back(), "toast 6");
+}
+
+TEST_F(ChatWindowTest, ARightPressOpensTheRowMenu_StarMovesTheRowUpAndIsStored)
+{
+    let_first_read_land();
+    const auto a = stored_row("alpha");
+    const auto b = stored_row("beta");
+    auto y = [&](std::int64_t id) { return bounds(fmt::format("ConversationPreview-{}", id))->origin.y.value; };
+    ASSERT_LT(y(a), y(b));
+
+    // A left press opens no menu.
+    mouse(rizu::MouseDownEvent{rizu::MouseButton::left(), center(fmt::format("ConversationPreview-{}", b)), {}, 1});
+    EXPECT_EQ(overlays(), 0u);
+    mouse(rizu::MouseUpEvent{rizu::MouseButton::left(), center(fmt::format("ConversationPreview-{}", b)), {}, 1});
+
+    right_click_row(b);
+    ASSERT_EQ(overlays(), 1u);
+    const auto star = bounds("ConversationPreviewMenu:Star");
+    const auto rename = bounds("ConversationPreviewMenu:Rename");
+    const auto remove = bounds("ConversationPreviewMenu:Delete");
+    ASSERT_TRUE(star && rename && remove);
+    EXPECT_LT(star->origin.y.value, rename->origin.y.value);
+    EXPECT_LT(rename->origin.y.value, remove->origin.y.value);
+    EXPECT_FALSE(bounds("ConversationPreviewMenu:Unstar"));
+
+    click("ConversationPreviewMenu:Star");
+    EXPECT_EQ(overlays(), 0u);
+    EXPECT_LT(y(b), y(a));
+    EXPECT_TRUE(settle([&] { return raw("conversations", "is_pinned", b) == "integer:1"; })) << raw("conversations", "is_pinned", b);
+
+    right_click_row(b);
+    EXPECT_TRUE(bounds("ConversationPreviewMenu:Unstar"));
+    click("ConversationPreviewMenu:Unstar");
+    EXPECT_LT(y(a), y(b));
+    EXPECT_TRUE(settle([&] { return raw("conversations", "is_pinned", b) == "null:"; })) << raw("conversations", "is_pinned", b);
+}
+
+TEST_F(ChatWindowTest, RenameFromTheRowMenuStoresTheTypedName_CancelLeavesIt)
+{
+    let_first_read_land();
+    const auto a = stored_row("Old name");
+    auto rename_to = [&](std::string_view text, const std::string& button) {
+        right_click_row(a);
+        click("ConversationPreviewMenu:Rename");
+        settle_frames();
+        ASSERT_TRUE(bounds("EditConversationNameField"));
+
+        EXPECT_FALSE(bounds("ConversationPreviewMenu:Rename"));
+        // The field opens with the current name; the caret goes to its end.
+        click("EditConversationNameField");
+        ASSERT_TRUE(test_window().simulate_text_input(text));
+        draw();
+        click(button);
+        settle_frames();
+        EXPECT_FALSE(bounds("EditConversationNameField"));
+    };
+
+    rename_to(" v2", "EditConversationSave");
+    EXPECT_TRUE(settle([&] { return raw("conversations", "name", a) == "text:Old name v2"; })) << raw("conversations", "name", a);
+    EXPECT_EQ(preview_name(a), rizu::SharedString("Old name v2"));
+
+    rename_to(" thrown away", "CancelButton");
+    settle_frames();
+    EXPECT_EQ(raw("conversations", "name", a), "text:Old name v2");
+    EXPECT_EQ(preview_name(a), rizu::SharedString("Old name v2"));
+}
+
+TEST_F(ChatWindowTest, DeleteFromTheRowMenuAsksThenDropsTheRow)
+{
+    let_first_read_land();
+    const auto a = stored_row("doomed");
+    right_click_row(a);
+    click("ConversationPreviewMenu:Delete");
+    settle_frames();
+    ASSERT_TRUE(bounds("DeleteConversationConfirm"));
+    click("DeleteConversationConfirm");
+    settle_frames();
+    EXPECT_FALSE(bounds(fmt::format("ConversationPreview-{}", a)));
+    EXPECT_EQ(m_app->update([&](App& app) { return m_ws->read(app).content_tab.read(app).value; }),
+              xmodels::AIChatContentTab::new_conversation);
+    EXPECT_TRUE(settle([&] { return raw("conversations", "id", a) == "no row"; }));
+}
+
+TEST_F(ChatWindowTest, TheTitleBarToggleCollapsesAndRestoresTheSidebar)
+{
+    // The content's left edge is the sidebar's width.
+    auto width = [&] { return bounds("WelcomeSection")->origin.x.value; };
+    ASSERT_EQ(width(), 300);
+    toggle_sidebar();
+    settle_frames(125);
+    EXPECT_NEAR(width(), 150, 1);
+    settle_frames(125);
+    EXPECT_EQ(width(), 0);
+
+    toggle_sidebar();
+    settle_frames(250);
+    EXPECT_EQ(width(), 300);
+}
+
+TEST_F(ChatWindowTest, ADragEndingBelow100pxCollapsesTheSidebarAndSavesTheWidth)
+{
+    const float edge = bounds("AIChatSidebar")->size.width.value;
+    const auto at = [](float x) { return rizu::Point<Pixels>{Pixels(x), Pixels(300)}; };
+    mouse(rizu::MouseMoveEvent{at(edge), std::nullopt, {}});
+    mouse(rizu::MouseDownEvent{rizu::MouseButton::left(), at(edge), {}, 1});
+    mouse(rizu::MouseMoveEvent{at(edge - 5), rizu::MouseButton::left(), {}});
+    mouse(rizu::MouseMoveEvent{at(80), rizu::MouseButton::left(), {}});
+    EXPECT_EQ(bounds("AIChatSidebar")->size.width.value, 80);
+    mouse(rizu::MouseUpEvent{rizu::MouseButton::left(), at(80), {}, 1});
+    settle_frames(250);
+    EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, 0);
+    EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":80.0)"), std::string::npos) << config_text();
+
+    // Expanding returns to the last width of at least 100 px.
+    toggle_sidebar();
+    settle_frames(250);
+    EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, 300);
 }
 
 } // namespace

@@ -167,6 +167,14 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     EXPECT_NE(stored_messages()[0].find("Hello there"), std::string::npos);
     sleep_for(1500ms);
     screenshot("composer_6_reply.png");
+
+    // The thread's settings drawer, from the composer of the conversation:
+    // it dims the screen behind it.
+    const std::uint32_t content = pixel(g.x + 350, g.y + 150);
+    click(g, 537, 540);
+    EXPECT_TRUE(eventually([&] { return pixel(g.x + 350, g.y + 150) != content; }, 3s)) << "no drawer";
+    sleep_for(500ms);
+    screenshot("composer_9_thread_drawer.png");
 }
 
 TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)

@@ -21,6 +21,7 @@
 #include "vovud-ai-chat/ai_chat_window/actions.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/new_conversation_section/new_conversation_section.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
 #include "vovud-ai-chat/app/key_bindings.hpp"
 #include "vovud-ui/components/window/window_root.hpp"
 #include "vovud-ui/xinit.hpp"
@@ -36,6 +37,7 @@ using rizu::Pixels;
 using xmodels::AIChatWindowState;
 namespace new_screen = ai_chat_window::xcomponents::new_conversation_section;
 namespace composer = ai_chat_window::xcomponents::conversation_input_section;
+namespace columns = ai_chat_window::xcomponents::thread_list_section;
 
 struct ComposerRoot {
     std::function<rizu::AnyElement(rizu::Window&, App&)> build;
@@ -45,7 +47,7 @@ struct ComposerRoot {
 // One screen filling a 900 x 576 window, as the chat content places it.
 class ComposerView : public testing::WindowStoreTest {
 protected:
-    enum class Screen { NewConversation, Horizontal };
+    enum class Screen { NewConversation, Horizontal, Columns };
 
     // The drawers' sliders need a taller window than the composers.
     void open_screen(Screen screen, float height = 576)
@@ -74,9 +76,12 @@ protected:
                     return ComposerRoot{[this, screen](rizu::Window& w, App& a) {
                         if (!m_input)
                             m_input = headless::create_renderer(rizu::ElementId("composer_text"), w, a);
-                        auto body = screen == Screen::NewConversation
-                                        ? new_screen::new_conversation_section(*m_input, *m_state, *m_app_state, w, a)
-                                        : composer::conversation_input_section(*m_input, *m_state, *m_app_state, w, a);
+                        auto body =
+                            screen == Screen::NewConversation
+                                ? new_screen::new_conversation_section(*m_input, *m_state, *m_app_state, w, a)
+                            : screen == Screen::Horizontal
+                                ? composer::conversation_input_section(*m_input, *m_state, *m_app_state, w, a)
+                                : columns::ThreadListSection{*m_input, *m_state, *m_app_state}.into_any_element();
                         auto root = rizu::div().relative().size_full();
                         root.style().text.font_family = rizu::SharedString::from_static("IBM Plex Sans");
                         return std::move(root).child(std::move(body)).into_any_element();
@@ -437,6 +442,35 @@ TEST_F(ComposerView, TheNewScreensSwitchesChangeOnlyTheTransientRecords)
     auto rows = c->prepare("SELECT COUNT(*) FROM conversations").value();
     ASSERT_TRUE(rows.step().value());
     EXPECT_EQ(rows.int64(0), 0);
+}
+
+TEST_F(ComposerView, EachColumnsSettingsButtonOpensTheDrawerOfItsThread)
+{
+    const auto id = stored("Chat");
+    {
+        auto c = connection();
+        ASSERT_TRUE(xdb::thread::create_thread(*c, id, {}));
+    }
+    open(id);
+    ASSERT_EQ(open_threads(), 2u);
+    const auto second = with_app([](App& app, const AIChatWindowState& s) {
+        return s.conversation.read(app).thread_vec_entity.read(app)[1].read(app).id;
+    });
+    open_screen(Screen::Columns, 1000);
+    draw();
+    EXPECT_FALSE(shows("Temperature: 1.0"));
+    // The bar's first button is the thread's settings.
+    const auto bar = bounds(fmt::format("thread-actions-{}", second));
+    click_at(bar.origin.x.value + 20, bar.origin.y.value + bar.size.height.value / 2);
+    advance(std::chrono::milliseconds(300));
+    EXPECT_TRUE(shows("Temperature: 1.0"));
+    click("Temperature: ", 0.7f);
+    EXPECT_TRUE(settle([&] {
+        auto c = connection();
+        auto row = c->prepare("SELECT temperature FROM threads WHERE id = ?").value();
+        (void)row.bind(1, second);
+        return row.step().value() && !row.is_null(0) && row.real(0) == static_cast<double>(0.7f);
+    }));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -120,6 +121,10 @@ protected:
     // the sidebar and waits until the models are known.
     void open_seeded()
     {
+        // The places below assume this sidebar width (the window's own
+        // default is 300).
+        fs::create_directories(config_file().parent_path());
+        std::ofstream(config_file()) << R"({"ai_chat_sidebar_width":483.0})";
         m_program = start();
         const auto ids = find_windows();
         ASSERT_EQ(ids.size(), 1u) << m_program->output();

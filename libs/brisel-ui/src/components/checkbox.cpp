@@ -1,6 +1,6 @@
 #include "brisel-ui/components/checkbox.hpp"
 
-#include <lucide-icons/lucide_icon_element.hpp>
+#include <rizu-image/svg.hpp>
 
 #include "brisel-ui/button_style.hpp"
 #include "headless/component_element.hpp"
@@ -12,14 +12,15 @@ rizu::AnyElement Checkbox::into_any_element() &&
     return rizu::AnyElement::from(headless::ComponentElement(
         "brisel_ui::components::checkbox::checkbox::Checkbox",
         [inner = std::move(m_inner)](rizu::Window&, rizu::App& app) mutable {
-            CheckboxStyles styles = checkbox_styles(Theme::global(app), inner.appearance, inner.disabled_);
+            const Theme& theme = Theme::global(app);
+            CheckboxStyles styles = checkbox_styles(theme, inner.appearance, inner.disabled_);
             headless::push_style_fn(inner.base_style, kit_common::refine_fn(std::move(styles.base)));
             headless::push_style_fn(inner.checked_style, kit_common::refine_fn(std::move(styles.checked)));
             rizu::StyleRefinement icon;
             icon.size.width = rizu::Length(rizu::Pixels(styles.icon_side));
             icon.size.height = rizu::Length(rizu::Pixels(styles.icon_side));
             icon.text.color = styles.icon_color;
-            rizu_image::Svg check = lucide_icons::lucide_icon(lucide_icons::LucideIcon::Check).with_style(icon);
+            rizu_image::Svg check = rizu_image::set_svg_icon_path(rizu_image::svg(), theme.icons.check.view()).with_style(icon);
             return std::move(inner)
                 .element_for(headless::CheckboxState::Checked, std::move(check).into_any_element())
                 .into_any_element();

@@ -1,6 +1,6 @@
 #include "brisel-ui/components/lists.hpp"
 
-#include <lucide-icons/lucide_icon_element.hpp>
+#include <rizu-image/svg.hpp>
 
 #include "brisel-ui/list_style.hpp"
 
@@ -9,12 +9,12 @@ namespace brisel_ui {
 namespace brisel_lists_cpp {
 
 // A check mark in the row's text colour.
-rizu::AnyElement check_mark()
+rizu::AnyElement check_mark(const Theme& t)
 {
     rizu::StyleRefinement icon;
     icon.size.width = rizu::Length(rizu::rems(1));
     icon.size.height = rizu::Length(rizu::rems(1));
-    return lucide_icons::lucide_icon(lucide_icons::LucideIcon::Check).with_style(icon).into_any_element();
+    return rizu_image::set_svg_icon_path(rizu_image::svg(), t.icons.check.view()).with_style(icon).into_any_element();
 }
 
 constexpr kit_common::ListLook brisel_list_look{

@@ -67,11 +67,10 @@ void apply_button_look(headless::Button& button, const Theme& theme, ButtonStyle
 rizu::AnyElement button_element(const char* type_name, headless::Button button, ButtonStyleTable table);
 
 // A select trigger: the button's base and focus looks, the label in a box that
-// grows and cuts it with an ellipsis, then `chevron` (a square that never
-// shrinks).
+// grows and cuts it with an ellipsis, then the theme's chevron in a square of
+// `chevron_px` that never shrinks.
 rizu::AnyElement select_trigger_element(const char* type_name, headless::Button button,
                                         std::vector<rizu::AnyElement> label, ButtonStyleTable table,
-                                        rizu::AnyElement (*chevron)(const rizu::StyleRefinement& square),
                                         float chevron_px);
 
 // A code block's copy button: a size 0 link button without underline showing

@@ -68,8 +68,9 @@ struct ListLook {
     RowStyle select_indicator;
     RowStyle menu_row;
     RowStyle highlighted;
-    // The check mark of the chosen select row, unless the row brings one.
-    rizu::AnyElement (*check_mark)();
+    // The check mark of the chosen select row, unless the row brings one;
+    // drawn from the theme's check icon.
+    rizu::AnyElement (*check_mark)(const Theme& t);
 };
 
 // Hooks of the unstyled contents that add `look`'s styles (which must

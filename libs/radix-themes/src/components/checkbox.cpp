@@ -1,6 +1,6 @@
 #include "radix-themes/components/checkbox.hpp"
 
-#include <radix-icons/radix_icon_element.hpp>
+#include <rizu-image/svg.hpp>
 
 #include "headless/component_element.hpp"
 #include "radix-themes/button_style.hpp"
@@ -20,7 +20,7 @@ rizu::AnyElement Checkbox::into_any_element() &&
             icon.size.width = rizu::Length(rizu::Pixels(styles.icon_side));
             icon.size.height = rizu::Length(rizu::Pixels(styles.icon_side));
             icon.text.color = styles.icon_color;
-            rizu_image::Svg check = radix_icons::radix_icon(radix_icons::RadixIcon::Check).with_style(icon);
+            rizu_image::Svg check = rizu_image::set_svg_icon_path(rizu_image::svg(), theme.icons.check.view()).with_style(icon);
             return std::move(inner)
                 .element_for(headless::CheckboxState::Checked, std::move(check).into_any_element())
                 .into_any_element();

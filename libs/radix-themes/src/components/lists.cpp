@@ -1,6 +1,6 @@
 #include "radix-themes/components/lists.hpp"
 
-#include <radix-icons/radix_icon_element.hpp>
+#include <rizu-image/svg.hpp>
 
 #include "kit-common/lists.hpp"
 #include "radix-themes/overlay_style.hpp"
@@ -29,12 +29,12 @@ rizu::StyleRefinement indicator(rizu::StyleRefinement style, const Theme& t, con
 }
 
 // The radix icons' own 15-pixel square.
-rizu::AnyElement check_mark()
+rizu::AnyElement check_mark(const Theme& t)
 {
     rizu::StyleRefinement icon;
     icon.size.width = rizu::Length(rizu::Pixels(15));
     icon.size.height = rizu::Length(rizu::Pixels(15));
-    return radix_icons::radix_icon(radix_icons::RadixIcon::Check).with_style(icon).into_any_element();
+    return rizu_image::set_svg_icon_path(rizu_image::svg(), t.icons.check.view()).with_style(icon).into_any_element();
 }
 
 constexpr kit_common::ListLook radix_list_look{

@@ -65,7 +65,8 @@ void fill_rich_text_callbacks(headless::rich_text::RichTextCallbacks& cb)
     if (!cb.blockquote)
         cb.blockquote = shared_callback<RichTextComponentBox(rizu::Window&, rizu::App&)>(
             [theme_of](rizu::Window& window, rizu::App& app) {
-                return div_with(blockquote_style(theme_of(app), window.rem_size().value));
+                // The rem in force here, so an overridden subtree sizes its quotes too.
+                return div_with(blockquote_style(theme_of(app), window.paint_context().rem_size().value));
             });
     if (!cb.code_span)
         cb.code_span = shared_callback<rizu::TextStyleRefinement(rizu::SharedString, rizu::Window&, rizu::App&)>(

@@ -121,6 +121,12 @@ void tooltip_mouse_move(const ActiveTooltip& cell, const TooltipSource& source, 
 
 void tooltip_mouse_down_or_scroll(const ActiveTooltip& cell, std::optional<TooltipId> tooltip_id, Window& window)
 {
+    // A press before the delay ends cancels the tooltip too: otherwise it
+    // opens over what the press opened (a context menu at the pointer).
+    if (std::holds_alternative<ActiveTooltipState::PendingShow>(cell->value)) {
+        cell->value = ActiveTooltipState::None{};
+        return;
+    }
     if (tooltip_id && tooltip_id_is_hovered(*tooltip_id, window))
         return;
     if (auto* shown = std::get_if<ActiveTooltipState::Shown>(&cell->value); shown && !shown->hoverable) {

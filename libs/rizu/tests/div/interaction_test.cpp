@@ -331,6 +331,18 @@ TEST(DivInteractionTest, TooltipShowsAfterTheDelayAndCloses)
     press(f, at(10, 10));
     f.draw();
     EXPECT_TRUE(f.window().rendered_frame().tooltip_requests.empty());
+
+    // A press while the tooltip waits for its delay cancels it.
+    move(f, at(300, 300));
+    f.draw();
+    move(f, at(20, 20));
+    f.draw();
+    press(f, at(20, 20));
+    release(f, at(20, 20));
+    f.dispatcher.advance_clock(std::chrono::milliseconds(600));
+    f.dispatcher.run_until_parked();
+    f.draw();
+    EXPECT_TRUE(f.window().rendered_frame().tooltip_requests.empty());
 }
 
 struct Card {

@@ -6,6 +6,9 @@
 // installs the global, replacing any earlier one. Afterwards it is read on
 // the main thread by every code block render; only the current code theme
 // changes, written by the application state when the user picks a theme.
+// `init_in_background` installs the global at once without highlighters and
+// compiles them on a background thread, so a program's first frame does not
+// wait for them; code shows in the code font, uncoloured, until they arrive.
 
 #include <array>
 #include <cstdint>
@@ -72,6 +75,9 @@ public:
     // the text system refuses them. A language whose highlighter fails is
     // logged and left without a `Syntax`.
     static xstd::Result<void> init(rizu::App& app);
+    // As `init`, but the highlighters are built off the main thread and
+    // swapped in when ready; every window then redraws.
+    static xstd::Result<void> init_in_background(rizu::App& app);
     // Stops the process when `init` has not run.
     static const SyntaxManager& global(rizu::App& app);
     // Everything `init` builds except the fonts, not installed anywhere.
@@ -84,16 +90,26 @@ public:
     const LanguageSource* language_source(Language language) const;
     // None when the language's highlighter could not be built.
     const Syntax* syntax(Language language) const;
+    // False while the background build of the highlighters runs.
+    bool highlighters_ready() const { return m_highlighters_ready; }
 
     // The current code theme, replaced through the application's mutable
     // global access.
     SyntaxTheme syntax_theme;
     rizu::SharedString code_font_family = rizu::SharedString::from_static("Lilex");
 
+    using Highlighters = std::array<std::unique_ptr<Syntax>, language_count>;
+
 private:
     SyntaxManager();
+    // The sources and the first code theme, without highlighters.
+    static SyntaxManager build_without_highlighters();
+    // One highlighter per language of `sources`; failures are logged.
+    static Highlighters build_highlighters(const SyntaxManager& sources);
+
     std::array<std::optional<LanguageSource>, language_count> m_sources;
-    std::array<std::unique_ptr<Syntax>, language_count> m_syntaxes;
+    Highlighters m_syntaxes;
+    bool m_highlighters_ready = true;
 };
 
 } // namespace syntax

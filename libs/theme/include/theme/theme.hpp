@@ -45,6 +45,21 @@ enum class Radius : std::uint8_t { None = 0, Small = 1, Medium = 2, Large = 3, F
 // Nine spacing steps: 4, 8, 12, 16, 24, 32, 40, 48, 64 times `factor`.
 std::array<float, 9> space_scale(float factor);
 
+// The icons the kits draw (select chevrons, check marks, ...), as asset
+// paths, in the order the launch fills them: Lucide icons for the Brisel UI
+// look, radix icons for the radix look.
+struct KitIcons {
+    rizu::SharedString chevron_down;
+    rizu::SharedString check;
+    rizu::SharedString sun;
+    rizu::SharedString moon;
+    rizu::SharedString info;
+    rizu::SharedString alert;
+    rizu::SharedString warning;
+    rizu::SharedString success;
+};
+KitIcons kit_icons(ThemeVariant variant);
+
 // What the shell knows when it builds the theme at start.
 struct ThemeOptions {
     ThemeVariant variant = ThemeVariant::RadixThemes;
@@ -67,6 +82,8 @@ public:
     static const Theme& global(rizu::App& app);
 
     // changes made by the settings
+    // Switches the design system, with the icons its kit draws.
+    void set_variant(ThemeVariant variant);
     // Switches the effective mode, rebuilding the radix look for it with the
     // same accent, second accent and gray.
     void set_dark(bool dark);
@@ -113,6 +130,7 @@ public:
     std::array<float, 9> line_heights{};
     std::array<float, 9> font_sizes{};
     std::array<float, 5> font_weights{};
+    KitIcons icons;
 };
 
 // The colour themes a picker of `mode` offers, in list order.

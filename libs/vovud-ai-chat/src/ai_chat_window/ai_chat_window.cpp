@@ -22,6 +22,8 @@
 #include "xlog/log.hpp"
 #include "xruntime/spawn_runtime.hpp"
 #include "xstd/text.hpp"
+#include "vovud-ui/components/sidebar_animator/sidebar_animator.hpp"
+#include "vovud-ui/components/window/window_root.hpp"
 #include "xupdate/update_manager.hpp"
 
 namespace vovud_ai_chat::ai_chat_window {
@@ -79,12 +81,6 @@ ToastColors toast_colors(const theme::Theme& t)
     const auto& gray = t.radix.gray_scale().scales.solid;
     return {gray.step(1), t.border(), gray.step(12)};
 }
-
-// The sidebar's frame state: collapsed or not, kept in the window's element
-// state for as long as the root draws it.
-struct SidebarFrame {
-    bool compact = false;
-};
 
 constexpr const char* sidebar_panel = "Sidebar";
 
@@ -247,35 +243,25 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
     rizu::App& app = cx.app;
     const auto& theme = theme::Theme::global(app);
     const auto toaster = m_state.read(app).toaster;
-    auto frame = headless::element_state_renderer<SidebarFrame>(
-        rizu::ElementId("AIChatWindow"), window, app, [] { return SidebarFrame{}; }, "sidebar_animator_renderer_entity");
-
-    auto toggle = std::make_shared<const std::function<void(rizu::App&)>>([frame](rizu::App& app) {
-        frame.update(app, [](SidebarFrame& f, rizu::Context<SidebarFrame>& fcx) {
-            f.compact = !f.compact;
-            fcx.notify();
+    const auto animator = headless::element_state_renderer<vovud_ui::SidebarAnimatorRenderer>(
+        rizu::ElementId("AIChatWindow"), window, app, [] { return vovud_ui::SidebarAnimatorRenderer{}; },
+        "sidebar_animator_renderer_entity");
+    auto toggle = std::make_shared<const std::function<void(rizu::App&)>>(
+        [animator](rizu::App& app) { vovud_ui::toggle_sidebar(animator, app); });
+    // The measured width is saved after every drag, a collapsing one too.
+    auto on_resize_end = std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, rizu::App&)>>(
+        [state = m_state, app_state = m_app_state](const Entity<headless::ResizerRenderer>& resizer, rizu::App& app) {
+            ai_chat_window::save_sidebar_width(
+                app, state, app_state, headless::resizable_size(resizer.read(app), rizu::ElementId(sidebar_panel), app));
         });
-    });
-    auto content = xcomponents::ai_chat_content::AIChatContent(m_state, m_app_state).into_any_element();
-    rizu::AnyElement body = [&] {
-        if (frame.read(app).compact)
-            return rizu::div().relative().size_full().child(std::move(content)).into_any_element();
-        auto on_resize_end = std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, rizu::App&)>>(
-            [state = m_state, app_state = m_app_state](const Entity<headless::ResizerRenderer>& resizer, rizu::App& app) {
-                ai_chat_window::save_sidebar_width(
-                    app, state, app_state,
-                    headless::resizable_size(resizer.read(app), rizu::ElementId(sidebar_panel), app));
-            });
-        return headless::Resizer(rizu::ElementId("Sidebar"))
-            .axis(headless::ResizerAxis::Horizontal)
+    rizu::AnyElement body =
+        vovud_ui::SidebarAnimator(rizu::ElementId(sidebar_panel))
+            .renderer(animator)
+            .initial_width(*m_sidebar_width)
+            .sidebar(xcomponents::ai_chat_sidebar::AIChatSidebar(m_state, m_app_state).into_any_element())
+            .content(xcomponents::ai_chat_content::AIChatContent(m_state, m_app_state).into_any_element())
             .on_resize_end(std::move(on_resize_end))
-            .panel(headless::Resizable(rizu::ElementId(sidebar_panel))
-                       .default_size(*m_sidebar_width)
-                       .min_size(std::nullopt)
-                       .child(xcomponents::ai_chat_sidebar::AIChatSidebar(m_state, m_app_state).into_any_element()))
-            .panel(headless::Resizable(rizu::ElementId("AIChatContent")).min_size(std::nullopt).child(std::move(content)))
             .into_any_element();
-    }();
 
     return text_font(rizu::div())
         .id(rizu::ElementId("AIChatWindow"))
@@ -294,7 +280,8 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
 Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
 {
     auto view = AIChatWindow::create(app_state, window, app);
-    auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+    // The kit's root: drawers, popovers and tooltips draw in the kit's font.
+    auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
     window.set_root_view(rizu::AnyView::from(root));
     return root;
 }

@@ -150,7 +150,7 @@ void launch_app(rizu::App& app)
                                            app_config_path().parent_path() / "keychain.json"));
     xapp::init(app, xapp::running_release());
     xruntime::init(app);
-    if (auto syntax = syntax::SyntaxManager::init(app); !syntax)
+    if (auto syntax = syntax::SyntaxManager::init_in_background(app); !syntax)
         xstd::panic(fmt::format("Syntax should be initialized: {}", syntax.error().to_string()));
     app.set_global(xmodels::DataFolder{xdirs::data_dir()});
     app.set_global(xai::Providers{xai::default_provider_gateway(http_client), http_client});

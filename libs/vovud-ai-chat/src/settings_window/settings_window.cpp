@@ -12,6 +12,7 @@
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/window/window_root.hpp"
 #include "xapp/app_release.hpp"
 #include "xlog/log.hpp"
 
@@ -206,7 +207,9 @@ void open_settings_window(const Entity<AppState>& app_state, rizu::App& app)
     app.queue_open_window<rizu::WindowRoot>(settings_window_options(app.platform()), [app_state](rizu::Window& window,
                                                                                                  rizu::App& app) {
         auto view = SettingsWindow::create(app_state, window, app);
-        auto root = app.new_entity<rizu::WindowRoot>([&] { return rizu::WindowRoot(rizu::AnyView::from(view)); });
+        // The kit's root gives overlays (lists, drawers, dialogs) the look's
+        // text colour and font too.
+        auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
         window.set_root_view(rizu::AnyView::from(root));
         return root;
     });

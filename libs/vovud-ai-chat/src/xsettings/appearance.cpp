@@ -156,8 +156,8 @@ SelectModel theme_select(rizu::App& app)
 void theme_select_change(rizu::App& app, const rizu::Entity<app::AppConfigState>& config, app::ThemeVariant variant)
 {
     app.update_global<theme::Theme>([&](theme::Theme& t, rizu::App&) {
-        t.variant = variant == app::ThemeVariant::BriselUI ? theme::ThemeVariant::BriselUI
-                                                           : theme::ThemeVariant::RadixThemes;
+        t.set_variant(variant == app::ThemeVariant::BriselUI ? theme::ThemeVariant::BriselUI
+                                                             : theme::ThemeVariant::RadixThemes);
     });
     update_app_config(app, config, [&](app::AppConfigState& c) { c.theme_variant = variant; });
     refresh_all_windows(app);

@@ -68,17 +68,23 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
 
     syntax::Language language = m_language.value_or(syntax::Language::Plain);
     std::vector<rizu::SpanStyleRun> runs;
-    // A language whose highlighter failed at start-up shows its code in the
-    // inherited text style.
-    if (const syntax::Syntax* highlighter = manager.syntax(language)) {
-        auto spans = syntax::highlight_spans(manager, *highlighter, m_code.view());
-        auto segments = syntax::flatten_span_range_styles(theme, spans, m_code.size());
+    auto code_style = [&] {
         rizu::TextStyle base = window.paint_context().text_style();
         base.font_size = rizu::Rems(0.75f);
         if (theme.color)
             base.color = *theme.color;
         base.font_family = manager.code_font_family;
-        runs = syntax::code_span_runs(segments, rizu::SpanStyle::from_text_style(base), m_code.size());
+        return rizu::SpanStyle::from_text_style(base);
+    };
+    // A language whose highlighter failed at start-up shows its code in the
+    // inherited text style. While the highlighters are still being built the
+    // code keeps its font and size, so their arrival only adds colour.
+    if (const syntax::Syntax* highlighter = manager.syntax(language)) {
+        auto spans = syntax::highlight_spans(manager, *highlighter, m_code.view());
+        auto segments = syntax::flatten_span_range_styles(theme, spans, m_code.size());
+        runs = syntax::code_span_runs(segments, code_style(), m_code.size());
+    } else if (!manager.highlighters_ready()) {
+        runs = syntax::code_span_runs({}, code_style(), m_code.size());
     }
 
     auto header = rizu::div().flex().flex_row().items_center().justify_between();

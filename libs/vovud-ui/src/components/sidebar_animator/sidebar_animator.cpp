@@ -12,6 +12,8 @@ namespace vovud_ui {
 namespace sidebar_animator_cpp {
 
 constexpr const char* log_target = "vovud_ui::components::sidebar_animator::xrenderer";
+constexpr const char* sidebar_panel_id = "Sidebar";
+constexpr const char* content_panel_id = "Content";
 using Step = SidebarAnimatorStep;
 using Scene = headless::AnimatorScene<rizu::Div>;
 using AnimatorState = SidebarAnimatorRenderer::Animator;
@@ -158,6 +160,12 @@ SidebarAnimator&& SidebarAnimator::renderer(rizu::Entity<SidebarAnimatorRenderer
     return std::move(*this);
 }
 
+SidebarAnimator&& SidebarAnimator::on_resize_end(headless::ResizeCallback callback) &&
+{
+    m_on_resize_end.push_back(std::move(callback));
+    return std::move(*this);
+}
+
 rizu::AnyElement SidebarAnimator::into_any_element() &&
 {
     return rizu::AnyElement::from(headless::ComponentElement(
@@ -181,8 +189,14 @@ rizu::AnyElement SidebarAnimator::into_any_element() &&
                 });
             const auto weak = entity.downgrade();
             const PanelSizes sizes{*parts.sidebar_panel, *parts.content_panel, *parts.resizer_renderer};
+            // The resizer keeps its panels' sizes in the entities of its own
+            // map: seeding the map makes them the ones the scenes write.
+            app.update(*parts.resizer_renderer, [&](headless::ResizerRenderer& r, rizu::Context<headless::ResizerRenderer>&) {
+                r.panels.try_emplace(rizu::ElementId(sidebar_panel_id), *parts.sidebar_panel);
+                r.panels.try_emplace(rizu::ElementId(content_panel_id), *parts.content_panel);
+            });
 
-            headless::Resizable sidebar = headless::Resizable(rizu::ElementId("sidebar"))
+            headless::Resizable sidebar = headless::Resizable(rizu::ElementId(sidebar_panel_id))
                                               .min_size(std::nullopt)
                                               .renderer(*parts.sidebar_panel);
             rizu::Div sidebar_box;
@@ -192,25 +206,27 @@ rizu::AnyElement SidebarAnimator::into_any_element() &&
             sidebar_box.style().overflow.y = rizu::Overflow::Hidden;
             for (rizu::AnyElement& child : self.m_sidebar)
                 sidebar_box.child(std::move(child));
-            sidebar = std::move(sidebar).child(std::move(sidebar_box).into_any_element());
-            headless::Resizable content = headless::Resizable(rizu::ElementId("content"))
+            (void)std::move(sidebar).child(std::move(sidebar_box).into_any_element());
+            headless::Resizable content = headless::Resizable(rizu::ElementId(content_panel_id))
                                               .min_size(std::nullopt)
                                               .fill(true)
                                               .renderer(*parts.content_panel);
             for (rizu::AnyElement& child : self.m_content)
-                content = std::move(content).child(std::move(child));
+                (void)std::move(content).child(std::move(child));
             if (self.m_handle_renderer) {
-                sidebar = std::move(sidebar).handle_renderer(self.m_handle_renderer);
-                content = std::move(content).handle_renderer(self.m_handle_renderer);
+                (void)std::move(sidebar).handle_renderer(self.m_handle_renderer);
+                (void)std::move(content).handle_renderer(self.m_handle_renderer);
             }
-            rizu::AnyElement row = headless::Resizer(rizu::ElementId("resizer"))
-                                       .axis(headless::ResizerAxis::Horizontal)
-                                       .renderer(*parts.resizer_renderer)
-                                       .panel(std::move(sidebar))
-                                       .panel(std::move(content))
-                                       .on_resize(on_resize(weak, *parts.sidebar_panel, false))
-                                       .on_resize_end(on_resize(weak, *parts.sidebar_panel, true))
-                                       .into_any_element();
+            headless::Resizer resizer = headless::Resizer(rizu::ElementId("resizer"))
+                                            .axis(headless::ResizerAxis::Horizontal)
+                                            .renderer(*parts.resizer_renderer)
+                                            .panel(std::move(sidebar))
+                                            .panel(std::move(content))
+                                            .on_resize(on_resize(weak, *parts.sidebar_panel, false))
+                                            .on_resize_end(on_resize(weak, *parts.sidebar_panel, true));
+            for (headless::ResizeCallback& callback : self.m_on_resize_end)
+                (void)std::move(resizer).on_resize_end(std::move(callback));
+            rizu::AnyElement row = std::move(resizer).into_any_element();
 
             rizu::Div frame;
             frame.style().display = rizu::Display::Flex;

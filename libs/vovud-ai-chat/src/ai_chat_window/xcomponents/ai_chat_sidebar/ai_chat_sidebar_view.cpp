@@ -15,7 +15,15 @@
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "headless/components/text_input/text_input_renderer.hpp"
+#include "headless/components/popper/popper_content.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/delete_conversation_dialog_content.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/edit_conversation_drawer_content.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/dialog/dialog_content.hpp"
+#include "vovud-ui/components/drawer/drawer_content.hpp"
+#include "vovud-ui/components/menu/menu_content.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/text_field/text_field.hpp"
 #include "xlog/log.hpp"
 
@@ -119,6 +127,61 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
         .into_any_element();
 }
 
+Div menu_label(const char* text)
+{
+    return rizu::div().debug_selector(fmt::format("ConversationPreviewMenu:{}", text)).child(SharedString::from_static(text));
+}
+
+// The row's context menu: star or unstar, rename, delete. Rename and Delete
+// are triggers of their own drawer and dialog, whose builders close this
+// menu first.
+Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<xmodels::AIChatWindowState>& state,
+                                                        std::int64_t id, bool starred)
+{
+    auto menu = vovud_ui::MenuContent::create(app);
+    const auto& m = menu.read(app);
+    const auto dismiss = m.popper_state()->renderer();
+    m.style([](rizu::StyleRefinement s) {
+        s.min_size.width = rizu::Length(rizu::rems(8));
+        return s;
+    });
+    m.item(vovud_ui::MenuItem()
+               .id(ElementId("ConversationPreviewStar"))
+               .label([starred](const headless::MenuItem&, Window&, App&) {
+                   return menu_label(starred ? "Unstar" : "Star").into_any_element();
+               })
+               .on_click([state, id](Window&, App& app) {
+                   xmodels::conversation::change_conversation_is_pinned(app, state, id);
+               }));
+    m.item(vovud_ui::MenuItem()
+               .id(ElementId("ConversationPreviewRename"))
+               .render_override([state, id, dismiss](const headless::MenuItem&, Div row, Window&, App&) {
+                   return vovud_ui::PopperRoot<vovud_ui::DrawerContent>::drawer()
+                       .child(std::move(row).child(menu_label("Rename").into_any_element()).into_any_element())
+                       .content([state, id, dismiss](Window&, App& app) -> std::optional<Entity<vovud_ui::DrawerContent>> {
+                           return xconversation::edit_conversation_drawer_content(dismiss, state, id, app);
+                       })
+                       .into_any_element();
+               }));
+    m.item(vovud_ui::MenuItem()
+               .id(ElementId("ConversationPreviewDelete"))
+               .render_override([state, id, dismiss](const headless::MenuItem&, Div row, Window&, App& app) {
+                   // The menu's colours are one variant for all its rows:
+                   // this row takes the danger colour for its text.
+                   Div label = menu_label("Delete");
+                   label.style().text.color = theme::Theme::global(app).danger_scale().solid.step(11);
+                   return vovud_ui::PopperRoot<vovud_ui::DialogContent>::center()
+                       .child(std::move(row).child(std::move(label).into_any_element()).into_any_element())
+                       .content([state, id, dismiss](Window&, App& app) -> std::optional<Entity<vovud_ui::DialogContent>> {
+                           XLOG_DEBUG(button_target, "conversation_id={}", id);
+                           headless::emit_dismiss_event(dismiss, app);
+                           return xconversation::delete_conversation_dialog_content(id, state, app);
+                       })
+                       .into_any_element();
+               }));
+    return menu;
+}
+
 AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t id,
                          const std::optional<SharedString>& name, std::optional<AnyElement>& icon)
 {
@@ -160,7 +223,16 @@ AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& win
     });
     if (name)
         set_button_tooltip(button, *name);
-    return std::move(button).into_any_element();
+    // A position anchor: only a right press opens the menu, at the pointer.
+    auto root = vovud_ui::PopperRoot<vovud_ui::MenuContent>::component();
+    root.anchor().popper_anchor_type = headless::PopperAnchorType::Position;
+    return std::move(root)
+        .id(ElementId::named_child(ElementId(static_cast<std::uint64_t>(id)), "ConversationPreviewButton"))
+        .child(std::move(button).into_any_element())
+        .content([window_state, id, starred](Window&, App& app) -> std::optional<Entity<vovud_ui::MenuContent>> {
+            return conversation_preview_menu(app, window_state, id, starred);
+        })
+        .into_any_element();
 }
 
 } // namespace sidebar_view

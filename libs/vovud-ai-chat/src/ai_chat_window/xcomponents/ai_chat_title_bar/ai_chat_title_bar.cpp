@@ -59,6 +59,7 @@ AnyElement icon_button(IconButton b, std::source_location at = std::source_locat
                  .tab_index(0);
     if (b.on_click && !b.disabled)
         add_button_click(button, std::move(b.on_click));
+    button.base_mut().debug_selector = "TitleBarButton:" + b.tooltip;
     set_button_tooltip(button, SharedString(std::move(b.tooltip)));
     return std::move(button).into_any_element();
 }

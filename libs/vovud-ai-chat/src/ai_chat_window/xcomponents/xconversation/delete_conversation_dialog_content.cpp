@@ -1,7 +1,6 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation/delete_conversation_dialog_content.hpp"
 
-#include "../button_tooltip.hpp"
-#include "headless/components/popper/popper_content.hpp"
+#include "../overlay_parts.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
 #include "theme/theme.hpp"
@@ -18,19 +17,12 @@ using rizu::App;
 using rizu::Entity;
 using rizu::Window;
 
-
 rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& dismiss,
                       const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t conversation_id)
 {
-    vovud_ui::Button cancel;
-    (void)std::move(cancel)
-        .label(rizu::SharedString::from_static("Cancel"))
-        .color_variant(theme::ColorVariant::Muted)
-        .variant(vovud_ui::ButtonVariant::Outline);
-    add_button_click(cancel, [dismiss](const rizu::ClickEvent&, Window&, App& app) { headless::emit_dismiss_event(dismiss, app); });
-
     vovud_ui::Button confirm;
     (void)std::move(confirm).label(rizu::SharedString::from_static("Delete")).color_variant(theme::ColorVariant::Danger);
+    confirm.base_mut().debug_selector = "DeleteConversationConfirm";
     add_button_click(confirm, [dismiss, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
         headless::emit_dismiss_event(dismiss, app);
         ai_chat_sidebar::confirm_delete_conversation(app, window_state, conversation_id);
@@ -46,7 +38,7 @@ rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& d
         .child(vovud_ui::dialog_section(rizu::div(), app)
                    .child(rizu::SharedString::from_static("Are you sure you want to delete the conversation?")))
         .child(std::move(actions)
-                   .child(std::move(cancel).into_any_element())
+                   .child(cancel_button(dismiss).into_any_element())
                    .child(std::move(confirm).into_any_element()))
         .into_any_element();
 }

@@ -62,6 +62,9 @@ public:
     SidebarAnimator&& content(rizu::AnyElement element) &&;
     SidebarAnimator&& handle_renderer(std::shared_ptr<headless::HandleRenderer> renderer) &&;
     SidebarAnimator&& renderer(rizu::Entity<SidebarAnimatorRenderer> renderer) &&;
+    // Runs after the animator's own handling when a drag of the edge ends;
+    // the sidebar's panel is "Sidebar" in the resizer.
+    SidebarAnimator&& on_resize_end(headless::ResizeCallback callback) &&;
 
     rizu::AnyElement into_any_element() &&;
 
@@ -73,6 +76,7 @@ private:
     std::vector<rizu::AnyElement> m_content;
     std::shared_ptr<headless::HandleRenderer> m_handle_renderer;
     std::optional<rizu::Entity<SidebarAnimatorRenderer>> m_renderer;
+    std::vector<headless::ResizeCallback> m_on_resize_end;
 };
 
 // The "Toggle sidebar" action: collapses an expanded sidebar, expands a

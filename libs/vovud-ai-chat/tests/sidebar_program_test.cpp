@@ -1,0 +1,132 @@
+// The sidebar of the real program under Xvfb, driven with xdotool: a seeded
+// database's rows, a row's context menu, renaming by typing, starring, the
+// search field and the title bar's toggle.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "program_fixture.hpp"
+#include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "xdb/pool.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace program_test;
+
+class SidebarProgram : public AppWindow {
+protected:
+    fs::path data_folder() const { return m_root / "data" / "Vovud-AI-Chat"; }
+
+    // Conversations stored before the start, the last one most recent.
+    std::vector<std::int64_t> seed(const std::vector<std::string>& names)
+    {
+        std::vector<std::int64_t> ids;
+        auto pool = xdb::open_main_db(data_folder());
+        EXPECT_TRUE(pool) << (pool ? "" : pool.error().message());
+        if (!pool)
+            return ids;
+        auto connection = pool->acquire();
+        EXPECT_TRUE(connection);
+        if (!connection)
+            return ids;
+        for (const auto& name : names) {
+            auto id = xdb::conversation::create_conversation(**connection, std::nullopt, false, false);
+            EXPECT_TRUE(id);
+            EXPECT_TRUE(xdb::conversation::update_conversation_name(**connection, *id, name));
+            ids.push_back(*id);
+            // Distinct update times give a fixed order.
+            sleep_for(20ms);
+        }
+        return ids;
+    }
+    // The stored preview of a conversation, as the next start reads it.
+    std::optional<xmodels::ConversationPreview> stored(std::int64_t id)
+    {
+        auto pool = xdb::open_main_db(data_folder());
+        if (!pool)
+            return std::nullopt;
+        auto previews = xdb::conversation::read_conversation_previews(*pool);
+        if (!previews)
+            return std::nullopt;
+        for (const auto& p : *previews)
+            if (p.id == id)
+                return p;
+        return std::nullopt;
+    }
+};
+
+// Points of the window's client area, for the default 300 px sidebar.
+constexpr int row_x = 120;
+constexpr int search_y = 80;
+int row_y(int index) { return 120 + 36 * index; }
+
+TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
+{
+    const auto ids = seed({"Pasta recipes", "Rust lifetimes", "Trip to Rome"});
+    ASSERT_EQ(ids.size(), 3u);
+    const std::int64_t rust = ids[1];
+    auto program = start();
+    const auto windows = find_windows();
+    ASSERT_EQ(windows.size(), 1u) << program->output();
+    const Geometry g = geometry(windows[0]);
+    sleep_for(2s);
+    screenshot("sidebar_rows.png");
+
+    // The menu opens at the pointer: Star, Rename, Delete.
+    click(g, row_x, row_y(1), 3);
+    sleep_for(600ms);
+    screenshot("sidebar_menu.png");
+    click(g, row_x + 40, row_y(1) + 60);
+    sleep_for(600ms);
+    screenshot("sidebar_rename.png");
+
+    // The drawer's field holds the name; typing at its end and Save store it.
+    click(g, 677, 140);
+    key("End");
+    type_text(" and borrows");
+    click(g, 845, 196);
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored(rust);
+        return p && p->name && p->name->view() == "Rust lifetimes and borrows";
+    })) << program->output();
+
+    // Star moves the row to the top.
+    click(g, row_x, row_y(1), 3);
+    click(g, row_x + 40, row_y(1) + 26);
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored(rust);
+        return p && p->is_pinned.value_or(false);
+    })) << program->output();
+    sleep_for(500ms);
+    screenshot("sidebar_starred.png");
+
+    // Typing in the search field leaves the one match.
+    click(g, row_x, search_y);
+    type_text("borrow");
+    sleep_for(500ms);
+    screenshot("sidebar_search.png");
+    const int left = g.x + 40;
+    const std::uint32_t text = 0x60646c;
+    EXPECT_TRUE(region_has(left, g.y + row_y(0) - 8, 200, 16, text, 48));
+    EXPECT_FALSE(region_has(left, g.y + row_y(1) - 8, 200, 16, text, 48));
+    EXPECT_FALSE(region_has(left, g.y + row_y(2) - 8, 200, 16, text, 48));
+
+    // The title bar's toggle slides the sidebar away.
+    click(g, 44, 24);
+    move_to(g, 600, 400);
+    sleep_for(800ms);
+    screenshot("sidebar_collapsed.png");
+    EXPECT_FALSE(region_has(left, g.y + row_y(0) - 8, 200, 16, text, 48));
+
+    send_close(windows[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+} // namespace
+} // namespace vovud_ai_chat
