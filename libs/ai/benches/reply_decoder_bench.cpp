@@ -11,7 +11,7 @@
 #include <thread>
 
 #include <rizu-test/test_dispatcher.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include "ai/provider/provider_like.hpp"
 #include "ai/provider/reply_decoders.hpp"

@@ -3,7 +3,7 @@
 #include <rizu-test/test_platform.hpp>
 
 #include "ai/provider/provider.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 
 namespace provider_test {
 

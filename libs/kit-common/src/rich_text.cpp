@@ -9,6 +9,7 @@
 #include <xfile/image_source.hpp>
 
 #include "headless/components/button/button.hpp"
+#include "headless/components/code_block/code_block.hpp"
 #include "headless/components/layout/kit_layout.hpp"
 #include "headless/typography/list.hpp"
 #include "kit-common/kit.hpp"
@@ -259,6 +260,31 @@ void fill_code_block_callback(headless::rich_text::RichTextCallbacks& cb, CodeBl
             box.child(block(std::move(id), std::move(code), language, tag.span_layout, window, app));
             return element_component(std::move(box).into_any_element());
         });
+}
+
+rizu::AnyElement styled_code_block(rizu::ElementId id, rizu::SharedString code, std::optional<syntax::Language> language,
+                                   rizu::SpanLayout layout, CodeBlockStyles styles, rizu::AnyElement copy_button,
+                                   rizu::Window& window, rizu::App& app)
+{
+    rizu::Div actions;
+    actions.style().display = rizu::Display::Flex;
+    actions.style().flex_direction = rizu::FlexDirection::Row;
+    actions.style().align_items = rizu::AlignItems::Center;
+    actions.style().justify_content = rizu::AlignContent::Center;
+    actions.child(std::move(copy_button));
+
+    auto only = [](rizu::StyleRefinement style) {
+        return rizu::StyleFns(std::vector<rizu::StyleFn>{refine_fn(std::move(style))});
+    };
+    rizu::Interactivity interactivity;
+    interactivity.element_id = std::move(id);
+    return headless::CodeBlock(std::move(code), language, std::move(layout))
+        .interactivity(std::move(interactivity))
+        .style(only(std::move(styles.frame)))
+        .header_style(only(std::move(styles.header)))
+        .body_style(only(std::move(styles.body)))
+        .trailing(std::move(actions).into_any_element())
+        .render(window, app);
 }
 
 void make_copy_button(headless::Button& button, rizu::SharedString code)

@@ -18,6 +18,7 @@
 
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/components/window/window_root.hpp>
 #include <rizu/div.hpp>
@@ -43,41 +44,8 @@ struct KitRoot {
 
 // Hands out a tile for every glyph and icon, so text and icons show in the
 // scene with their bounds.
-class KitSurface final : public WindowSurface {
+class KitSurface final : public rizu_test::TilingSurface {
 public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    void set_cursor_style(CursorStyle style) override { cursor = style; }
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams& params,
-                      const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = rasterize();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            glyph_of_tile[tile.tile_id] = params.glyph_id;
-            return tile;
-        };
-    }
-    std::optional<SpriteAtlas> sprite_atlas() override
-    {
-        return [this](const SpriteAtlasKey&, const SpriteBuild& build) -> xstd::Result<std::optional<AtlasTile>> {
-            auto pixels = build();
-            if (!pixels)
-                return std::unexpected(pixels.error());
-            if (!*pixels)
-                return std::nullopt;
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, (*pixels)->size};
-            return tile;
-        };
-    }
-
     // Kept so tests can type: a focused text input hands the window its
     // handler at every frame.
     std::unique_ptr<PlatformInputHandler> take_input_handler() override { return std::move(input_handler); }
@@ -86,13 +54,7 @@ public:
         input_handler = std::move(handler);
     }
 
-    std::optional<CursorStyle> cursor;
     std::unique_ptr<PlatformInputHandler> input_handler;
-    // The test text system's glyph ids are the characters themselves.
-    std::map<std::uint32_t, GlyphId> glyph_of_tile;
-
-private:
-    std::uint32_t m_tiles = 0;
 };
 
 inline bool near(Hsla a, Hsla b)

@@ -39,7 +39,9 @@ constexpr Pixels cascade_offset{25};
 App::App(std::shared_ptr<Platform> platform)
     : m_platform(std::move(platform)),
       m_scheduler(std::make_shared<PlatformScheduler>(m_platform->dispatcher())),
-      m_foreground(m_scheduler), m_background(m_scheduler)
+      m_foreground(m_scheduler), m_background(m_scheduler), m_focus_table(std::make_shared<FocusTable>()),
+      m_actions(std::make_shared<ActionManager>(ActionRegistrations().records())),
+      m_keymap(std::make_shared<Keymap>())
 {
 }
 

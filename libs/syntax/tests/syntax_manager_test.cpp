@@ -2,7 +2,7 @@
 
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
-#include <rizu/app.hpp>
+#include <rizu/app_core.hpp>
 
 #include "query.hpp"
 #include "syntax/syntax_assets.hpp"

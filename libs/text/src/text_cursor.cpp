@@ -2,7 +2,7 @@
 
 #include <xlog/log.hpp>
 
-#include <rizu/app.hpp>
+#include <rizu/app_core.hpp>
 #include <rizu/paint_context.hpp>
 #include <rizu/window.hpp>
 

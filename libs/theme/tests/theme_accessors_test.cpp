@@ -324,7 +324,7 @@ TEST(ThemeVariant, IteratesBothLooksInOrder)
 } // namespace
 
 #include "rizu-test/test_platform.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/scene.hpp>
@@ -73,41 +74,7 @@ private:
 };
 
 // Rasterizes every glyph and icon anew, so each frame's are seen.
-class BarSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = rasterize();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            return tile;
-        };
-    }
-    std::optional<SpriteAtlas> sprite_atlas() override
-    {
-        return [this](const SpriteAtlasKey&, const SpriteBuild& build) -> xstd::Result<std::optional<AtlasTile>> {
-            auto pixels = build();
-            if (!pixels)
-                return std::unexpected(pixels.error());
-            if (!*pixels)
-                return std::nullopt;
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, (*pixels)->size};
-            return tile;
-        };
-    }
-
-private:
-    std::uint32_t m_tiles = 0;
-};
+using BarSurface = rizu_test::TilingSurface;
 
 struct BarOptions {
     std::optional<WindowDecorations> decorations = WindowDecorations::Client;

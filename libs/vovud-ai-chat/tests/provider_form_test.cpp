@@ -100,6 +100,7 @@ TEST_F(ProviderFormTest, SavedKeyIsTrimmedStoredShownMaskedAndNeverLogged)
 
     // A pasted key with a line feed: stored without it.
     type_key(f, "  sk-test-secret-12345\n");
+    const auto typed_generation = view(f).key_field_generation;
     save(f);
     EXPECT_EQ(status(f), AsyncStatus::Awaiting);
     EXPECT_TRUE(view(f).buttons_disabled);
@@ -110,6 +111,7 @@ TEST_F(ProviderFormTest, SavedKeyIsTrimmedStoredShownMaskedAndNeverLogged)
     auto shown = view(f);
     EXPECT_TRUE(shown.field_disabled);
     EXPECT_EQ(shown.field_initial_text.view(), "sk-t…");
+    EXPECT_EQ(shown.key_field_generation, typed_generation + 1) << "the typed key leaves the field";
     EXPECT_FALSE(shown.buttons_disabled);
 
     // The disabled field's masked text is never stored over the key.

@@ -6,7 +6,7 @@
 
 #include <xlog/log.hpp>
 
-#include <rizu/app.hpp>
+#include <rizu/app_core.hpp>
 #include <rizu/prompt.hpp>
 
 namespace xapp {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <rizu-test/test_dispatcher.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include "xfile/file_writers.hpp"
 

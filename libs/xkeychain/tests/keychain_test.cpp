@@ -3,8 +3,8 @@
 #include <rizu-linux/credentials.hpp>
 #include <rizu-test/memory_credentials.hpp>
 #include <rizu-test/test_dispatcher.hpp>
-#include <rizu/executor.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/executor.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include "xkeychain/app_keychain.hpp"
 #include "xkeychain/keychain.hpp"

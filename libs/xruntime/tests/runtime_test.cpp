@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <rizu/executor.hpp>
-#include <rizu/oneshot.hpp>
+#include <scheduler/executor.hpp>
+#include <scheduler/oneshot.hpp>
 
 #include "thread_dispatcher.hpp"
 #include "xruntime/spawn_runtime.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <rizu/platform_dispatcher.hpp>
+#include <scheduler/platform_dispatcher.hpp>
 
 #include <condition_variable>
 #include <deque>

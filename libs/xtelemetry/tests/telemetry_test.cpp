@@ -7,7 +7,7 @@
 
 #include <rizu-test/test_platform.hpp>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xtelemetry/telemetry.hpp"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "http-client/http_client.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xlog/log.hpp"
 #include "xruntime/xruntime.hpp"
 #include "xstd/json/codec.hpp"

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xstd/json/codec.hpp"
 #include "xstd/text.hpp"
 #include "xstd/utf8.hpp"

@@ -6,7 +6,7 @@
 
 #include "../provider/request_helpers.hpp"
 #include "ai/xresponse/reply_stream.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xlog/log.hpp"
 #include "xstd/encoding.hpp"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include <rizu-test/test_dispatcher.hpp>
-#include <rizu/platform_scheduler.hpp>
+#include <scheduler/platform_scheduler.hpp>
 
 #include "ai/xresponse/reply_stream.hpp"
 #include "http-client/http_client.hpp"

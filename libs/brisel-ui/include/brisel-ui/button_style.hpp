@@ -20,15 +20,9 @@ kit_common::ButtonSizeRow button_size_row(const Theme& theme, std::uint8_t size)
 // The radius scale step a button of `size` rounds its corners with.
 std::size_t button_radius_step(std::uint8_t size);
 
-// One style per slot of the unstyled button; a disabled button has its base
-// and focus only.
-struct ButtonStyles {
-    rizu::StyleRefinement base;
-    std::optional<rizu::StyleRefinement> hover;
-    std::optional<rizu::StyleRefinement> pressed;
-    std::optional<rizu::StyleRefinement> focus;
-    std::optional<rizu::StyleRefinement> selected;
-};
+using kit_common::ButtonStyles;
+
+// A disabled button has its base and focus only.
 ButtonStyles button_styles(const Theme& theme, const ButtonLook& a);
 rizu::StyleRefinement button_base_style(const Theme& theme, const ButtonLook& a);
 rizu::StyleRefinement button_focus_style(const Theme& theme, const ButtonLook& a);

@@ -2,22 +2,16 @@
 
 #include <lucide-icons/lucide_icon_element.hpp>
 #include <rizu/app.hpp>
-#include <rizu/div.hpp>
 
 #include "brisel-ui/colors.hpp"
-#include "brisel-ui/components/button.hpp"
-#include "headless/components/code_block/code_block.hpp"
+#include "brisel-ui/button_style.hpp"
+#include "kit-common/button.hpp"
 #include "kit-common/kit.hpp"
 #include "kit-common/rich_text.hpp"
 
 namespace brisel_ui {
 
 namespace code_block_cpp {
-
-rizu::StyleFns only(rizu::StyleRefinement style)
-{
-    return std::vector<rizu::StyleFn>{kit_common::refine_fn(std::move(style))};
-}
 
 // 8 pixels above and below, 16 at the sides, at the theme's scaling.
 void pad(rizu::StyleRefinement& style, const Theme& t)
@@ -30,19 +24,13 @@ void pad(rizu::StyleRefinement& style, const Theme& t)
 
 rizu::AnyElement copy_button(rizu::SharedString code)
 {
-    Button button{rizu::ElementId("Copy")};
-    button.appearance().size = 0;
-    button.appearance().variant = headless::ButtonVariant::Link;
-    button.appearance().underline = headless::LinkUnderline::None;
-    kit_common::make_copy_button(button.inner(), std::move(code));
     // What the size 0 square leaves inside its padding, so the icon keeps
     // its proportions.
     rizu::StyleRefinement icon;
     icon.size.width = rizu::Length(rizu::Pixels(12));
     icon.size.height = rizu::Length(rizu::Pixels(12));
-    return std::move(button)
-        .icon(lucide_icons::lucide_icon(lucide_icons::LucideIcon::Copy).with_style(icon).into_any_element())
-        .into_any_element();
+    return kit_common::copy_button_element("brisel_ui::components::button::button::Button", button_styles,
+                                           std::move(code), lucide_icons::lucide_icon(lucide_icons::LucideIcon::Copy).with_style(icon).into_any_element());
 }
 
 rizu::AnyElement code_block(rizu::ElementId id, rizu::SharedString code, std::optional<syntax::Language> language,
@@ -75,22 +63,9 @@ rizu::AnyElement code_block(rizu::ElementId id, rizu::SharedString code, std::op
     pad(body, t);
     body.background = rizu::Background(colors.soft);
 
-    rizu::Div actions;
-    actions.style().display = rizu::Display::Flex;
-    actions.style().flex_direction = rizu::FlexDirection::Row;
-    actions.style().align_items = rizu::AlignItems::Center;
-    actions.style().justify_content = rizu::AlignContent::Center;
-    actions.child(copy_button(code));
-
-    rizu::Interactivity interactivity;
-    interactivity.element_id = std::move(id);
-    return headless::CodeBlock(std::move(code), language, std::move(layout))
-        .interactivity(std::move(interactivity))
-        .style(only(std::move(frame)))
-        .header_style(only(std::move(header)))
-        .body_style(only(std::move(body)))
-        .trailing(std::move(actions).into_any_element())
-        .render(window, app);
+    return kit_common::styled_code_block(std::move(id), code, language, std::move(layout),
+                                         {std::move(frame), std::move(header), std::move(body)}, copy_button(code),
+                                         window, app);
 }
 
 } // namespace brisel_ui

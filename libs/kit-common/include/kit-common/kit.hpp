@@ -71,6 +71,15 @@ struct ButtonLook {
 // The look of a button as the unstyled button holds it.
 ButtonLook button_look(const headless::Button& button);
 
+// A look's style for each slot of the unstyled button.
+struct ButtonStyles {
+    rizu::StyleRefinement base;
+    std::optional<rizu::StyleRefinement> hover;
+    std::optional<rizu::StyleRefinement> pressed;
+    std::optional<rizu::StyleRefinement> focus;
+    std::optional<rizu::StyleRefinement> selected;
+};
+
 // One row of a look's button size table, in pixels.
 struct ButtonSizeRow {
     float height = 0;

@@ -61,6 +61,18 @@ using CodeBlockFn = rizu::AnyElement (*)(rizu::ElementId id, rizu::SharedString 
                                          std::optional<syntax::Language> language, rizu::SpanLayout layout,
                                          rizu::Window& window, rizu::App& app);
 
+// A look's styles of a code block's frame, header and body.
+struct CodeBlockStyles {
+    rizu::StyleRefinement frame;
+    rizu::StyleRefinement header;
+    rizu::StyleRefinement body;
+};
+// The unstyled code block under a look's styles, with `copy_button` centred
+// at the end of its header.
+rizu::AnyElement styled_code_block(rizu::ElementId id, rizu::SharedString code, std::optional<syntax::Language> language,
+                                   rizu::SpanLayout layout, CodeBlockStyles styles, rizu::AnyElement copy_button,
+                                   rizu::Window& window, rizu::App& app);
+
 // Fills the unset code-block callback with `block` for the fence's language
 // (an unknown or absent name gives plain text), in a box that does not wrap,
 // clips, and keeps 1 rem below it.

@@ -19,15 +19,9 @@ using kit_common::ButtonVariant;
 // The size row of the radix table, on the regular or compact space scale.
 kit_common::ButtonSizeRow button_size_row(const Theme& theme, std::uint8_t size, kit_common::Spacing spacing);
 
-// One style per slot of the unstyled button; a disabled button has only its
-// base.
-struct ButtonStyles {
-    rizu::StyleRefinement base;
-    std::optional<rizu::StyleRefinement> hover;
-    std::optional<rizu::StyleRefinement> pressed;
-    std::optional<rizu::StyleRefinement> focus;
-    std::optional<rizu::StyleRefinement> selected;
-};
+using kit_common::ButtonStyles;
+
+// A disabled button has only its base.
 ButtonStyles button_styles(const Theme& theme, const ButtonLook& a);
 // The base alone (the select trigger's).
 rizu::StyleRefinement button_base_style(const Theme& theme, const ButtonLook& a);

@@ -1,35 +1,14 @@
 #include "radix-themes/components/button.hpp"
 
-#include "headless/component_element.hpp"
 #include "radix-themes/button_style.hpp"
+#include "kit-common/button.hpp"
 
 namespace radix_themes {
 
-void apply_button_look(headless::Button& button, const Theme& theme, bool all_slots)
-{
-    using kit_common::refine_fn;
-    ButtonStyles styles = button_styles(theme, kit_common::button_look(button));
-    (void)std::move(button).style(refine_fn(std::move(styles.base)));
-    if (styles.focus)
-        (void)std::move(button).focus_style(refine_fn(std::move(*styles.focus)));
-    if (!all_slots)
-        return;
-    if (styles.hover)
-        (void)std::move(button).hover_style(refine_fn(std::move(*styles.hover)));
-    if (styles.pressed)
-        (void)std::move(button).active_style(refine_fn(std::move(*styles.pressed)));
-    if (styles.selected)
-        (void)std::move(button).selected_style(refine_fn(std::move(*styles.selected)));
-}
-
 rizu::AnyElement Button::into_any_element() &&
 {
-    return rizu::AnyElement::from(headless::ComponentElement(
-        "radix_themes::components::button::button::Button",
-        [inner = std::move(m_inner)](rizu::Window&, rizu::App& app) mutable {
-            apply_button_look(inner, Theme::global(app), true);
-            return std::move(inner).into_any_element();
-        }));
+    return kit_common::button_element("radix_themes::components::button::button::Button", std::move(m_inner),
+                                      button_styles);
 }
 
 } // namespace radix_themes

@@ -2,12 +2,11 @@
 
 #include <radix-icons/radix_icon_element.hpp>
 #include <rizu/app.hpp>
-#include <rizu/div.hpp>
 
-#include "headless/components/code_block/code_block.hpp"
+#include "kit-common/button.hpp"
 #include "kit-common/kit.hpp"
 #include "kit-common/rich_text.hpp"
-#include "radix-themes/components/button.hpp"
+#include "radix-themes/button_style.hpp"
 #include "radix-themes/typography.hpp"
 
 namespace radix_themes {
@@ -26,23 +25,15 @@ void set_corner_pair(rizu::StyleRefinement& style, float r, bool top)
     }
 }
 
-rizu::StyleFns one(rizu::StyleRefinement style) { return std::vector<rizu::StyleFn>{kit_common::refine_fn(std::move(style))}; }
-
 } // namespace code_block_cpp
 
 rizu::AnyElement copy_button(rizu::SharedString code)
 {
-    Button button{rizu::ElementId("Copy")};
-    button.appearance().size = 0;
-    button.appearance().variant = headless::ButtonVariant::Link;
-    button.appearance().underline = headless::LinkUnderline::None;
     rizu::StyleRefinement icon;
     icon.size.width = rizu::Length(rizu::Pixels(15));
     icon.size.height = rizu::Length(rizu::Pixels(15));
-    kit_common::make_copy_button(button.inner(), std::move(code));
-    return std::move(button)
-        .icon(radix_icons::radix_icon(radix_icons::RadixIcon::Copy).with_style(icon).into_any_element())
-        .into_any_element();
+    return kit_common::copy_button_element("radix_themes::components::button::button::Button", button_styles,
+                                           std::move(code), radix_icons::radix_icon(radix_icons::RadixIcon::Copy).with_style(icon).into_any_element());
 }
 
 rizu::AnyElement code_block(rizu::ElementId id, rizu::SharedString code, std::optional<syntax::Language> language,
@@ -80,22 +71,9 @@ rizu::AnyElement code_block(rizu::ElementId id, rizu::SharedString code, std::op
     body.background = rizu::Background(s.alpha(2));
     body.overflow = {rizu::Overflow::Hidden, rizu::Overflow::Hidden};
 
-    rizu::Div actions;
-    actions.style().display = rizu::Display::Flex;
-    actions.style().flex_direction = rizu::FlexDirection::Row;
-    actions.style().align_items = rizu::AlignItems::Center;
-    actions.style().justify_content = rizu::AlignContent::Center;
-    actions.child(copy_button(code));
-
-    rizu::Interactivity interactivity;
-    interactivity.element_id = std::move(id);
-    return headless::CodeBlock(std::move(code), language, std::move(layout))
-        .interactivity(std::move(interactivity))
-        .style(one(std::move(frame)))
-        .header_style(one(std::move(header)))
-        .body_style(one(std::move(body)))
-        .trailing(std::move(actions).into_any_element())
-        .render(window, app);
+    return kit_common::styled_code_block(std::move(id), code, language, std::move(layout),
+                                         {std::move(frame), std::move(header), std::move(body)}, copy_button(code),
+                                         window, app);
 }
 
 } // namespace radix_themes

@@ -13,7 +13,7 @@
 #include "ai/provider/model_info.hpp"
 #include "ai/provider/provider.hpp"
 #include "ai/provider/provider_model.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/window_handle.hpp"
 #include "syntax/syntax_theme.hpp"
 #include "vovud-ai-chat/app/app_config_state.hpp"

@@ -135,6 +135,15 @@ rizu::Task<void> save_key(rizu::AsyncApp cx, std::shared_ptr<xruntime::Runtime> 
     }
     if (!stored)
         rizu::log_error_at(stored.error(), at);
+    else
+        // The field is made again from the saved key: masked, not as typed.
+        (void)cx.update([&](rizu::App& app) {
+            renderer.update(app, [](ProviderFormRenderer& state, rizu::Context<ProviderFormRenderer>& rcx) {
+                state.api_key_input.reset();
+                ++state.key_field_generation;
+                rcx.notify();
+            });
+        });
     auto shown = show_outcome(cx, renderer, stored.has_value());
     co_await std::move(shown);
 }

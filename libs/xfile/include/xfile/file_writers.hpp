@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xruntime/runtime.hpp"
 #include "xstd/error.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xkeychain/keychain.hpp"
 
 // The keychain operations on the application's Keychain global. Called before

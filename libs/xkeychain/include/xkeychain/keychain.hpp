@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rizu/platform_credentials.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 #include "xstd/type_name.hpp"
 

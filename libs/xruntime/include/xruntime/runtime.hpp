@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "rizu/oneshot.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/oneshot.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/panic.hpp"
 
 namespace xruntime {

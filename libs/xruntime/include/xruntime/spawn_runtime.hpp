@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "rizu/executor.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/executor.hpp"
+#include "scheduler/task.hpp"
 #include "xruntime/runtime.hpp"
 #include "xstd/type_name.hpp"
 

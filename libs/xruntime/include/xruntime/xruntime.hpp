@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xruntime/spawn_runtime.hpp"
 
 // The bridge from UI code to the application's runtime global.

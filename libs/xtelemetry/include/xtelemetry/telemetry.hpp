@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 
 namespace xtelemetry {
 

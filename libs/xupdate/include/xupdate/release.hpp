@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 #include "xupdate/semver.hpp"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xupdate/update_state.hpp"
 
 namespace http_client {

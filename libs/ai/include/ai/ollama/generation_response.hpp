@@ -11,7 +11,7 @@
 
 #include "ai/json.hpp"
 #include "ai/provider_response.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 
 namespace ai::ollama {
 

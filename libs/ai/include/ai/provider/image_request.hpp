@@ -10,7 +10,7 @@
 #include "ai/content.hpp"
 #include "ai/provider/provider.hpp"
 #include "ai/provider_response.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::provider {

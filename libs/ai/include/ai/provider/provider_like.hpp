@@ -11,7 +11,7 @@
 #include "ai/provider/provider.hpp"
 #include "ai/provider_response.hpp"
 #include "ai/xresponse/reply_stream.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::provider {

@@ -10,7 +10,7 @@
 
 #include "ai/provider/model_info.hpp"
 #include "ai/provider/provider.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 
 namespace ai::provider {
 

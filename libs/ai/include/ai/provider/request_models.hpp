@@ -9,7 +9,7 @@
 #include "ai/provider/model_info.hpp"
 #include "ai/provider/models_response.hpp"
 #include "ai/provider/provider.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::provider {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ai/provider/provider.hpp"
-#include "rizu/app.hpp"
-#include "rizu/task.hpp"
+#include "rizu/app_core.hpp"
+#include "scheduler/task.hpp"
 
 namespace ai::provider {
 

@@ -6,7 +6,7 @@
 
 #include "ai/provider/provider.hpp"
 #include "http-client/http_body.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::provider {

@@ -10,8 +10,8 @@
 #include <memory>
 #include <thread>
 
-#include "rizu/oneshot.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/oneshot.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::speech {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "ai/provider/provider.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xruntime/runtime.hpp"
 #include "xstd/error.hpp"
 

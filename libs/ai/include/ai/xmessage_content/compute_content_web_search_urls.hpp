@@ -9,7 +9,7 @@
 
 #include "http-client/http_client.hpp"
 #include "rizu/shared_string.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 
 namespace ai::xmessage_content {
 

@@ -15,7 +15,7 @@
 
 #include "ai/provider_response.hpp"
 #include "http-client/http_body.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::xresponse {

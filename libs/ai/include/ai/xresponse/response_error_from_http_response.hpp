@@ -11,7 +11,7 @@
 #include "ai/json.hpp"
 #include "ai/xresponse/response_error.hpp"
 #include "http-client/http_message.hpp"
-#include "rizu/task.hpp"
+#include "scheduler/task.hpp"
 #include "xstd/error.hpp"
 
 namespace ai::xresponse {

@@ -5,35 +5,15 @@
 // Clicks, hold, focus and tab order are the unstyled button's: set them,
 // its flags and its appearance through `inner()`.
 
-#include "headless/components/button/button.hpp"
+#include "kit-common/button.hpp"
 
 namespace radix_themes {
 
-class Button {
+class Button : public kit_common::ButtonBuilder<Button> {
 public:
-    explicit Button(rizu::ElementId id) : m_inner(std::move(id)) {}
-
-    headless::Button& inner() { return m_inner; }
-    headless::ButtonAppearance& appearance() { return m_inner.appearance(); }
-    Button&& child(rizu::AnyElement element) &&
-    {
-        (void)std::move(m_inner).child(std::move(element));
-        return std::move(*this);
-    }
-    Button&& icon(rizu::AnyElement element) &&
-    {
-        (void)std::move(m_inner).icon(std::move(element));
-        return std::move(*this);
-    }
+    using ButtonBuilder::ButtonBuilder;
 
     rizu::AnyElement into_any_element() &&;
-
-private:
-    headless::Button m_inner;
 };
-
-// Appends the radix button look of `button`'s options to its lists: every
-// slot for a button, base and focus only for a select trigger.
-void apply_button_look(headless::Button& button, const theme::Theme& theme, bool all_slots);
 
 } // namespace radix_themes

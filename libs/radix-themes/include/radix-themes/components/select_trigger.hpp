@@ -5,29 +5,15 @@
 // the radix button's base and focus looks and no hover or pressed look of its
 // own. A popper root wraps it to open the list.
 
-#include <vector>
-
-#include "headless/components/button/button.hpp"
+#include "kit-common/button.hpp"
 
 namespace radix_themes {
 
-class SelectTrigger {
+class SelectTrigger : public kit_common::SelectTriggerBuilder<SelectTrigger> {
 public:
-    explicit SelectTrigger(rizu::ElementId id) : m_inner(std::move(id)) {}
-
-    headless::Button& inner() { return m_inner; }
-    headless::ButtonAppearance& appearance() { return m_inner.appearance(); }
-    SelectTrigger&& label(rizu::AnyElement element) &&
-    {
-        m_label.push_back(std::move(element));
-        return std::move(*this);
-    }
+    using SelectTriggerBuilder::SelectTriggerBuilder;
 
     rizu::AnyElement into_any_element() &&;
-
-private:
-    headless::Button m_inner;
-    std::vector<rizu::AnyElement> m_label;
 };
 
 } // namespace radix_themes

@@ -2,7 +2,7 @@
 
 #include <source_location>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
 #include "xstd/error.hpp"
 

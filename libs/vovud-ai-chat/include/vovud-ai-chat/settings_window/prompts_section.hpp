@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
 #include "kit-common/data_grid.hpp"
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 
 // The database's part of the launch sequence.
 namespace vovud_ai_chat::xdb {

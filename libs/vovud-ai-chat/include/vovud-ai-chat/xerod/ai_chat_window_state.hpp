@@ -5,7 +5,7 @@
 #include <optional>
 #include <source_location>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 
 namespace vovud_ai_chat::xerod::ai_chat_window_state {

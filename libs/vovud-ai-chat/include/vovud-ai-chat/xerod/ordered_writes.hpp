@@ -4,7 +4,7 @@
 #include <source_location>
 #include <string>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "xdb/connection.hpp"
 #include "xstd/error.hpp"
 

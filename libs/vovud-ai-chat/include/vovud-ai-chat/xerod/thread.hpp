@@ -9,7 +9,7 @@
 
 #include "ai/content.hpp"
 #include "http-client/http_client.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/xmodels/thread.hpp"
 #include "vovud-ai-chat/xmodels/transient_conversation.hpp"
 #include "xruntime/runtime.hpp"

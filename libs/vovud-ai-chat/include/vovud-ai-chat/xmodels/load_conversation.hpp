@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
 #include "vovud-ai-chat/xmodels/thread.hpp"
 #include "xstd/error.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <source_location>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 
 // What the user's switches, stars, bookmarks and deletions do: the entities

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "ai/provider_response.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
 #include "vovud-ai-chat/xmodels/transient_thread.hpp"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 
 namespace vovud_ai_chat::xmodels {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "ai/provider/provider.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
 #include "xstd/error.hpp"
 

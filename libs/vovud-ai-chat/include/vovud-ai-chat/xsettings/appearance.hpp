@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 
 namespace vovud_ai_chat::xsettings {

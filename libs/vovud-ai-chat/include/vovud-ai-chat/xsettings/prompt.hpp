@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
 #include "vovud-ai-chat/xdb/prompt.hpp"
 #include "vovud-ai-chat/xmodels/vec_entity.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
 #include "xupdate/update_state.hpp"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ui/components/toaster/toast.hpp"
 
 namespace vovud_ai_chat::xtoaster {

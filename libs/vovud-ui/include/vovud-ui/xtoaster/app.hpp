@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include <rizu/app.hpp>
+#include <rizu/app_core.hpp>
 
 #include "vovud-ui/components/toaster/toast.hpp"
 

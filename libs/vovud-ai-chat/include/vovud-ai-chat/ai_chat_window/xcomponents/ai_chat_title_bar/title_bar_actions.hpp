@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"

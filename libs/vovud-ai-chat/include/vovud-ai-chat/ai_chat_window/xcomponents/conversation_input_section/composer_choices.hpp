@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "vovud-ai-chat/xdb/prompt.hpp"
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"

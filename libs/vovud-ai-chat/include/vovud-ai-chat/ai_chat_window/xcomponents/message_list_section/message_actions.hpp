@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ai/content.hpp"
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "xstd/error.hpp"

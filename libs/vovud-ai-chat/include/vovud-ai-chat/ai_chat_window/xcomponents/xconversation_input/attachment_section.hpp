@@ -5,7 +5,7 @@
 #include <source_location>
 #include <string>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/platform.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "rizu/app.hpp"
+#include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/xmodels/conversation_preview.hpp"
 #include "vovud-ai-chat/xmodels/thread.hpp"
