@@ -111,6 +111,10 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     std::ofstream(notes) << "attached notes of the journey\n";
 
     // 1. Started as ./run starts it, then made larger, as a person would.
+    //    The places below were measured with the sidebar at this width (the
+    //    window's own first width is 300).
+    fs::create_directories(config_file().parent_path());
+    std::ofstream(config_file()) << R"({"ai_chat_sidebar_width":489.0})";
     auto program = start();
     auto ids = find_windows();
     ASSERT_EQ(ids.size(), 1u) << program->output();
