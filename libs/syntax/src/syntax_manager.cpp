@@ -153,15 +153,25 @@ SyntaxManager SyntaxManager::build()
     return manager;
 }
 
-xstd::Result<void> SyntaxManager::init(rizu::App& app)
+namespace syntax_manager_cpp {
+
+// The code fonts join the platform's text system before any code is drawn.
+xstd::Result<void> add_code_fonts(rizu::App& app)
 {
-    auto fonts = syntax_manager_cpp::load_fonts();
+    auto fonts = load_fonts();
     if (!fonts)
         return std::unexpected(std::move(fonts.error()));
     if (!app.text_system())
         return xstd::err("the platform has no text system to add the fonts to");
-    if (auto added = app.text_system()->add_fonts(std::move(*fonts)); !added)
-        return std::unexpected(std::move(added.error()));
+    return app.text_system()->add_fonts(std::move(*fonts));
+}
+
+} // namespace syntax_manager_cpp
+
+xstd::Result<void> SyntaxManager::init(rizu::App& app)
+{
+    if (auto added = syntax_manager_cpp::add_code_fonts(app); !added)
+        return added;
     app.set_global(build());
     XLOG_INFO("syntax::xinit", "syntax is initialized");
     return {};
@@ -188,13 +198,8 @@ rizu::Task<void> install_when_built(rizu::Task<SyntaxManager::Highlighters> buil
 
 xstd::Result<void> SyntaxManager::init_in_background(rizu::App& app)
 {
-    auto fonts = syntax_manager_cpp::load_fonts();
-    if (!fonts)
-        return std::unexpected(std::move(fonts.error()));
-    if (!app.text_system())
-        return xstd::err("the platform has no text system to add the fonts to");
-    if (auto added = app.text_system()->add_fonts(std::move(*fonts)); !added)
-        return std::unexpected(std::move(added.error()));
+    if (auto added = syntax_manager_cpp::add_code_fonts(app); !added)
+        return added;
     SyntaxManager manager = build_without_highlighters();
     manager.m_highlighters_ready = false;
     app.set_global(std::move(manager));
