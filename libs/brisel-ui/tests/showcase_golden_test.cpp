@@ -103,13 +103,7 @@ TEST(BriselShowcase, MatchesItsGoldenImage)
         w.draw();
         w.dispatcher().advance_clock(std::chrono::milliseconds(200));
         const Scene& scene = w.draw();
-        ASSERT_TRUE(renderer->make_current());
-        ASSERT_TRUE(renderer->resize(width, height));
-        renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
-        auto drawn = renderer->draw(scene);
-        ASSERT_TRUE(drawn) << drawn.error().to_string();
-        auto read = renderer->read_pixels();
-        pixels.insert(pixels.end(), read.begin(), read.end());
+        rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
     }
     rizu_linux::testing::Image image{width, height * 2, std::move(pixels)};
     rizu_linux::testing::expect_matches_golden(image, "brisel_showcase");

@@ -162,13 +162,7 @@ TEST(KitForms, MatchTheirGoldenImage)
             // Sliders size their range from the frame before.
             w.draw();
             const Scene& scene = w.draw();
-            ASSERT_TRUE(renderer->make_current());
-            ASSERT_TRUE(renderer->resize(width, height));
-            renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
-            auto drawn = renderer->draw(scene);
-            ASSERT_TRUE(drawn) << drawn.error().to_string();
-            auto read = renderer->read_pixels();
-            pixels.insert(pixels.end(), read.begin(), read.end());
+            rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
         }
     }
     rizu_linux::testing::Image image{width, height * 4, std::move(pixels)};

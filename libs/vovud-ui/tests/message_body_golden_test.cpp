@@ -87,13 +87,7 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
                 std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
             w.draw();
             const Scene& scene = w.draw();
-            ASSERT_TRUE(renderer->make_current());
-            ASSERT_TRUE(renderer->resize(width, height));
-            renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
-            auto drawn = renderer->draw(scene);
-            ASSERT_TRUE(drawn) << drawn.error().to_string();
-            auto read = renderer->read_pixels();
-            pixels.insert(pixels.end(), read.begin(), read.end());
+            rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
         }
     std::filesystem::remove(picture);
     // The four pictures side by side: rows of each picture in turn.

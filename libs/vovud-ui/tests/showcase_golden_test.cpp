@@ -113,13 +113,7 @@ TEST(KitShowcase, MatchesItsGoldenImageInBothLooks)
         w.advance(std::chrono::milliseconds(600));
         w.dispatcher().run_until_parked();
         const Scene& scene = w.draw();
-        ASSERT_TRUE(renderer->make_current());
-        ASSERT_TRUE(renderer->resize(width, height));
-        renderer->set_background_appearance(WindowBackgroundAppearance::Opaque);
-        auto drawn = renderer->draw(scene);
-        ASSERT_TRUE(drawn) << drawn.error().to_string();
-        auto read = renderer->read_pixels();
-        pixels.insert(pixels.end(), read.begin(), read.end());
+        rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
         // The handle goes before the window's application does.
         toaster->reset();
     }

@@ -54,6 +54,20 @@ inline Rgba8 pixel(const Image& image, std::uint32_t x, std::uint32_t y)
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
+// Draws a window's scene opaque at the given size on `renderer` and appends
+// its pixels to `pixels` (the golden pictures stack several frames).
+inline void append_opaque_frame(GlRenderer& renderer, const rizu::Scene& scene, std::uint32_t width,
+                                std::uint32_t height, std::vector<std::uint8_t>& pixels)
+{
+    ASSERT_TRUE(renderer.make_current());
+    ASSERT_TRUE(renderer.resize(width, height));
+    renderer.set_background_appearance(rizu::WindowBackgroundAppearance::Opaque);
+    auto drawn = renderer.draw(scene);
+    ASSERT_TRUE(drawn) << drawn.error().to_string();
+    auto read = renderer.read_pixels();
+    pixels.insert(pixels.end(), read.begin(), read.end());
+}
+
 // Draws a finished scene into a target of the given size and reads it back.
 inline Image render(rizu::Scene& scene, std::uint32_t width, std::uint32_t height,
                     rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Transparent)
