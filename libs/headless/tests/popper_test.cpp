@@ -153,6 +153,18 @@ TEST(PopperRoot, ClosingWithNothingFocusedBeforeClearsFocus)
     EXPECT_EQ(f.focused(), std::nullopt);
 }
 
+// The backdrop takes the press: pressing the trigger again through it closes
+// the content instead of also opening a second one.
+TEST(PopperRoot, ThePressThatClosesThroughTheBackdropReachesNothingBeneath)
+{
+    RootFixture<Popup> f(Popup::create);
+    f.click(250, 220);
+    ASSERT_EQ(f.overlay_count(), 1u);
+    f.click(250, 220);
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+}
+
 TEST(PopperContentStateDeathTest, AskingForAMissingRendererStops)
 {
     auto platform = std::make_shared<rizu_test::TestPlatform>();
@@ -239,6 +251,34 @@ TEST(AnchoredOverlay, CornerFlipSnapAndRounding)
         {"offset is added", shift(small, Corner::TopLeft, AnchoredFit::snap(), Point<Pixels>{Pixels(10), Pixels(10)},
                                   Point<Pixels>{Pixels(0.5f), Pixels(-0.5f)}),
          {Pixels(11), Pixels(10)}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// A list anchored above its trigger (top at 250, bottom at 280) with the place
+// below it as the other side.
+TEST(AnchoredOverlay, TakesTheOtherSideOnlyWhenItsOwnHasNoRoom)
+{
+    using headless::AnchoredFit;
+    const Edges<Pixels> eight{Pixels(8), Pixels(8), Pixels(8), Pixels(8)};
+    auto place = [&](float height, float trigger_top) {
+        const headless::AnchoredPlace below{{Pixels(100), Pixels(trigger_top + 35)}, Corner::TopLeft};
+        return headless::anchored_displacement(Bounds<Pixels>{{}, {Pixels(120), Pixels(height)}}, Point<Pixels>{},
+                                               Corner::BottomLeft, AnchoredFit::snap_with_margin(eight),
+                                               Point<Pixels>{Pixels(100), Pixels(trigger_top - 5)}, std::nullopt,
+                                               headless::AnchoredPositionSpace::WindowCoordinates,
+                                               Size<Pixels>{Pixels(800), Pixels(600)}, 0, below);
+    };
+    const struct {
+        const char* what;
+        Point<Pixels> got;
+        Point<Pixels> want;
+    } cases[] = {
+        {"room above: above", place(100, 250), {Pixels(100), Pixels(145)}},
+        {"no room above: below", place(100, 50), {Pixels(100), Pixels(85)}},
+        {"room on neither side: the roomier one, kept inside", place(400, 250), {Pixels(100), Pixels(192)}},
+        {"no room below either: stays above, kept inside", place(590, 300), {Pixels(100), Pixels(8)}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;

@@ -92,6 +92,21 @@ TEST(Toaster, SevenPushesShowTheFiveNewestStackedTopRight)
     EXPECT_EQ(f.shown(3)->origin.y, Pixels(8 + 30 + 12));
 }
 
+// A window with a title bar keeps the stack below it.
+TEST(Toaster, TopInsetKeepsTheStackBelowIt)
+{
+    ToasterFixture f;
+    f.app->update([&](App& cx) {
+        f.toaster->update(cx, [](headless::Toaster<KitToast>& t, Context<headless::Toaster<KitToast>>&) {
+            t.set_top_inset(48);
+        });
+    });
+    f.push(0);
+    f.advance(200ms);
+    ASSERT_TRUE(f.shown(0));
+    EXPECT_EQ(f.shown(0)->origin, (Point<Pixels>{Pixels(800 - 8 - 200), Pixels(48 + 8)}));
+}
+
 TEST(Toaster, TimedToastLeavesAfterItsTimeoutAndExit)
 {
     ToasterFixture f;

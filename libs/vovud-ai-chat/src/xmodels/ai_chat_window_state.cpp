@@ -5,7 +5,7 @@ namespace vovud_ai_chat::xmodels {
 AIChatWindowState AIChatWindowState::create(rizu::App& app)
 {
     auto threads = VecEntity<Thread>::create(app);
-    return AIChatWindowState{
+    AIChatWindowState state{
         .conversation = app.new_entity<Conversation>([&] { return Conversation{.thread_vec_entity = threads}; }),
         .conversation_preview_vec_entity = VecEntity<ConversationPreview>::create(app),
         .bookmark_message_vec_entity = VecEntity<Message>::create(app),
@@ -21,6 +21,11 @@ AIChatWindowState AIChatWindowState::create(rizu::App& app)
         .conversation_section_layout =
             app.new_entity<ConversationSectionLayout>([] { return ConversationSectionLayout{}; }),
     };
+    // Toasts stay until closed: below the title bar they never hide its buttons.
+    state.toaster.update(app, [&](xtoaster::Toaster& t, rizu::Context<xtoaster::Toaster>&) {
+        t.set_top_inset(state.title_bar_height);
+    });
+    return state;
 }
 
 

@@ -1,5 +1,6 @@
 #include "headless/components/popper/anchored_overlay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -75,6 +76,11 @@ AnchoredOverlay&& AnchoredOverlay::position_space(AnchoredPositionSpace space) &
     m_space = space;
     return std::move(*this);
 }
+AnchoredOverlay&& AnchoredOverlay::flip_to(AnchoredPlace place) &&
+{
+    m_flip_to = place;
+    return std::move(*this);
+}
 rizu::AnyElement AnchoredOverlay::into_any_element() && { return rizu::AnyElement::from(std::move(*this)); }
 
 std::pair<rizu::LayoutId, AnchoredOverlay::Laid> AnchoredOverlay::request_layout(
@@ -95,22 +101,37 @@ rizu::Point<rizu::Pixels> anchored_displacement(rizu::Bounds<rizu::Pixels> box, 
                                                 std::optional<rizu::Point<rizu::Pixels>> position,
                                                 std::optional<rizu::Point<rizu::Pixels>> offset,
                                                 AnchoredPositionSpace space, rizu::Size<rizu::Pixels> viewport,
-                                                float client_inset)
+                                                float client_inset, std::optional<AnchoredPlace> flip_to)
 {
     using namespace anchored_overlay_impl;
     const float w = box.size.width.value;
     const float h = box.size.height.value;
-    rizu::Point<rizu::Pixels> anchor;
-    if (space == AnchoredPositionSpace::WindowCoordinates)
-        anchor = position.value_or(own_origin);
-    else
-        anchor = position.value_or(rizu::Point<rizu::Pixels>{}) + own_origin;
-    if (offset)
-        anchor += *offset;
-    rizu::Point<rizu::Pixels> origin = origin_for(corner, anchor, w, h);
+    auto anchor_of = [&](std::optional<rizu::Point<rizu::Pixels>> at) {
+        rizu::Point<rizu::Pixels> anchor;
+        if (space == AnchoredPositionSpace::WindowCoordinates)
+            anchor = at.value_or(own_origin);
+        else
+            anchor = at.value_or(rizu::Point<rizu::Pixels>{}) + own_origin;
+        if (offset)
+            anchor += *offset;
+        return anchor;
+    };
+    rizu::Point<rizu::Pixels> origin = origin_for(corner, anchor_of(position), w, h);
 
     const float W = viewport.width.value;
     const float H = viewport.height.value;
+    const rizu::Edges<rizu::Pixels> m =
+        fit.kind == AnchoredFitKind::SnapWithMargin ? fit.margins : rizu::Edges<rizu::Pixels>{};
+    if (flip_to) {
+        // How far a box starting at y reaches out of the window's margins.
+        auto overflow = [&](float y) {
+            return std::max(0.0f, m.top.value + client_inset - y) +
+                   std::max(0.0f, y + h - (H - m.bottom.value - client_inset));
+        };
+        const rizu::Point<rizu::Pixels> other = origin_for(flip_to->corner, anchor_of(flip_to->position), w, h);
+        if (overflow(origin.y.value) > 0 && overflow(other.y.value) < overflow(origin.y.value))
+            origin = other;
+    }
     if (fit.kind == AnchoredFitKind::FlipCorner) {
         const rizu::Point<rizu::Pixels> base =
             position.value_or(space == AnchoredPositionSpace::WindowCoordinates ? own_origin
@@ -131,8 +152,6 @@ rizu::Point<rizu::Pixels> anchored_displacement(rizu::Bounds<rizu::Pixels> box, 
         }
     }
 
-    const rizu::Edges<rizu::Pixels> m =
-        fit.kind == AnchoredFitKind::SnapWithMargin ? fit.margins : rizu::Edges<rizu::Pixels>{};
     float x = origin.x.value;
     float y = origin.y.value;
     if (x + w > W)
@@ -164,7 +183,7 @@ std::monostate AnchoredOverlay::prepaint(const std::optional<rizu::UniqueElement
     const rizu::Bounds<rizu::Pixels> box{{rizu::Pixels(min_x), rizu::Pixels(min_y)},
                                          {rizu::Pixels(max_x - min_x), rizu::Pixels(max_y - min_y)}};
     const rizu::Point<rizu::Pixels> shift = anchored_displacement(box, bounds.origin, m_corner, m_fit, m_position,
-                                                                  m_offset, m_space, window.viewport_size(), 0.0f);
+                                                                  m_offset, m_space, window.viewport_size(), 0.0f, m_flip_to);
     auto prepaint_children = [&] {
         for (rizu::AnyElement& child : laid.children)
             child.prepaint(window, app);

@@ -144,25 +144,33 @@ rizu::AnyElement render_popper_anchor(const PopperAnchor& anchor, rizu::AnyEleme
         outer.child(at_window_origin(std::move(holder)));
         break;
     }
-    case PopperAnchorType::Component:
+    case PopperAnchorType::Component: {
+        // The other side of the trigger, for a content that has no room on its own side.
+        const Corner other = vertically_opposite(anchor.component_corner);
         outer.child(AnchoredOverlay()
                         .position(corner_of(anchor.component_bounds, anchor.component_corner) -
                                   popper_gap(anchor.component_corner, window))
-                        .corner(vertically_opposite(anchor.component_corner))
+                        .corner(other)
+                        .flip_to({corner_of(anchor.component_bounds, other) - popper_gap(other, window),
+                                  anchor.component_corner})
                         .position_space(AnchoredPositionSpace::WindowCoordinates)
                         .fit(AnchoredFit::snap_with_margin(eight))
                         .child(std::move(content))
                         .into_any_element());
         break;
-    case PopperAnchorType::Position:
+    }
+    case PopperAnchorType::Position: {
+        const Corner other = vertically_opposite(anchor.position_corner);
         outer.child(AnchoredOverlay()
                         .position(anchor.position_point + popper_gap(anchor.position_corner, window))
                         .corner(anchor.position_corner)
+                        .flip_to({anchor.position_point + popper_gap(other, window), other})
                         .position_space(AnchoredPositionSpace::WindowCoordinates)
                         .fit(AnchoredFit::snap_with_margin(eight))
                         .child(std::move(content))
                         .into_any_element());
         break;
+    }
     }
     return std::move(outer).into_any_element();
 }

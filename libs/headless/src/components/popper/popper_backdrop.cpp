@@ -20,8 +20,10 @@ constexpr const char* target = "headless::components::popper::popper_backdrop::p
 }
 
 PopperBackdrop::PopperBackdrop(rizu::Entity<PopperContentRenderer> renderer)
-    : m_box(rizu::Div().id(rizu::ElementId("PopperBackdrop")))
+    : m_box(rizu::Div().occlude().id(rizu::ElementId("PopperBackdrop")))
 {
+    // Occluding: a press that closes the content must not also reach (or
+    // hover, or show the tooltip of) what lies beneath the backdrop.
     m_box.on_click([renderer](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
         XLOG_DEBUG(popper_backdrop_impl::target, "on click");
         emit_dismiss_event(renderer, app);

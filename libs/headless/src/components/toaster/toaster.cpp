@@ -66,7 +66,8 @@ void start_toast_timer(rizu::App& app, rizu::Entity<ToastElementRenderer> render
         .detach();
 }
 
-rizu::AnyElement toaster_element(std::vector<rizu::AnyView> toasts, ToasterPosition position, rizu::Window& window)
+rizu::AnyElement toaster_element(std::vector<rizu::AnyView> toasts, ToasterPosition position, rizu::Window& window,
+                                 float top_inset)
 {
     rizu::Div inner;
     inner.style().display = rizu::Display::Flex;
@@ -78,7 +79,7 @@ rizu::AnyElement toaster_element(std::vector<rizu::AnyView> toasts, ToasterPosit
 
     rizu::Div outer;
     const rizu::DefiniteLength eight(rizu::Pixels(8));
-    outer.style().padding = {eight, eight, eight, eight};
+    outer.style().padding = {rizu::DefiniteLength(rizu::Pixels(8 + top_inset)), eight, eight, eight};
     outer.style().size.width = rizu::Length(window.viewport_size().width);
     outer.style().size.height = rizu::Length(window.viewport_size().height);
     outer.style().display = rizu::Display::Flex;

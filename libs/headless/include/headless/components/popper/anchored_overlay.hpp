@@ -34,6 +34,15 @@ struct AnchoredFit {
 
 enum class AnchoredPositionSpace : std::uint8_t { WindowCoordinates, LocalCoordinates };
 
+// A second place for the box, on the other side of what it is anchored to:
+// taken when the first place would leave the window's margins vertically and
+// this one leaves them less (a list that cannot open above its trigger opens
+// below it instead of being pushed over it).
+struct AnchoredPlace {
+    rizu::Point<rizu::Pixels> position;
+    Corner corner = Corner::TopLeft;
+};
+
 class AnchoredOverlay {
 public:
     struct Laid {
@@ -51,6 +60,7 @@ public:
     AnchoredOverlay&& position(rizu::Point<rizu::Pixels> point) &&;
     AnchoredOverlay&& offset(rizu::Point<rizu::Pixels> offset) &&;
     AnchoredOverlay&& position_space(AnchoredPositionSpace space) &&;
+    AnchoredOverlay&& flip_to(AnchoredPlace place) &&;
     rizu::AnyElement into_any_element() &&;
 
     std::optional<rizu::ElementId> id() const { return std::nullopt; }
@@ -68,6 +78,7 @@ private:
     std::optional<rizu::Point<rizu::Pixels>> m_position;
     std::optional<rizu::Point<rizu::Pixels>> m_offset;
     AnchoredPositionSpace m_space = AnchoredPositionSpace::WindowCoordinates;
+    std::optional<AnchoredPlace> m_flip_to;
 };
 
 // The placement rule alone, for a box of size `size` whose layout origin is
@@ -79,6 +90,6 @@ rizu::Point<rizu::Pixels> anchored_displacement(rizu::Bounds<rizu::Pixels> child
                                                 std::optional<rizu::Point<rizu::Pixels>> position,
                                                 std::optional<rizu::Point<rizu::Pixels>> offset,
                                                 AnchoredPositionSpace space, rizu::Size<rizu::Pixels> viewport,
-                                                float client_inset);
+                                                float client_inset, std::optional<AnchoredPlace> flip_to = std::nullopt);
 
 } // namespace headless

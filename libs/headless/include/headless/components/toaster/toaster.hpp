@@ -36,8 +36,10 @@ struct ToastList {
     std::vector<rizu::Entity<T>> toasts;
 };
 
-// The positioned stack drawn above the window, for the given toast views.
-rizu::AnyElement toaster_element(std::vector<rizu::AnyView> toasts, ToasterPosition position, rizu::Window& window);
+// The positioned stack drawn above the window, for the given toast views;
+// `top_inset` pixels at the top are kept free (a window's title bar).
+rizu::AnyElement toaster_element(std::vector<rizu::AnyView> toasts, ToasterPosition position, rizu::Window& window,
+                                 float top_inset = 0);
 // Waits `timeout`, then sends `Awaiting` from the renderer.
 void start_toast_timer(rizu::App& app, rizu::Entity<ToastElementRenderer> renderer, rizu::ElementId id,
                        rizu::Duration timeout);
@@ -53,6 +55,8 @@ public:
     const rizu::Entity<ToastList<T>>& toasts() const { return m_toasts; }
     ToasterPosition position() const { return m_position; }
     void set_position(ToasterPosition position) { m_position = position; }
+    // Keeps the stack below the window's title bar, whose buttons it would cover.
+    void set_top_inset(float pixels) { m_top_inset = pixels; }
 
     void add(rizu::Entity<T> toast, rizu::Context<Toaster>& cx)
     {
@@ -93,12 +97,13 @@ public:
         std::vector<rizu::AnyView> views;
         for (std::size_t i = all.size() - shown; i < all.size(); ++i)
             views.push_back(rizu::AnyView::from(all[i]));
-        return toaster_element(std::move(views), m_position, window);
+        return toaster_element(std::move(views), m_position, window, m_top_inset);
     }
 
 private:
     rizu::Entity<ToastList<T>> m_toasts;
     ToasterPosition m_position;
+    float m_top_inset = 0;
 };
 
 } // namespace headless

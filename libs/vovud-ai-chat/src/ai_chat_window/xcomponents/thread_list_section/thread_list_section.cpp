@@ -6,6 +6,7 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/resizer/resizer.hpp"
+#include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
 #include "../keyed_element_state.hpp"
@@ -82,8 +83,12 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
                              rizu::App& app)
 {
     auto settings = vovud_ui::Button().radius(theme::Radius::Full).variant(vovud_ui::ButtonVariant::Ghost).tab_index(10);
-    if (auto name = thread_model_name(app, self.app_state, thread))
-        std::move(settings).label(*name);
+    if (auto name = thread_model_name(app, self.app_state, thread)) {
+        // In a narrow column the name gives way (with an ellipsis) before the bar leaves the column.
+        rizu::Div label = rizu::div().min_w(rizu::Length(rizu::Pixels(0))).overflow_hidden();
+        label.style() = kit_common::truncate(std::move(label.style()));
+        std::move(settings).child(std::move(label).child(rizu::into_any_element(std::move(*name))).into_any_element());
+    }
     std::move(settings).child_svg(column_icon(tabler_icons::TablerIcon::MessageCog));
     auto remove = vovud_ui::Button()
                       .radius(theme::Radius::Full)
@@ -97,9 +102,7 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
                            });
 
     rizu::Div bar = rizu::div()
-                        .absolute()
-                        .right(rizu::Length(rizu::rems(1.5f)))
-                        .bottom(rizu::Length(rizu::rems(0.75f)))
+                        .min_w(rizu::Length(rizu::Pixels(0)))
                         .p(rizu::rems(0.25f))
                         .border_1()
                         .border_color(border)
@@ -112,12 +115,29 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
                         .cursor_pointer();
     bar.style() = theme::subtle_shadow(std::move(bar.style()));
     bar.style().glass_type = rizu::GlassType::Liquid;
-    return std::move(bar)
+    // The settings trigger may shrink below its content: its holder has no
+    // content-sized minimum, and the trigger fills the holder.
+    rizu::AnyElement settings_root = rizu::div()
+                                         .min_w(rizu::Length(rizu::Pixels(0)))
+                                         .child(xthread::edit_thread::thread_settings_drawer_root(
+                                             self.window_state, self.app_state, thread.id,
+                                             std::move(settings).into_any_element()))
+                                         .into_any_element();
+    std::move(bar)
         .debug_selector(fmt::format("thread-actions-{}", thread.id))
         .occlude()
-        .child(xthread::edit_thread::thread_settings_drawer_root(self.window_state, self.app_state, thread.id,
-                                                                  std::move(settings).into_any_element()))
-        .child(std::move(remove_root).into_any_element())
+        .child(std::move(settings_root))
+        .child(std::move(remove_root).into_any_element());
+    // The bar keeps to the column's bottom-right corner and never reaches past its left edge.
+    return rizu::div()
+        .absolute()
+        .left(rizu::Length(rizu::rems(0.5f)))
+        .right(rizu::Length(rizu::rems(1.5f)))
+        .bottom(rizu::Length(rizu::rems(0.75f)))
+        .flex()
+        .flex_row()
+        .justify_end()
+        .child(std::move(bar).into_any_element())
         .into_any_element();
 }
 

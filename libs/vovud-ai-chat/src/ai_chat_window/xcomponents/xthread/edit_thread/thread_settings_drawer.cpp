@@ -56,7 +56,8 @@ rizu::AnyElement model_select(const std::optional<ProviderModel>& model, const E
     std::optional<ai::provider::ProviderModel> chosen;
     if (model)
         chosen = ai::provider::ProviderModel{model->model, model->provider};
-    vovud_ui::SelectTrigger base(at);
+    // Soft, as every select of the program: a solid grey block reads poorly in the light looks.
+    auto base = vovud_ui::SelectTrigger(at).variant(vovud_ui::ButtonVariant::Soft);
     if (!chosen)
         (void)std::move(base).label(SharedString("Select model"));
     auto trigger = vovud_ui::provider_model_trigger(std::move(base), 8, chosen ? &*chosen : nullptr)
@@ -90,6 +91,7 @@ rizu::AnyElement labelled_select(std::string current, std::optional<std::size_t>
                                  std::source_location at)
 {
     auto trigger = vovud_ui::SelectTrigger(at)
+                       .variant(vovud_ui::ButtonVariant::Soft)
                        .label(SharedString(std::move(current)))
                        .tab_index(select_tab_index)
                        .disabled(disabled);
