@@ -34,8 +34,8 @@ constexpr Spot message_text{480, 324};
 constexpr Spot model_select{458, 364};
 constexpr Spot first_model{458, 256};
 constexpr Spot add_files{421, 283};
-// Inside the first toast of the top-right corner, over the title bar.
-constexpr Spot toast{900 - 8 - 160, 30};
+// Toasts stack in the top-right corner below the 48 px title bar, 56 px apart.
+constexpr int title_bar = 48;
 
 class ComposerProgram : public AppWindow {
 protected:
@@ -113,12 +113,16 @@ protected:
             out.push_back(rows->text(0));
         return out;
     }
-    // Toasts stay until closed, each below the one before.
-    static bool toast_shown(const Geometry& g, std::uint32_t before)
+    // Toasts stay until closed, each below the one before: whether the text
+    // row of the toast at `index` (0 the first) holds text.
+    static bool toast_text(const Geometry& g, int index)
     {
-        return eventually([&] { return pixel(g.x + toast.x, g.y + toast.y) != before; }, 3s);
+        return region_has(g.x + 580, g.y + title_bar + 22 + 56 * index, 260, 16, 0x202020, 60);
     }
-    static std::uint32_t toast_pixel(const Geometry& g) { return pixel(g.x + toast.x, g.y + toast.y); }
+    static bool toast_shown(const Geometry& g, int index)
+    {
+        return eventually([&] { return toast_text(g, index); }, 3s);
+    }
 };
 
 TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoTheConversation)
@@ -128,18 +132,16 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     ASSERT_GT(g.width, 0) << program->output();
     screenshot("composer_1_new_conversation.png");
 
-    const std::uint32_t no_toast = toast_pixel(g);
+    EXPECT_FALSE(toast_text(g, 0));
     click(g, message_text.x, message_text.y);
     key("Return");
-    EXPECT_TRUE(toast_shown(g, no_toast)) << "Please enter a message";
+    EXPECT_TRUE(toast_shown(g, 0)) << "Please enter a message";
     screenshot("composer_2_empty_message.png");
 
-    // The second toast's row holds no text yet.
-    auto second_toast_text = [&] { return region_has(g.x + 580, g.y + 78, 260, 16, 0x202020, 60); };
-    EXPECT_FALSE(second_toast_text());
+    EXPECT_FALSE(toast_text(g, 1));
     type_text("Hello there");
     key("Return");
-    EXPECT_TRUE(eventually(second_toast_text, 3s)) << "Please select a model";
+    EXPECT_TRUE(toast_shown(g, 1)) << "Please select a model";
     screenshot("composer_3_no_model.png");
     EXPECT_TRUE(m_server.posted(chat_path).empty());
     // The text stays in the composer.
@@ -185,10 +187,10 @@ TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)
     const Geometry g = open_new_conversation(program);
     ASSERT_GT(g.width, 0) << program->output();
 
-    const std::uint32_t no_toast = toast_pixel(g);
+    EXPECT_FALSE(toast_text(g, 0));
     const std::uint32_t card = pixel(g.x + add_files.x + 60, g.y + add_files.y);
     click(g, add_files.x, add_files.y);
-    EXPECT_TRUE(toast_shown(g, no_toast)) << "Please select 3 files only";
+    EXPECT_TRUE(toast_shown(g, 0)) << "Please select 3 files only";
     sleep_for(300ms);
     screenshot("composer_7_four_files.png");
     EXPECT_EQ(pixel(g.x + add_files.x + 60, g.y + add_files.y), card) << "no chip";

@@ -29,8 +29,9 @@ protected:
     static constexpr Spot general_tab{125, 32}, providers_tab{125, 72}, prompts_tab{125, 112};
     // The first form (OpenAI): its key field, Reset, Save and the status mark.
     static constexpr Spot key_field{524, 130}, reset_button{668, 170}, save_button{738, 170}, status_mark{620, 170};
-    // The appearance select's trigger and its "Dark" row.
-    static constexpr Spot appearance_trigger{677, 96}, dark_item{636, 64};
+    // The appearance select's trigger and its "Dark" row: with no room above
+    // the trigger, the list opens below it.
+    static constexpr Spot appearance_trigger{677, 96}, dark_item{636, 174};
     // The theme select's trigger and its second row, "Darudi RO".
     static constexpr Spot theme_trigger{677, 238}, second_look_item{636, 206};
     // The Prompts tab's "New prompt" button, and its drawer's fields and Create.

@@ -142,6 +142,24 @@ TEST_F(ThreadColumns, OneSendStreamsIntoEveryColumnSideBySideWithSpinners)
     }
 }
 
+// Three 140 px columns: each bar stays inside its column, the model's name
+// giving way first.
+TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)
+{
+    open_conversation({"remote-files", "remote-files", "remote-files"});
+    m_window->simulate_resize({rizu::Pixels(420), rizu::Pixels(500)}, 1.0f);
+    draw();
+    for (const auto& column : threads()) {
+        auto id = m_app->update([&](App& app) { return column.read(app).id; });
+        auto box = bounds(fmt::format("thread-{}", id));
+        auto bar = bounds(fmt::format("thread-actions-{}", id));
+        ASSERT_TRUE(box && bar);
+        EXPECT_GE(bar->origin.x.value, box->origin.x.value) << id;
+        EXPECT_LE(bar->origin.x.value + bar->size.width.value, box->origin.x.value + box->size.width.value) << id;
+        EXPECT_GT(bar->size.width.value, 60.0f) << "both buttons still there";
+    }
+}
+
 TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)
 {
     open_conversation({"echo"});
