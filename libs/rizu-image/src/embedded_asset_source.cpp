@@ -2,10 +2,16 @@
 
 #include <memory>
 
+#include <embedded-assets/embedded_set.hpp>
+
 #include <http-client/http_client.hpp>
 #include <rizu/app.hpp>
 
 namespace rizu_image {
+
+EmbeddedAssetSource::EmbeddedAssetSource(std::vector<embedded_assets::EmbeddedSet> sets) : m_sets(std::move(sets)) {}
+
+EmbeddedAssetSource::~EmbeddedAssetSource() = default;
 
 xstd::Result<std::optional<std::vector<std::uint8_t>>> EmbeddedAssetSource::load(std::string_view path)
 {
