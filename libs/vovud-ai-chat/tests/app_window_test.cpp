@@ -321,10 +321,10 @@ TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
     EXPECT_EQ(recorded, "/verysilent\n/update=true\n!desktopicon\n!quicklaunchicon\n") << program->output();
     EXPECT_TRUE(fs::exists(m_root / "app" / "update" / "Vovud AI Chat Setup"));
 
-    // The toast sits in the top-right corner, 8 px in, 20 rem wide.
+    // The toast sits in the top-right corner below the 48 px title bar, 8 px in, 20 rem wide.
     const auto g = geometry(ids[0]);
     const int toast_x = g.x + g.width - 8 - 160;
-    const int toast_y = g.y + 8 + 20;
+    const int toast_y = g.y + 48 + 8 + 20;
     // The installer has run: the toast follows in the same attempt.
     std::this_thread::sleep_for(1s);
     screenshot("update_toast.png");
