@@ -1,0 +1,37 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "xstd/error.hpp"
+
+// A shared library opened at run time, for optional dependencies that only
+// some paths need (image decoders, the keyring): a program that never takes
+// those paths never maps them. Libraries stay loaded for the life of the
+// process: several of them (GLib's type system among them) cannot be unloaded.
+namespace xstd {
+
+class SharedLibrary {
+public:
+    // The first of `names` (sonames or paths) that opens; the error lists why
+    // each failed.
+    static Result<SharedLibrary> open(std::initializer_list<std::string> names);
+
+    // A function or object of the library; `T` is its pointer type.
+    template <typename T>
+    Result<T> symbol(const char* name) const
+    {
+        auto address = XSTD_TRY(lookup(name));
+        return reinterpret_cast<T>(address);
+    }
+
+    const std::string& name() const { return m_name; }
+
+private:
+    Result<void*> lookup(const char* name) const;
+
+    void* m_handle = nullptr;
+    std::string m_name;
+};
+
+} // namespace xstd
