@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace xstd {
 
 Result<SharedLibrary> SharedLibrary::open(std::initializer_list<std::string> names)
@@ -23,6 +26,15 @@ Result<SharedLibrary> SharedLibrary::open(std::initializer_list<std::string> nam
     if (reasons.empty())
         return err("no library named");
     return errf("the library is not available ({})", reasons);
+}
+
+Result<SharedLibrary> SharedLibrary::open_module(const std::string& file_name, const std::string& built_path)
+{
+    std::error_code ec;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return open({built_path});
+    return open({(program.parent_path() / file_name).string(), built_path});
 }
 
 Result<void*> SharedLibrary::lookup(const char* name) const

@@ -17,6 +17,10 @@ public:
     // each failed.
     static Result<SharedLibrary> open(std::initializer_list<std::string> names);
 
+    // A module of this program: `file_name` beside the executable, else the
+    // one at `built_path` (where the build left it).
+    static Result<SharedLibrary> open_module(const std::string& file_name, const std::string& built_path);
+
     // A function or object of the library; `T` is its pointer type.
     template <typename T>
     Result<T> symbol(const char* name) const
