@@ -15,14 +15,16 @@ namespace rizu_image::codecs {
 // Opens the first module of `paths` that loads and has the table.
 xstd::Result<const Table*> load_module(std::initializer_list<std::string> paths);
 
+enum class Module { Raster, Svg };
+
 // The module beside the program, else the one of this build; opened once.
-const xstd::Result<const Table*>& module();
+const xstd::Result<const Table*>& module(Module which);
 
 // `what`'s frames, or its error; a missing module is an error naming `what`.
 template <typename Call>
-xstd::Result<std::vector<Frame>> run(const char* what, Call call)
+xstd::Result<std::vector<Frame>> run(Module which, const char* what, Call call)
 {
-    const auto& table = module();
+    const auto& table = module(which);
     if (!table)
         return xstd::err(xstd::Error(table.error()).context(fmt::format("{}: the decoder is not available", what)));
     Decoded out;

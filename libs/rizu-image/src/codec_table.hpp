@@ -1,9 +1,10 @@
 #pragma once
 
-// The decoders whose libraries are heavy and rarely needed (WebP, TIFF,
-// OpenEXR, SVG through librsvg and cairo) live in a module of their own,
-// opened on first use: a window that shows no such image never maps them.
-// Both sides are built together, so the table may pass standard types.
+// The decoders whose libraries are heavy (WebP, TIFF and OpenEXR in one
+// module; SVG through librsvg and cairo in another) live in modules opened on
+// first use: a window that shows no such image never maps them. Each module
+// fills its part of the table. Both sides are built together, so the table
+// may pass standard types.
 
 #include <cstddef>
 #include <cstdint>

@@ -152,7 +152,7 @@ RenderImage from_module(std::vector<codecs::Frame> frames)
 
 xstd::Result<RenderImage> decode_webp(Bytes bytes, bool allow_animation)
 {
-    auto frames = XSTD_TRY(codecs::run("webp", [&](const codecs::Table& t, codecs::Decoded& out) {
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster, "webp", [&](const codecs::Table& t, codecs::Decoded& out) {
         t.decode_webp(bytes.data(), bytes.size(), allow_animation, out);
     }));
     return from_module(std::move(frames));
@@ -160,14 +160,14 @@ xstd::Result<RenderImage> decode_webp(Bytes bytes, bool allow_animation)
 
 xstd::Result<RenderImage> decode_tiff(Bytes bytes)
 {
-    auto frames = XSTD_TRY(codecs::run(
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster,
         "tiff", [&](const codecs::Table& t, codecs::Decoded& out) { t.decode_tiff(bytes.data(), bytes.size(), out); }));
     return from_module(std::move(frames));
 }
 
 xstd::Result<RenderImage> decode_exr(Bytes bytes)
 {
-    auto frames = XSTD_TRY(codecs::run(
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster,
         "exr", [&](const codecs::Table& t, codecs::Decoded& out) { t.decode_exr(bytes.data(), bytes.size(), out); }));
     return from_module(std::move(frames));
 }

@@ -8,7 +8,7 @@ namespace {
 
 xstd::Result<Pixmap> render(std::span<const std::uint8_t> bytes, float scale, std::uint32_t w, std::uint32_t h)
 {
-    auto frames = XSTD_TRY(codecs::run("svg", [&](const codecs::Table& t, codecs::Decoded& out) {
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Svg, "svg", [&](const codecs::Table& t, codecs::Decoded& out) {
         t.render_svg(bytes.data(), bytes.size(), scale, w, h, out);
     }));
     if (frames.size() != 1)

@@ -38,7 +38,7 @@ struct MappedAtStart {
     bool exr = mapped_now("libOpenEXR");
     bool tiff = mapped_now("libtiff");
     bool webp = mapped_now("libwebp");
-    bool module = mapped_now("rizu-image-codecs");
+    bool module = mapped_now("rizu-image-codecs") || mapped_now("rizu-image-svg");
 };
 const MappedAtStart mapped_at_start;
 
@@ -50,8 +50,12 @@ TEST(CodecModule, HeavyDecodersAreNotMappedBeforeTheirFirstImage)
     EXPECT_FALSE(mapped_at_start.exr) << "OpenEXR is loaded at start";
     EXPECT_FALSE(mapped_at_start.tiff) << "libtiff is loaded at start";
     EXPECT_FALSE(mapped_at_start.webp) << "libwebp is loaded at start";
-    ASSERT_TRUE(rizu_image::codecs::module()) << rizu_image::codecs::module().error().to_string();
+    using rizu_image::codecs::Module;
+    ASSERT_TRUE(rizu_image::codecs::module(Module::Svg)) << rizu_image::codecs::module(Module::Svg).error().to_string();
     EXPECT_TRUE(mapped_now("librsvg"));
+    EXPECT_FALSE(mapped_now("libOpenEXR")) << "an icon loads the raster decoders too";
+    ASSERT_TRUE(rizu_image::codecs::module(Module::Raster));
+    EXPECT_TRUE(mapped_now("libOpenEXR"));
 }
 
 } // namespace
