@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
 #include <rizu-test/tiling_surface.hpp>
@@ -20,8 +21,7 @@
 #include <rizu/window_surface.hpp>
 
 #include "lucide-icons/lucide_icon.hpp"
-#include "rizu-image/image_assets.hpp"
-#include "http-client/http_client.hpp"
+#include "rizu-image/embedded_asset_source.hpp"
 #include "title-bar/title_bar.hpp"
 #include "xlog/capture.hpp"
 
@@ -30,22 +30,6 @@ namespace title_bar_test {
 using namespace rizu;
 using title_bar::TitleBar;
 using title_bar::TitleBarRenderer;
-
-struct BarRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BarRoot>& cx) { return build(window, cx.app); }
-};
-
-class LucideAssets final : public rizu_image::AssetSource {
-public:
-    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
-    {
-        auto found = lucide_icons::lucide_icon_files().find(path);
-        if (!found)
-            return std::optional<std::vector<std::uint8_t>>{};
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
-    }
-};
 
 // Remembers every glyph drawn, with the family it was drawn in.
 class RecordingTextSystem final : public rizu_test::TestTextSystem {
@@ -105,32 +89,24 @@ struct BarWindow {
         app = App::create(platform);
         app->update([&](App& cx) {
             cx.set_global(title_bar::OsVersion{[b = options.build_number] { return b; }});
-            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                                  std::make_shared<LucideAssets>()));
+            rizu_image::serve_embedded_assets(cx, {lucide_icons::lucide_icon_files()});
         });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
-        WindowOptions wo;
-        wo.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});
-        handle = *app->open_window<BarRoot>(wo, [this](Window& window, App& cx) {
-            auto entity = cx.new_entity<BarRoot>([this] {
-                return BarRoot{[this](Window&, App&) {
-                    TitleBar bar(ElementId("title"));
-                    if (options.caller_style)
-                        options.caller_style(bar.style());
-                    return div()
-                        .size_full()
-                        .bg(Hsla::white())
-                        .child(std::move(bar)
-                                   .decorations(options.decorations)
-                                   .child(div().child(SharedString("Title")).into_any_element())
-                                   .into_any_element())
-                        .into_any_element();
-                }};
-            });
-            root = entity.entity_id();
-            window.set_root_view(AnyView::from(entity));
-            return entity;
+        auto opened = rizu_test::open_built_window(*app, w, h, [this](Window&, App&) {
+            TitleBar bar(ElementId("title"));
+            if (options.caller_style)
+                options.caller_style(bar.style());
+            return div()
+                .size_full()
+                .bg(Hsla::white())
+                .child(std::move(bar)
+                           .decorations(options.decorations)
+                           .child(div().child(SharedString("Title")).into_any_element())
+                           .into_any_element())
+                .into_any_element();
         });
+        handle = opened.handle;
+        root = opened.view.entity_id();
         if (!surface)
             surface = std::make_unique<BarSurface>();
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(surface), cx); });
