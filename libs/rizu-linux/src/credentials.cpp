@@ -33,7 +33,7 @@ const xstd::Result<SecretCalls>& secret_calls()
         XSTD_TRY(gio_calls());
         auto library = XSTD_TRY(xstd::SharedLibrary::open({"libsecret-1.so.0", "libsecret-1.so"}));
         SecretCalls c;
-#define RIZU_LINUX_SECRET_LOAD(name) c.name = XSTD_TRY(library.symbol<decltype(&::name)>(#name));
+#define RIZU_LINUX_SECRET_LOAD(name) c.name = XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, name));
         RIZU_LINUX_SECRET_CALLS(RIZU_LINUX_SECRET_LOAD)
 #undef RIZU_LINUX_SECRET_LOAD
         return c;

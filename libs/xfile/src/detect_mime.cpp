@@ -23,10 +23,10 @@ xstd::Result<MagicCalls> load_magic()
 {
     auto library = XSTD_TRY(xstd::SharedLibrary::open({"libmagic.so.1", "libmagic.so"}));
     return MagicCalls{
-        XSTD_TRY(library.symbol<decltype(&::magic_open)>("magic_open")),
-        XSTD_TRY(library.symbol<decltype(&::magic_load)>("magic_load")),
-        XSTD_TRY(library.symbol<decltype(&::magic_close)>("magic_close")),
-        XSTD_TRY(library.symbol<decltype(&::magic_buffer)>("magic_buffer")),
+        XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, magic_open)),
+        XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, magic_load)),
+        XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, magic_close)),
+        XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, magic_buffer)),
     };
 }
 

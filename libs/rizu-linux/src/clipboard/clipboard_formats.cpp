@@ -132,11 +132,11 @@ const xstd::Result<TiffCalls>& tiff_calls()
     static const xstd::Result<TiffCalls> calls = []() -> xstd::Result<TiffCalls> {
         auto library = XSTD_TRY(xstd::SharedLibrary::open({"libtiff.so.6", "libtiff.so"}));
         return TiffCalls{
-            XSTD_TRY(library.symbol<decltype(&::TIFFSetWarningHandler)>("TIFFSetWarningHandler")),
-            XSTD_TRY(library.symbol<decltype(&::TIFFClientOpen)>("TIFFClientOpen")),
-            XSTD_TRY(library.symbol<decltype(&::TIFFClose)>("TIFFClose")),
-            XSTD_TRY(library.symbol<decltype(&::TIFFGetField)>("TIFFGetField")),
-            XSTD_TRY(library.symbol<decltype(&::TIFFReadRGBAImageOriented)>("TIFFReadRGBAImageOriented")),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFSetWarningHandler)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFClientOpen)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFClose)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFGetField)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFReadRGBAImageOriented)),
         };
     }();
     return calls;
@@ -152,8 +152,8 @@ const xstd::Result<WebpCalls>& webp_calls()
     static const xstd::Result<WebpCalls> calls = []() -> xstd::Result<WebpCalls> {
         auto library = XSTD_TRY(xstd::SharedLibrary::open({"libwebp.so.7", "libwebp.so"}));
         return WebpCalls{
-            XSTD_TRY(library.symbol<decltype(&::WebPDecodeRGBA)>("WebPDecodeRGBA")),
-            XSTD_TRY(library.symbol<decltype(&::WebPFree)>("WebPFree")),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPDecodeRGBA)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPFree)),
         };
     }();
     return calls;

@@ -48,7 +48,7 @@ std::array<std::uint8_t, 16> generate_uuid(std::string_view device_name)
     // libcrypto is opened here, not at start: only this hash needs it.
     static const xstd::Result<decltype(&::SHA1)> sha1 = []() -> xstd::Result<decltype(&::SHA1)> {
         auto library = XSTD_TRY(xstd::SharedLibrary::open({"libcrypto.so.3", "libcrypto.so"}));
-        return library.symbol<decltype(&::SHA1)>("SHA1");
+        return XSTD_LIBRARY_FUNCTION(library, SHA1);
     }();
     std::array<std::uint8_t, SHA_DIGEST_LENGTH> digest{};
     if (!sha1) {

@@ -39,3 +39,7 @@ private:
 };
 
 } // namespace xstd
+
+// The function `name` of `library`, typed by its declaration in the library's
+// own header: `XSTD_TRY(XSTD_LIBRARY_FUNCTION(lib, TIFFClose))`.
+#define XSTD_LIBRARY_FUNCTION(library, name) (library).symbol<decltype(&::name)>(#name)
