@@ -6,6 +6,7 @@
 #include "rizu/clipboard.hpp"
 #include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xerod/ordered_writes.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
@@ -13,20 +14,6 @@ namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
 namespace actions_detail {
 
 using xmodels::AsyncStatus;
-
-std::optional<rizu::Entity<xmodels::Message>> find_message(rizu::App& app, const xmodels::AIChatWindowState& state,
-                                                           std::int64_t thread_id, std::int64_t message_id)
-{
-    for (const auto& thread : state.conversation.read(app).thread_vec_entity.read(app)) {
-        if (thread.read(app).id != thread_id)
-            continue;
-        for (const auto& message : thread.read(app).message_vec_entity.read(app))
-            if (message.read(app).id == message_id)
-                return message;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 } // namespace actions_detail
 
@@ -77,11 +64,18 @@ rizu::Task<void> build_encoder()
         XLOG_ERROR("vovud_ai_chat::ai_chat_window::xcomponents::message_list_section", "{}", built.error().to_string());
     co_return;
 }
+
+// Runs from the main loop, after the launch has drawn the first frame: the
+// encoder's tables are megabytes that frame does not need.
+rizu::Task<void> build_encoder_after_launch(rizu::BackgroundExecutor background)
+{
+    co_await background.spawn(build_encoder());
+}
 } // namespace actions_detail
 
 void warm_token_encoder(rizu::App& app)
 {
-    app.background_executor().spawn(build_encoder()).detach();
+    app.foreground_executor().spawn(actions_detail::build_encoder_after_launch(app.background_executor())).detach();
 }
 
 std::vector<ai::Part> edited_parts(const std::optional<ai::Content>& content)
@@ -113,7 +107,7 @@ bool save_edited_message(rizu::App& app, const rizu::Entity<xmodels::AIChatWindo
                          std::int64_t thread_id, std::int64_t message_id, const std::vector<ai::Part>& parts,
                          const std::map<std::size_t, std::string>& texts)
 {
-    auto message = find_message(app, state.read(app), thread_id, message_id);
+    auto message = xmodels::find_message(app, state.read(app), thread_id, message_id);
     if (!message)
         return false;
     auto content = edited_content(parts, texts);
