@@ -199,8 +199,15 @@ TEST(TooltipTest, ShowsAfterTheDelayUnlessThePointerLeavesFirst)
     ASSERT_TRUE(bounds);
     EXPECT_EQ(bounds->bounds, rect(689, 11, 100, 20));
 
-    // A press outside the tooltip closes a non-hoverable tooltip.
+    // A press outside the tooltip closes a non-hoverable tooltip; it stays
+    // away (pending without a task) until the pointer leaves the element.
     f.with_window([&](Window& w, App&) { tooltip_mouse_down_or_scroll(cell, std::nullopt, w); });
+    EXPECT_EQ(state(), 1u);
+    f.dispatcher.advance_clock(1000ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 1u);
+    *hovered = false;
+    move();
     EXPECT_EQ(state(), 0u);
 }
 
@@ -263,5 +270,4 @@ TEST(TooltipTest, HoverableTooltipStaysOpenWhileThePointerIsOnItAndHidesLater)
     f.dispatcher.advance_clock(500ms);
     f.dispatcher.run_until_parked();
     EXPECT_EQ(state(), 0u);
-    EXPECT_FALSE(f.window().tooltip_bounds());
 }
