@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -19,31 +19,17 @@ namespace {
 
 using namespace rizu;
 
-struct ListsRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<ListsRoot>& cx) { return build(window, cx.app); }
-};
-
 struct Screen {
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
-        return made;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform = rizu_test::platform_with_fonts();
     std::shared_ptr<App> app = App::create(platform);
     WindowHandle handle;
-    std::optional<Entity<ListsRoot>> root;
+    std::optional<Entity<rizu_test::BuiltView>> root;
 
     explicit Screen(std::function<AnyElement(Window&, App&)> build)
     {
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(800), Pixels(600)}});
-        handle = *app->open_window<ListsRoot>(options, [&](Window& window, App& cx) {
-            auto made = cx.new_entity<ListsRoot>([&] { return ListsRoot{build}; });
-            root = made;
-            window.set_root_view(AnyView::from(made));
-            return made;
-        });
+        auto opened = rizu_test::open_built_window(*app, 800, 600, std::move(build));
+        handle = opened.handle;
+        root = opened.view;
         frame();
     }
     void frame()

@@ -6,7 +6,9 @@
 
 #include <embedded-fonts/embedded_fonts.hpp>
 #include <rizu-linux/text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -71,33 +73,6 @@ void ReparseAfterOneDelta(benchmark::State& state)
 }
 BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
-struct BenchRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BenchRoot>& cx) { return build(window, cx.app); }
-};
-
-class NoAtlasSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = raster();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            return tile;
-        };
-    }
-
-private:
-    std::uint32_t m_tiles = 0;
-};
-
 // Layout and paint of a 2,000-line reply, one frame per iteration.
 void LayoutAndPaint2000Lines(benchmark::State& state)
 {
@@ -115,32 +90,24 @@ void LayoutAndPaint2000Lines(benchmark::State& state)
     std::shared_ptr<App> app = App::create(platform);
     const std::string markdown = lines_reply(2000);
     auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(markdown));
-    EntityId root_id;
-    WindowOptions options;
-    options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(800), Pixels(600)}});
-    WindowHandle handle = *app->open_window<BenchRoot>(options, [&](Window& window, App& cx) {
-        auto root = cx.new_entity<BenchRoot>([&] {
-            return BenchRoot{[&](Window&, App&) {
-                RichText text(ElementId("reply"));
-                text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
-                    [&](App&) { return std::pair(SharedString(markdown), *markups); }));
-                RichTextCallbacks& kit = text.callbacks();
-                kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
-                    [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
-                kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
-                    TextStyleRefinement s;
-                    s.font_weight = FontWeight::bold();
-                    return s;
-                });
-                text.selectable(true);
-                return std::move(text).into_any_element();
-            }};
+    auto opened = rizu_test::open_built_window(*app, 800, 600, [&](Window&, App&) {
+        RichText text(ElementId("reply"));
+        text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
+            [&](App&) { return std::pair(SharedString(markdown), *markups); }));
+        RichTextCallbacks& kit = text.callbacks();
+        kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
+            [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
+        kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+            TextStyleRefinement s;
+            s.font_weight = FontWeight::bold();
+            return s;
         });
-        window.set_root_view(AnyView::from(root));
-        root_id = root.entity_id();
-        return root;
+        text.selectable(true);
+        return std::move(text).into_any_element();
     });
-    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<NoAtlasSurface>(), cx); });
+    const WindowHandle handle = opened.handle;
+    const EntityId root_id = opened.view.entity_id();
+    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
     for (auto _ : state) {
         app->update([&](App& cx) {
             Window& w = *cx.window(handle.id);

@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -19,39 +19,22 @@ namespace {
 using namespace rizu;
 using headless::TextInputRenderer;
 
-struct BenchRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BenchRoot>& cx) { return build(window, cx.app); }
-};
-
 struct Area {
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
-        return made;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform = rizu_test::platform_with_fonts();
     std::shared_ptr<App> app = App::create(platform);
     WindowHandle handle;
     std::optional<Entity<TextInputRenderer>> renderer;
 
     explicit Area(std::string initial)
     {
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(800), Pixels(600)}});
-        handle = *app->open_window<BenchRoot>(options, [&](Window& window, App& cx) {
-            auto root = cx.new_entity<BenchRoot>([&] {
-                return BenchRoot{[this, initial](Window& w, App& a) {
-                    renderer = headless::create_renderer(ElementId("area"), w, a);
-                    headless::TextArea area("area");
-                    area.renderer(*renderer).default_value(SharedString(initial)).rows(20);
-                    Div root;
-                    root.child(std::move(area).into_any_element());
-                    return root.into_any_element();
-                }};
-            });
-            window.set_root_view(AnyView::from(root));
-            return root;
-        });
+        handle = rizu_test::open_built_window(*app, 800, 600, [this, initial](Window& w, App& a) {
+                     renderer = headless::create_renderer(ElementId("area"), w, a);
+                     headless::TextArea area("area");
+                     area.renderer(*renderer).default_value(SharedString(initial)).rows(20);
+                     Div root;
+                     root.child(std::move(area).into_any_element());
+                     return root.into_any_element();
+                 }).handle;
         app->update([&](App& cx) { cx.window(handle.id)->draw(cx); });
     }
 

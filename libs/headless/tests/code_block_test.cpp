@@ -2,8 +2,9 @@
 
 #include <set>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/view.hpp>
@@ -18,47 +19,16 @@ namespace {
 
 using namespace rizu;
 
-struct Root {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<Root>& cx) { return build(window, cx.app); }
-};
-
 // A theme colour as the scene carries it: read into Hsla and back.
 std::uint32_t theme_color(std::string_view hex)
 {
     return hsla_to_rgba(rgba_to_hsla(*Rgba::parse_hex(hex))).to_u32();
 }
 
-// Hands out a tile for every glyph, so that drawn text shows in the scene.
-class GlyphSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = rasterize();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            return tile;
-        };
-    }
-
-private:
-    std::uint32_t m_tiles = 0;
-};
-
 // A window on the test platform whose root renders one code block.
 struct CodeBlockFixture {
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto p = std::make_shared<rizu_test::TestPlatform>();
-        p->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Fake Sans", ".SystemUIFont", "Lilex"});
-        return p;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform =
+        rizu_test::platform_with_fonts({"Fake Sans", ".SystemUIFont", "Lilex"});
     std::shared_ptr<App> app = App::create(platform);
     SpanLayout layout{std::make_shared<SpanLayoutState>()};
     WindowHandle handle;
@@ -70,20 +40,12 @@ struct CodeBlockFixture {
             ASSERT_TRUE(highlighters_later ? syntax::SyntaxManager::init_in_background(cx)
                                            : syntax::SyntaxManager::init(cx));
         });
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(600), Pixels(300)}});
-        auto opened = app->open_window<Root>(options, [&](Window& window, App& cx) {
-            auto entity = cx.new_entity<Root>([&] {
-                return Root{[this, code, language](Window& w, App& a) {
-                    return CodeBlock(code, language, layout).render(w, a);
-                }};
-            });
-            window.set_root_view(AnyView::from(entity));
-            root = entity.entity_id();
-            return entity;
+        auto opened = rizu_test::open_built_window(*app, 600, 300, [this, code, language](Window& w, App& a) {
+            return CodeBlock(code, language, layout).render(w, a);
         });
-        handle = *opened;
-        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<GlyphSurface>(), cx); });
+        handle = opened.handle;
+        root = opened.view.entity_id();
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
     }
 
     // The colours of the glyphs drawn in a fresh frame.

@@ -12,8 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -23,67 +24,29 @@ namespace headless_test {
 
 using namespace rizu;
 
-// Hands out a tile for every glyph, so that drawn text shows in the scene
-// as one sprite a glyph.
-class CountingGlyphSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = rasterize();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            return tile;
-        };
-    }
-
-private:
-    std::uint32_t m_tiles = 0;
-};
-
-struct ComponentRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<ComponentRoot>& cx) { return build(window, cx.app); }
-};
-
 struct ComponentFixture {
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
-        return made;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform = rizu_test::platform_with_fonts();
     std::shared_ptr<App> app = App::create(platform);
     rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
     rizu_test::TestWindow* test_window = nullptr;
     WindowHandle handle;
-    std::optional<Entity<ComponentRoot>> root;
+    std::optional<Entity<rizu_test::BuiltView>> root;
     std::function<AnyElement(Window&, App&)> build = [](Window&, App&) { return div().into_any_element(); };
 
     explicit ComponentFixture(float width = 400, float height = 300)
     {
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
-        handle = *app->open_window<ComponentRoot>(options, [this](Window& window, App& cx) {
-            auto made = cx.new_entity<ComponentRoot>(
-                [this] { return ComponentRoot{[this](Window& w, App& a) { return build(w, a); }}; });
-            root = made;
-            window.set_root_view(AnyView::from(made));
-            return made;
-        });
+        auto opened = rizu_test::open_built_window(*app, width, height,
+                                                   [this](Window& w, App& a) { return build(w, a); });
+        handle = opened.handle;
+        root = opened.view;
     }
 
     Window& window() { return *app->window(handle.id); }
     // Draws text as sprites from now on (the test window draws none).
     void count_glyphs()
     {
-        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<CountingGlyphSurface>(), cx); });
+        app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
     }
     std::size_t glyph_count()
     {

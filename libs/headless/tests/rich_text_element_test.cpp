@@ -10,9 +10,9 @@ TEST(RichTextElement, ShowsStrongAndEmphasisAsStyledSpansOfOneRun)
     RichFixture f("**a** *b* c");
     auto glyphs = f.glyphs();
     ASSERT_EQ(glyphs.size(), 3u);
-    const FontId bold = f.surface->fonts.at(glyphs[0].tile.tile_id);
-    const FontId italic = f.surface->fonts.at(glyphs[1].tile.tile_id);
-    const FontId plain = f.surface->fonts.at(glyphs[2].tile.tile_id);
+    const FontId bold = f.surface->font_of_tile.at(glyphs[0].tile.tile_id);
+    const FontId italic = f.surface->font_of_tile.at(glyphs[1].tile.tile_id);
+    const FontId plain = f.surface->font_of_tile.at(glyphs[2].tile.tile_id);
     EXPECT_NE(bold, plain);
     EXPECT_NE(italic, plain);
     EXPECT_NE(bold, italic);

@@ -15,15 +15,18 @@
 
 #include <gtest/gtest.h>
 
-#include <embedded-fonts/embedded_fonts.hpp>
 #include <rizu-linux/text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/clipboard.hpp>
 #include <rizu/div.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
+
+#include "renderer/atlas_surface.hpp"
 
 #include "headless/actions.hpp"
 #include "headless/xinit.hpp"
@@ -35,49 +38,12 @@ namespace rich_text_test {
 using namespace rizu;
 using namespace headless::rich_text;
 
+// One real text system for every fixture: loading the fonts is slow.
 inline std::shared_ptr<PlatformTextSystem> embedded_text_system()
 {
-    static std::shared_ptr<rizu_linux::LinuxTextSystem> system = [] {
-        auto created = rizu_linux::LinuxTextSystem::create();
-        if (!created)
-            throw std::runtime_error(created.error().to_string());
-        std::vector<FontData> fonts;
-        for (const auto& font : embedded_fonts::all())
-            fonts.push_back(FontData::borrowed(font.bytes));
-        if (auto added = (*created)->add_fonts(std::move(fonts)); !added)
-            throw std::runtime_error(added.error().to_string());
-        return *created;
-    }();
+    static std::shared_ptr<rizu_linux::LinuxTextSystem> system = rizu_linux::testing::embedded_text_system();
     return system;
 }
-
-// Hands out a tile for every glyph and remembers which font drew it.
-class RecordingSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams& params, const std::function<xstd::Result<RasterizedGlyph>()>& rasterize)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = rasterize();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++tiles;
-            tile.bounds = {{}, glyph->size};
-            fonts[tile.tile_id] = params.font_id;
-            return tile;
-        };
-    }
-    std::uint32_t tiles = 0;
-    std::map<std::uint32_t, FontId> fonts;
-};
-
-struct RichRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<RichRoot>& cx) { return build(window, cx.app); }
-};
 
 inline RichTextCallbacks test_kit()
 {
@@ -150,7 +116,7 @@ struct RichFixture {
     std::shared_ptr<App> app = App::create(platform);
     rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
     rizu_test::TestWindow* test_window = nullptr;
-    RecordingSurface* surface = nullptr;
+    rizu_test::TilingSurface* surface = nullptr;
     WindowHandle handle;
     EntityId root_view;
     std::optional<Entity<RichTextRenderer>> renderer;
@@ -164,16 +130,12 @@ struct RichFixture {
     {
         app->bind_keys(headless::component_key_bindings());
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
-        handle = *app->open_window<RichRoot>(options, [this](Window& window, App& cx) {
-            auto root = cx.new_entity<RichRoot>([this] { return RichRoot{[this](Window& w, App& a) { return build(w, a); }}; });
-            window.set_root_view(AnyView::from(root));
-            root_view = root.entity_id();
-            return root;
-        });
+        auto opened = rizu_test::open_built_window(*app, width, height,
+                                                   [this](Window& w, App& a) { return build(w, a); });
+        handle = opened.handle;
+        root_view = opened.view.entity_id();
         app->update([&](App& cx) {
-            auto owned = std::make_unique<RecordingSurface>();
+            auto owned = std::make_unique<rizu_test::TilingSurface>();
             surface = owned.get();
             cx.window(handle.id)->set_surface(std::move(owned), cx);
         });

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,36 +8,12 @@
 #include <rizu-linux/renderer/headless_surface.hpp>
 
 #include "headless/components/code_block/code_block.hpp"
+#include "renderer/png_image.hpp"
 #include "rich_text_fixture.hpp"
 #include "syntax/syntax_manager.hpp"
 
 namespace rich_text_test {
 namespace {
-
-// Glyphs go into the real renderer's atlas, so the drawn scene can be
-// rendered by it afterwards.
-class GlAtlasSurface final : public WindowSurface {
-public:
-    explicit GlAtlasSurface(std::shared_ptr<rizu_linux::GlAtlas> atlas) : m_atlas(std::move(atlas)) {}
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams& params, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            return m_atlas->get_or_insert_with(
-                params, [&]() -> xstd::Result<std::optional<rizu_linux::AtlasPixels>> {
-                    auto glyph = raster();
-                    if (!glyph)
-                        return std::unexpected(glyph.error());
-                    return rizu_linux::AtlasPixels{glyph->size, std::move(glyph->bytes)};
-                });
-        };
-    }
-
-private:
-    std::shared_ptr<rizu_linux::GlAtlas> m_atlas;
-};
 
 // A component that is one element made at once (the code block).
 class ElementComponent final : public RichTextComponent {
@@ -51,30 +25,6 @@ public:
 private:
     AnyElement m_element;
 };
-
-bool write_png(const std::string& path, std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& rgba)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (std::uint32_t y = 0; y < height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgba[y * width * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
-}
 
 constexpr const char* sample = "# Release notes\n"
                                "\n"
@@ -112,7 +62,7 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     RichFixture f(sample, width, height);
     f.app->update([&](App& cx) {
         ASSERT_TRUE(syntax::SyntaxManager::init(cx));
-        cx.window(f.handle.id)->set_surface(std::make_unique<GlAtlasSurface>(renderer->sprite_atlas()), cx);
+        cx.window(f.handle.id)->set_surface(std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()), cx);
     });
     f.kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(
         [](HeadingLevel, Window&, App&) -> RichTextComponentBox {
@@ -178,7 +128,7 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     EXPECT_GT(dark, 500u);
     EXPECT_GT(tinted, 500u);
     if (const char* path = std::getenv("RICH_TEXT_PNG"))
-        EXPECT_TRUE(write_png(path, width, height, pixels));
+        EXPECT_TRUE(rizu_linux::testing::write_png(path, {width, height, std::move(pixels)}));
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -29,20 +29,11 @@ namespace headless_test {
 using namespace rizu;
 using headless::TextInputRenderer;
 
-struct InputRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<InputRoot>& cx) { return build(window, cx.app); }
-};
-
 struct InputFixture {
     // `configure` adjusts the builder every frame (placeholder, rows, ...).
     using Configure = std::function<void(headless::TextInputProps&)>;
 
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
-        return made;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform = rizu_test::platform_with_fonts();
     std::shared_ptr<App> app = App::create(platform);
     rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
     rizu_test::TestWindow* test_window = nullptr;
@@ -61,14 +52,9 @@ struct InputFixture {
     {
         app->bind_keys(headless::default_key_bindings());
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(400), Pixels(window_height)}});
-        handle = *app->open_window<InputRoot>(options, [this](Window& window, App& cx) {
-            auto root = cx.new_entity<InputRoot>(
-                [this] { return InputRoot{[this](Window& w, App& a) { return build(w, a); }}; });
-            window.set_root_view(AnyView::from(root));
-            return root;
-        });
+        handle = rizu_test::open_built_window(*app, 400, window_height,
+                                              [this](Window& w, App& a) { return build(w, a); })
+                     .handle;
         draw();
         focus();
         draw();

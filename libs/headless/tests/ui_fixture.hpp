@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <rizu-test/test_platform.hpp>
-#include <rizu-test/test_text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu/app.hpp>
 #include <rizu/components/window/window_root.hpp>
 #include <rizu/div.hpp>
@@ -28,27 +28,13 @@ namespace headless_ui_test {
 using namespace rizu;
 using namespace std::chrono_literals;
 
-struct BuiltView {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BuiltView>& cx)
-    {
-        if (!build)
-            return div().into_any_element();
-        return build(window, cx.app);
-    }
-};
-
 struct UiFixture {
-    std::shared_ptr<rizu_test::TestPlatform> platform = [] {
-        auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = std::make_shared<rizu_test::TestTextSystem>(std::vector<std::string>{"Noto Sans"});
-        return made;
-    }();
+    std::shared_ptr<rizu_test::TestPlatform> platform = rizu_test::platform_with_fonts();
     std::shared_ptr<App> app = App::create(platform);
     rizu_test::TestDispatcher& dispatcher = *platform->test_dispatcher();
     rizu_test::TestWindow* test_window = nullptr;
     WindowHandle handle;
-    std::optional<Entity<BuiltView>> content;
+    std::optional<Entity<rizu_test::BuiltView>> content;
     std::optional<Entity<WindowRoot>> root;
     std::function<AnyElement(Window&, App&)> build;
     Point<Pixels> mouse{};
@@ -57,18 +43,12 @@ struct UiFixture {
     {
         app->update([](App& cx) { headless::init(cx); });
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(width), Pixels(height)}});
-        handle = *app->open_window<WindowRoot>(options, [this](Window& window, App& cx) {
-            content = cx.new_entity<BuiltView>([this] {
-                return BuiltView{[this](Window& w, App& a) {
-                    return build ? build(w, a) : div().into_any_element();
-                }};
-            });
-            root = cx.new_entity<WindowRoot>([&] { return WindowRoot(AnyView::from(*content)); });
-            window.set_root_view(AnyView::from(*root));
-            return *root;
-        });
+        auto opened = rizu_test::open_built_window(
+            *app, width, height, [this](Window& w, App& a) { return build ? build(w, a) : div().into_any_element(); },
+            true);
+        handle = opened.handle;
+        content = opened.view;
+        root = opened.window_root;
     }
 
     Window& window() { return *app->window(handle.id); }

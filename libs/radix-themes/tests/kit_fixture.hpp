@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
 #include <rizu-test/tiling_surface.hpp>
@@ -36,11 +37,6 @@
 namespace radix_themes_test {
 
 using namespace rizu;
-
-struct KitRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<KitRoot>& cx) { return build(window, cx.app); }
-};
 
 // Hands out a tile for every glyph and icon, so text and icons show in the
 // scene with their bounds.
@@ -89,10 +85,10 @@ struct KitWindow {
     // The fixed-advance test text system unless a real one is given.
     static std::shared_ptr<rizu_test::TestPlatform> make_platform(std::shared_ptr<PlatformTextSystem> text)
     {
+        if (!text)
+            return rizu_test::platform_with_fonts({"Fake Sans", ".SystemUIFont", "Lilex"});
         auto made = std::make_shared<rizu_test::TestPlatform>();
-        made->text = text ? std::move(text)
-                          : std::make_shared<rizu_test::TestTextSystem>(
-                                std::vector<std::string>{"Fake Sans", ".SystemUIFont", "Lilex"});
+        made->text = std::move(text);
         return made;
     }
 
@@ -119,16 +115,11 @@ struct KitWindow {
                                                   std::make_shared<RadixIconAssets>()));
         });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});
-        handle = *app->open_window<WindowRoot>(options, [this](Window& window, App& cx) {
-            auto entity = cx.new_entity<KitRoot>(
-                [this] { return KitRoot{[this](Window& wi, App& a) { return build(wi, a); }}; });
-            root = entity.entity_id();
-            window_root = cx.new_entity<WindowRoot>([&] { return WindowRoot(AnyView::from(entity)); });
-            window.set_root_view(AnyView::from(*window_root));
-            return *window_root;
-        });
+        auto opened = rizu_test::open_built_window(
+            *app, w, h, [this](Window& wi, App& a) { return build(wi, a); }, true);
+        handle = opened.handle;
+        root = opened.view.entity_id();
+        window_root = opened.window_root;
         app->update([&](App& cx) {
             if (own_surface) {
                 cx.window(handle.id)->set_surface(std::move(own_surface), cx);

@@ -14,6 +14,7 @@
 
 #include <absl/container/flat_hash_map.h>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
 #include <rizu/app.hpp>
 #include <rizu/element.hpp>
@@ -81,11 +82,6 @@ private:
     std::move_only_function<void(RequestFrameOptions)> m_request;
 };
 
-struct Root {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<Root>& cx) { return build(window, cx.app); }
-};
-
 // Embedded assets from a map of names to bytes.
 class MapAssets final : public rizu_image::AssetSource {
 public:
@@ -111,14 +107,7 @@ struct ElementFixture {
         if (!http)
             http = std::make_shared<http_client::NoopHttpClient>();
         app->update([&](App& cx) { cx.set_global(rizu_image::ImageAssets(http, assets)); });
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(400), Pixels(300)}});
-        auto opened = app->open_window<Root>(options, [&](Window& window, App& cx) {
-            auto entity = cx.new_entity<Root>([&] { return Root{build}; });
-            window.set_root_view(AnyView::from(entity));
-            return entity;
-        });
-        handle = *opened;
+        handle = rizu_test::open_built_window(*app, 400, 300, std::move(build)).handle;
         auto owned = std::make_unique<AtlasSurface>();
         surface = owned.get();
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(owned), cx); });

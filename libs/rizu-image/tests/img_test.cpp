@@ -270,25 +270,19 @@ TEST(ImgTest, TheTestPlatformsOwnWindowUploadsEachFrameOnce)
     auto platform = std::make_shared<rizu_test::TestPlatform>();
     std::shared_ptr<App> app = App::create(platform);
     std::shared_ptr<const RenderImage> shown = picture(3, 2);
-    WindowOptions options;
-    options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(100), Pixels(100)}});
-    auto handle = app->open_window<Root>(options, [&](Window& window, App& cx) {
-        auto entity =
-            cx.new_entity<Root>([&] { return Root{[&](Window&, App&) { return img(shown).into_any_element(); }}; });
-        window.set_root_view(AnyView::from(entity));
-        return entity;
-    });
-    ASSERT_TRUE(handle);
+    const WindowHandle handle =
+        rizu_test::open_built_window(*app, 100, 100, [&](Window&, App&) { return img(shown).into_any_element(); })
+            .handle;
     auto draw = [&] {
         return app->update([&](App& cx) {
-            Window& w = *cx.window(handle->id);
+            Window& w = *cx.window(handle.id);
             w.draw(cx);
             return w.rendered_frame().scene.polychrome_sprites().size();
         });
     };
     EXPECT_EQ(draw(), 1u);
     EXPECT_EQ(draw(), 1u);
-    const rizu_test::TestWindow* window = platform->window(*handle);
+    const rizu_test::TestWindow* window = platform->window(handle);
     ASSERT_EQ(window->sprite_tiles.size(), 1u);
     const auto& built = window->sprite_tiles[0];
     EXPECT_EQ(std::get<ImageAtlasKey>(built.key), (ImageAtlasKey{shown->id, 0}));

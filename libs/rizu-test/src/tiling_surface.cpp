@@ -7,7 +7,7 @@
 
 namespace rizu_test {
 
-std::optional<rizu::GlyphAtlas> TilingSurface::glyph_atlas()
+std::optional<rizu::GlyphAtlas> GlyphTilingSurface::glyph_atlas()
 {
     return [this](const rizu::RenderGlyphParams& params,
                   const std::function<xstd::Result<rizu::RasterizedGlyph>()>& rasterize)
@@ -16,11 +16,17 @@ std::optional<rizu::GlyphAtlas> TilingSurface::glyph_atlas()
         if (!glyph)
             return std::unexpected(glyph.error());
         rizu::AtlasTile tile;
-        tile.tile_id = ++m_tiles;
+        tile.tile_id = next_tile();
         tile.bounds = {{}, glyph->size};
-        glyph_of_tile[tile.tile_id] = params.glyph_id;
+        placed_glyph(params, tile.tile_id);
         return tile;
     };
+}
+
+void TilingSurface::placed_glyph(const rizu::RenderGlyphParams& params, std::uint32_t tile_id)
+{
+    glyph_of_tile[tile_id] = params.glyph_id;
+    font_of_tile[tile_id] = params.font_id;
 }
 
 std::optional<rizu::SpriteAtlas> TilingSurface::sprite_atlas()
@@ -33,7 +39,7 @@ std::optional<rizu::SpriteAtlas> TilingSurface::sprite_atlas()
         if (!*pixels)
             return std::nullopt;
         rizu::AtlasTile tile;
-        tile.tile_id = ++m_tiles;
+        tile.tile_id = next_tile();
         tile.bounds = {{}, (*pixels)->size};
         return tile;
     };

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
 #include <rizu-test/tiling_surface.hpp>
@@ -30,11 +31,6 @@ namespace title_bar_test {
 using namespace rizu;
 using title_bar::TitleBar;
 using title_bar::TitleBarRenderer;
-
-struct BarRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BarRoot>& cx) { return build(window, cx.app); }
-};
 
 class LucideAssets final : public rizu_image::AssetSource {
 public:
@@ -109,28 +105,21 @@ struct BarWindow {
                                                   std::make_shared<LucideAssets>()));
         });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
-        WindowOptions wo;
-        wo.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(w), Pixels(h)}});
-        handle = *app->open_window<BarRoot>(wo, [this](Window& window, App& cx) {
-            auto entity = cx.new_entity<BarRoot>([this] {
-                return BarRoot{[this](Window&, App&) {
-                    TitleBar bar(ElementId("title"));
-                    if (options.caller_style)
-                        options.caller_style(bar.style());
-                    return div()
-                        .size_full()
-                        .bg(Hsla::white())
-                        .child(std::move(bar)
-                                   .decorations(options.decorations)
-                                   .child(div().child(SharedString("Title")).into_any_element())
-                                   .into_any_element())
-                        .into_any_element();
-                }};
-            });
-            root = entity.entity_id();
-            window.set_root_view(AnyView::from(entity));
-            return entity;
+        auto opened = rizu_test::open_built_window(*app, w, h, [this](Window&, App&) {
+            TitleBar bar(ElementId("title"));
+            if (options.caller_style)
+                options.caller_style(bar.style());
+            return div()
+                .size_full()
+                .bg(Hsla::white())
+                .child(std::move(bar)
+                           .decorations(options.decorations)
+                           .child(div().child(SharedString("Title")).into_any_element())
+                           .into_any_element())
+                .into_any_element();
         });
+        handle = opened.handle;
+        root = opened.view.entity_id();
         if (!surface)
             surface = std::make_unique<BarSurface>();
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(surface), cx); });

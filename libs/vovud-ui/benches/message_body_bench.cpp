@@ -6,7 +6,9 @@
 
 #include <embedded-fonts/embedded_fonts.hpp>
 #include <rizu-linux/text_system.hpp>
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
+#include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
 #include <rizu/div.hpp>
 #include <rizu/view.hpp>
@@ -34,33 +36,6 @@ std::string long_message()
     return out;
 }
 
-struct BenchRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<BenchRoot>& cx) { return build(window, cx.app); }
-};
-
-// Hands out a tile for every glyph, so text is shaped and placed in full.
-class CountingSurface final : public WindowSurface {
-public:
-    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
-    void draw(const Scene&) override {}
-    std::optional<GlyphAtlas> glyph_atlas() override
-    {
-        return [this](const RenderGlyphParams&, const std::function<xstd::Result<RasterizedGlyph>()>& raster)
-                   -> xstd::Result<std::optional<AtlasTile>> {
-            auto glyph = raster();
-            if (!glyph)
-                return std::unexpected(glyph.error());
-            AtlasTile tile;
-            tile.tile_id = ++m_tiles;
-            tile.bounds = {{}, glyph->size};
-            return tile;
-        };
-    }
-
-private:
-    std::uint32_t m_tiles = 0;
-};
 
 void LayoutAndPaintMessageBody(benchmark::State& state)
 {
@@ -88,23 +63,15 @@ void LayoutAndPaintMessageBody(benchmark::State& state)
         return;
     }
     const SharedString markdown(long_message());
-    EntityId root_id;
-    WindowOptions options;
-    options.window_bounds = WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(700)}});
-    WindowHandle handle = *app->open_window<BenchRoot>(options, [&](Window& window, App& cx) {
-        auto root = cx.new_entity<BenchRoot>([&] {
-            return BenchRoot{[&](Window&, App&) {
-                Div box;
-                box.style().size.width = Length(Pixels(860));
-                box.child(vovud_ui::RichText::markdown("RichText", markdown).into_any_element());
-                return box.into_any_element();
-            }};
-        });
-        window.set_root_view(AnyView::from(root));
-        root_id = root.entity_id();
-        return root;
+    auto opened = rizu_test::open_built_window(*app, 900, 700, [&](Window&, App&) {
+        Div box;
+        box.style().size.width = Length(Pixels(860));
+        box.child(vovud_ui::RichText::markdown("RichText", markdown).into_any_element());
+        return box.into_any_element();
     });
-    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<CountingSurface>(), cx); });
+    const WindowHandle handle = opened.handle;
+    const EntityId root_id = opened.view.entity_id();
+    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
     for (auto _ : state) {
         app->update([&](App& cx) {
             Window& w = *cx.window(handle.id);

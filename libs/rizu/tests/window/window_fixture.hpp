@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <rizu-test/built_view.hpp>
 #include <rizu-test/test_platform.hpp>
 #include <rizu/app.hpp>
 #include <rizu/element.hpp>
@@ -45,11 +46,6 @@ public:
 
 private:
     std::move_only_function<void(RequestFrameOptions)> m_request;
-};
-
-struct TestRoot {
-    std::function<AnyElement(Window&, App&)> build;
-    AnyElement render(Window& window, Context<TestRoot>& cx) { return build(window, cx.app); }
 };
 
 inline Style sized(float w, float h)
@@ -267,7 +263,7 @@ struct WindowFixture {
     TestDispatcher& dispatcher = *platform->test_dispatcher();
     RecordingSurface* surface = nullptr;
     WindowHandle handle;
-    std::optional<Entity<TestRoot>> root;
+    std::optional<Entity<rizu_test::BuiltView>> root;
 
     explicit WindowFixture(std::function<AnyElement(Window&, App&)> build, float width = 800, float height = 600)
     {
@@ -282,15 +278,9 @@ struct WindowFixture {
 
     void open(std::function<AnyElement(Window&, App&)> build, float width, float height)
     {
-        WindowOptions options;
-        options.window_bounds = WindowBounds::windowed(rect(0, 0, width, height));
-        auto opened = app->open_window<TestRoot>(options, [&](Window& window, App& cx) {
-            auto entity = cx.new_entity<TestRoot>([&] { return TestRoot{build}; });
-            window.set_root_view(AnyView::from(entity));
-            root = entity;
-            return entity;
-        });
-        handle = *opened;
+        auto opened = rizu_test::open_built_window(*app, width, height, std::move(build));
+        handle = opened.handle;
+        root = opened.view;
         auto owned = std::make_unique<RecordingSurface>();
         surface = owned.get();
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::move(owned), cx); });
