@@ -21,18 +21,6 @@ namespace {
 
 using namespace radix_themes_test;
 
-// Serves the embedded Lucide icons the look draws with.
-class LucideIconAssets final : public rizu_image::AssetSource {
-public:
-    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
-    {
-        auto found = lucide_icons::lucide_icon_files().find(path);
-        if (!found)
-            return std::optional<std::vector<std::uint8_t>>{};
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
-    }
-};
-
 AnyElement brisel_showcase(bool dark)
 {
     Div root;
@@ -96,10 +84,7 @@ TEST(BriselShowcase, MatchesItsGoldenImage)
                     theme::Theme::create({.variant = theme::ThemeVariant::BriselUI, .is_dark = dark}),
                     static_cast<float>(width), static_cast<float>(height), rizu_linux::testing::embedded_text_system(),
                     std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
-        w.app->update([](App& cx) {
-            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                                  std::make_shared<LucideIconAssets>()));
-        });
+        w.app->update([](App& cx) { rizu_image::serve_embedded_assets(cx, {lucide_icons::lucide_icon_files()}); });
         w.draw();
         w.dispatcher().advance_clock(std::chrono::milliseconds(200));
         const Scene& scene = w.draw();

@@ -28,6 +28,31 @@ TEST(MotionValue, SpringSettlesExactlyOnTheTarget)
     EXPECT_GT(steps, 10);
 }
 
+// A slow machine or a busy window draws frames far apart; the spring must not
+// gain energy from a long step (it then flew off to infinity and never
+// settled).
+TEST(MotionValue, SpringStaysNearItsPathAcrossLongFrameGaps)
+{
+    for (const int gap_ms : {120, 200, 500, 3000}) {
+        MotionValue v = MotionValue::at_rest(0, MotionAnimation::spring(100, 10, 1, 0.01f, 0.01f));
+        v.set_target(100);
+        Instant now{};
+        v.step(now);
+        float lowest = 0, highest = 0;
+        for (int frame = 0; frame < 200 && !v.completed; ++frame) {
+            now += std::chrono::milliseconds(gap_ms);
+            v.step(now);
+            lowest = std::min(lowest, v.current);
+            highest = std::max(highest, v.current);
+        }
+        EXPECT_TRUE(v.completed) << "gap " << gap_ms << " ms";
+        EXPECT_EQ(v.current, 100) << "gap " << gap_ms << " ms";
+        // An under-damped spring overshoots a little, never by a multiple.
+        EXPECT_GE(lowest, 0) << "gap " << gap_ms << " ms";
+        EXPECT_LE(highest, 130) << "gap " << gap_ms << " ms";
+    }
+}
+
 TEST(MotionValue, TweenCompletesAfterItsDurationAndAnEqualTargetKeepsTheClock)
 {
     MotionValue v = MotionValue::at_rest(0, MotionAnimation::tween(std::chrono::milliseconds(200)));

@@ -28,9 +28,8 @@
 #include <rizu/window.hpp>
 #include <rizu/window_surface.hpp>
 
-#include "http-client/http_client.hpp"
 #include "radix-icons/radix_icon.hpp"
-#include "rizu-image/image_assets.hpp"
+#include "rizu-image/embedded_asset_source.hpp"
 #include "headless/xinit.hpp"
 #include "theme/theme.hpp"
 
@@ -67,18 +66,6 @@ inline float top(const ScaledBounds& b) { return b.origin.y.value; }
 inline float width(const ScaledBounds& b) { return b.size.width.value; }
 inline float height(const ScaledBounds& b) { return b.size.height.value; }
 
-// Serves the embedded radix icons.
-class RadixIconAssets final : public rizu_image::AssetSource {
-public:
-    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
-    {
-        auto found = radix_icons::radix_icon_files().find(path);
-        if (!found)
-            return std::optional<std::vector<std::uint8_t>>{};
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
-    }
-};
-
 struct KitWindow {
     using Build = std::function<AnyElement(Window&, App&)>;
 
@@ -111,8 +98,7 @@ struct KitWindow {
         app->update([&](App& cx) {
             headless::init(cx);
             cx.set_global<theme::Theme>(std::move(theme));
-            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                                  std::make_shared<RadixIconAssets>()));
+            rizu_image::serve_embedded_assets(cx, {radix_icons::radix_icon_files()});
         });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
         auto opened = rizu_test::open_built_window(

@@ -2,9 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <http-client/http_client.hpp>
 #include <lucide-icons/lucide_icon.hpp>
-#include <rizu-image/image_assets.hpp>
+#include <rizu-image/embedded_asset_source.hpp>
 #include <rizu/div.hpp>
 #include <rizu/window.hpp>
 #include <title-bar/title_bar.hpp>
@@ -12,17 +11,6 @@
 namespace rizu_examples {
 
 namespace {
-
-class DemoLucideAssets final : public rizu_image::AssetSource {
-public:
-    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
-    {
-        auto found = lucide_icons::lucide_icon_files().find(path);
-        if (!found)
-            return std::optional<std::vector<std::uint8_t>>{};
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
-    }
-};
 
 rizu::Hsla demo_color(std::uint32_t rgba) { return rizu::hsla_from_u32(rgba); }
 
@@ -40,8 +28,7 @@ const char* bounds_kind(rizu::WindowBounds::Kind kind)
 
 void install_title_bar_demo_assets(rizu::App& app)
 {
-    app.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                           std::make_shared<DemoLucideAssets>()));
+    rizu_image::serve_embedded_assets(app, {lucide_icons::lucide_icon_files()});
 }
 
 rizu::AnyElement TitleBarDemo::render(rizu::Window& window, rizu::Context<TitleBarDemo>&)

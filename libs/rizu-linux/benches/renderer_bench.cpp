@@ -109,6 +109,43 @@ void BM_CreateAndFirstFrame(benchmark::State& state)
 // First, so that no earlier context has read the cache setting.
 BENCHMARK(BM_CreateAndFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// The stall of a program's first use after start: a frame of one quad, then
+// the same frame with a blurred shadow added, whose program that frame links.
+// The time is that frame's; `again` is the same frame drawn once more.
+void BM_FirstShadowAfterStart(benchmark::State& state)
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
+    rizu::Quad q;
+    q.bounds = rect(100, 100, 300, 200);
+    q.content_mask = mask;
+    q.fill = rizu::Fill::solid(rizu::hsla(0.6f, 0.5f, 0.6f, 1));
+    rizu::Shadow s;
+    s.element_bounds = s.bounds = rect(100, 100, 300, 200);
+    s.blur_radius = 8;
+    s.content_mask = mask;
+    s.color = rizu::hsla(0, 0, 0, 0.3f);
+    rizu::Scene plain, shadowed;
+    plain.insert_primitive(q);
+    shadowed.insert_primitive(s);
+    shadowed.insert_primitive(q);
+    plain.finish();
+    shadowed.finish();
+    double again = 0;
+    for (auto _ : state) {
+        Fixture fixture(0);
+        (void)fixture.renderer->draw(plain);
+        glFinish();
+        timed(state, [&] { return fixture.renderer->draw(shadowed); });
+        auto start = std::chrono::steady_clock::now();
+        (void)fixture.renderer->draw(shadowed);
+        glFinish();
+        again += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["again_ms"] = benchmark::Counter(again, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FirstShadowAfterStart)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
 void BM_Frame1280x800(benchmark::State& state)
 {
     static std::map<int, std::unique_ptr<Fixture>> fixtures;

@@ -21,8 +21,7 @@
 #include <rizu/window_surface.hpp>
 
 #include "lucide-icons/lucide_icon.hpp"
-#include "rizu-image/image_assets.hpp"
-#include "http-client/http_client.hpp"
+#include "rizu-image/embedded_asset_source.hpp"
 #include "title-bar/title_bar.hpp"
 #include "xlog/capture.hpp"
 
@@ -31,17 +30,6 @@ namespace title_bar_test {
 using namespace rizu;
 using title_bar::TitleBar;
 using title_bar::TitleBarRenderer;
-
-class LucideAssets final : public rizu_image::AssetSource {
-public:
-    xstd::Result<std::optional<std::vector<std::uint8_t>>> load(std::string_view path) override
-    {
-        auto found = lucide_icons::lucide_icon_files().find(path);
-        if (!found)
-            return std::optional<std::vector<std::uint8_t>>{};
-        return std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>(found->begin(), found->end()));
-    }
-};
 
 // Remembers every glyph drawn, with the family it was drawn in.
 class RecordingTextSystem final : public rizu_test::TestTextSystem {
@@ -101,8 +89,7 @@ struct BarWindow {
         app = App::create(platform);
         app->update([&](App& cx) {
             cx.set_global(title_bar::OsVersion{[b = options.build_number] { return b; }});
-            cx.set_global(rizu_image::ImageAssets(std::make_shared<http_client::NoopHttpClient>(),
-                                                  std::make_shared<LucideAssets>()));
+            rizu_image::serve_embedded_assets(cx, {lucide_icons::lucide_icon_files()});
         });
         platform->on_next_window = [this](rizu_test::TestWindow& tw) { test_window = &tw; };
         auto opened = rizu_test::open_built_window(*app, w, h, [this](Window&, App&) {

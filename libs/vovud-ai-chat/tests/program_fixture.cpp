@@ -32,7 +32,7 @@ struct ModelServer::State {
     bool stopping = false;
     int release_epoch = 0;
     std::set<std::string> paths;
-    std::map<std::string, std::string> authorization;
+    std::map<std::string, httplib::Headers> headers;
     std::map<std::string, std::string> gets;
     std::map<std::string, std::vector<Reply>> posts;
     std::map<std::string, std::vector<std::string>> bodies;
@@ -41,7 +41,7 @@ struct ModelServer::State {
     {
         std::lock_guard lock(mutex);
         paths.insert(req.path);
-        authorization[req.path] = req.get_header_value("Authorization");
+        headers[req.path] = req.headers;
     }
 };
 
@@ -162,10 +162,14 @@ bool ModelServer::wait_for(const std::string& path, std::chrono::milliseconds li
     return false;
 }
 
-std::string ModelServer::authorization(const std::string& path)
+std::string ModelServer::authorization(const std::string& path) { return header(path, "Authorization"); }
+
+std::string ModelServer::header(const std::string& path, const std::string& name)
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->authorization[path];
+    const auto& headers = m_state->headers[path];
+    const auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
 }
 
 std::vector<std::string> ModelServer::posted(const std::string& path)
@@ -332,7 +336,9 @@ std::uint32_t AppWindow::settled_pixel(int x, int y, std::uint32_t expected)
     return seen;
 }
 
-bool AppWindow::near_color(std::uint32_t a, std::uint32_t b, int tolerance)
+namespace {
+
+bool colors_within(std::uint32_t a, std::uint32_t b, int tolerance)
 {
     for (int shift : {0, 8, 16})
         if (std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)) > tolerance)
@@ -340,7 +346,9 @@ bool AppWindow::near_color(std::uint32_t a, std::uint32_t b, int tolerance)
     return true;
 }
 
-bool AppWindow::region_has(int x, int y, int width, int height, std::uint32_t color, int tolerance)
+// Whether some pixel of the rectangle (screen coordinates) is near `color`,
+// or with `other`, far from it.
+bool screen_region_any(int x, int y, int width, int height, std::uint32_t color, int tolerance, bool other)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -350,11 +358,26 @@ bool AppWindow::region_has(int x, int y, int width, int height, std::uint32_t co
                                   static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
         for (int dy = 0; dy < height && !found; ++dy)
             for (int dx = 0; dx < width && !found; ++dx)
-                found = near_color(static_cast<std::uint32_t>(XGetPixel(image, dx, dy)) & 0xffffff, color, tolerance);
+                found = colors_within(static_cast<std::uint32_t>(XGetPixel(image, dx, dy)) & 0xffffff, color,
+                                      tolerance) != other;
         XDestroyImage(image);
     }
     XCloseDisplay(display);
     return found;
+}
+
+} // namespace
+
+bool AppWindow::near_color(std::uint32_t a, std::uint32_t b, int tolerance) { return colors_within(a, b, tolerance); }
+
+bool AppWindow::region_has(int x, int y, int width, int height, std::uint32_t color, int tolerance)
+{
+    return screen_region_any(x, y, width, height, color, tolerance, false);
+}
+
+bool AppWindow::region_has_other(int x, int y, int width, int height, std::uint32_t color, int tolerance)
+{
+    return screen_region_any(x, y, width, height, color, tolerance, true);
 }
 
 std::uint32_t AppWindow::rgb_of(rizu::Hsla color)

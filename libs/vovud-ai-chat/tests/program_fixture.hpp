@@ -72,6 +72,8 @@ public:
     // Waits until `path` was asked for.
     bool wait_for(const std::string& path, std::chrono::milliseconds limit);
     std::string authorization(const std::string& path);
+    // A header of the last request of `path` ("x-api-key"), or "".
+    std::string header(const std::string& path, const std::string& name);
     // The bodies posted to `path`, oldest first.
     std::vector<std::string> posted(const std::string& path);
 
@@ -124,6 +126,9 @@ protected:
     static bool near_color(std::uint32_t a, std::uint32_t b, int tolerance = 24);
     // Whether some pixel of the rectangle (screen coordinates) is near `color`.
     static bool region_has(int x, int y, int width, int height, std::uint32_t color, int tolerance = 24);
+    // Whether some pixel of the rectangle is far from `color`: something is
+    // drawn on a plain background.
+    static bool region_has_other(int x, int y, int width, int height, std::uint32_t color, int tolerance = 48);
     // The theme's window background in light or dark mode, 0xRRGGBB.
     static std::uint32_t theme_background(bool dark);
     // A colour of the framework as 0xRRGGBB (alpha ignored).

@@ -1,8 +1,9 @@
-// The whole program as a person uses it, in one run under Xvfb: set up two
-// providers in Settings, hold a conversation with three threads and an
-// attachment, stop and regenerate a reply, copy one, find the conversation in
-// the sidebar, change the look and the mode, quit, and find it all again after
-// a restart. Screenshots of every step stay in the build's screenshots folder.
+// The whole program as a person uses it, in one run under Xvfb: set up three
+// providers in Settings, hold a conversation with an attachment and three
+// threads on the three providers, stop and regenerate a reply, copy one,
+// rename, star and find the conversation in the sidebar, change the look and
+// the mode, quit, and find it all again after a restart. Screenshots of every
+// step stay in the build's screenshots folder.
 //
 // Its own CTest entry (Journey.*): it takes a minute and drives many windows.
 
@@ -34,16 +35,26 @@ constexpr Spot sidebar_toggle{44, 23}, new_conversation{91, 23}, new_thread{994,
     settings_button{1139, 23};
 // New-conversation screen.
 constexpr Spot model_trigger{745, 577}, first_model_row{757, 74}, attach_button{705, 495}, first_message{708, 536};
-// Conversation screen with the sidebar collapsed: the composer, and the
-// action bars of the last replies of three columns.
-constexpr Spot composer{335, 923};
+// Conversation screen with the sidebar collapsed: the composer, each column's
+// model button, and the action bars of the last replies of three columns.
+constexpr Spot composer{335, 923}, send_button{986, 963};
+constexpr int thread_model_x[3] = {275, 703, 1131}, thread_model_y = 811;
 constexpr int last_actions_y = 771;
 constexpr int copy_x[3] = {47, 458, 884}, regenerate_x[3] = {247, 674, 1101}, stop_x[3] = {288, 715, 1140};
-// Sidebar.
-constexpr Spot search_field{244, 80}, first_row{150, 120};
+// The drawers at the right: a thread's (its model select first) and a
+// conversation's (its name first). The model list clamps to the window's top.
+constexpr Spot drawer_first_field{1059, 140}, drawer_close{1239, 40}, first_found_model{900, 74},
+    rename_save{1226, 196};
+// Sidebar: the search field, the first row, its menu's rows (opened at the
+// pointer) and the row's star.
+constexpr Spot search_field{244, 80}, first_row{150, 120}, menu_star{190, 148}, menu_rename{190, 181};
+constexpr Spot star_corner{440, 108};
 // Settings window.
+// The Anthropic form after four wheel steps down; the Ollama form at the end,
+// with its status mark left of Reset.
 constexpr Spot general_tab{124, 32}, providers_tab{123, 71}, openai_key{524, 129}, openai_save{737, 169},
-    ollama_address{524, 251}, ollama_save{737, 290}, look_trigger{677, 237}, second_look_row{655, 192};
+    anthropic_key{524, 374}, anthropic_save{737, 414}, ollama_address{524, 251}, ollama_save{737, 290},
+    ollama_mark{605, 280}, look_trigger{677, 237}, second_look_row{655, 192};
 
 class Journey : public AppWindow {
 protected:
@@ -55,13 +66,12 @@ protected:
     // last; a person would click the window first.
     static void focus(const std::string& id) { run_command({"xdotool", "windowfocus", id}); }
     static void step(const std::string& name) { screenshot("journey_" + name + ".png"); }
-    // A step whose part of the window is not built yet: named, with why, and
-    // left out without failing the journey.
-    static void skipped(const std::string& name, const std::string& why)
+    // Wheel steps down where the pointer is, then the scrolled frame.
+    static void wheel_down(int steps)
     {
-        std::printf("[ SKIPPED STEP ] %s: %s\n", name.c_str(), why.c_str());
+        run_command({"xdotool", "click", "--repeat", std::to_string(steps), "--delay", "15", "5"});
+        sleep_for(800ms);
     }
-
     static std::uint32_t background(theme::ThemeVariant variant, bool dark)
     {
         theme::ThemeOptions options;
@@ -70,6 +80,42 @@ protected:
         return rgb_of(theme::Theme::create(options).background());
     }
     static std::uint32_t danger() { return rgb_of(theme::Theme::create({}).danger_scale().solid.step(11)); }
+    static std::uint32_t success() { return rgb_of(theme::Theme::create({}).success_scale().solid.step(10)); }
+
+    // A provider's reply that pauses after `words_before` words until the
+    // server releases it, then runs to its end.
+    static std::vector<std::string> paused_reply(const SceneProvider& provider, const std::vector<std::string>& words,
+                                                 std::size_t words_before)
+    {
+        auto chunks = reply_chunks(provider, words);
+        const std::size_t opening = &provider == &ollama_scene() ? 0 : 1;
+        chunks.insert(chunks.begin() + static_cast<std::ptrdiff_t>(opening + words_before), "");
+        return chunks;
+    }
+
+    // In a thread's drawer, the model found first for `query`.
+    static void choose_thread_model(const Geometry& g, int column, const std::string& query, const std::string& shot)
+    {
+        click_at(g, {thread_model_x[column], thread_model_y}, 800ms);
+        click_at(g, drawer_first_field, 600ms);
+        type_text(query);
+        step(shot);
+        click_at(g, first_found_model, 600ms);
+        click_at(g, drawer_close, 600ms);
+    }
+
+    static bool key_stored(const std::string& target, const std::string& key)
+    {
+        auto stored = rizu_linux::read_credentials(target);
+        return stored && *stored && std::string((*stored)->secret.begin(), (*stored)->secret.end()) == key;
+    }
+
+    // The star at the end of the first row, over the row's own colour.
+    static bool star_shown(const Geometry& g)
+    {
+        const auto row = pixel(g.x + 300, g.y + star_corner.y + 2);
+        return region_has_other(g.x + star_corner.x, g.y + star_corner.y, 24, 24, row);
+    }
 
     fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
 
@@ -94,11 +140,14 @@ protected:
 
 TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
 {
-    // Every thread runs on OpenAI (see the skipped step): the first reply,
-    // then for the second message the first thread's reply (its request
-    // names the previous reply, "resp_scene") and the others' replies, which
-    // stop after four words until released; a fresh one to regenerate.
+    // The first thread runs on OpenAI: the first reply, then for the second
+    // message a reply to a request that names the previous one
+    // ("resp_scene"). The second thread runs on Anthropic and the third on
+    // the local server: their replies pause after four words until released.
+    // A fresh Anthropic reply regenerates the second.
     const auto path = openai_scene().reply_path;
+    const auto anthropic_path = anthropic_scene().reply_path;
+    const auto ollama_path = ollama_scene().reply_path;
     const auto first_words = numbered_words("first", 6);
     const auto again_words = numbered_words("again", 6);
     const auto held_words = numbered_words("held", 8);
@@ -127,8 +176,10 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
               background(theme::ThemeVariant::RadixThemes, false));
     step("01_started");
 
-    // 2. Settings: a key for OpenAI and the local server's address.
+    // 2. Settings: keys for OpenAI and Anthropic, and the local server's
+    //    address.
     const std::string api_key = "sk-journey-" + std::to_string(getpid());
+    const std::string anthropic_api_key = "sk-ant-journey-" + std::to_string(getpid());
     click_at(g, settings_button, 1s);
     const auto settings_ids = find_windows("^Settings$", 10s);
     ASSERT_EQ(settings_ids.size(), 1u) << program->output();
@@ -139,15 +190,16 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     type_text(api_key);
     click_at(s, openai_save, 1s);
     const std::string key_target = m_server.base() + "/open-ai#Vovud-ai-chat";
-    EXPECT_TRUE(eventually([&] {
-        auto stored = rizu_linux::read_credentials(key_target);
-        return stored && *stored && std::string((*stored)->secret.begin(), (*stored)->secret.end()) == api_key;
-    })) << program->output();
-    step("02_settings_key");
+    EXPECT_TRUE(eventually([&] { return key_stored(key_target, api_key); })) << program->output();
     move_to(s, 400, 300);
-    for (int i = 0; i < 60; ++i)
-        run_command({"xdotool", "click", "5"});
-    sleep_for(800ms);
+    wheel_down(4);
+    click_at(s, anthropic_key);
+    type_text(anthropic_api_key);
+    click_at(s, anthropic_save, 1s);
+    const std::string anthropic_target = m_server.base() + "/anthropic#Vovud-ai-chat";
+    EXPECT_TRUE(eventually([&] { return key_stored(anthropic_target, anthropic_api_key); })) << program->output();
+    step("02_settings_key");
+    wheel_down(60);
     click_at(s, ollama_address);
     key("ctrl+a");
     type_text(m_server.base() + "/ollama");
@@ -155,19 +207,28 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     EXPECT_TRUE(eventually([&] { return config_text().find(m_server.base() + "/ollama") != std::string::npos; }))
         << config_text();
     EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
+    // The list is taken once the form's mark has shown for its while; a
+    // person waits for the mark to go before looking for the model.
+    const auto mark_shown = [&] { return region_has(s.x + ollama_mark.x, s.y + ollama_mark.y, 30, 22, success()); };
+    EXPECT_TRUE(eventually(mark_shown)) << program->output();
     step("03_settings_address");
+    EXPECT_TRUE(eventually([&] { return !mark_shown(); })) << program->output();
+    sleep_for(300ms);
     send_close(settings_ids[0]);
     EXPECT_TRUE(eventually([] { return windows_named("^Settings$").empty(); }));
     focus(main);
 
     // 3. A new conversation on the first model of the list, with a file
-    //    attached.
+    //    attached. The local server's model is in the list now.
     click_at(g, new_conversation, 800ms);
     click_at(g, model_trigger, 800ms);
+    type_text("llama");
+    sleep_for(400ms);
     step("04_model_list");
+    key("ctrl+a");
+    key("BackSpace");
+    sleep_for(400ms);
     click_at(g, first_model_row, 800ms);
-    skipped("local model", "llama3.2 from the local server is missing from the model list here, though it is "
-                           "listed when the same steps run by hand: to be looked into");
     click_at(g, attach_button, 1s);
     const auto dialog = find_windows("^zenity$", 20s);
     ASSERT_EQ(dialog.size(), 1u) << program->output();
@@ -196,34 +257,49 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     sleep_for(1s);
     step("06_first_reply");
 
-    // 4. Two more threads, the sidebar folded away for room, and one message
-    //    for all three.
+    // 4. Two more threads, the sidebar folded away for room, Anthropic's and
+    //    the local server's models chosen in the new threads' drawers, and
+    //    one message for all three.
     click_at(g, new_thread, 1500ms);
     click_at(g, new_thread, 1500ms);
     click_at(g, sidebar_toggle, 1s);
-    skipped("three providers", "the added threads keep the first enabled model (OpenAI); a thread's model is "
-                               "chosen in its drawer, not driven yet");
-    auto held = reply_chunks(openai_scene(), held_words);
-    held.insert(held.begin() + 5, "");
-    m_server.answer_post(path, {.chunks = held, .gap = 60ms});
+    choose_thread_model(g, 1, "haiku", "07_thread_model_haiku");
+    choose_thread_model(g, 2, "llama", "08_thread_model_llama");
     m_server.answer_post(path, {.chunks = reply_chunks(openai_scene(), again_words), .gap = 60ms,
                                 .when_posted = "resp_scene"});
+    m_server.answer_post(anthropic_path, {.chunks = paused_reply(anthropic_scene(), held_words, 4), .gap = 60ms});
+    m_server.answer_post(ollama_path, {.chunks = paused_reply(ollama_scene(), held_words, 4), .gap = 60ms});
     click_at(g, composer);
     type_text("Three replies");
     key("Return");
-    const auto openai_held = joined_words(held_words, 4);
+    const auto paused_text = joined_words(held_words, 4);
     ASSERT_TRUE(eventually(
         [&] {
             const auto texts = assistant_texts(conversation);
-            return texts.size() == 4 && texts[1] == joined_words(again_words, 6) && texts[2] == openai_held &&
-                   texts[3] == openai_held;
+            return texts.size() == 4 && texts[1] == joined_words(again_words, 6) && texts[2] == paused_text &&
+                   texts[3] == paused_text;
         },
         20s))
         << program->output();
-    // The held replies still stream: their Stop buttons are live (red).
+    // Each thread asked its own provider for its model.
+    const auto last_post = [&](const std::string& at) {
+        const auto bodies = m_server.posted(at);
+        return bodies.empty() ? std::string() : bodies.back();
+    };
+    EXPECT_NE(last_post(path).find("Three replies"), std::string::npos) << last_post(path);
+    EXPECT_NE(last_post(path).find(R"("model":"gpt-)"), std::string::npos) << last_post(path);
+    EXPECT_EQ(m_server.posted(anthropic_path).size(), 1u);
+    EXPECT_NE(last_post(anthropic_path).find("Three replies"), std::string::npos) << last_post(anthropic_path);
+    EXPECT_NE(last_post(anthropic_path).find(R"("model":"claude-haiku-4-5")"), std::string::npos)
+        << last_post(anthropic_path);
+    EXPECT_EQ(m_server.header(anthropic_path, "x-api-key"), anthropic_api_key);
+    EXPECT_EQ(m_server.posted(ollama_path).size(), 1u);
+    EXPECT_NE(last_post(ollama_path).find("Three replies"), std::string::npos) << last_post(ollama_path);
+    EXPECT_NE(last_post(ollama_path).find(R"("model":"llama3.2:latest")"), std::string::npos) << last_post(ollama_path);
+    // The paused replies still stream: their Stop buttons are live (red).
     EXPECT_TRUE(region_has(g.x + stop_x[1] - 8, g.y + last_actions_y - 8, 17, 17, danger()));
     EXPECT_TRUE(region_has(g.x + stop_x[2] - 8, g.y + last_actions_y - 8, 17, 17, danger()));
-    step("06_three_streaming");
+    step("09_three_streaming");
 
     // 5. Stop the second thread's reply; the third runs to its end.
     click_at(g, {stop_x[1], last_actions_y}, 1s);
@@ -233,18 +309,24 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
         return texts.size() == 4 && texts[3] == joined_words(held_words, 8);
     })) << program->output();
     sleep_for(1s);
-    EXPECT_EQ(assistant_texts(conversation)[2], openai_held);
+    EXPECT_EQ(assistant_texts(conversation)[2], paused_text);
     EXPECT_FALSE(region_has(g.x + stop_x[1] - 8, g.y + last_actions_y - 8, 17, 17, danger()));
-    step("07_stopped");
+    step("10_stopped");
 
-    // 6. Regenerate it: a fresh reply replaces the stopped one.
-    m_server.answer_post(path, {.chunks = reply_chunks(openai_scene(), fresh_words), .gap = 40ms});
+    // 6. Regenerate it: a fresh reply from the same provider replaces the
+    //    stopped one.
+    m_server.answer_post(anthropic_path, {.chunks = reply_chunks(anthropic_scene(), fresh_words), .gap = 40ms});
     click_at(g, {regenerate_x[1], last_actions_y}, 1s);
     EXPECT_TRUE(eventually([&] {
         const auto texts = assistant_texts(conversation);
         return texts.size() == 4 && texts[2] == joined_words(fresh_words, 5);
     })) << program->output();
-    step("08_regenerated");
+    EXPECT_EQ(m_server.posted(anthropic_path).size(), 2u);
+    EXPECT_TRUE(eventually([&] { return !region_has(g.x + stop_x[1] - 8, g.y + last_actions_y - 8, 17, 17, danger()); }));
+    // The send button's arrow came along when the composer moved under the
+    // columns (its spring once flew off on slow frames).
+    EXPECT_TRUE(region_has(g.x + send_button.x - 10, g.y + send_button.y - 12, 20, 24, 0xffffff, 48));
+    step("11_regenerated");
 
     // 7. Copy the first thread's reply.
     click_at(g, {copy_x[0], last_actions_y}, 800ms);
@@ -255,23 +337,43 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     expected_copy.pop_back();
     EXPECT_EQ(copied, expected_copy);
 
-    // 8. The sidebar: search finds the conversation by its title, and not by
-    //    a word it lacks.
+    // 8. The sidebar: rename the conversation and star it from its row's
+    //    menu; search finds it by its new name, and not by a word it lacks.
     click_at(g, sidebar_toggle, 1s);
-    skipped("rename and star", "the sidebar row's menu is not driven yet");
+    const std::string new_name = "Journey notes";
+    click(g, first_row.x, first_row.y, 3, 600ms);
+    click_at(g, menu_rename, 600ms);
+    click_at(g, drawer_first_field);
+    key("ctrl+a");
+    type_text(new_name);
+    click_at(g, rename_save);
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = stored_conversation(data_dir(), conversation);
+        return stored && stored->name == new_name;
+    })) << program->output();
+    EXPECT_FALSE(star_shown(g));
+    click(g, first_row.x, first_row.y, 3, 600ms);
+    click_at(g, menu_star);
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = stored_conversation(data_dir(), conversation);
+        return stored && stored->starred;
+    })) << program->output();
+    move_to(g, 300, 600);
+    EXPECT_TRUE(eventually([&] { return star_shown(g); }));
+    step("12_renamed_starred");
     // A point of the (selected, grey) row below its text.
     const auto row_color = [&] { return pixel(g.x + 200, g.y + 133); };
     const auto with_row = row_color();
     click_at(g, search_field);
     type_text("zzz-none");
     sleep_for(800ms);
-    step("09_search_nothing");
+    step("13_search_nothing");
     const auto without_row = row_color();
     key("ctrl+a");
     key("BackSpace");
-    type_text("first3");
+    type_text("journey");
     sleep_for(800ms);
-    step("10_search_found");
+    step("14_search_found");
     EXPECT_EQ(row_color(), with_row);
     EXPECT_NE(without_row, with_row);
     key("ctrl+a");
@@ -283,7 +385,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
         << config_text();
     EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, background(theme::ThemeVariant::RadixThemes, true)),
               background(theme::ThemeVariant::RadixThemes, true));
-    step("11_dark");
+    step("15_dark");
     click_at(g, settings_button, 1s);
     const auto settings_again = find_windows("^Settings$", 10s);
     ASSERT_EQ(settings_again.size(), 1u);
@@ -294,12 +396,12 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     click_at(s, second_look_row, 1s);
     EXPECT_TRUE(eventually([&] { return config_text().find(R"("theme_variant":"Darudi RO")") != std::string::npos; }))
         << config_text();
-    step("12_second_look_settings");
+    step("16_second_look_settings");
     send_close(settings_again[0]);
     EXPECT_TRUE(eventually([] { return windows_named("^Settings$").empty(); }));
     const auto second_dark = background(theme::ThemeVariant::BriselUI, true);
     EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, second_dark), second_dark);
-    step("13_second_look");
+    step("17_second_look");
 
     // 10. Quit, and start again: the same window, look, mode, key and words.
     const auto before = all_texts(conversation);
@@ -316,12 +418,19 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     auto stored_key = rizu_linux::read_credentials(key_target);
     ASSERT_TRUE(stored_key && *stored_key);
     EXPECT_EQ(std::string((*stored_key)->secret.begin(), (*stored_key)->secret.end()), api_key);
+    EXPECT_TRUE(key_stored(anthropic_target, anthropic_api_key));
     EXPECT_EQ(all_texts(conversation), before);
+    const auto stored = stored_conversation(data_dir(), conversation);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, new_name);
+    EXPECT_TRUE(stored->starred);
+    EXPECT_TRUE(eventually([&] { return star_shown(g); }));
     click_at(g, first_row, 1500ms);
-    step("14_restarted");
+    step("18_restarted");
     send_close(ids[0]);
     EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
 }
 
 } // namespace
 } // namespace vovud_ai_chat
+

@@ -211,6 +211,25 @@ xstd::Result<std::vector<StoredMessage>> stored_messages(const fs::path& data_di
     return out;
 }
 
+std::optional<StoredConversation> stored_conversation(const fs::path& data_dir, std::int64_t conversation_id)
+{
+    auto pool = xdb::open_main_db(data_dir);
+    if (!pool)
+        return std::nullopt;
+    auto previews = xdb::conversation::read_conversation_previews(*pool);
+    pool->close();
+    if (!previews)
+        return std::nullopt;
+    for (const auto& p : *previews)
+        if (p.id == conversation_id) {
+            StoredConversation out{.starred = p.is_pinned.value_or(false)};
+            if (p.name)
+                out.name = std::string(p.name->view());
+            return out;
+        }
+    return std::nullopt;
+}
+
 std::string integrity_check(const fs::path& database_file)
 {
     ::xdb::ConnectOptions options;

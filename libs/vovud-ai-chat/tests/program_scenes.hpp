@@ -59,6 +59,14 @@ struct StoredMessage {
 // Every message of the conversation, thread by thread, oldest first; an error
 // text when the store cannot read them.
 xstd::Result<std::vector<StoredMessage>> stored_messages(const fs::path& data_dir, std::int64_t conversation_id);
+// A conversation's row as the sidebar reads it at the next start.
+struct StoredConversation {
+    std::optional<std::string> name;
+    bool starred = false;
+};
+// The conversation's row, or none when the store cannot read it or lacks it.
+std::optional<StoredConversation> stored_conversation(const fs::path& data_dir, std::int64_t conversation_id);
+
 // "ok" when SQLite finds the database sound.
 std::string integrity_check(const fs::path& database_file);
 

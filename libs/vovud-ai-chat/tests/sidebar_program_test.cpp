@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "program_fixture.hpp"
+#include "program_scenes.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
 #include "vovud-ai-chat/xdb/main_db.hpp"
 #include "xdb/pool.hpp"
@@ -45,20 +46,6 @@ protected:
         }
         return ids;
     }
-    // The stored preview of a conversation, as the next start reads it.
-    std::optional<xmodels::ConversationPreview> stored(std::int64_t id)
-    {
-        auto pool = xdb::open_main_db(data_folder());
-        if (!pool)
-            return std::nullopt;
-        auto previews = xdb::conversation::read_conversation_previews(*pool);
-        if (!previews)
-            return std::nullopt;
-        for (const auto& p : *previews)
-            if (p.id == id)
-                return p;
-        return std::nullopt;
-    }
 };
 
 // Points of the window's client area, for the default 300 px sidebar.
@@ -92,16 +79,16 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     type_text(" and borrows");
     click(g, 845, 196);
     EXPECT_TRUE(eventually([&] {
-        auto p = stored(rust);
-        return p && p->name && p->name->view() == "Rust lifetimes and borrows";
+        auto p = stored_conversation(data_folder(), rust);
+        return p && p->name == "Rust lifetimes and borrows";
     })) << program->output();
 
     // Star moves the row to the top.
     click(g, row_x, row_y(1), 3);
     click(g, row_x + 40, row_y(1) + 26);
     EXPECT_TRUE(eventually([&] {
-        auto p = stored(rust);
-        return p && p->is_pinned.value_or(false);
+        auto p = stored_conversation(data_folder(), rust);
+        return p && p->starred;
     })) << program->output();
     sleep_for(500ms);
     screenshot("sidebar_starred.png");

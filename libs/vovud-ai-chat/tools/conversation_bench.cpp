@@ -5,6 +5,11 @@
 // rounds of the same run.
 //
 //     conversation_bench [rounds] [chromium]
+//     conversation_bench --idle [minutes]
+//
+// --idle follows the program's resident memory instead: a short
+// conversation open, a reply streamed every 10 s, memory sampled before each
+// send, printed as start, max and end and the slope per minute.
 //
 // Needs the session's keyring (run it under scripts/with-services) and
 // xdotool. The program reports its frame durations (layout, paint and the
@@ -51,7 +56,9 @@ using Clock = std::chrono::steady_clock;
 const char* const bench_models[] = {"bench/alpha", "bench/beta", "bench/gamma"};
 constexpr int bench_messages = 1000;
 constexpr int stream_chunks = 240;
+constexpr int idle_stream_chunks = 50;
 constexpr auto stream_gap = 20ms;
+constexpr auto idle_period = 10s;
 
 // One message of the conversation as markdown and as the HTML it renders to.
 struct BenchMessage {
@@ -87,7 +94,8 @@ std::string stream_chunk(int k)
 // The model list and the three streams, on 127.0.0.1.
 class BenchServer {
 public:
-    BenchServer()
+    explicit BenchServer(int chunks = stream_chunks)
+        : m_chunks(chunks)
     {
         m_server.Get(R"(/open-router/api/v1/models)", [](const httplib::Request&, httplib::Response& res) {
             nlohmann::json models = {{"data", nlohmann::json::array()}};
@@ -110,7 +118,7 @@ public:
             ++m_started;
             res.set_chunked_content_provider(
                 "text/event-stream", [this, model, k = 0](std::size_t, httplib::DataSink& sink) mutable {
-                    if (k == stream_chunks) {
+                    if (k == m_chunks) {
                         const std::string end = "data: [DONE]\n\n";
                         sink.write(end.data(), end.size());
                         sink.done();
@@ -140,12 +148,14 @@ public:
 
 private:
     httplib::Server m_server;
+    int m_chunks;
     int m_port = 0;
     std::thread m_thread;
     std::atomic<int> m_started{0}, m_finished{0};
 };
 
-bool seed_database(const fs::path& data)
+// One conversation, "Bench", of `messages` messages over `threads` threads.
+bool seed_database(const fs::path& data, int threads = 3, int messages = bench_messages)
 {
     auto pool = vovud_ai_chat::xdb::open_main_db(data);
     if (!pool)
@@ -158,14 +168,14 @@ bool seed_database(const fs::path& data)
     if (!conversation || !store::conversation::update_conversation_name(**connection, *conversation, "Bench"))
         return false;
     int made = 0;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < threads; ++t) {
         vovud_ai_chat::xmodels::TransientThread settings;
         settings.provider_id = rizu::SharedString("open-router");
         settings.model_id = rizu::SharedString(bench_models[t]);
         auto thread = store::thread::create_thread(**connection, *conversation, settings);
         if (!thread)
             return false;
-        const int count = (bench_messages - made) / (3 - t);
+        const int count = (messages - made) / (threads - t);
         for (int i = 0; i < count; ++i) {
             auto m = bench_message(i);
             auto role = m.user ? vovud_ai_chat::xmodels::Role::User : vovud_ai_chat::xmodels::Role::Assistant;
@@ -175,6 +185,17 @@ bool seed_database(const fs::path& data)
         made += count;
     }
     return true;
+}
+
+// The bench provider's key, in the session's keyring.
+bool store_bench_key(const BenchServer& server)
+{
+    const std::string key = "sk-bench";
+    if (rizu_linux::write_credentials(server.base() + "/open-router#Vovud-ai-chat", "Bearer",
+                                      std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size())))
+        return true;
+    std::fputs("the keyring is not there: run under scripts/with-services\n", stderr);
+    return false;
 }
 
 std::string page_html()
@@ -336,56 +357,159 @@ std::string xdotool_output(std::vector<std::string> args)
     return out;
 }
 
-std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server)
+// The program on a copy of the seeded data, its window at 1280 x 800 and
+// the conversation opened from the sidebar.
+struct OpenProgram {
+    std::unique_ptr<rizu_test::ChildProcess> process;
+    std::string window;
+
+    OpenProgram() = default;
+    OpenProgram(OpenProgram&&) = default;
+    ~OpenProgram()
+    {
+        if (!process)
+            return;
+        rizu_test::run_command({"xdotool", "windowclose", window});
+        process->wait_exit(10s);
+    }
+};
+
+std::optional<OpenProgram> open_conversation(const fs::path& root, const fs::path& seeded, BenchServer& server,
+                                             bool profile)
 {
     fs::remove_all(root / "run");
     fs::create_directories(root / "run" / "config");
     fs::copy(seeded, root / "run" / "data", fs::copy_options::recursive);
-    const std::vector<std::string> env{"XDG_CONFIG_HOME=" + (root / "run" / "config").string(),
-                                       "XDG_DATA_HOME=" + (root / "run" / "data").string(),
-                                       "VOVUD_TEST_PROVIDER_API_BASE=" + server.base(),
-                                       "VOVUD_TEST_RELEASE_BASE=" + server.base() + "/updates", "VOVUD_PROFILE=1",
-                                       "WAYLAND_DISPLAY"};
-    rizu_test::ChildProcess program({VOVUD_AI_CHAT_EXE}, env);
-    std::string window;
-    for (auto deadline = Clock::now() + 60s; window.empty() && Clock::now() < deadline; std::this_thread::sleep_for(100ms))
-        window = xdotool_output({"search", "--onlyvisible", "--name", "^Vovud AI Chat$"});
-    if (window.empty() || window.find('\n') != std::string::npos)
+    std::vector<std::string> env{"XDG_CONFIG_HOME=" + (root / "run" / "config").string(),
+                                 "XDG_DATA_HOME=" + (root / "run" / "data").string(),
+                                 "VOVUD_TEST_PROVIDER_API_BASE=" + server.base(),
+                                 "VOVUD_TEST_RELEASE_BASE=" + server.base() + "/updates", "WAYLAND_DISPLAY"};
+    if (profile)
+        env.push_back("VOVUD_PROFILE=1");
+    OpenProgram program;
+    auto process = std::make_unique<rizu_test::ChildProcess>(std::vector<std::string>{VOVUD_AI_CHAT_EXE}, env);
+    for (auto deadline = Clock::now() + 60s; program.window.empty() && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+        program.window = xdotool_output({"search", "--onlyvisible", "--name", "^Vovud AI Chat$"});
+    if (program.window.empty() || program.window.find('\n') != std::string::npos)
         return std::nullopt;
-    rizu_test::run_command({"xdotool", "windowsize", window, "1280", "800"});
-    rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
+    program.process = std::move(process);
+    rizu_test::run_command({"xdotool", "windowsize", program.window, "1280", "800"});
+    rizu_test::run_command({"xdotool", "windowmove", program.window, "0", "0"});
     std::this_thread::sleep_for(2500ms);
-    // The conversation from the sidebar, then a message from the composer.
     rizu_test::run_command({"xdotool", "mousemove", "120", "110", "click", "1"});
     std::this_thread::sleep_for(4s);
+    return program;
+}
+
+// Types a message in the composer and parks the pointer where nothing
+// reacts to it; Return sends it.
+void type_message()
+{
     rizu_test::run_command({"xdotool", "mousemove", "800", "723", "click", "1"});
     std::this_thread::sleep_for(300ms);
     rizu_test::run_command({"xdotool", "type", "Go on"});
-    // Park the pointer where nothing reacts to it.
     rizu_test::run_command({"xdotool", "mousemove", "140", "600"});
-    const int started = server.started(), finished = server.finished();
-    const std::size_t from = program.output().size();
-    rizu_test::run_command({"xdotool", "key", "Return"});
-    for (auto deadline = Clock::now() + 60s; server.finished() < finished + 3 && Clock::now() < deadline;)
+}
+
+// Waits until `replies` more streams have finished since `finished`; on a
+// timeout says so and keeps the screen in `root`.
+bool wait_for_replies(BenchServer& server, const fs::path& root, int started, int finished, int replies,
+                      std::chrono::seconds limit)
+{
+    for (auto deadline = Clock::now() + limit; server.finished() < finished + replies && Clock::now() < deadline;)
         std::this_thread::sleep_for(50ms);
-    if (server.started() < started + 3 || server.finished() < finished + 3) {
-        std::fprintf(stderr, "the streams did not run: %d started, %d finished (screen in %s)\n",
-                     server.started() - started, server.finished() - finished, (root / "failed.png").c_str());
-        rizu_test::run_command({"import", "-window", "root", (root / "failed.png").string()});
+    if (server.started() >= started + replies && server.finished() >= finished + replies)
+        return true;
+    std::fprintf(stderr, "the streams did not run: %d started, %d finished (screen in %s)\n", server.started() - started,
+                 server.finished() - finished, (root / "failed.png").c_str());
+    rizu_test::run_command({"import", "-window", "root", (root / "failed.png").string()});
+    return false;
+}
+
+std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server)
+{
+    auto program = open_conversation(root, seeded, server, true);
+    if (!program)
         return std::nullopt;
-    }
-    const auto frames = frame_durations(program.output(), from);
+    type_message();
+    const int started = server.started(), finished = server.finished();
+    const std::size_t from = program->process->output().size();
+    rizu_test::run_command({"xdotool", "key", "Return"});
+    if (!wait_for_replies(server, root, started, finished, 3, 60s))
+        return std::nullopt;
+    const auto frames = frame_durations(program->process->output(), from);
     std::this_thread::sleep_for(3s);
     Round r;
-    r.idle = memory_of(program.pid());
+    r.idle = memory_of(program->process->pid());
     if (frames.empty())
         return std::nullopt;
     r.frames = frames.size();
     r.frame_min = *std::ranges::min_element(frames);
     r.frame_median = median(frames);
-    rizu_test::run_command({"xdotool", "windowclose", window});
-    program.wait_exit(10s);
     return r;
+}
+
+// Resident memory over `minutes` with a short conversation open and a reply
+// streamed every period; a slope near zero is flat.
+int idle_run(double minutes)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    BenchServer server(idle_stream_chunks);
+    const fs::path root = fs::temp_directory_path() / ("vovud-idle-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
+        return 1;
+    auto program = open_conversation(root, root / "seeded", server, false);
+    if (!program) {
+        std::fputs("the program's window did not show\n", stderr);
+        return 1;
+    }
+    const int sends = std::max(1, static_cast<int>(minutes * 60s / idle_period));
+    std::vector<double> at_s, rss_mb;
+    const auto start = Clock::now();
+    for (int i = 0; i <= sends; ++i) {
+        std::this_thread::sleep_until(start + i * idle_period);
+        const double t = std::chrono::duration<double>(Clock::now() - start).count();
+        const double rss = memory_of(program->process->pid()).rss / 1024.0;
+        at_s.push_back(t);
+        rss_mb.push_back(rss);
+        std::printf("%6.0f s  RSS %7.1f MB\n", t, rss);
+        std::fflush(stdout);
+        if (i == sends)
+            break;
+        type_message();
+        const int started = server.started(), finished = server.finished();
+        rizu_test::run_command({"xdotool", "key", "Return"});
+        if (!wait_for_replies(server, root, started, finished, 1, idle_period - 1s))
+            return 1;
+    }
+    program.reset();
+    fs::remove_all(root);
+    // Least squares over all samples, and over the second half alone (after
+    // caches have filled).
+    auto slope = [&](std::size_t from) {
+        const double n = static_cast<double>(at_s.size() - from);
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (std::size_t i = from; i < at_s.size(); ++i) {
+            sx += at_s[i] / 60;
+            sy += rss_mb[i];
+            sxx += at_s[i] / 60 * at_s[i] / 60;
+            sxy += at_s[i] / 60 * rss_mb[i];
+        }
+        const double d = n * sxx - sx * sx;
+        return d > 0 ? (n * sxy - sx * sy) / d : 0.0;
+    };
+    std::printf("\nidle run of %.1f min, a reply every %lld s, %zu samples:\n", at_s.back() / 60,
+                static_cast<long long>(idle_period.count()), at_s.size());
+    std::printf("RSS start %.1f MB, max %.1f MB, end %.1f MB; slope %.2f MB/min (second half %.2f MB/min)\n",
+                rss_mb.front(), *std::ranges::max_element(rss_mb), rss_mb.back(), slope(0), slope(at_s.size() / 2));
+    return 0;
 }
 
 std::optional<Round> chromium_round(const fs::path& root, const std::string& chromium)
@@ -428,6 +552,8 @@ void print_round(const char* name, int i, const Round& r)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--idle")
+        return idle_run(argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const std::string chromium = argc > 2 ? argv[2] : "chromium";
 
@@ -437,12 +563,8 @@ int main(int argc, char** argv)
         return 1;
     }
     BenchServer server;
-    const std::string key = "sk-bench";
-    if (!rizu_linux::write_credentials(server.base() + "/open-router#Vovud-ai-chat", "Bearer",
-                                       std::span(reinterpret_cast<const std::uint8_t*>(key.data()), key.size()))) {
-        std::fputs("the keyring is not there: run under scripts/with-services\n", stderr);
+    if (!store_bench_key(server))
         return 1;
-    }
     const fs::path root = fs::temp_directory_path() / ("vovud-conversation-bench-" + std::to_string(getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "seeded");

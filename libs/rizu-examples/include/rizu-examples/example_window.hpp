@@ -1,16 +1,25 @@
 #pragma once
 
-// What the example programs share: a line printer that scripts can follow,
+// What the example programs share: starting the application on the Linux
+// platform with the embedded fonts, a line printer that scripts can follow,
 // and opening the one window whose root view holds the focus.
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <rizu/app.hpp>
 #include <rizu/view.hpp>
 
 namespace rizu_examples {
+
+// The application on the Linux platform with the embedded fonts added; none
+// (the reason written to standard error) when it cannot start.
+std::shared_ptr<rizu::App> launch_example_app();
+
+// The window's place and size from the arguments "X Y W H" where given.
+rizu::Bounds<rizu::Pixels> bounds_from_args(int argc, char** argv, rizu::Bounds<rizu::Pixels> fallback);
 
 // Writes one line to standard output at once, so a driving script sees it.
 inline void say(const std::string& line)

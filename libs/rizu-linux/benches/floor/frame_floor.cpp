@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,17 +86,32 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double process_cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct FrameTimes {
+    double median_ms = 0;
+    // CPU of every thread (the driver's rasterisers too) per frame, which a
+    // loaded machine disturbs less than the wall time.
+    double cpu_ms = 0;
+};
+
 template <typename Draw>
-double median_frame_ms(int frames, Draw draw)
+FrameTimes frame_times(int frames, Draw draw)
 {
     std::vector<double> times;
+    const double cpu_start = process_cpu_ms();
     for (int f = 0; f < frames; ++f) {
         auto start = std::chrono::steady_clock::now();
         draw();
         glFinish();
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    return median(times);
+    return {median(times), (process_cpu_ms() - cpu_start) / frames};
 }
 
 // ---- ours ----------------------------------------------------------------
@@ -357,19 +373,22 @@ int main(int argc, char** argv)
             if (!write_png(png, ours.renderer->read_pixels()))
                 fmt::print(stderr, "could not write {}\n", png);
         }
-        std::vector<double> ours_ms, anchor_ms, ratios;
+        std::vector<double> ours_ms, anchor_ms, ratios, ours_cpu, anchor_cpu, cpu_ratios;
         for (int r = 0; r < rounds; ++r) {
-            double a, o;
+            FrameTimes a, o;
             if (r % 2 == 0) {
-                o = median_frame_ms(frames, [&] { ours.draw(); });
-                a = median_frame_ms(frames, [&] { anchor.draw(); });
+                o = frame_times(frames, [&] { ours.draw(); });
+                a = frame_times(frames, [&] { anchor.draw(); });
             } else {
-                a = median_frame_ms(frames, [&] { anchor.draw(); });
-                o = median_frame_ms(frames, [&] { ours.draw(); });
+                a = frame_times(frames, [&] { anchor.draw(); });
+                o = frame_times(frames, [&] { ours.draw(); });
             }
-            ours_ms.push_back(o);
-            anchor_ms.push_back(a);
-            ratios.push_back(o / a);
+            ours_ms.push_back(o.median_ms);
+            anchor_ms.push_back(a.median_ms);
+            ratios.push_back(o.median_ms / a.median_ms);
+            ours_cpu.push_back(o.cpu_ms);
+            anchor_cpu.push_back(a.cpu_ms);
+            cpu_ratios.push_back(o.cpu_ms / a.cpu_ms);
         }
         fmt::print("chat-like screen {}x{}: {} glyphs, {} quads, {} shadows; {} rounds of {} frames\n", kWidth,
                    kHeight, screen.glyphs.size(), screen.quads.size(), screen.shadows.size(), rounds, frames);
@@ -379,6 +398,11 @@ int main(int argc, char** argv)
                    *std::min_element(anchor_ms.begin(), anchor_ms.end()), median(anchor_ms));
         fmt::print("ratio     min {:.2f}  median {:.2f}\n", *std::min_element(ratios.begin(), ratios.end()),
                    median(ratios));
+        auto min_of = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        fmt::print("CPU per frame: renderer min {:.2f} median {:.2f} ms, minimal GL min {:.2f} median {:.2f} ms, "
+                   "ratio min {:.2f} median {:.2f}\n",
+                   min_of(ours_cpu), median(ours_cpu), min_of(anchor_cpu), median(anchor_cpu), min_of(cpu_ratios),
+                   median(cpu_ratios));
     } catch (const std::exception& e) {
         fmt::print(stderr, "frame floor: {}\n", e.what());
         return 1;

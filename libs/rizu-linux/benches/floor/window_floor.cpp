@@ -1,12 +1,19 @@
 // Start-up against its floor: runs a framework window program and the bare
 // SDL2 + OpenGL window in interleaved rounds (under $DISPLAY) and prints, for
-// each, the time from exec to its first "frame" line and its RSS then, with
-// the min and median of the per-round ratios.
+// each, the time from exec to its first frame ("frame W H" or "first frame"
+// on standard output) and its RSS then, with the min and median of the
+// per-round ratios.
 //
-//   rizu-linux_window_floor PROGRAM BARE_WINDOW [ROUNDS]
+//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] PROGRAM BARE_WINDOW
+//
+// --size opens the bare window at the program's size; --fresh gives the
+// program empty XDG configuration and data folders under DIR in every round,
+// so each start is a first start.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +21,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -28,6 +37,9 @@ namespace {
 struct Start {
     double ms = 0;
     double rss_mb = 0;
+    // User and system time of all its threads, which a loaded machine
+    // disturbs less than the wall time.
+    double cpu_ms = 0;
 };
 
 double rss_mb(pid_t pid)
@@ -39,8 +51,14 @@ double rss_mb(pid_t pid)
     return 0;
 }
 
-// Until the program prints its first frame; then it is ended.
-std::optional<Start> first_frame(const std::string& program)
+bool is_first_frame(const std::string& line)
+{
+    return line.rfind("frame ", 0) == 0 || line == "first frame";
+}
+
+// Until the program prints its first frame; then it is ended. Its standard
+// error is dropped: a program's log would disturb the timing.
+std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -49,10 +67,25 @@ std::optional<Start> first_frame(const std::string& program)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), nullptr};
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = extra_env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        const std::string name(*e, eq ? eq - *e + 1 : std::strlen(*e));
+        if (std::none_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
+            env_strings.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     auto start = std::chrono::steady_clock::now();
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (spawned != 0) {
@@ -67,7 +100,7 @@ std::optional<Start> first_frame(const std::string& program)
             line += c;
             continue;
         }
-        if (line.rfind("frame ", 0) == 0) {
+        if (is_first_frame(line)) {
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             result = Start{ms, rss_mb(pid)};
             break;
@@ -75,8 +108,12 @@ std::optional<Start> first_frame(const std::string& program)
         line.clear();
     }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    rusage usage{};
+    wait4(pid, nullptr, 0, &usage);
     close(out[0]);
+    if (result)
+        result->cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return result;
 }
 
@@ -91,41 +128,79 @@ void print(const char* what, const std::vector<double>& ours, const std::vector<
     std::vector<double> ratios;
     for (std::size_t i = 0; i < ours.size(); ++i)
         ratios.push_back(ours[i] / bare[i]);
-    fmt::print("{}: program median {:.1f} {}, bare window median {:.1f} {}, ratio min {:.2f} median {:.2f}\n", what,
-               median(ours), unit, median(bare), unit, *std::min_element(ratios.begin(), ratios.end()),
-               median(ratios));
+    fmt::print("{}: program min {:.1f} median {:.1f} {}, bare window min {:.1f} median {:.1f} {}, "
+               "ratio min {:.2f} median {:.2f}\n",
+               what, *std::min_element(ours.begin(), ours.end()), median(ours), unit,
+               *std::min_element(bare.begin(), bare.end()), median(bare), unit,
+               *std::min_element(ratios.begin(), ratios.end()), median(ratios));
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM BARE_WINDOW [ROUNDS]\n", argv[0]);
+    int rounds = 7;
+    std::vector<std::string> bare_size;
+    std::filesystem::path fresh;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--rounds" && i + 1 < argc)
+            rounds = std::max(std::atoi(argv[++i]), 1);
+        else if (arg == "--size" && i + 2 < argc)
+            bare_size = {argv[i + 1], argv[i + 2]}, i += 2;
+        else if (arg == "--fresh" && i + 1 < argc)
+            fresh = argv[++i];
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 2) {
+        std::fprintf(stderr, "usage: %s [--rounds N] [--size W H] [--fresh DIR] PROGRAM BARE_WINDOW\n", argv[0]);
         return 2;
     }
-    int rounds = argc > 3 ? std::max(std::atoi(argv[3]), 1) : 7;
-    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss;
+    std::vector<std::string> program{positional[0]}, bare{positional[1]};
+    bare.insert(bare.end(), bare_size.begin(), bare_size.end());
+    std::vector<std::string> program_env;
+    if (!fresh.empty())
+        program_env = {"XDG_CONFIG_HOME=" + (fresh / "config").string(), "XDG_DATA_HOME=" + (fresh / "data").string()};
+    auto run_program = [&] {
+        if (!fresh.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(fresh, ec);
+            std::filesystem::create_directories(fresh / "config", ec);
+            std::filesystem::create_directories(fresh / "data", ec);
+        }
+        return first_frame(program, program_env);
+    };
+    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu;
     for (int r = 0; r < rounds; ++r) {
         std::optional<Start> o, b;
         if (r % 2 == 0) {
-            o = first_frame(argv[1]);
-            b = first_frame(argv[2]);
+            o = run_program();
+            b = first_frame(bare, {});
         } else {
-            b = first_frame(argv[2]);
-            o = first_frame(argv[1]);
+            b = first_frame(bare, {});
+            o = run_program();
         }
         if (!o || !b) {
-            std::fprintf(stderr, "a program printed no frame (is $DISPLAY set?)\n");
+            std::fprintf(stderr, "%s printed no frame (is $DISPLAY set?)\n", (o ? bare : program)[0].c_str());
             return 1;
         }
+        fmt::print("round {}: program {:.1f} ms ({:.1f} ms CPU) {:.1f} MB, bare window {:.1f} ms ({:.1f} ms CPU) {:.1f} MB\n",
+                   r + 1, o->ms, o->cpu_ms, o->rss_mb, b->ms, b->cpu_ms, b->rss_mb);
+        std::fflush(stdout);
         ours_ms.push_back(o->ms);
         bare_ms.push_back(b->ms);
         ours_rss.push_back(o->rss_mb);
         bare_rss.push_back(b->rss_mb);
+        ours_cpu.push_back(o->cpu_ms);
+        bare_cpu.push_back(b->cpu_ms);
     }
+    if (std::error_code ec; !fresh.empty())
+        std::filesystem::remove_all(fresh, ec);
     fmt::print("{} rounds\n", rounds);
     print("exec to first frame", ours_ms, bare_ms, "ms");
+    print("CPU to first frame", ours_cpu, bare_cpu, "ms");
     print("RSS at first frame", ours_rss, bare_rss, "MB");
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -10,28 +11,30 @@ namespace rizu_linux {
 
 namespace {
 
-// One ring slot, 40 bytes and trivially constructible, so the ring's pages
-// are only touched as records arrive.
+// One ring slot, 32 bytes and trivially constructible, so the ring's pages
+// are only touched as records arrive. A running task's end holds kNoEnd, a
+// tick count no steady clock reaches.
 struct Record {
     const char* file;
     std::uint32_t line;
     std::uint32_t column;
     std::int64_t start;
     std::int64_t end;
-    bool has_end;
 };
-static_assert(sizeof(Record) == 40);
+static_assert(sizeof(Record) == 32);
+
+constexpr std::int64_t kNoEnd = std::numeric_limits<std::int64_t>::min();
 
 Record to_record(const TaskTiming& t)
 {
     return {t.file, t.line, t.column, t.start.time_since_epoch().count(),
-            t.end ? t.end->time_since_epoch().count() : 0, t.end.has_value()};
+            t.end ? t.end->time_since_epoch().count() : kNoEnd};
 }
 
 TaskTiming from_record(const Record& r)
 {
     auto instant = [](std::int64_t ticks) { return rizu::Instant(rizu::Instant::duration(ticks)); };
-    return {r.file, r.line, r.column, instant(r.start), r.has_end ? std::optional(instant(r.end)) : std::nullopt};
+    return {r.file, r.line, r.column, instant(r.start), r.end != kNoEnd ? std::optional(instant(r.end)) : std::nullopt};
 }
 
 struct ThreadStore {
@@ -94,7 +97,6 @@ void record_task_timing(const TaskTiming& timing)
         Record& newest = store.ring[(store.start + store.len - 1) % capacity];
         if (same_place(newest, record)) {
             newest.end = record.end;
-            newest.has_end = record.has_end;
             return;
         }
     }

@@ -43,6 +43,9 @@ enum QuadVariant : std::uint8_t { SolidQuad = 0, PlainOutlineQuad = 1, FullQuad 
 // Shadows of circular corners skip the superellipse distance.
 enum ShadowVariant : std::uint8_t { PlainCornerShadow = 0, FullShadow = 2 };
 constexpr std::uint8_t kFullVariant = 2;
+// The most pixels of quads that one draw shades with a larger program than
+// they need, so as to save a draw call.
+constexpr float kMergedArea = 16384;
 
 // Whether a batch tests the rounded content mask per pixel; the unmasked
 // programs are only used when no primitive of the batch has a rounded mask.
@@ -665,12 +668,18 @@ struct GlRenderer::Impl {
         return draw_instances(ShadowPipeline, shadows, batch, plain ? PlainCornerShadow : FullShadow);
     }
 
-    // Consecutive ranges of one program are merged into one draw.
+    // Consecutive ranges are merged into one draw. Ranges of different
+    // programs are merged too, under the larger program, while the pixels that
+    // merging shades with it stay few: a draw call costs a software rasteriser
+    // more than a few thousand pixels of the larger shader, and the variants
+    // shade every quad alike.
     xstd::Result<void> draw_quads_of(const rizu::PrimitiveBatch& batch)
     {
         Pipeline& p = pipelines[QuadPipeline];
         std::uint32_t pending_start = 0, pending_end = 0;
         QuadVariant pending_variant = FullQuad;
+        // Pixels of the pending draw, and of those the ones its program is larger for.
+        float pending_area = 0, pending_excess = 0;
         auto flush = [&]() -> xstd::Result<void> {
             if (pending_end > pending_start) {
                 MaskTest mask = mask_test_of(quad_upload, pending_start, pending_end);
@@ -684,13 +693,25 @@ struct GlRenderer::Impl {
         auto add = [&](std::uint32_t start, std::uint32_t end, QuadVariant variant) -> xstd::Result<void> {
             if (end <= start)
                 return {};
-            if (pending_end > pending_start && (pending_variant != variant || pending_end != start))
+            float area = quads_area(start, end);
+            if (pending_end > pending_start) {
+                float excess = variant == pending_variant ? pending_excess
+                               : variant > pending_variant ? pending_area
+                                                           : pending_excess + area;
+                if (pending_end == start && excess <= kMergedArea) {
+                    pending_end = end;
+                    pending_area += area;
+                    pending_excess = excess;
+                    pending_variant = std::max(pending_variant, variant);
+                    return {};
+                }
                 GL_TRY(flush());
-            if (pending_end <= pending_start) {
-                pending_start = start;
-                pending_variant = variant;
             }
+            pending_start = start;
             pending_end = end;
+            pending_variant = variant;
+            pending_area = area;
+            pending_excess = 0;
             return {};
         };
         auto run = std::lower_bound(quad_runs.begin(), quad_runs.end(), batch.start,
@@ -700,6 +721,15 @@ struct GlRenderer::Impl {
                 GL_TRY(add(std::max(run->bounds[v], batch.start), std::min(run->bounds[v + 1], batch.end),
                            static_cast<QuadVariant>(v)));
         return flush();
+    }
+
+    // Pixels covered by uploaded quads [start, end).
+    float quads_area(std::uint32_t start, std::uint32_t end) const
+    {
+        float area = 0;
+        for (std::uint32_t i = start; i < end; ++i)
+            area += quad_upload[i].bounds.size.width.value * quad_upload[i].bounds.size.height.value;
+        return area;
     }
 
     // The quads as uploaded: each run of one order grouped by variant.

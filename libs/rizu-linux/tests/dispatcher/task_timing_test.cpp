@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "rizu-linux/dispatcher/task_timing.hpp"
@@ -33,6 +34,29 @@ TEST(TaskTiming, ATaskStartsOneRecordAndCompletesIt)
         for (const auto& thread : get_all_timings())
             listed = listed || thread.thread_id == std::this_thread::get_id();
         EXPECT_TRUE(listed);
+    }).join();
+}
+
+TEST(TaskTiming, RecordsReadBackAsTheyWereGiven)
+{
+    std::thread([] {
+        const TaskTiming given[] = {
+            {"x.cpp", 0, 0, at(0), at(0)},
+            {"y.cpp", 4'000'000'000u, 4'000'000'000u, at(-5), std::nullopt},
+            {"z.cpp", 7, 9, at(std::numeric_limits<std::int64_t>::max()), at(std::numeric_limits<std::int64_t>::max())},
+            {"w.cpp", 1, 1, at(100), at(-1)},
+        };
+        for (const auto& t : given)
+            record_task_timing(t);
+        auto read = get_current_thread_timings();
+        ASSERT_EQ(read.timings.size(), std::size(given));
+        for (std::size_t i = 0; i < std::size(given); ++i) {
+            EXPECT_STREQ(read.timings[i].file, given[i].file);
+            EXPECT_EQ(read.timings[i].line, given[i].line);
+            EXPECT_EQ(read.timings[i].column, given[i].column);
+            EXPECT_EQ(read.timings[i].start, given[i].start);
+            EXPECT_EQ(read.timings[i].end, given[i].end) << i;
+        }
     }).join();
 }
 

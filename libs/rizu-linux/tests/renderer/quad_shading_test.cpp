@@ -239,6 +239,42 @@ TEST(QuadShading, QuadsOfEveryKindKeepTheirDrawOrder)
     EXPECT_NEAR(pixel(image, 8, 8).g, 0, 1e-3);
 }
 
+TEST(QuadShading, QuadsDrawnTogetherMatchEachDrawnAlone)
+{
+    // Neighbouring quads of different kinds share draws; every byte must be
+    // what the quad's own program gives. The large quad stays a draw of its own.
+    std::vector<rizu::Quad> quads;
+    for (int i = 0; i < 12; ++i) {
+        rizu::Quad q = quad(bounds(1 + (i % 6) * 10.0f, 1 + (i / 6) * 10.0f, 8, 8), i % 3 ? kRed : kBlue);
+        if (i % 3 == 1)
+            q.corner_radii = corners(3);
+        if (i % 4 == 3) {
+            q.border_widths = {rizu::ScaledPixels(1), rizu::ScaledPixels(1), rizu::ScaledPixels(1),
+                               rizu::ScaledPixels(1)};
+            q.border_color = kGreen;
+            q.border_style = i % 8 == 3 ? 1 : 0;
+        }
+        if (i == 5)
+            q = gradient_quad(q.bounds, 90, {{0, kRed}, {1, kGreen}});
+        quads.push_back(q);
+    }
+    quads.push_back(quad(bounds(0, 21, 200, 150), kGreen));
+    rizu::Scene together;
+    for (const auto& q : quads)
+        together.insert_primitive(q);
+    Image all = render(together, 200, 172);
+    for (const auto& q : quads) {
+        rizu::Scene alone;
+        alone.insert_primitive(q);
+        Image one = render(alone, 200, 172);
+        auto x0 = static_cast<std::uint32_t>(q.bounds.origin.x.value);
+        auto y0 = static_cast<std::uint32_t>(q.bounds.origin.y.value);
+        for (std::uint32_t y = y0; y < y0 + static_cast<std::uint32_t>(q.bounds.size.height.value); ++y)
+            for (std::uint32_t x = x0; x < x0 + static_cast<std::uint32_t>(q.bounds.size.width.value); ++x)
+                ASSERT_TRUE(std::equal(one.at(x, y), one.at(x, y) + 4, all.at(x, y))) << x << "," << y;
+    }
+}
+
 TEST(QuadShading, CheckerboardLeavesEvenCellsTransparent)
 {
     rizu::Scene scene;

@@ -1,5 +1,6 @@
 #include "headless/components/motion/motion.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -17,6 +18,10 @@ namespace motion_impl {
 constexpr const char* renderer_target = "headless::components::motion::motion::xrenderer";
 constexpr const char* transform_target = "headless::components::motion::motion_value::motion_transform";
 constexpr float epsilon = 1.1920929e-7f;
+// Springs are integrated in steps of at most this many seconds, and at most
+// this span per frame.
+constexpr float max_spring_step = 1.0f / 240;
+constexpr float max_spring_span = 1.0f;
 
 void notify_listeners(const MotionValue& v)
 {
@@ -127,17 +132,28 @@ void MotionValue::step(rizu::Instant now)
         return;
     }
     case MotionAnimation::Kind::Spring: {
-        const float dt = animation.last_step ? std::chrono::duration<float>(now - *animation.last_step).count() : 0.0f;
-        if (animation.rest_delta > std::abs(target - current) && animation.rest_speed > std::abs(animation.velocity)) {
-            from = current = target;
-            completed = true;
-            animation.velocity = 0;
-            return;
-        }
-        const float acceleration =
-            (-animation.damping * animation.velocity - animation.stiffness * (current - target)) / animation.mass;
-        animation.velocity += acceleration * dt;
-        current += animation.velocity * dt;
+        float elapsed =
+            animation.last_step ? std::chrono::duration<float>(now - *animation.last_step).count() : 0.0f;
+        // Frames can come far apart (a slow machine, a busy window); one
+        // long Euler step makes a stiff spring gain energy until it reaches
+        // infinity. Short sub-steps keep it on its path; a gap longer than a
+        // second counts as one second.
+        elapsed = std::clamp(elapsed, 0.0f, max_spring_span);
+        do {
+            if (animation.rest_delta > std::abs(target - current) &&
+                animation.rest_speed > std::abs(animation.velocity)) {
+                from = current = target;
+                completed = true;
+                animation.velocity = 0;
+                return;
+            }
+            const float dt = std::min(elapsed, max_spring_step);
+            const float acceleration =
+                (-animation.damping * animation.velocity - animation.stiffness * (current - target)) / animation.mass;
+            animation.velocity += acceleration * dt;
+            current += animation.velocity * dt;
+            elapsed -= dt;
+        } while (elapsed > 0);
         notify_listeners(*this);
         completed = false;
         animation.last_step = now;
