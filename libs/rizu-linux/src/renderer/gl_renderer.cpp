@@ -54,6 +54,7 @@ enum MaskTest : std::uint8_t { Unmasked = 0, Masked = 1 };
 struct Pipeline {
     const char* label = "";
     std::size_t stride = 0;
+    // Records the buffer holds, or will hold when first made.
     std::size_t buffer_size = 0;
     Blend blend = Blend::Standard;
     bool clips = true;
@@ -534,8 +535,9 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    // Buffers only: each program is linked by the first draw that needs it,
-    // so a window's first frame waits for the few it draws with.
+    // Descriptions only: each kind's buffer is made by the first frame that
+    // draws the kind, and each program linked by the first draw that needs
+    // it, so a window's first frame waits for the few it draws with.
     xstd::Result<void> create_pipelines()
     {
         for (std::size_t i = 0; i < PipelineCount; ++i) {
@@ -543,9 +545,9 @@ struct GlRenderer::Impl {
             Pipeline p;
             p.label = desc.label;
             p.stride = desc.stride;
+            p.buffer_size = desc.initial;
             p.blend = desc.blend;
             p.clips = desc.clips;
-            GL_TRY(create_buffer(p, desc.initial));
             pipelines[i] = p;
         }
         return {};
@@ -625,6 +627,8 @@ struct GlRenderer::Impl {
             std::size_t capacity = grown_capacity(n);
             XLOG_DEBUG(kTarget, "Updating {} buffer size from {} to {}", p.label, p.buffer_size, capacity);
             GL_TRY(create_buffer(p, capacity));
+        } else if (p.buffer == 0) {
+            GL_TRY(create_buffer(p, p.buffer_size));
         }
         clear_gl_errors();
         glBindBuffer(GL_TEXTURE_BUFFER, p.buffer);

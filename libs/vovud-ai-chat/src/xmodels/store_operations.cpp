@@ -52,19 +52,6 @@ std::optional<rizu::Entity<Thread>> find_thread(rizu::App& app, const AIChatWind
     return std::nullopt;
 }
 
-std::optional<rizu::Entity<Message>> find_message(rizu::App& app, const AIChatWindowState& state,
-                                                  std::int64_t thread_id, std::int64_t message_id)
-{
-    auto thread = find_thread(app, state, thread_id);
-    if (!thread)
-        return std::nullopt;
-    for (const auto& handle : thread->read(app).message_vec_entity.read(app)) {
-        if (handle.read(app).id == message_id)
-            return handle;
-    }
-    return std::nullopt;
-}
-
 void set_is_pinned(rizu::App& app, const rizu::Entity<Message>& message, bool value)
 {
     message.update(app, [&](Message& m, rizu::Context<Message>&) { m.is_pinned = value; });
@@ -130,6 +117,19 @@ void drop_bookmarks(rizu::App& app, const VecEntity<Message>& bookmarks, const s
 }
 
 } // namespace
+
+std::optional<rizu::Entity<Message>> find_message(rizu::App& app, const AIChatWindowState& state,
+                                                  std::int64_t thread_id, std::int64_t message_id)
+{
+    auto thread = find_thread(app, state, thread_id);
+    if (!thread)
+        return std::nullopt;
+    for (const auto& handle : thread->read(app).message_vec_entity.read(app)) {
+        if (handle.read(app).id == message_id)
+            return handle;
+    }
+    return std::nullopt;
+}
 
 void conversation::update_conversation_is_web_search_enabled(rizu::App& app,
                                                              const rizu::Entity<AIChatWindowState>& state,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <source_location>
 
 #include "rizu/app_core.hpp"
@@ -13,6 +14,11 @@
 // rolled back. The application needs the globals xruntime::AsyncRuntime and
 // DataFolder.
 namespace vovud_ai_chat::xmodels {
+
+// The open conversation's message `message_id` in thread `thread_id`, while
+// both are still there.
+std::optional<rizu::Entity<Message>> find_message(rizu::App& app, const AIChatWindowState& state,
+                                                  std::int64_t thread_id, std::int64_t message_id);
 
 namespace conversation {
 // The switches of an open conversation; `shown` is the value drawn, the new

@@ -6,6 +6,7 @@
 #include "rizu/clipboard.hpp"
 #include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xerod/ordered_writes.hpp"
+#include "vovud-ai-chat/xmodels/store_operations.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
@@ -13,20 +14,6 @@ namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
 namespace actions_detail {
 
 using xmodels::AsyncStatus;
-
-std::optional<rizu::Entity<xmodels::Message>> find_message(rizu::App& app, const xmodels::AIChatWindowState& state,
-                                                           std::int64_t thread_id, std::int64_t message_id)
-{
-    for (const auto& thread : state.conversation.read(app).thread_vec_entity.read(app)) {
-        if (thread.read(app).id != thread_id)
-            continue;
-        for (const auto& message : thread.read(app).message_vec_entity.read(app))
-            if (message.read(app).id == message_id)
-                return message;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 } // namespace actions_detail
 
@@ -113,7 +100,7 @@ bool save_edited_message(rizu::App& app, const rizu::Entity<xmodels::AIChatWindo
                          std::int64_t thread_id, std::int64_t message_id, const std::vector<ai::Part>& parts,
                          const std::map<std::size_t, std::string>& texts)
 {
-    auto message = find_message(app, state.read(app), thread_id, message_id);
+    auto message = xmodels::find_message(app, state.read(app), thread_id, message_id);
     if (!message)
         return false;
     auto content = edited_content(parts, texts);

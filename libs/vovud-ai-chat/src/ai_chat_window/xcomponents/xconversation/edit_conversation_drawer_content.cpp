@@ -72,7 +72,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_conversation_drawer_content(
         auto dismiss = d.popper_state()->renderer();
         d.props().header = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
             [dismiss](const headless::DrawerOptions& o, Window&, App& app) {
-                return drawer_header(SharedString::from_static("Conversation"), dismiss, o.size, app);
+                return drawer_header(SharedString::from_static("Conversation"), close_button(dismiss), o.size, app);
             });
         d.props().body = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
             [dismiss, pending, window_state, conversation_id](const headless::DrawerOptions& o, Window&, App& app) {

@@ -8,9 +8,6 @@
 
 #include "rizu/entity_map.hpp"
 
-namespace rizu {
-class App;
-}
 namespace vovud_ui {
 class DialogContent;
 }

@@ -9,9 +9,6 @@
 
 #include "rizu/entity_map.hpp"
 
-namespace rizu {
-class App;
-}
 namespace headless {
 struct PopperContentRenderer;
 }

@@ -7,8 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "../../overlay_parts.hpp"
 #include "headless/components/popper/popper_content.hpp"
-#include "headless/components/tooltip/tooltip.hpp"
 #include "rizu-image/img.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
@@ -40,49 +40,9 @@ constexpr std::string_view delete_message_target =
 
 void overlay_click(vovud_ui::Button& button, OverlayClick click)
 {
-    button.base_mut().click_listeners.push_back(
-        std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
-            [click = std::move(click)](const rizu::ClickEvent&, rizu::Window& w, rizu::App& a) { click(w, a); }));
-}
-
-void overlay_tooltip(vovud_ui::Button& button, rizu::SharedString text)
-{
-    button.base_mut().tooltip_builder = rizu::TooltipBuilder{
-        std::make_shared<rizu::UniqueFunction<rizu::AnyView(rizu::Window&, rizu::App&)>>(
-            [text = std::move(text)](rizu::Window&, rizu::App& app) {
-                return rizu::AnyView::from(headless::Tooltip::text(text, app));
-            }),
-        false};
-}
-
-void overlay_dismiss(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
-{
-    headless::emit_dismiss_event(renderer, app);
-}
-
-rizu::AnyElement overlay_cancel(rizu::Entity<PopperContentRenderer> renderer)
-{
-    auto button = vovud_ui::Button().label(rizu::SharedString::from_static("Cancel"))
-                      .color_variant(theme::ColorVariant::Muted)
-                      .variant(vovud_ui::ButtonVariant::Soft);
-    overlay_click(button, [renderer](rizu::Window&, rizu::App& app) { overlay_dismiss(renderer, app); });
-    return std::move(button).into_any_element();
-}
-
-// A drawer's header: its title and the close button.
-rizu::AnyElement overlay_header(const char* title, const rizu::Entity<PopperContentRenderer>& renderer,
-                               std::uint8_t size, rizu::App& app)
-{
-    auto close = vovud_ui::Button().icon(TablerIcon::X).icon_only(true).variant(vovud_ui::ButtonVariant::Ghost);
-    overlay_click(close, [renderer](rizu::Window&, rizu::App& app) { overlay_dismiss(renderer, app); });
-    return vovud_ui::drawer_top_section_style(rizu::div(), size, app)
-        .flex()
-        .flex_row()
-        .items_center()
-        .justify_between()
-        .child(rizu::div().child(rizu::SharedString::from_static(title)))
-        .child(std::move(close).into_any_element())
-        .into_any_element();
+    add_button_click(button, [click = std::move(click)](const rizu::ClickEvent&, rizu::Window& w, rizu::App& a) {
+        click(w, a);
+    });
 }
 
 rizu::Hsla overlay_border(rizu::App& app)
@@ -97,19 +57,6 @@ float overlay_space(rizu::App& app, std::size_t step)
     if (const auto* t = app.try_global<theme::Theme>())
         return t->space[step - 1];
     return theme::space_scale(1.0f)[step - 1];
-}
-
-std::optional<xmodels::Message> overlay_message(rizu::App& app, const xmodels::AIChatWindowState& state,
-                                             std::int64_t thread_id, std::int64_t message_id)
-{
-    for (const auto& thread : state.conversation.read(app).thread_vec_entity.read(app)) {
-        if (thread.read(app).id != thread_id)
-            continue;
-        for (const auto& message : thread.read(app).message_vec_entity.read(app))
-            if (message.read(app).id == message_id)
-                return message.read(app);
-    }
-    return std::nullopt;
 }
 
 // The frame of an attached file: a PNG or JPG shows its picture.
@@ -152,7 +99,7 @@ rizu::Entity<vovud_ui::DialogContent> delete_confirmation(rizu::SharedString tit
                                   .color_variant(theme::ColorVariant::Danger);
                 overlay_click(remove, [renderer, confirm](rizu::Window&, rizu::App& app) {
                     confirm(app);
-                    overlay_dismiss(renderer, app);
+                    headless::emit_dismiss_event(renderer, app);
                 });
                 return rizu::div()
                     .flex()
@@ -164,7 +111,7 @@ rizu::Entity<vovud_ui::DialogContent> delete_confirmation(rizu::SharedString tit
                                .flex_row()
                                .justify_end()
                                .gap(rizu::DefiniteLength(rizu::Pixels(overlay_space(app, 2))))
-                               .child(overlay_cancel(renderer))
+                               .child(cancel_button(renderer, vovud_ui::ButtonVariant::Soft).into_any_element())
                                .child(std::move(remove).into_any_element()))
                     .into_any_element();
             });
@@ -204,8 +151,9 @@ rizu::Entity<vovud_ui::DrawerContent> edit_message_drawer(const rizu::Entity<xmo
                                                           rizu::App& app)
 {
     constexpr std::uint8_t size = 4;
-    auto found = overlay_message(app, state.read(app), thread_id, message_id);
-    auto parts = std::make_shared<const std::vector<ai::Part>>(edited_parts(found ? found->content : std::nullopt));
+    auto found = xmodels::find_message(app, state.read(app), thread_id, message_id);
+    auto parts =
+        std::make_shared<const std::vector<ai::Part>>(edited_parts(found ? found->read(app).content : std::nullopt));
     // The texts as typed, by part position; a save reads them.
     auto texts = std::make_shared<std::map<std::size_t, std::string>>();
     for (std::size_t i = 0; i < parts->size(); ++i)
@@ -219,7 +167,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_message_drawer(const rizu::Entity<xmo
         d.props().header = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
             [renderer](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
-                return overlay_header("Message", renderer, o.size, app);
+                return drawer_header(rizu::SharedString::from_static("Message"), close_button(renderer), o.size, app);
             });
         d.props().body = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
@@ -257,7 +205,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_message_drawer(const rizu::Entity<xmo
                                 .color_variant(theme::ColorVariant::Primary);
                 overlay_click(save, [renderer, parts, texts, state, thread_id, message_id](rizu::Window&, rizu::App& app) {
                     if (save_edited_message(app, state, thread_id, message_id, *parts, *texts))
-                        overlay_dismiss(renderer, app);
+                        headless::emit_dismiss_event(renderer, app);
                 });
                 return rizu::div()
                     .flex()
@@ -268,7 +216,7 @@ rizu::Entity<vovud_ui::DrawerContent> edit_message_drawer(const rizu::Entity<xmo
                                .flex_row()
                                .justify_end()
                                .gap(rizu::DefiniteLength(rizu::Pixels(overlay_space(app, 2))))
-                               .child(overlay_cancel(renderer))
+                               .child(cancel_button(renderer, vovud_ui::ButtonVariant::Soft).into_any_element())
                                .child(std::move(save).into_any_element()))
                     .into_any_element();
             });
@@ -285,7 +233,8 @@ rizu::Entity<vovud_ui::DrawerContent> bookmarks_drawer(const rizu::Entity<xmodel
         d.props().header = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
             [renderer](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
-                return overlay_header("Bookmarked messages", renderer, o.size, app);
+                return drawer_header(rizu::SharedString::from_static("Bookmarked messages"), close_button(renderer), o.size,
+                                     app);
             });
         d.props().body = std::make_shared<
             std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&, rizu::App&)>>(
@@ -304,14 +253,14 @@ rizu::Entity<vovud_ui::DrawerContent> bookmarks_drawer(const rizu::Entity<xmodel
                                     .disabled(!markdown);
                     copy.base_mut().element_id = rizu::ElementId(rizu::SharedString::from_static("Copy"),
                                                                  static_cast<std::uint64_t>(message.id));
-                    overlay_tooltip(copy, rizu::SharedString::from_static("Copy"));
+                    set_button_tooltip(copy, rizu::SharedString::from_static("Copy"));
                     if (markdown)
                         overlay_click(copy, [markdown](rizu::Window&, rizu::App& app) { copy_markdown(app, markdown); });
                     auto remove = vovud_ui::Button().icon(TablerIcon::Trash).icon_only(true)
                                       .variant(vovud_ui::ButtonVariant::Ghost);
                     remove.base_mut().element_id = rizu::ElementId(rizu::SharedString::from_static("DeleteBookmark"),
                                                                    static_cast<std::uint64_t>(message.id));
-                    overlay_tooltip(remove, rizu::SharedString::from_static("Delete bookmark"));
+                    set_button_tooltip(remove, rizu::SharedString::from_static("Delete bookmark"));
                     overlay_click(remove, [state, thread_id = message.thread_id, id = message.id](rizu::Window& w,
                                                                                              rizu::App& app) {
                         xmodels::message::delete_bookmarked_message(app, state, thread_id, id);

@@ -1,5 +1,6 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xthread/edit_thread/thread_settings_drawer.hpp"
 
+#include "../../overlay_parts.hpp"
 #include "ai-ui/model_picker.hpp"
 #include "headless/components/popper/popper_content.hpp"
 #include "rizu/div.hpp"
@@ -241,15 +242,8 @@ headless::DrawerSectionBuilder drawer_header(headless::SharedPopperContentState 
                              .icon(TablerIcon::X)
                              .variant(vovud_ui::ButtonVariant::Ghost)
                              .radius(theme::Radius::Full);
-            close.base_mut().click_listeners.push_back(
-                std::make_shared<rizu::UniqueFunction<void(const rizu::ClickEvent&, rizu::Window&, rizu::App&)>>(
-                    [popper](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                        headless::emit_dismiss_event(popper->renderer(), app);
-                    }));
-            return vovud_ui::drawer_top_section_style(rizu::div(), options.size, app)
-                .child(rizu::div().child(SharedString("Thread")))
-                .child(std::move(close).into_any_element())
-                .into_any_element();
+            dismiss_on_click(close, popper->renderer());
+            return xcomponents::drawer_header(SharedString("Thread"), std::move(close), options.size, app);
         });
 }
 
