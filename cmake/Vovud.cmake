@@ -1,10 +1,13 @@
 # vovud_library(<name> [DEPS public-deps...] [PRIVATE_DEPS deps...]
-#               [TEST_DEPS deps...] [TEST_ENV VAR=value...] [TEST_LABELS labels...])
+#               [TEST_DEPS deps...] [TEST_ENV VAR=value...] [TEST_LABELS labels...]
+#               [TEST_COST seconds])
 #
 # Builds libs/<name> as one static library from src/**/*.cpp (an interface
 # library when there are no sources), one test executable <name>_tests from
 # tests/**/*.cpp registered with CTest, and <name>_benches from benches/*.cpp
-# (built on demand, through the `benches` target or by name).
+# (built on demand, through the `benches` target or by name). TEST_COST, about
+# the seconds the tests take, lets a fresh build folder (which has no timings
+# yet) start the long test programs first.
 #
 # With VOVUD_UNITY (the default) the C++ sources of the library and of its
 # tests compile as unity files of about VOVUD_UNITY_BATCH sources each, so
@@ -91,7 +94,7 @@ function(vovud_unity_sources out tag)
 endfunction()
 
 function(vovud_library name)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TEST_COST" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV;TEST_LABELS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)
   if(srcs)
@@ -126,6 +129,9 @@ function(vovud_library name)
       if(A_TEST_LABELS)
         set_tests_properties(${name}_tests PROPERTIES LABELS "${A_TEST_LABELS}")
       endif()
+      if(A_TEST_COST)
+        set_tests_properties(${name}_tests PROPERTIES COST ${A_TEST_COST})
+      endif()
     endif()
   endif()
 
@@ -143,4 +149,61 @@ function(vovud_library name)
                             benchmark::benchmark benchmark::benchmark_main)
     endif()
   endif()
+endfunction()
+
+# vovud_test_group(<name> <group> <gtest-filter> [COST seconds] [TIMEOUT seconds])
+#
+# Runs the tests of <name>_tests that match the filter (positive patterns
+# only) as a CTest entry of its own, <name>_<group>, and leaves them out of
+# the main entry: ctest -j then spreads one long test program over the cores.
+# Tests that match no group stay in the main entry, so none is lost. The
+# entry takes the main entry's environment, labels and timeout.
+function(vovud_test_group name group filter)
+  cmake_parse_arguments(A "" "COST;TIMEOUT" "" ${ARGN})
+  set(main ${name}_tests)
+  if(NOT TEST ${main})
+    return()
+  endif()
+  if(filter MATCHES "-")
+    message(FATAL_ERROR "vovud_test_group: ${name}_${group}: negative filters cannot be left out of ${main}")
+  endif()
+  add_test(NAME ${name}_${group} COMMAND ${main} --gtest_brief=1 --gtest_filter=${filter})
+
+  get_test_property(${main} ENVIRONMENT env)
+  set(kept)
+  if(env)
+    foreach(entry IN LISTS env)
+      if(NOT entry MATCHES "^GTEST_FILTER=")
+        list(APPEND kept ${entry})
+      endif()
+    endforeach()
+  endif()
+  if(kept)
+    set_tests_properties(${name}_${group} PROPERTIES ENVIRONMENT "${kept}")
+  endif()
+  get_test_property(${main} LABELS labels)
+  if(labels)
+    set_tests_properties(${name}_${group} PROPERTIES LABELS "${labels}")
+  endif()
+  get_test_property(${main} TIMEOUT timeout)
+  if(A_TIMEOUT)
+    set(timeout ${A_TIMEOUT})
+  endif()
+  if(timeout)
+    set_tests_properties(${name}_${group} PROPERTIES TIMEOUT ${timeout})
+  endif()
+  if(A_COST)
+    set_tests_properties(${name}_${group} PROPERTIES COST ${A_COST})
+  endif()
+
+  # The main entry runs what no group took.
+  get_property(taken GLOBAL PROPERTY VOVUD_TEST_GROUPS_${name})
+  if(taken)
+    set(taken "${taken}:${filter}")
+  else()
+    set(taken "${filter}")
+  endif()
+  set_property(GLOBAL PROPERTY VOVUD_TEST_GROUPS_${name} "${taken}")
+  list(APPEND kept "GTEST_FILTER=-${taken}")
+  set_tests_properties(${main} PROPERTIES ENVIRONMENT "${kept}")
 endfunction()

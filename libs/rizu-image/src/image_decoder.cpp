@@ -12,12 +12,8 @@
 #include <rizu/color.hpp>
 #include <jpeglib.h>
 #include <png.h>
-#include <tiffio.h>
-#include <webp/decode.h>
-#include <webp/demux.h>
 
-#include <ImfIO.h>
-#include <ImfRgbaFile.h>
+#include "codec_module.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
@@ -143,58 +139,37 @@ xstd::Result<ImageFrame> decode_jpeg(Bytes bytes)
     return frame;
 }
 
-// --- WebP ---
+// --- WebP, TIFF and OpenEXR, through the codec module ---
 
-xstd::Result<ImageFrame> decode_webp_still(Bytes bytes)
+RenderImage from_module(std::vector<codecs::Frame> frames)
 {
-    int w = 0, h = 0;
-    std::uint8_t* pixels = WebPDecodeBGRA(bytes.data(), bytes.size(), &w, &h);
-    if (!pixels)
-        return xstd::err("webp: cannot decode the image");
-    ImageFrame frame{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
-                     std::vector<std::uint8_t>(pixels, pixels + static_cast<std::size_t>(w) * h * 4), {}};
-    WebPFree(pixels);
-    return frame;
+    RenderImage image;
+    for (codecs::Frame& f : frames)
+        image.frames.push_back(
+            ImageFrame{f.width, f.height, std::move(f.pixels), std::chrono::milliseconds(f.delay_ms)});
+    return image;
 }
 
 xstd::Result<RenderImage> decode_webp(Bytes bytes, bool allow_animation)
 {
-    WebPBitstreamFeatures features;
-    if (WebPGetFeatures(bytes.data(), bytes.size(), &features) != VP8_STATUS_OK)
-        return xstd::err("webp: not a WebP image");
-    if (!features.has_animation) {
-        auto frame = XSTD_TRY(decode_webp_still(bytes));
-        return single(std::move(frame));
-    }
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_BGRA;
-    WebPData data{bytes.data(), bytes.size()};
-    std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(WebPAnimDecoderNew(&data, &options),
-                                                                              WebPAnimDecoderDelete);
-    if (!decoder)
-        return xstd::err("webp: cannot read the animation");
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder.get(), &info);
-    RenderImage image;
-    int previous = 0;
-    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
-        std::uint8_t* pixels = nullptr;
-        int timestamp = 0;
-        if (!WebPAnimDecoderGetNext(decoder.get(), &pixels, &timestamp))
-            return xstd::err("webp: cannot decode an animation frame");
-        std::size_t size = static_cast<std::size_t>(info.canvas_width) * info.canvas_height * 4;
-        image.frames.push_back(ImageFrame{info.canvas_width, info.canvas_height,
-                                          std::vector<std::uint8_t>(pixels, pixels + size),
-                                          std::chrono::milliseconds(timestamp - previous)});
-        previous = timestamp;
-        if (!allow_animation) {
-            // As one image: the first frame only.
-            image.frames.back().delay = {};
-            break;
-        }
-    }
-    return image;
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster, "webp", [&](const codecs::Table& t, codecs::Decoded& out) {
+        t.decode_webp(bytes.data(), bytes.size(), allow_animation, out);
+    }));
+    return from_module(std::move(frames));
+}
+
+xstd::Result<RenderImage> decode_tiff(Bytes bytes)
+{
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster,
+        "tiff", [&](const codecs::Table& t, codecs::Decoded& out) { t.decode_tiff(bytes.data(), bytes.size(), out); }));
+    return from_module(std::move(frames));
+}
+
+xstd::Result<RenderImage> decode_exr(Bytes bytes)
+{
+    auto frames = XSTD_TRY(codecs::run(codecs::Module::Raster,
+        "exr", [&](const codecs::Table& t, codecs::Decoded& out) { t.decode_exr(bytes.data(), bytes.size(), out); }));
+    return from_module(std::move(frames));
 }
 
 // --- GIF and BMP through stb ---
@@ -237,64 +212,6 @@ xstd::Result<ImageFrame> decode_stb(Bytes bytes, const char* what)
     return rgba_frame(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), std::move(rgba));
 }
 
-// --- TIFF ---
-
-struct MemoryTiff {
-    Bytes bytes;
-    toff_t at = 0;
-};
-
-xstd::Result<ImageFrame> decode_tiff(Bytes bytes)
-{
-    MemoryTiff source{bytes};
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandler(nullptr);
-    TIFF* tiff = TIFFClientOpen(
-        "memory", "rm", &source,
-        [](thandle_t h, tdata_t buf, tmsize_t size) -> tmsize_t {
-            auto* m = static_cast<MemoryTiff*>(h);
-            if (m->at >= m->bytes.size())
-                return 0;
-            tmsize_t n = std::min<tmsize_t>(size, static_cast<tmsize_t>(m->bytes.size() - m->at));
-            std::memcpy(buf, m->bytes.data() + m->at, static_cast<std::size_t>(n));
-            m->at += static_cast<toff_t>(n);
-            return n;
-        },
-        [](thandle_t, tdata_t, tmsize_t) -> tmsize_t { return -1; },
-        [](thandle_t h, toff_t off, int whence) -> toff_t {
-            auto* m = static_cast<MemoryTiff*>(h);
-            toff_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : m->bytes.size();
-            m->at = base + off;
-            return m->at;
-        },
-        [](thandle_t) { return 0; },
-        [](thandle_t h) -> toff_t { return static_cast<MemoryTiff*>(h)->bytes.size(); },
-        [](thandle_t, tdata_t*, toff_t*) { return 0; }, [](thandle_t, tdata_t, toff_t) {});
-    if (!tiff)
-        return xstd::err("tiff: cannot read the image");
-    std::uint32_t w = 0, h = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
-    bool ok = w && h && TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
-    TIFFClose(tiff);
-    if (!ok)
-        return xstd::err("tiff: cannot decode the image");
-    // libtiff hands out premultiplied pixels; the atlas takes straight alpha.
-    std::vector<std::uint8_t> rgba(raster.size() * 4);
-    for (std::size_t i = 0; i < raster.size(); ++i) {
-        std::uint32_t a = TIFFGetA(raster[i]);
-        auto straight = [a](std::uint32_t c) {
-            return static_cast<std::uint8_t>(a == 0 || a == 255 ? c : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-        };
-        rgba[i * 4 + 0] = straight(TIFFGetR(raster[i]));
-        rgba[i * 4 + 1] = straight(TIFFGetG(raster[i]));
-        rgba[i * 4 + 2] = straight(TIFFGetB(raster[i]));
-        rgba[i * 4 + 3] = static_cast<std::uint8_t>(a);
-    }
-    return rgba_frame(w, h, std::move(rgba));
-}
-
 // --- QOI ---
 
 xstd::Result<ImageFrame> decode_qoi(Bytes bytes)
@@ -307,62 +224,6 @@ xstd::Result<ImageFrame> decode_qoi(Bytes bytes)
     std::vector<std::uint8_t> rgba(p, p + static_cast<std::size_t>(desc.width) * desc.height * 4);
     std::free(pixels);
     return rgba_frame(desc.width, desc.height, std::move(rgba));
-}
-
-// --- OpenEXR ---
-
-class MemoryStream final : public Imf::IStream {
-public:
-    explicit MemoryStream(Bytes bytes) : Imf::IStream("memory"), m_bytes(bytes) {}
-    bool read(char c[], int n) override
-    {
-        if (m_at + static_cast<std::uint64_t>(n) > m_bytes.size())
-            throw std::runtime_error("unexpected end of file");
-        std::memcpy(c, m_bytes.data() + m_at, static_cast<std::size_t>(n));
-        m_at += static_cast<std::uint64_t>(n);
-        return m_at < m_bytes.size();
-    }
-    std::uint64_t tellg() override { return m_at; }
-    void seekg(std::uint64_t pos) override { m_at = pos; }
-
-private:
-    Bytes m_bytes;
-    std::uint64_t m_at = 0;
-};
-
-std::uint8_t to_byte(float v)
-{
-    if (!(v > 0))
-        return 0;
-    if (v >= 1)
-        return 255;
-    return static_cast<std::uint8_t>(std::lround(v * 255));
-}
-
-xstd::Result<ImageFrame> decode_exr(Bytes bytes)
-{
-    try {
-        MemoryStream stream(bytes);
-        Imf::RgbaInputFile file(stream);
-        Imath::Box2i window = file.dataWindow();
-        int w = window.max.x - window.min.x + 1;
-        int h = window.max.y - window.min.y + 1;
-        std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(w) * h);
-        file.setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * w, 1,
-                            static_cast<std::size_t>(w));
-        file.readPixels(window.min.y, window.max.y);
-        ImageFrame frame{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}, {}};
-        frame.bgra.reserve(pixels.size() * 4);
-        for (const Imf::Rgba& p : pixels) {
-            frame.bgra.push_back(to_byte(p.b));
-            frame.bgra.push_back(to_byte(p.g));
-            frame.bgra.push_back(to_byte(p.r));
-            frame.bgra.push_back(to_byte(p.a));
-        }
-        return frame;
-    } catch (const std::exception& e) {
-        return xstd::errf("exr: {}", e.what());
-    }
 }
 
 // --- ICO ---
@@ -443,13 +304,13 @@ xstd::Result<RenderImage> decode_raster(Bytes bytes, Raster kind)
     case Raster::Bmp:
         return one(decode_stb(bytes, "bmp"));
     case Raster::Tiff:
-        return one(decode_tiff(bytes));
+        return decode_tiff(bytes);
     case Raster::Ico:
         return one(decode_ico(bytes));
     case Raster::Qoi:
         return one(decode_qoi(bytes));
     case Raster::Exr:
-        return one(decode_exr(bytes));
+        return decode_exr(bytes);
     case Raster::None:
         break;
     }

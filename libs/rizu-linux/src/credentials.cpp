@@ -6,10 +6,46 @@
 #include <memory>
 
 #include <fmt/format.h>
+#include <xstd/shared_library.hpp>
+
+#include "shell/gio_calls.hpp"
 
 namespace rizu_linux {
 
 namespace {
+
+// libsecret is opened on the first keyring call: most runs reach the keyring
+// late or never, and the library is large.
+#define RIZU_LINUX_SECRET_CALLS(X)                                                                               \
+    X(secret_password_search_sync) X(secret_retrievable_get_attributes) X(secret_retrievable_retrieve_secret_sync) \
+    X(secret_value_get) X(secret_value_new) X(secret_value_unref) X(secret_password_store_binary_sync)           \
+    X(secret_password_clear_sync)
+
+struct SecretCalls {
+#define RIZU_LINUX_SECRET_FIELD(name) decltype(&::name) name = nullptr;
+    RIZU_LINUX_SECRET_CALLS(RIZU_LINUX_SECRET_FIELD)
+#undef RIZU_LINUX_SECRET_FIELD
+};
+
+const xstd::Result<SecretCalls>& secret_calls()
+{
+    static const xstd::Result<SecretCalls> calls = []() -> xstd::Result<SecretCalls> {
+        XSTD_TRY(gio_calls());
+        auto library = XSTD_TRY(xstd::SharedLibrary::open({"libsecret-1.so.0", "libsecret-1.so"}));
+        SecretCalls c;
+#define RIZU_LINUX_SECRET_LOAD(name) c.name = XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, name));
+        RIZU_LINUX_SECRET_CALLS(RIZU_LINUX_SECRET_LOAD)
+#undef RIZU_LINUX_SECRET_LOAD
+        return c;
+    }();
+    return calls;
+}
+
+// The loaded calls; only reached after secret_calls() succeeded.
+const SecretCalls& s()
+{
+    return *secret_calls();
+}
 
 const SecretSchema* credential_schema()
 {
@@ -32,7 +68,7 @@ std::string target_name(std::string_view url)
 }
 
 struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
+    void operator()(GError* e) const { gio().g_error_free(e); }
 };
 using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
@@ -42,22 +78,22 @@ std::string message_of(const GError* error)
 }
 
 struct ListFree {
-    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+    void operator()(GList* list) const { gio().g_list_free_full(list, gio().g_object_unref); }
 };
 
 struct ValueUnref {
-    void operator()(SecretValue* v) const { secret_value_unref(v); }
+    void operator()(SecretValue* v) const { s().secret_value_unref(v); }
 };
 
 struct HashTableUnref {
-    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+    void operator()(GHashTable* t) const { gio().g_hash_table_unref(t); }
 };
 
 // The user names of every item stored under `target`.
 xstd::Result<std::vector<std::string>> user_names_of(const std::string& target)
 {
     GError* raw_error = nullptr;
-    std::unique_ptr<GList, ListFree> items(secret_password_search_sync(
+    std::unique_ptr<GList, ListFree> items(s().secret_password_search_sync(
         credential_schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL), nullptr, &raw_error, "target",
         target.c_str(), nullptr));
     ErrorPtr error(raw_error);
@@ -66,8 +102,8 @@ xstd::Result<std::vector<std::string>> user_names_of(const std::string& target)
     std::vector<std::string> names;
     for (GList* at = items.get(); at; at = at->next) {
         std::unique_ptr<GHashTable, HashTableUnref> attributes(
-            secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(at->data)));
-        const char* user = attributes ? static_cast<const char*>(g_hash_table_lookup(attributes.get(), "user")) : nullptr;
+            s().secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(at->data)));
+        const char* user = attributes ? static_cast<const char*>(gio().g_hash_table_lookup(attributes.get(), "user")) : nullptr;
         names.emplace_back(user ? user : "");
     }
     return names;
@@ -77,9 +113,11 @@ xstd::Result<std::vector<std::string>> user_names_of(const std::string& target)
 
 xstd::Result<std::optional<Credential>> read_credentials(std::string_view url)
 {
+    if (const auto& calls = secret_calls(); !calls)
+        return xstd::err(xstd::Error(calls.error()).context("Failed to read credentials from the Secret Service"));
     const std::string target = target_name(url);
     GError* raw_error = nullptr;
-    std::unique_ptr<GList, ListFree> items(secret_password_search_sync(
+    std::unique_ptr<GList, ListFree> items(s().secret_password_search_sync(
         credential_schema(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS),
         nullptr, &raw_error, "target", target.c_str(), nullptr));
     ErrorPtr error(raw_error);
@@ -91,19 +129,19 @@ xstd::Result<std::optional<Credential>> read_credentials(std::string_view url)
     auto* item = static_cast<SecretRetrievable*>(items->data);
     raw_error = nullptr;
     std::unique_ptr<SecretValue, ValueUnref> value(
-        secret_retrievable_retrieve_secret_sync(item, nullptr, &raw_error));
+        s().secret_retrievable_retrieve_secret_sync(item, nullptr, &raw_error));
     error.reset(raw_error);
     if (error || !value)
         return xstd::errf("Failed to read credentials from the Secret Service: {}", message_of(error.get()));
 
     Credential credential;
     gsize size = 0;
-    const gchar* bytes = secret_value_get(value.get(), &size);
+    const gchar* bytes = s().secret_value_get(value.get(), &size);
     credential.secret.assign(reinterpret_cast<const std::uint8_t*>(bytes),
                              reinterpret_cast<const std::uint8_t*>(bytes) + size);
-    std::unique_ptr<GHashTable, HashTableUnref> attributes(secret_retrievable_get_attributes(item));
+    std::unique_ptr<GHashTable, HashTableUnref> attributes(s().secret_retrievable_get_attributes(item));
     if (attributes) {
-        if (auto* user = static_cast<const char*>(g_hash_table_lookup(attributes.get(), "user")))
+        if (auto* user = static_cast<const char*>(gio().g_hash_table_lookup(attributes.get(), "user")))
             credential.user_name = user;
     }
     return std::optional<Credential>(std::move(credential));
@@ -112,14 +150,16 @@ xstd::Result<std::optional<Credential>> read_credentials(std::string_view url)
 xstd::Result<void> write_credentials(std::string_view url, std::string_view user_name,
                                      std::span<const std::uint8_t> secret)
 {
+    if (const auto& calls = secret_calls(); !calls)
+        return xstd::err(xstd::Error(calls.error()).context("Failed to write credentials to the Secret Service"));
     const std::string target = target_name(url);
     const std::string user(user_name);
     // Storing first replaces the item of the same target and user in place, so
     // a store the keyring refuses leaves the previous credential readable.
-    std::unique_ptr<SecretValue, ValueUnref> value(secret_value_new(
+    std::unique_ptr<SecretValue, ValueUnref> value(s().secret_value_new(
         reinterpret_cast<const gchar*>(secret.data()), static_cast<gssize>(secret.size()), "application/octet-stream"));
     GError* raw_error = nullptr;
-    gboolean stored = secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
+    gboolean stored = s().secret_password_store_binary_sync(credential_schema(), SECRET_COLLECTION_DEFAULT,
                                                         target.c_str(), value.get(), nullptr, &raw_error, "target",
                                                         target.c_str(), "user", user.c_str(), nullptr);
     ErrorPtr error(raw_error);
@@ -136,7 +176,7 @@ xstd::Result<void> write_credentials(std::string_view url, std::string_view user
         if (other == user)
             continue;
         raw_error = nullptr;
-        secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), "user",
+        s().secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), "user",
                                    other.c_str(), nullptr);
         error.reset(raw_error);
         if (error)
@@ -147,10 +187,12 @@ xstd::Result<void> write_credentials(std::string_view url, std::string_view user
 
 xstd::Result<void> delete_credentials(std::string_view url)
 {
+    if (const auto& calls = secret_calls(); !calls)
+        return xstd::err(xstd::Error(calls.error()).context("Failed to delete credentials from the Secret Service"));
     const std::string target = target_name(url);
     GError* raw_error = nullptr;
     gboolean removed =
-        secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), nullptr);
+        s().secret_password_clear_sync(credential_schema(), nullptr, &raw_error, "target", target.c_str(), nullptr);
     ErrorPtr error(raw_error);
     if (error)
         return xstd::errf("Failed to delete credentials from the Secret Service: {}", message_of(error.get()));
@@ -165,36 +207,38 @@ bool secret_service_reachable()
     // Without a session bus there is nothing to ask, and none is started.
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         return false;
+    if (!gio_calls())
+        return false;
     GError* raw_error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
+    GDBusConnection* bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
     ErrorPtr error(raw_error);
     if (!bus)
         return false;
     auto ask = [bus](const char* method, GVariant* args, const GVariantType* reply) {
-        return g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+        return gio().g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                            "org.freedesktop.DBus", method, args, reply, G_DBUS_CALL_FLAGS_NONE, 1000,
                                            nullptr, nullptr);
     };
     bool reachable = false;
-    if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", service), G_VARIANT_TYPE("(b)"))) {
+    if (GVariant* owned = ask("NameHasOwner", gio().g_variant_new("(s)", service), gio().g_variant_type_checked_("(b)"))) {
         gboolean has_owner = FALSE;
-        g_variant_get(owned, "(b)", &has_owner);
+        gio().g_variant_get(owned, "(b)", &has_owner);
         reachable = has_owner;
-        g_variant_unref(owned);
+        gio().g_variant_unref(owned);
     }
     if (!reachable) {
-        if (GVariant* names = ask("ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"))) {
+        if (GVariant* names = ask("ListActivatableNames", nullptr, gio().g_variant_type_checked_("(as)"))) {
             GVariantIter* iter = nullptr;
             const gchar* name = nullptr;
-            g_variant_get(names, "(as)", &iter);
-            while (g_variant_iter_loop(iter, "&s", &name))
+            gio().g_variant_get(names, "(as)", &iter);
+            while (gio().g_variant_iter_loop(iter, "&s", &name))
                 if (std::string_view(name) == service)
                     reachable = true;
-            g_variant_iter_free(iter);
-            g_variant_unref(names);
+            gio().g_variant_iter_free(iter);
+            gio().g_variant_unref(names);
         }
     }
-    g_object_unref(bus);
+    gio().g_object_unref(bus);
     return reachable;
 }
 

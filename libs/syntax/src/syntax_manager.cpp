@@ -187,10 +187,15 @@ rizu::Task<SyntaxManager::Highlighters> build_off_main(
     co_return build(*sources);
 }
 
-rizu::Task<void> install_when_built(rizu::Task<SyntaxManager::Highlighters> built, rizu::AsyncApp cx,
+// Runs from the main loop, so the build starts after the launch has drawn the
+// first frame: it reads every grammar's parse tables (tens of megabytes) and
+// that frame needs none of them.
+rizu::Task<void> build_after_launch(rizu::BackgroundExecutor background, std::shared_ptr<const SyntaxManager> sources,
+                                    SyntaxManager::Highlighters (*build)(const SyntaxManager&), rizu::AsyncApp cx,
                                     std::move_only_function<void(rizu::App&, SyntaxManager::Highlighters)> install)
 {
-    SyntaxManager::Highlighters highlighters = co_await std::move(built);
+    SyntaxManager::Highlighters highlighters =
+        co_await background.spawn(build_off_main(std::move(sources), build));
     (void)cx.update([&](rizu::App& app) { install(app, std::move(highlighters)); });
 }
 
@@ -204,8 +209,6 @@ xstd::Result<void> SyntaxManager::init_in_background(rizu::App& app)
     manager.m_highlighters_ready = false;
     app.set_global(std::move(manager));
 
-    auto built = app.background_executor().spawn(syntax_manager_cpp::build_off_main(
-        std::make_shared<const SyntaxManager>(build_without_highlighters()), &SyntaxManager::build_highlighters));
     auto install = [](rizu::App& app, Highlighters highlighters) {
         if (!app.has_global<SyntaxManager>())
             return;
@@ -218,7 +221,10 @@ xstd::Result<void> SyntaxManager::init_in_background(rizu::App& app)
         XLOG_INFO("syntax::xinit", "syntax is initialized");
     };
     app.foreground_executor()
-        .spawn(syntax_manager_cpp::install_when_built(std::move(built), app.to_async(), std::move(install)))
+        .spawn(syntax_manager_cpp::build_after_launch(app.background_executor(),
+                                                      std::make_shared<const SyntaxManager>(build_without_highlighters()),
+                                                      &SyntaxManager::build_highlighters, app.to_async(),
+                                                      std::move(install)))
         .detach();
     return {};
 }

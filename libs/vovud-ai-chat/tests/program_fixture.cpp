@@ -380,6 +380,30 @@ bool AppWindow::region_has_other(int x, int y, int width, int height, std::uint3
     return screen_region_any(x, y, width, height, color, tolerance, true);
 }
 
+std::optional<std::pair<int, int>> AppWindow::locate(const Geometry& g, std::uint32_t color, int tolerance)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return std::nullopt;
+    int left = g.width, top = g.height, right = -1, bottom = -1;
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), g.x, g.y, static_cast<unsigned>(g.width),
+                                  static_cast<unsigned>(g.height), AllPlanes, ZPixmap)) {
+        for (int y = 0; y < g.height; ++y)
+            for (int x = 0; x < g.width; ++x)
+                if (colors_within(static_cast<std::uint32_t>(XGetPixel(image, x, y)) & 0xffffff, color, tolerance)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    if (right < 0)
+        return std::nullopt;
+    return std::pair{(left + right) / 2, (top + bottom) / 2};
+}
+
 std::uint32_t AppWindow::rgb_of(rizu::Hsla color)
 {
     const auto rgba = rizu::hsla_to_rgba(color);

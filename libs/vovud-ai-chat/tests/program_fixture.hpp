@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rizu-test/private_display.hpp"
@@ -129,6 +130,10 @@ protected:
     // Whether some pixel of the rectangle is far from `color`: something is
     // drawn on a plain background.
     static bool region_has_other(int x, int y, int width, int height, std::uint32_t color, int tolerance = 48);
+    // The middle of the pixels near `color` in the window's client area
+    // (window coordinates), such as a list's highlighted row; none when no
+    // pixel shows it.
+    static std::optional<std::pair<int, int>> locate(const Geometry& g, std::uint32_t color, int tolerance = 3);
     // The theme's window background in light or dark mode, 0xRRGGBB.
     static std::uint32_t theme_background(bool dark);
     // A colour of the framework as 0xRRGGBB (alpha ignored).

@@ -34,7 +34,7 @@ struct Spot {
 constexpr Spot sidebar_toggle{44, 23}, new_conversation{91, 23}, new_thread{994, 23}, mode_toggle{1090, 23},
     settings_button{1139, 23};
 // New-conversation screen.
-constexpr Spot model_trigger{745, 577}, first_model_row{757, 74}, attach_button{705, 495}, first_message{708, 536};
+constexpr Spot model_trigger{745, 577}, attach_button{705, 495}, first_message{708, 536};
 // Conversation screen with the sidebar collapsed: the composer, each column's
 // model button, and the action bars of the last replies of three columns.
 constexpr Spot composer{335, 923}, send_button{986, 963};
@@ -42,9 +42,8 @@ constexpr int thread_model_x[3] = {275, 703, 1131}, thread_model_y = 811;
 constexpr int last_actions_y = 771;
 constexpr int copy_x[3] = {47, 458, 884}, regenerate_x[3] = {247, 674, 1101}, stop_x[3] = {288, 715, 1140};
 // The drawers at the right: a thread's (its model select first) and a
-// conversation's (its name first). The model list clamps to the window's top.
-constexpr Spot drawer_first_field{1059, 140}, drawer_close{1239, 40}, first_found_model{900, 74},
-    rename_save{1226, 196};
+// conversation's (its name first).
+constexpr Spot drawer_first_field{1059, 140}, drawer_close{1239, 40}, rename_save{1226, 196};
 // Sidebar: the search field, the first row, its menu's rows (opened at the
 // pointer) and the row's star.
 constexpr Spot search_field{244, 80}, first_row{150, 120}, menu_star{190, 148}, menu_rename{190, 181};
@@ -81,6 +80,11 @@ protected:
     }
     static std::uint32_t danger() { return rgb_of(theme::Theme::create({}).danger_scale().solid.step(11)); }
     static std::uint32_t success() { return rgb_of(theme::Theme::create({}).success_scale().solid.step(10)); }
+    // A list's highlighted row.
+    static std::uint32_t highlight()
+    {
+        return rgb_of(theme::Theme::create({}).scale(theme::ColorVariant::Primary).solid.step(4));
+    }
 
     // A provider's reply that pauses after `words_before` words until the
     // server releases it, then runs to its end.
@@ -93,14 +97,28 @@ protected:
         return chunks;
     }
 
+    // In an open model list, the first model found for `query` (all when
+    // empty): Down highlights it, and a click takes it wherever the list
+    // opened.
+    static void choose_first_model(const Geometry& g, const std::string& query, const std::string& shot)
+    {
+        move_to(g, 20, g.height - 20);
+        if (!query.empty())
+            type_text(query);
+        key("Down");
+        sleep_for(300ms);
+        step(shot);
+        const auto row = locate(g, highlight());
+        ASSERT_TRUE(row) << "no highlighted row";
+        click(g, row->first, row->second, 1, 600ms);
+    }
+
     // In a thread's drawer, the model found first for `query`.
     static void choose_thread_model(const Geometry& g, int column, const std::string& query, const std::string& shot)
     {
         click_at(g, {thread_model_x[column], thread_model_y}, 800ms);
         click_at(g, drawer_first_field, 600ms);
-        type_text(query);
-        step(shot);
-        click_at(g, first_found_model, 600ms);
+        choose_first_model(g, query, shot);
         click_at(g, drawer_close, 600ms);
     }
 
@@ -227,8 +245,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     step("04_model_list");
     key("ctrl+a");
     key("BackSpace");
-    sleep_for(400ms);
-    click_at(g, first_model_row, 800ms);
+    choose_first_model(g, "", "04_model_list_all");
     click_at(g, attach_button, 1s);
     const auto dialog = find_windows("^zenity$", 20s);
     ASSERT_EQ(dialog.size(), 1u) << program->output();
@@ -433,4 +450,5 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
 
 } // namespace
 } // namespace vovud_ai_chat
+
 

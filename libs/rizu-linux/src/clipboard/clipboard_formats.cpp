@@ -11,6 +11,7 @@
 #include <webp/decode.h>
 
 #include <xlog/log.hpp>
+#include <xstd/shared_library.hpp>
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -116,23 +117,69 @@ toff_t tiff_size(thandle_t handle) { return static_cast<TiffSource*>(handle)->by
 int tiff_map(thandle_t, tdata_t*, toff_t*) { return 0; }
 void tiff_unmap(thandle_t, tdata_t, toff_t) {}
 
+// libtiff and libwebp are opened when a TIFF or WebP image is first put on
+// the clipboard: most runs never do.
+struct TiffCalls {
+    decltype(&::TIFFSetWarningHandler) set_warning_handler;
+    decltype(&::TIFFClientOpen) client_open;
+    decltype(&::TIFFClose) close;
+    decltype(&::TIFFGetField) get_field;
+    decltype(&::TIFFReadRGBAImageOriented) read_rgba_image_oriented;
+};
+
+const xstd::Result<TiffCalls>& tiff_calls()
+{
+    static const xstd::Result<TiffCalls> calls = []() -> xstd::Result<TiffCalls> {
+        auto library = XSTD_TRY(xstd::SharedLibrary::open({"libtiff.so.6", "libtiff.so"}));
+        return TiffCalls{
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFSetWarningHandler)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFClientOpen)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFClose)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFGetField)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, TIFFReadRGBAImageOriented)),
+        };
+    }();
+    return calls;
+}
+
+struct WebpCalls {
+    decltype(&::WebPDecodeRGBA) decode_rgba;
+    decltype(&::WebPFree) free;
+};
+
+const xstd::Result<WebpCalls>& webp_calls()
+{
+    static const xstd::Result<WebpCalls> calls = []() -> xstd::Result<WebpCalls> {
+        auto library = XSTD_TRY(xstd::SharedLibrary::open({"libwebp.so.7", "libwebp.so"}));
+        return WebpCalls{
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPDecodeRGBA)),
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPFree)),
+        };
+    }();
+    return calls;
+}
+
 xstd::Result<Bytes> tiff_to_png(const Bytes& bytes)
 {
+    const auto& loaded = tiff_calls();
+    if (!loaded)
+        return xstd::err(xstd::Error(loaded.error()).context("decoding Tiff image failed"));
+    const TiffCalls& lib = *loaded;
     TiffSource source{&bytes};
-    TIFFSetWarningHandler(nullptr);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(TIFFClientOpen("clipboard", "rm", &source, tiff_read, tiff_write,
-                                                               tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap),
-                                                TIFFClose);
+    lib.set_warning_handler(nullptr);
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tiff(lib.client_open("clipboard", "rm", &source, tiff_read, tiff_write,
+                                                                tiff_seek, tiff_close, tiff_size, tiff_map, tiff_unmap),
+                                                lib.close);
     if (!tiff)
         return xstd::err("decoding Tiff image failed");
     std::uint32_t width = 0, height = 0;
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    lib.get_field(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    lib.get_field(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
     if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > (1ULL << 28))
         return xstd::errf("Tiff image of {}x{} pixels can not be converted", width, height);
     // ABGR words on little-endian machines are RGBA bytes.
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 0))
+    if (!lib.read_rgba_image_oriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 0))
         return xstd::err("decoding Tiff image failed");
     return encode_png(reinterpret_cast<const std::uint8_t*>(pixels.data()), width, height);
 }
@@ -301,9 +348,12 @@ xstd::Result<Bytes> convert_to_png(const rizu::Image& image)
         return encode_png(pixels.get(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
     }
     case rizu::ImageFormat::Webp: {
+        const auto& webp = webp_calls();
+        if (!webp)
+            return xstd::err(xstd::Error(webp.error()).context("decoding Webp image failed"));
         int w = 0, h = 0;
-        std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(WebPDecodeRGBA(bytes.data(), bytes.size(), &w, &h),
-                                                              WebPFree);
+        std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(webp->decode_rgba(bytes.data(), bytes.size(), &w, &h),
+                                                              webp->free);
         if (!pixels)
             return xstd::err("decoding Webp image failed");
         return encode_png(pixels.get(), static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));

@@ -4,6 +4,8 @@
 #include "input/utf8.hpp"
 #include "platform/x11_queries.hpp"
 #include <openssl/sha.h>
+#include <xlog/log.hpp>
+#include <xstd/shared_library.hpp>
 
 #include <cstdlib>
 
@@ -43,8 +45,17 @@ std::array<std::uint8_t, 16> generate_uuid(std::string_view device_name)
         input[16 + 2 * i] = static_cast<std::uint8_t>(units[i] >> 8);
         input[16 + 2 * i + 1] = static_cast<std::uint8_t>(units[i] & 0xFF);
     }
+    // libcrypto is opened here, not at start: only this hash needs it.
+    static const xstd::Result<decltype(&::SHA1)> sha1 = []() -> xstd::Result<decltype(&::SHA1)> {
+        auto library = XSTD_TRY(xstd::SharedLibrary::open({"libcrypto.so.3", "libcrypto.so"}));
+        return XSTD_LIBRARY_FUNCTION(library, SHA1);
+    }();
     std::array<std::uint8_t, SHA_DIGEST_LENGTH> digest{};
-    SHA1(input.data(), input.size(), digest.data());
+    if (!sha1) {
+        XLOG_ERROR("rizu_linux::display", "display uuid: {}", sha1.error().to_string());
+        return {};
+    }
+    (*sha1)(input.data(), input.size(), digest.data());
     std::array<std::uint8_t, 16> uuid{};
     std::copy_n(digest.begin(), 16, uuid.begin());
     uuid[6] = static_cast<std::uint8_t>((uuid[6] & 0x0F) | 0x50);
@@ -80,7 +91,7 @@ LinuxDisplay::LinuxDisplay(std::uint32_t display_id, std::string name, float sca
                            DeviceBounds usable)
     : m_display_id(display_id), m_name(std::move(name)), m_scale_factor(scale_factor),
       m_bounds(logical_bounds(physical, scale_factor)), m_visible_bounds(logical_bounds(usable, scale_factor)),
-      m_physical_bounds(physical), m_uuid(generate_uuid(m_name))
+      m_physical_bounds(physical)
 {
 }
 
@@ -106,7 +117,7 @@ std::string LinuxDisplay::debug_string() const
     return fmt::format("LinuxDisplay {{ name: {:?}, display_id: {}, scale_factor: {}, bounds: {}, visible_bounds: "
                        "{}, physical_bounds: Bounds {{ origin: ({}, {}), size: ({}, {}) }}, uuid: {} }}",
                        m_name, m_display_id, m_scale_factor, bounds(m_bounds), bounds(m_visible_bounds), p.x, p.y,
-                       p.width, p.height, format_uuid(m_uuid));
+                       p.width, p.height, format_uuid(uuid()));
 }
 
 std::vector<std::shared_ptr<LinuxDisplay>> enumerate_displays(float scale_factor)

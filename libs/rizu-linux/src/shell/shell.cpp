@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include <gio/gio.h>
+#include "shell/gio_calls.hpp"
 
 #include <xlog/log.hpp>
 
@@ -67,15 +67,17 @@ void log_error(const xstd::Error& error) { XLOG_ERROR(shell_log, "{}", error.to_
 
 std::string file_uri(const std::filesystem::path& path)
 {
+    if (!gio_calls())
+        return {};
     GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+    gchar* uri = gio().g_filename_to_uri(path.c_str(), nullptr, &error);
     if (!uri) {
         if (error)
-            g_error_free(error);
+            gio().g_error_free(error);
         return {};
     }
     std::string out(uri);
-    g_free(uri);
+    gio().g_free(uri);
     return out;
 }
 
@@ -83,28 +85,30 @@ std::string file_uri(const std::filesystem::path& path)
 xstd::Result<void> show_in_file_manager(const std::filesystem::path& path)
 {
     const std::string uri = file_uri(path);
+    if (const auto& calls = gio_calls(); !calls)
+        return std::unexpected(calls.error());
     if (uri.empty())
         return xstd::err("the path is not a file address");
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GDBusConnection* bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
         std::string message = error ? error->message : "no session bus";
         if (error)
-            g_error_free(error);
+            gio().g_error_free(error);
         return xstd::err(message);
     }
     const gchar* uris[] = {uri.c_str(), nullptr};
-    GVariant* reply = g_dbus_connection_call_sync(
+    GVariant* reply = gio().g_dbus_connection_call_sync(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
-    g_object_unref(bus);
+        "ShowItems", gio().g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
+    gio().g_object_unref(bus);
     if (!reply) {
         std::string message = error ? error->message : "no answer";
         if (error)
-            g_error_free(error);
+            gio().g_error_free(error);
         return xstd::err(message);
     }
-    g_variant_unref(reply);
+    gio().g_variant_unref(reply);
     return {};
 }
 
@@ -301,14 +305,14 @@ std::function<void()> appearance_changed;
 int scheme_of(GVariant* value)
 {
     // The portal's Read wraps the value once more than its signal does.
-    GVariant* inner = g_variant_ref(value);
-    while (g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* next = g_variant_get_variant(inner);
-        g_variant_unref(inner);
+    GVariant* inner = gio().g_variant_ref(value);
+    while (gio().g_variant_is_of_type(inner, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* next = gio().g_variant_get_variant(inner);
+        gio().g_variant_unref(inner);
         inner = next;
     }
-    const int scheme = g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) ? static_cast<int>(g_variant_get_uint32(inner)) : 0;
-    g_variant_unref(inner);
+    const int scheme = gio().g_variant_is_of_type(inner, G_VARIANT_TYPE_UINT32) ? static_cast<int>(gio().g_variant_get_uint32(inner)) : 0;
+    gio().g_variant_unref(inner);
     return scheme;
 }
 
@@ -331,12 +335,12 @@ void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gcha
     const gchar* name_space = nullptr;
     const gchar* key = nullptr;
     GVariant* value = nullptr;
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)")))
+    if (!gio().g_variant_is_of_type(parameters, gio().g_variant_type_checked_("(ssv)")))
         return;
-    g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
+    gio().g_variant_get(parameters, "(&s&sv)", &name_space, &key, &value);
     if (std::string_view(name_space) == "org.freedesktop.appearance" && std::string_view(key) == "color-scheme")
         set_scheme(scheme_of(value));
-    g_variant_unref(value);
+    gio().g_variant_unref(value);
 }
 
 // Reads the scheme once and follows the portal's change signal, on a thread
@@ -347,36 +351,40 @@ void watch_appearance()
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
         return;
     std::thread([] {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        GError* error = nullptr;
-        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        if (!bus) {
-            XLOG_DEBUG(shell_log, "no session bus for the appearance: {}", error->message);
-            g_error_free(error);
+        if (const auto& calls = gio_calls(); !calls) {
+            XLOG_DEBUG(shell_log, "no appearance from the session bus: {}", calls.error().to_string());
             return;
         }
-        g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
+        GMainContext* context = gio().g_main_context_new();
+        gio().g_main_context_push_thread_default(context);
+        GError* error = nullptr;
+        GDBusConnection* bus = gio().g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!bus) {
+            XLOG_DEBUG(shell_log, "no session bus for the appearance: {}", error->message);
+            gio().g_error_free(error);
+            return;
+        }
+        gio().g_dbus_connection_signal_subscribe(bus, "org.freedesktop.portal.Desktop", "org.freedesktop.portal.Settings",
                                            "SettingChanged", "/org/freedesktop/portal/desktop",
                                            "org.freedesktop.appearance", G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed,
                                            nullptr, nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
+        GVariant* reply = gio().g_dbus_connection_call_sync(
             bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
-            "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+            "Read", gio().g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), gio().g_variant_type_checked_("(v)"),
             G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
         if (reply) {
             GVariant* value = nullptr;
-            g_variant_get(reply, "(v)", &value);
+            gio().g_variant_get(reply, "(v)", &value);
             set_scheme(scheme_of(value));
-            g_variant_unref(value);
-            g_variant_unref(reply);
+            gio().g_variant_unref(value);
+            gio().g_variant_unref(reply);
         } else {
             XLOG_DEBUG(shell_log, "no desktop portal appearance: {}", error->message);
-            g_error_free(error);
+            gio().g_error_free(error);
         }
         // Lives as long as the process, following changes.
-        GMainLoop* loop = g_main_loop_new(context, FALSE);
-        g_main_loop_run(loop);
+        GMainLoop* loop = gio().g_main_loop_new(context, FALSE);
+        gio().g_main_loop_run(loop);
     }).detach();
 }
 

@@ -1,8 +1,6 @@
 #include "files.hpp"
 
 #include <gumbo.h>
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-page.h>
 
 #include <array>
 #include <fstream>
@@ -12,6 +10,10 @@
 
 #include "xfile/checks.hpp"
 #include "xlog/log.hpp"
+#include "xstd/shared_library.hpp"
+
+#include "vovud_pdf_module_path.hpp"
+#include "xai/pdf_text_entry.hpp"
 
 namespace vovud_ai_chat::xai::files {
 
@@ -84,20 +86,15 @@ xstd::Result<std::vector<std::uint8_t>> read_file(const fs::path& path)
 
 xstd::Result<std::string> pdf_text(std::span<const std::uint8_t> bytes)
 {
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(
-        reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())));
-    if (!doc || doc->is_locked())
-        return xstd::err("Unable to read PDF document");
+    static const xstd::Result<PdfTextEntry> entry = []() -> xstd::Result<PdfTextEntry> {
+        auto module = XSTD_TRY(xstd::SharedLibrary::open_module(VOVUD_PDF_MODULE_NAME, VOVUD_PDF_MODULE_BUILT));
+        return module.symbol<PdfTextEntry>(VOVUD_PDF_TEXT_ENTRY);
+    }();
+    if (!entry)
+        return xstd::err(xstd::Error(entry.error()).context("Unable to read PDF document"));
     std::string text;
-    for (int i = 0; i < doc->pages(); ++i) {
-        std::unique_ptr<poppler::page> page(doc->create_page(i));
-        if (!page)
-            continue;
-        auto bytes_of_page = page->text().to_utf8();
-        if (!text.empty())
-            text += '\n';
-        text.append(bytes_of_page.begin(), bytes_of_page.end());
-    }
+    if (!(*entry)(bytes.data(), bytes.size(), text))
+        return xstd::err("Unable to read PDF document");
     return text;
 }
 

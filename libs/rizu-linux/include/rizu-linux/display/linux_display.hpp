@@ -20,6 +20,10 @@ struct DeviceBounds {
     bool operator==(const DeviceBounds&) const = default;
 };
 
+// The name-based (version 5, SHA-1) UUID of a display name in the DNS
+// namespace, over its first 32 UTF-16 units, high byte first, zero-padded.
+std::array<std::uint8_t, 16> generate_uuid(std::string_view device_name);
+
 class LinuxDisplay final : public rizu::PlatformDisplay {
 public:
     LinuxDisplay(std::uint32_t display_id, std::string name, float scale_factor, DeviceBounds physical,
@@ -34,7 +38,8 @@ public:
     const DeviceBounds& physical_bounds() const { return m_physical_bounds; }
     float scale_factor() const { return m_scale_factor; }
     const std::string& name() const { return m_name; }
-    const std::array<std::uint8_t, 16>& uuid() const { return m_uuid; }
+    // Computed when asked: few runs ask, and hashing needs libcrypto loaded.
+    std::array<std::uint8_t, 16> uuid() const { return generate_uuid(m_name); }
     // "LinuxDisplay { display_id: …, scale_factor: …, bounds: Bounds { origin: …, size: … }, … }"
     std::string debug_string() const;
 
@@ -45,16 +50,12 @@ private:
     rizu::Bounds<rizu::Pixels> m_bounds;
     rizu::Bounds<rizu::Pixels> m_visible_bounds;
     DeviceBounds m_physical_bounds;
-    std::array<std::uint8_t, 16> m_uuid;
 };
 
 // Every display SDL can describe, in SDL's order; one that cannot be read is
 // skipped and the ids of the later ones still count it.
 std::vector<std::shared_ptr<LinuxDisplay>> enumerate_displays(float scale_factor);
 
-// The name-based (version 5, SHA-1) UUID of a display name in the DNS
-// namespace, over its first 32 UTF-16 units, high byte first, zero-padded.
-std::array<std::uint8_t, 16> generate_uuid(std::string_view device_name);
 std::string format_uuid(const std::array<std::uint8_t, 16>& uuid);
 
 // Logical bounds of a device rectangle: integer sizes first, then divided.

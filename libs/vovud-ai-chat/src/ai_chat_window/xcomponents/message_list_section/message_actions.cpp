@@ -64,11 +64,18 @@ rizu::Task<void> build_encoder()
         XLOG_ERROR("vovud_ai_chat::ai_chat_window::xcomponents::message_list_section", "{}", built.error().to_string());
     co_return;
 }
+
+// Runs from the main loop, after the launch has drawn the first frame: the
+// encoder's tables are megabytes that frame does not need.
+rizu::Task<void> build_encoder_after_launch(rizu::BackgroundExecutor background)
+{
+    co_await background.spawn(build_encoder());
+}
 } // namespace actions_detail
 
 void warm_token_encoder(rizu::App& app)
 {
-    app.background_executor().spawn(build_encoder()).detach();
+    app.foreground_executor().spawn(actions_detail::build_encoder_after_launch(app.background_executor())).detach();
 }
 
 std::vector<ai::Part> edited_parts(const std::optional<ai::Content>& content)
