@@ -114,8 +114,15 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         // At most one frame per 16.667 ms, measured from the last request that
         // went through (measuring from every request would starve a window
         // asked more often than that).
-        if (m_last_frame_time && now - *m_last_frame_time < std::chrono::nanoseconds(16'667'000))
+        if (m_last_frame_time && now - *m_last_frame_time < std::chrono::nanoseconds(16'667'000)) {
+            // Kept for the next request that goes through: a dropped expose
+            // would leave another window's pixels on this one.
+            if (options.require_presentation)
+                *m_needs_present = true;
+            if (options.force_render)
+                m_invalidator->set_dirty(true);
             return;
+        }
         m_last_frame_time = now;
     }
 

@@ -115,5 +115,55 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
 }
 
+// The row menu from the keyboard: the arrows highlight, Return chooses.
+TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
+{
+    const auto ids = seed({"Pasta recipes", "Rust lifetimes"});
+    ASSERT_EQ(ids.size(), 2u);
+    const std::int64_t rust = ids[1];
+    auto program = start();
+    const auto windows = find_windows();
+    ASSERT_EQ(windows.size(), 1u) << program->output();
+    const Geometry g = geometry(windows[0]);
+    sleep_for(2s);
+
+    // Down, Return: the first entry stars the conversation.
+    click(g, row_x, row_y(0), 3);
+    key("Down");
+    key("Return");
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored_conversation(data_folder(), rust);
+        return p && p->starred;
+    })) << program->output();
+
+    // Down, Down, Return: "Rename" opens its drawer; Save stores the name.
+    click(g, row_x, row_y(0), 3);
+    key("Down");
+    key("Down");
+    sleep_for(300ms);
+    screenshot("keyboard_menu_rename_highlighted.png");
+    key("Return");
+    sleep_for(600ms);
+    screenshot("keyboard_menu_rename_drawer.png");
+    click(g, 677, 140);
+    key("End");
+    type_text(" by keyboard");
+    click(g, 845, 196);
+    EXPECT_TRUE(eventually([&] {
+        auto p = stored_conversation(data_folder(), rust);
+        return p && p->name == "Rust lifetimes by keyboard";
+    })) << program->output();
+
+    // Up from nothing highlighted, Return: "Delete" opens its dialog.
+    click(g, row_x, row_y(0), 3);
+    key("Up");
+    key("Return");
+    sleep_for(600ms);
+    screenshot("keyboard_menu_delete_dialog.png");
+
+    send_close(windows[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
 } // namespace
 } // namespace vovud_ai_chat

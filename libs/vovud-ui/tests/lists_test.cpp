@@ -7,10 +7,12 @@
 
 #include "headless/actions.hpp"
 #include "headless/components/popper/popper_root.hpp"
-#include "kit_fixture.hpp"
 #include "icon_assets.hpp"
+#include "kit_fixture.hpp"
+#include "popup_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "vovud-ui/components/menu/menu_content.hpp"
+#include "vovud-ui/components/popper/popper_root.hpp"
 #include "vovud-ui/components/search_menu/search_menu_content.hpp"
 #include "vovud-ui/components/search_select/search_select_content.hpp"
 #include "vovud-ui/components/select/select_content.hpp"
@@ -207,6 +209,68 @@ TEST(KitLists, RowClickRunsOnceAndTheListIsGoneTheNextFrame)
     menu.click(60, row_center(0));
     EXPECT_EQ(*picked, 1);
     EXPECT_EQ(menu.overlay_count(), 0u);
+}
+
+// Enter and space act on the highlighted row as a click does, whether the
+// keys or the pointer highlighted it, and a row that opens a drawer of its
+// own opens it.
+TEST(KitLists, EnterOrSpaceActsOnTheHighlightedMenuRow)
+{
+    auto picked = std::make_shared<std::vector<int>>(3, 0);
+    auto drawer = std::make_shared<std::optional<Entity<KitPopup>>>();
+    auto make = [picked, drawer](App& app) {
+        auto made = vovud_ui::MenuContent::create(app);
+        const auto& menu = app.read(made);
+        for (int i : {0, 2})
+            menu.item(std::move(vovud_ui::MenuItem().id(ElementId(SharedString("row"), std::uint64_t(i))))
+                          .label([](const headless::MenuItem&, Window&, App&) { return text_label("row"); })
+                          .on_click([picked, i](Window&, App&) { ++(*picked)[i]; }));
+        menu.item(vovud_ui::MenuItem()
+                      .id(ElementId("opens"))
+                      .render_override([drawer](const headless::MenuItem&, Div row, Window&, App&) {
+                          return vovud_ui::PopperRoot<KitPopup>::drawer()
+                              .child(std::move(row).child(text_label("Rename")).into_any_element())
+                              .content([drawer](Window&, App& app) -> std::optional<Entity<KitPopup>> {
+                                  *drawer = KitPopup::create(app);
+                                  return *drawer;
+                              })
+                              .into_any_element();
+                      }));
+        return made;
+    };
+
+    KitWindow keys(list_window<vovud_ui::MenuContent>(make));
+    keys.click(50, 35);
+    ASSERT_EQ(keys.overlay_count(), 1u);
+    keys.key("enter");
+    EXPECT_EQ(*picked, (std::vector<int>{0, 0, 0})) << "nothing is highlighted yet";
+    EXPECT_EQ(keys.overlay_count(), 1u);
+    keys.key("down");
+    keys.key("down");
+    keys.key("up");
+    keys.key("enter");
+    keys.draw();
+    EXPECT_EQ(*picked, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(keys.overlay_count(), 0u);
+
+    KitWindow pointer(list_window<vovud_ui::MenuContent>(make));
+    pointer.click(50, 35);
+    pointer.key("down");
+    pointer.move(60, row_center(1));
+    pointer.key("space");
+    pointer.draw();
+    EXPECT_EQ(*picked, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(pointer.overlay_count(), 0u);
+
+    KitWindow opens(list_window<vovud_ui::MenuContent>(make));
+    opens.click(50, 35);
+    opens.key("up");
+    opens.key("enter");
+    opens.draw();
+    ASSERT_TRUE(*drawer);
+    EXPECT_EQ(opens.overlay_count(), 1u) << "the menu closed, the drawer stays";
+    EXPECT_FALSE(opens.quads_of(popup_color).empty());
+    EXPECT_EQ(*picked, (std::vector<int>{1, 0, 1}));
 }
 
 // Glyphs drawn inside a box.

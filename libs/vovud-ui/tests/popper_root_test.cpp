@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "headless/components/tooltip/tooltip.hpp"
 #include "popup_fixture.hpp"
+#include "radix-themes/colors.hpp"
+#include "vovud-ui/xinit.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
 
 namespace vovud_ui_test {
@@ -69,6 +72,44 @@ TEST(KitPopperRoot, ARootWithoutContentOpensNothing)
     });
     w.click(10, 10);
     EXPECT_EQ(w.overlay_count(), 0u);
+}
+
+// A trigger's tooltip never stands over what the trigger opened: not the
+// one shown before the press, nor one the pointer resting on the trigger
+// (under the backdrop) would bring back.
+TEST(KitPopperRoot, OpeningFromATriggerWithATooltipHidesTheTooltip)
+{
+    KitWindow w([&](Window&, App&) {
+        Div root;
+        root.style().padding.left = DefiniteLength(Pixels(40));
+        root.style().padding.top = DefiniteLength(Pixels(40));
+        Div trigger = sized_box(80, 20, trigger_color);
+        root.child(vovud_ui::PopperRoot<KitPopup>::drawer()
+                       .child(std::move(trigger)
+                                  .id("trigger")
+                                  .tooltip([](Window&, App& cx) {
+                                      return AnyView::from(headless::Tooltip::text("New prompt", cx));
+                                  })
+                                  .into_any_element())
+                       .content([&](Window&, App& app) -> std::optional<Entity<KitPopup>> {
+                           return KitPopup::create(app);
+                       })
+                       .into_any_element());
+        return root.into_any_element();
+    });
+    w.app->update([](App& cx) { vovud_ui::init(cx); });
+    const Hsla tooltip_fill = radix_themes::gray(w.theme(), 12);
+    w.move(50, 50);
+    w.advance(std::chrono::milliseconds(500));
+    ASSERT_FALSE(w.quads_of(tooltip_fill).empty());
+
+    w.press(50, 50);
+    w.release(50, 50);
+    ASSERT_EQ(w.overlay_count(), 1u);
+    EXPECT_TRUE(w.quads_of(tooltip_fill).empty());
+    w.move(52, 51);
+    w.advance(std::chrono::milliseconds(600));
+    EXPECT_TRUE(w.quads_of(tooltip_fill).empty());
 }
 
 } // namespace

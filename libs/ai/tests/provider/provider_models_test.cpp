@@ -265,6 +265,31 @@ TEST_F(RefreshLoop, RunsAfterOneSecondThenEveryHourAndStopsAtTheFirstFailure)
     EXPECT_EQ(m_server.received().size(), 2u);
 }
 
+TEST_F(RefreshLoop, AProviderWithoutAKeyIsNotAskedAndIsNoError)
+{
+    // PublicAI.co lists its models only for a key; the catalogue gives none.
+    m_server.route("/v1/models", {200, R"({"data":[]})"});
+    change(ProviderKind::PublicAICo, [&](Provider& p) { p.set_api_url(SharedString(m_server.base())); });
+    xlog::LogCapture capture;
+    auto loops = m_app->update([&](App& app) { return schedule_update_models(app, *m_registry); });
+    auto dispatcher = m_platform->test_dispatcher();
+    dispatcher->run_until_parked();
+    dispatcher->advance_clock(std::chrono::seconds(1));
+    auto said = [&](xlog::Level level, std::string_view text) {
+        for (const auto& r : capture.records())
+            if (r.level == level && r.message.find("PublicAI") != std::string::npos &&
+                r.message.find(text) != std::string::npos)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(pump_until([&] { return said(xlog::Level::Debug, "no API key"); }));
+    // OpenRouter's pass still runs beside it.
+    ASSERT_TRUE(pump_until([&] { return of(entries(), "OpenRouter").size() == 2; }));
+    EXPECT_FALSE(said(xlog::Level::Error, ""));
+    for (const auto& r : m_server.received())
+        EXPECT_NE(r.path, "/v1/models");
+}
+
 } // namespace
 
 } // namespace provider_models_test

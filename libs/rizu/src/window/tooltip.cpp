@@ -121,16 +121,19 @@ void tooltip_mouse_move(const ActiveTooltip& cell, const TooltipSource& source, 
 
 void tooltip_mouse_down_or_scroll(const ActiveTooltip& cell, std::optional<TooltipId> tooltip_id, Window& window)
 {
-    // A press before the delay ends cancels the tooltip too: otherwise it
-    // opens over what the press opened (a context menu at the pointer).
-    if (std::holds_alternative<ActiveTooltipState::PendingShow>(cell->value)) {
-        cell->value = ActiveTooltipState::None{};
+    // A press (or a turn of the wheel) puts the tooltip away until the
+    // pointer leaves the element: a pending show without a task, which the
+    // next move off the element clears. Otherwise resting on the trigger
+    // brings the tooltip back over what the press opened (a drawer, a menu).
+    if (std::holds_alternative<ActiveTooltipState::None>(cell->value) ||
+        std::holds_alternative<ActiveTooltipState::PendingShow>(cell->value)) {
+        cell->value = ActiveTooltipState::PendingShow{};
         return;
     }
     if (tooltip_id && tooltip_id_is_hovered(*tooltip_id, window))
         return;
     if (auto* shown = std::get_if<ActiveTooltipState::Shown>(&cell->value); shown && !shown->hoverable) {
-        cell->value = ActiveTooltipState::None{};
+        cell->value = ActiveTooltipState::PendingShow{};
         window.refresh();
     }
 }

@@ -343,6 +343,21 @@ TEST(DivInteractionTest, TooltipShowsAfterTheDelayAndCloses)
     f.dispatcher.run_until_parked();
     f.draw();
     EXPECT_TRUE(f.window().rendered_frame().tooltip_requests.empty());
+
+    // After a press, resting on the element again does not bring it back
+    // (it would stand over what the press opened); leaving and coming back does.
+    auto rest_at = [&](float x, float y) {
+        move(f, at(x, y));
+        f.draw();
+        f.dispatcher.run_until_parked();
+        f.dispatcher.advance_clock(std::chrono::milliseconds(600));
+        f.dispatcher.run_until_parked();
+        f.draw();
+        return f.window().rendered_frame().tooltip_requests.size();
+    };
+    EXPECT_EQ(rest_at(25, 22), 0u);
+    EXPECT_EQ(rest_at(300, 300), 0u);
+    EXPECT_EQ(rest_at(30, 30), 1u);
 }
 
 struct Card {

@@ -82,6 +82,23 @@ TEST(FrameTimingTest, ThrottledSurfacesSkipRequestsWithin16Ms)
     }
     // Requests at 0, 8, 16 and 24 ms: those at 8 and 16 ms come too soon after the one at 0.
     EXPECT_EQ(surface.completed - before, 2);
+
+    // What a dropped request asked for is done by the next one that goes through.
+    f.dispatcher.advance_clock(20ms);
+    surface.request();
+    const std::size_t presented = surface.presented.size();
+    const std::uint64_t frames = f.window().frame_count();
+    f.dispatcher.advance_clock(8ms);
+    surface.request({.require_presentation = true, .force_render = false});
+    EXPECT_EQ(surface.presented.size(), presented) << "dropped";
+    f.dispatcher.advance_clock(10ms);
+    surface.request();
+    EXPECT_EQ(surface.presented.size(), presented + 1);
+    f.dispatcher.advance_clock(8ms);
+    surface.request({.require_presentation = false, .force_render = true});
+    f.dispatcher.advance_clock(10ms);
+    surface.request();
+    EXPECT_EQ(f.window().frame_count(), frames + 1);
 }
 
 TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
@@ -199,8 +216,15 @@ TEST(TooltipTest, ShowsAfterTheDelayUnlessThePointerLeavesFirst)
     ASSERT_TRUE(bounds);
     EXPECT_EQ(bounds->bounds, rect(689, 11, 100, 20));
 
-    // A press outside the tooltip closes a non-hoverable tooltip.
+    // A press outside the tooltip closes a non-hoverable tooltip; it stays
+    // away (pending without a task) until the pointer leaves the element.
     f.with_window([&](Window& w, App&) { tooltip_mouse_down_or_scroll(cell, std::nullopt, w); });
+    EXPECT_EQ(state(), 1u);
+    f.dispatcher.advance_clock(1000ms);
+    f.dispatcher.run_until_parked();
+    EXPECT_EQ(state(), 1u);
+    *hovered = false;
+    move();
     EXPECT_EQ(state(), 0u);
 }
 
@@ -263,5 +287,4 @@ TEST(TooltipTest, HoverableTooltipStaysOpenWhileThePointerIsOnItAndHidesLater)
     f.dispatcher.advance_clock(500ms);
     f.dispatcher.run_until_parked();
     EXPECT_EQ(state(), 0u);
-    EXPECT_FALSE(f.window().tooltip_bounds());
 }

@@ -20,6 +20,10 @@ namespace lists = ai::models_response;
 // is the caller's). Runs on the runtime and touches no entity.
 rizu::Task<xstd::Result<std::vector<ModelInfo>>> request_models(Provider provider);
 
+// True when asking would fail only because the provider has no key (a
+// provider the user has not set up yet, not a failure).
+bool lacks_models_key(const Provider& provider);
+
 // The mappings of the listed models, exposed for the settings form.
 std::vector<ModelInfo> open_router_models(const lists::ModelsResponse<lists::open_router::Model>& reply);
 std::vector<ModelInfo> publicai_co_models(const lists::ModelsResponse<lists::publicai_co::Model>& reply);

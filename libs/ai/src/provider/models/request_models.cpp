@@ -99,10 +99,9 @@ rizu::Task<xstd::Result<Models>> request_open_router(Provider provider)
 
 rizu::Task<xstd::Result<Models>> request_publicai_co(Provider provider)
 {
-    auto key = provider.api_key();
-    if (!key)
+    if (lacks_models_key(provider))
         co_return std::unexpected(detail::missing_key(provider.fields()));
-    auto reply = co_await get_text(provider, detail::address(provider.fields(), "/v1/models"), key);
+    auto reply = co_await get_text(provider, detail::address(provider.fields(), "/v1/models"), provider.api_key());
     if (!reply)
         co_return std::unexpected(std::move(reply.error()));
     if (!is_success(reply->status))
@@ -207,6 +206,11 @@ std::vector<ModelInfo> ollama_models(const lists::ollama::LocalModels& reply)
     for (const auto& m : reply.models)
         out.emplace_back(listed(m.name, m.name, false));
     return out;
+}
+
+bool lacks_models_key(const Provider& provider)
+{
+    return provider.kind() == ProviderKind::PublicAICo && !provider.api_key();
 }
 
 rizu::Task<xstd::Result<std::vector<ModelInfo>>> request_models(Provider provider)

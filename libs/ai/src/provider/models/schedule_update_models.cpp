@@ -28,6 +28,11 @@ rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provide
         if (!copy || !*copy)
             co_return;
         std::string name(copy->value().fields().name.view());
+        if (lacks_models_key(copy->value())) {
+            // Not set up yet: the settings form asks again once a key is given.
+            XLOG_DEBUG(schedule_update_models_log, "provider.name={}, no API key, models not requested", name);
+            co_return;
+        }
         // Built outside the await: g++ 12 destroys temporaries of an await
         // expression twice.
         auto requesting = xruntime::spawn_runtime(app.background_executor(), *runtime,

@@ -1,5 +1,7 @@
 #include "headless/components/menu/menu_content.hpp"
 
+#include <algorithm>
+
 #include "headless/actions.hpp"
 #include "../select/list_content_ops.hpp"
 
@@ -19,6 +21,7 @@ struct Kind<MenuContent> {
     static constexpr const char* target = "headless::components::menu::menu_content::menu_content";
     static constexpr const char* like_target = "headless::components::menu::menu_content::menu_content_like";
     static constexpr const char* key_context = "MenuContent";
+    static void moved(MenuContent& self, rizu::Window& window, rizu::App& app) { self.focus_highlighted(window, app); }
 };
 
 } // namespace list_content_impl
@@ -43,17 +46,54 @@ void MenuContent::move_highlight(ListMove move, rizu::Context<MenuContent>& cx)
 
 void MenuContent::cancel(rizu::Context<MenuContent>& cx) { MenuOps::cancel(*this, cx); }
 
+namespace {
+
+bool focus_is_on_menu(const rizu::Window& window, const rizu::FocusHandle& box,
+                      const std::vector<rizu::FocusHandle>& rows)
+{
+    const std::optional<rizu::FocusId> focused = window.focused();
+    if (!focused)
+        return false;
+    if (*focused == box.id())
+        return true;
+    return std::ranges::any_of(rows, [&](const rizu::FocusHandle& row) { return row.id() == *focused; });
+}
+
+} // namespace
+
+void MenuContent::focus_highlighted(rizu::Window& window, rizu::App& app)
+{
+    const std::optional<std::size_t> ix = m_state->focused_ix;
+    if (!ix || *ix >= m_row_focus->size() || !focus_is_on_menu(window, m_popper->focus_handle, *m_row_focus))
+        return;
+    window.focus((*m_row_focus)[*ix].id(), app);
+}
+
 rizu::AnyElement MenuContent::render(rizu::Window& window, rizu::Context<MenuContent>& cx)
 {
     auto item_row = [&](const MenuContentState& frame, std::size_t ix, const auto& hover,
                         const rizu::Entity<PopperContentRenderer>& renderer) {
         const MenuItem& item = *frame.items[ix].item;
+        while (m_row_focus->size() <= ix)
+            m_row_focus->push_back(rizu::FocusHandle(cx.app.focus_table()));
+        rizu::FocusHandle& focus = (*m_row_focus)[ix];
         rizu::Div element;
         element.interactivity().element_id = item.id;
         // Every item is a tab stop with index 0.
+        focus.set_tab_stop(true).set_tab_index(0);
         element.interactivity().focusable = true;
         element.interactivity().tab_stop = true;
         element.interactivity().tab_index = 0;
+        element.interactivity().tracked_focus_handle = focus;
+        if (!item.disabled) {
+            // The pointer takes keyboard focus along with the highlight while
+            // a row has it, so enter acts on the row the pointer marked.
+            std::move(element).on_mouse_move([focus, box = m_popper->focus_handle, rows = m_row_focus](
+                                                 const rizu::MouseMoveEvent&, rizu::Window& w, rizu::App& app) {
+                if (w.focused() != focus.id() && focus_is_on_menu(w, box, *rows))
+                    w.focus(focus.id(), app);
+            });
+        }
         element.style().refine_opt(rizu::fold_style_fns(item.style));
         if (frame.focused_ix == ix && !item.disabled)
             element.style().refine_opt(rizu::fold_style_fns(item.highlighted_style));

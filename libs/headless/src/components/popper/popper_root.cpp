@@ -2,6 +2,8 @@
 
 #include "headless/components/popper/window_mouse.hpp"
 
+#include <rizu/interactivity/interaction_rules.hpp>
+
 namespace headless {
 
 namespace popper_root_impl {
@@ -9,7 +11,11 @@ namespace popper_root_impl {
 class RootElement {
 public:
     using RequestLayoutState = rizu::LayoutId;
-    using PrepaintState = std::optional<rizu::Hitbox>;
+    struct PrepaintState {
+        std::optional<rizu::Hitbox> hitbox;
+        // Keyboard focus is on the trigger or inside it.
+        bool focused = false;
+    };
 
     RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open)
         : m_trigger(std::move(trigger)), m_renderer(std::move(renderer)),
@@ -25,10 +31,10 @@ public:
         const rizu::LayoutId ids[] = {trigger};
         return {window.request_layout(rizu::Style{}, ids), trigger};
     }
-    std::optional<rizu::Hitbox> prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
-                                         rizu::LayoutId& trigger, rizu::Window& window, rizu::App& app)
+    PrepaintState prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
+                           rizu::LayoutId& trigger, rizu::Window& window, rizu::App& app)
     {
-        m_trigger.prepaint(window, app);
+        const bool focused = m_trigger.prepaint(window, app).has_value();
         const rizu::Bounds<rizu::Pixels> bounds = window.layout_bounds(trigger);
         XLOG_DEBUG(popper_root_log_target, "prepaint, popper_trigger_bounds={}", bounds);
         SharedPopperAnchor anchor = app.update(m_renderer, [](PopperRootRenderer& r,
@@ -36,17 +42,32 @@ public:
             return r.anchor_cell();
         });
         anchor->component_bounds = bounds;
-        return window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal);
+        return {window.insert_hitbox(bounds, rizu::HitboxBehavior::Normal), focused};
     }
     void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::LayoutId&,
-               std::optional<rizu::Hitbox>& hitbox, rizu::Window& window, rizu::App& app)
+               PrepaintState& state, rizu::Window& window, rizu::App& app)
     {
+        if (state.focused && state.hitbox) {
+            // Enter or space on a focused trigger opens as a left press on
+            // its middle would (a menu row that opens a drawer, say). Added
+            // before the trigger paints, so it sits on this element's node,
+            // on the focused path after the trigger's own keyboard click.
+            window.on_key_event<rizu::KeyDownEvent>(
+                [open = m_open, bounds = state.hitbox->bounds](const rizu::KeyDownEvent& e, rizu::DispatchPhase phase,
+                                                             rizu::Window& w, rizu::App& a) {
+                    if (phase != rizu::DispatchPhase::Bubble || w.default_prevented() || e.is_held)
+                        return;
+                    if (!rizu::keyboard_click(e.keystroke.key, e.keystroke.modifiers.number_of_modifiers() > 0))
+                        return;
+                    (*open)(rizu::MouseDownEvent{rizu::MouseButton::left(), bounds.center(), {}, 1}, w, a);
+                });
+        }
         m_trigger.paint(window, app);
-        if (!hitbox)
+        if (!state.hitbox)
             return;
         on_window_mouse<rizu::MouseDownEvent>(
-            window, [open = m_open, id = hitbox->id](const rizu::MouseDownEvent& e, rizu::DispatchPhase phase,
-                                                    rizu::Window& w, rizu::App& a) {
+            window, [open = m_open, id = state.hitbox->id](const rizu::MouseDownEvent& e, rizu::DispatchPhase phase,
+                                                          rizu::Window& w, rizu::App& a) {
                 if (phase == rizu::DispatchPhase::Bubble && id.is_hovered(w))
                     (*open)(e, w, a);
             });

@@ -76,9 +76,12 @@ struct Ops {
     template <typename A>
     static void bind(SectionedScrollArea& box, const rizu::WeakEntity<Content>& weak, ListMove move)
     {
-        std::move(box).on_action<A>([weak, move](const A&, rizu::Window&, rizu::App& app) {
+        std::move(box).on_action<A>([weak, move](const A&, rizu::Window& window, rizu::App& app) {
             if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
-                app.update(*self, [&](Content& c, rizu::Context<Content>& cx) { c.move_highlight(move, cx); });
+                app.update(*self, [&](Content& c, rizu::Context<Content>& cx) {
+                    c.move_highlight(move, cx);
+                    K::moved(c, window, cx.app);
+                });
         });
     }
 

@@ -19,6 +19,7 @@ struct Kind<SelectContent> {
     static constexpr const char* target = "headless::components::select::select_content::select_content";
     static constexpr const char* like_target = "headless::components::select::select_content::select_content_like";
     static constexpr const char* key_context = "SelectContent";
+    static void moved(SelectContent&, rizu::Window&, rizu::App&) {}
 };
 
 } // namespace list_content_impl

@@ -4,6 +4,8 @@
 // keyboard actions of the key context "MenuContent" ("up", "down",
 // "escape" by default), pointer highlighting and dismissal. Unlike a select
 // it has no current choice, and every item is a tab stop with index 0.
+// Keyboard focus follows the highlight onto the rows, so enter or space
+// acts on the highlighted row as a click would.
 
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,9 @@ public:
 
     void move_highlight(ListMove move, rizu::Context<MenuContent>& cx);
     void cancel(rizu::Context<MenuContent>& cx);
+    // Moves keyboard focus to the highlighted row while the focus is on the
+    // menu (its box or a row), not in a field of its header.
+    void focus_highlighted(rizu::Window& window, rizu::App& app);
 
 private:
     friend struct list_content_impl::Ops<MenuContent>;
@@ -84,6 +89,8 @@ private:
     SharedPopperContentState m_popper;
     MenuLook m_look;
     rizu::Subscription m_subscription;
+    // One focus handle per row index, made as rows are drawn.
+    std::shared_ptr<std::vector<rizu::FocusHandle>> m_row_focus = std::make_shared<std::vector<rizu::FocusHandle>>();
 };
 
 } // namespace headless
