@@ -11,15 +11,9 @@ int main(int argc, char** argv)
     auto app = rizu_examples::launch_example_app();
     if (!app)
         return 1;
-    rizu::WindowOptions options;
-    options.window_bounds = rizu::WindowBounds::windowed(
-        rizu_examples::bounds_from_args(argc, argv, {{rizu::px(80), rizu::px(60)}, {rizu::px(480), rizu::px(320)}}));
+    auto options =
+        rizu_examples::options_from_args(argc, argv, {{rizu::px(80), rizu::px(60)}, {rizu::px(480), rizu::px(320)}});
     // The page draws its own title bar.
     options.titlebar = rizu::TitlebarOptions{.title = "hello", .appears_transparent = true};
-
-    app->run([&](rizu::App& cx) {
-        rizu_examples::open_example_window<rizu_examples::HelloView>(cx, options);
-    });
-    app.reset();
-    return 0;
+    return rizu_examples::run_example<rizu_examples::HelloView>(std::move(app), options);
 }

@@ -28,13 +28,15 @@ std::shared_ptr<rizu::App> launch_example_app()
     return app;
 }
 
-rizu::Bounds<rizu::Pixels> bounds_from_args(int argc, char** argv, rizu::Bounds<rizu::Pixels> fallback)
+rizu::WindowOptions options_from_args(int argc, char** argv, rizu::Bounds<rizu::Pixels> fallback)
 {
     auto arg = [&](int index, rizu::Pixels given) {
         return index < argc ? rizu::px(std::strtof(argv[index], nullptr)) : given;
     };
-    return {{arg(1, fallback.origin.x), arg(2, fallback.origin.y)},
-            {arg(3, fallback.size.width), arg(4, fallback.size.height)}};
+    rizu::WindowOptions options;
+    options.window_bounds = rizu::WindowBounds::windowed({{arg(1, fallback.origin.x), arg(2, fallback.origin.y)},
+                                                          {arg(3, fallback.size.width), arg(4, fallback.size.height)}});
+    return options;
 }
 
 } // namespace rizu_examples

@@ -20,10 +20,5 @@ int main()
     rizu::WindowOptions options;
     options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(40), rizu::px(40)}, {rizu::px(480), rizu::px(320)}});
     options.titlebar = rizu::TitlebarOptions{.title = "text input"};
-
-    app->run([&](rizu::App& cx) {
-        rizu_examples::open_example_window<rizu_examples::TextInputDemo>(cx, options);
-    });
-    app.reset();
-    return 0;
+    return rizu_examples::run_example<rizu_examples::TextInputDemo>(std::move(app), options);
 }

@@ -11,16 +11,10 @@ int main(int argc, char** argv)
     auto app = rizu_examples::launch_example_app();
     if (!app)
         return 1;
-    rizu::WindowOptions options;
-    options.window_bounds = rizu::WindowBounds::windowed(
-        rizu_examples::bounds_from_args(argc, argv, {{rizu::px(100), rizu::px(80)}, {rizu::px(480), rizu::px(320)}}));
+    auto options =
+        rizu_examples::options_from_args(argc, argv, {{rizu::px(100), rizu::px(80)}, {rizu::px(480), rizu::px(320)}});
     options.titlebar = rizu::TitlebarOptions{.title = rizu_examples::title_bar_demo_title, .appears_transparent = true};
     options.window_decorations = rizu::WindowDecorations::Client;
-
-    app->run([&](rizu::App& cx) {
-        rizu_examples::install_title_bar_demo_assets(cx);
-        rizu_examples::open_example_window<rizu_examples::TitleBarDemo>(cx, options);
-    });
-    app.reset();
-    return 0;
+    return rizu_examples::run_example<rizu_examples::TitleBarDemo>(std::move(app), options,
+                                                                   rizu_examples::install_title_bar_demo_assets);
 }

@@ -112,8 +112,10 @@ BENCHMARK(BM_CreateAndFirstFrame)->UseManualTime()->Iterations(1)->Repetitions(7
 // The stall of a program's first use after start: a frame of one quad, then
 // the same frame with a blurred shadow added, whose program that frame links.
 // The time is that frame's; `again` is the same frame drawn once more.
+// Arg 1: every program warmed in idle moments before the first shadow.
 void BM_FirstShadowAfterStart(benchmark::State& state)
 {
+    const bool warmed = state.range(0) != 0;
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
     rizu::Quad q;
@@ -132,10 +134,20 @@ void BM_FirstShadowAfterStart(benchmark::State& state)
     plain.finish();
     shadowed.finish();
     double again = 0;
+    double longest_step = 0;
     for (auto _ : state) {
         Fixture fixture(0);
         (void)fixture.renderer->draw(plain);
         glFinish();
+        // The longest idle moment one warm-up step takes.
+        for (bool more = warmed; more;) {
+            auto start = std::chrono::steady_clock::now();
+            more = fixture.renderer->warm_next_program().value_or(false);
+            glFinish();
+            longest_step = std::max(longest_step, std::chrono::duration<double, std::milli>(
+                                                      std::chrono::steady_clock::now() - start)
+                                                      .count());
+        }
         timed(state, [&] { return fixture.renderer->draw(shadowed); });
         auto start = std::chrono::steady_clock::now();
         (void)fixture.renderer->draw(shadowed);
@@ -143,8 +155,10 @@ void BM_FirstShadowAfterStart(benchmark::State& state)
         again += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["again_ms"] = benchmark::Counter(again, benchmark::Counter::kAvgIterations);
+    if (warmed)
+        state.counters["longest_warm_step_ms"] = longest_step;
 }
-BENCHMARK(BM_FirstShadowAfterStart)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstShadowAfterStart)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 void BM_Frame1280x800(benchmark::State& state)
 {

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "embedded-fonts/embedded_fonts.hpp"
+#include "golden_window.hpp"
 #include "icon_assets.hpp"
 #include "kit-common/kit.hpp"
 #include "kit_fixture.hpp"
-#include "renderer/atlas_surface.hpp"
-#include "renderer/png_image.hpp"
-#include "renderer/render_fixture.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/text_system.hpp"
 #include "vovud-ui/components/data_grid/data_grid.hpp"
@@ -144,29 +142,19 @@ AnyElement forms_showcase(bool dark)
 
 TEST(KitForms, MatchTheirGoldenImage)
 {
-    auto renderer = rizu_linux::testing::headless_renderer();
-    const std::uint32_t width = 640, height = 320;
-    std::vector<std::uint8_t> pixels;
-    for (bool brisel : {false, true}) {
-        for (bool dark : {false, true}) {
-            KitWindow w([dark](Window&, App&) { return forms_showcase(dark); },
-                        theme::Theme::create({.variant = brisel ? theme::ThemeVariant::BriselUI
-                                                                : theme::ThemeVariant::RadixThemes,
-                                              .is_dark = dark}),
-                        static_cast<float>(width), static_cast<float>(height),
-                        rizu_linux::testing::embedded_text_system(),
-                        std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+    expect_themes_match_golden(
+        "kit_forms", 640, 320,
+        [](theme::ThemeVariant, bool dark) {
+            return [dark](Window&, App&) { return forms_showcase(dark); };
+        },
+        [](KitWindow& w) -> const Scene& {
             w.app->update([](App& cx) { serve_kit_icons(cx); });
             w.draw();
             w.dispatcher().advance_clock(std::chrono::milliseconds(200));
             // Sliders size their range from the frame before.
             w.draw();
-            const Scene& scene = w.draw();
-            rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
-        }
-    }
-    rizu_linux::testing::Image image{width, height * 4, std::move(pixels)};
-    rizu_linux::testing::expect_matches_golden(image, "kit_forms");
+            return w.draw();
+        });
 }
 
 } // namespace

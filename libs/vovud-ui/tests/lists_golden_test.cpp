@@ -7,6 +7,7 @@
 #include "embedded-fonts/embedded_fonts.hpp"
 #include "headless/actions.hpp"
 #include "icon_assets.hpp"
+#include "golden_window.hpp"
 #include "kit_fixture.hpp"
 #include "renderer/atlas_surface.hpp"
 #include "renderer/png_image.hpp"
@@ -145,11 +146,10 @@ TEST(KitLists, OpenListsMatchTheirGoldenImage)
     std::vector<std::uint8_t> pixels(std::size_t(strip_width) * 2 * strip_height * 3 * 4);
     for (std::size_t s = 0; s < 3; ++s) {
         for (std::size_t look = 0; look < 2; ++look) {
-            KitWindow w(strips[s],
-                        theme::Theme::create({.variant = look ? theme::ThemeVariant::BriselUI
-                                                              : theme::ThemeVariant::RadixThemes}),
-                        float(strip_width), float(strip_height), rizu_linux::testing::embedded_text_system(),
-                        std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+            auto w = golden_window(strips[s],
+                                   theme::Theme::create({.variant = look ? theme::ThemeVariant::BriselUI
+                                                                         : theme::ThemeVariant::RadixThemes}),
+                                   strip_width, strip_height, *renderer);
             w.app->update([](App& cx) { serve_kit_icons(cx); });
             w.draw();
             w.click(40, 30);

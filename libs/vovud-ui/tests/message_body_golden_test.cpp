@@ -11,6 +11,7 @@
 #include "brisel-ui/colors.hpp"
 #include "icon_assets.hpp"
 #include "kit-common/kit.hpp"
+#include "golden_window.hpp"
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "renderer/atlas_surface.hpp"
@@ -60,7 +61,7 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
     std::vector<std::uint8_t> pixels;
     for (theme::ThemeVariant look : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI})
         for (bool dark : {false, true}) {
-            KitWindow w(
+            auto w = golden_window(
                 [&markdown, look, dark](Window&, App& app) {
                     if (!app.has_global<syntax::SyntaxManager>()) {
                         EXPECT_TRUE(syntax::SyntaxManager::init(app));
@@ -82,9 +83,7 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
                     root.child(vovud_ui::RichText::markdown("RichText", SharedString(markdown)).into_any_element());
                     return root.into_any_element();
                 },
-                theme::Theme::create({.variant = look, .is_dark = dark}), static_cast<float>(width),
-                static_cast<float>(height), rizu_linux::testing::embedded_text_system(),
-                std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+                theme::Theme::create({.variant = look, .is_dark = dark}), width, height, *renderer);
             w.draw();
             const Scene& scene = w.draw();
             rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);

@@ -8,6 +8,7 @@
 
 #include "headless/components/tooltip/tooltip.hpp"
 #include "icon_assets.hpp"
+#include "golden_window.hpp"
 #include "kit_fixture.hpp"
 #include "renderer/atlas_surface.hpp"
 #include "renderer/png_image.hpp"
@@ -96,10 +97,8 @@ TEST(KitShowcase, MatchesItsGoldenImageInBothLooks)
     std::vector<std::uint8_t> pixels;
     for (theme::ThemeVariant variant : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI}) {
         auto toaster = std::make_shared<std::optional<Entity<vovud_ui::Toaster>>>();
-        KitWindow w([toaster](Window& window, App& app) { return kit_showcase(window, app, *toaster); },
-                    theme::Theme::create({.variant = variant}), static_cast<float>(width),
-                    static_cast<float>(height), rizu_linux::testing::embedded_text_system(),
-                    std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+        auto w = golden_window([toaster](Window& window, App& app) { return kit_showcase(window, app, *toaster); },
+                               theme::Theme::create({.variant = variant}), width, height, *renderer);
         w.app->update([&](App& cx) {
             vovud_ui::init(cx);
             serve_kit_icons(cx);

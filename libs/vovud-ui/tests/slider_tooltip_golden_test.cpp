@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "embedded-fonts/embedded_fonts.hpp"
+#include "golden_window.hpp"
 #include "kit_fixture.hpp"
-#include "renderer/atlas_surface.hpp"
-#include "renderer/png_image.hpp"
-#include "renderer/render_fixture.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/text_system.hpp"
 #include "vovud-ui/components/slider/slider.hpp"
@@ -36,30 +34,17 @@ AnyElement slider_at_seven_tenths(Window& window, App& app)
 
 TEST(KitSliderTooltip, MatchesItsGoldenImage)
 {
-    auto renderer = rizu_linux::testing::headless_renderer();
-    const std::uint32_t width = 260, height = 80;
-    std::vector<std::uint8_t> pixels;
-    for (bool brisel : {false, true}) {
-        for (bool dark : {false, true}) {
-            KitWindow w(slider_at_seven_tenths,
-                        theme::Theme::create({.variant = brisel ? theme::ThemeVariant::BriselUI
-                                                                : theme::ThemeVariant::RadixThemes,
-                                              .is_dark = dark}),
-                        static_cast<float>(width), static_cast<float>(height),
-                        rizu_linux::testing::embedded_text_system(),
-                        std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()));
+    expect_themes_match_golden(
+        "kit_slider_tooltip", 260, 80, [](theme::ThemeVariant, bool) { return slider_at_seven_tenths; },
+        [](KitWindow& w) -> const Scene& {
             w.app->update([](App& cx) { vovud_ui::init(cx); });
             // The thumb sizes from the frame before; then rest on it.
             w.draw();
             w.move(250, 70);
             w.move(160, 26);
             w.advance(std::chrono::milliseconds(500));
-            const Scene& scene = w.draw();
-            rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
-        }
-    }
-    rizu_linux::testing::Image image{width, height * 4, std::move(pixels)};
-    rizu_linux::testing::expect_matches_golden(image, "kit_slider_tooltip");
+            return w.draw();
+        });
 }
 
 } // namespace

@@ -30,13 +30,13 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
+#include "headless/child_element.hpp"
+
 namespace headless {
 
-class ComponentElement {
+class ComponentElement : public ChildElement {
 public:
     using Render = rizu::UniqueFunction<rizu::AnyElement(rizu::Window&, rizu::App&)>;
-    using RequestLayoutState = rizu::AnyElement;
-    using PrepaintState = std::monostate;
 
     // `type_name` is the component's full type path, the scope of every id
     // and element state below it.
@@ -57,17 +57,6 @@ public:
         rizu::AnyElement element = m_render(window, app);
         rizu::LayoutId id = element.request_layout(window, app);
         return {id, std::move(element)};
-    }
-    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
-                            rizu::AnyElement& element, rizu::Window& window, rizu::App& app)
-    {
-        (void)element.prepaint(window, app);
-        return {};
-    }
-    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::AnyElement& element,
-               std::monostate&, rizu::Window& window, rizu::App& app)
-    {
-        element.paint(window, app);
     }
 
 private:

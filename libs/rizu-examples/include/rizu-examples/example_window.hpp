@@ -18,8 +18,9 @@ namespace rizu_examples {
 // (the reason written to standard error) when it cannot start.
 std::shared_ptr<rizu::App> launch_example_app();
 
-// The window's place and size from the arguments "X Y W H" where given.
-rizu::Bounds<rizu::Pixels> bounds_from_args(int argc, char** argv, rizu::Bounds<rizu::Pixels> fallback);
+// Window options whose place and size come from the arguments "X Y W H"
+// where given, else from `fallback`.
+rizu::WindowOptions options_from_args(int argc, char** argv, rizu::Bounds<rizu::Pixels> fallback);
 
 // Writes one line to standard output at once, so a driving script sees it.
 inline void say(const std::string& line)
@@ -44,6 +45,21 @@ void open_example_window(rizu::App& cx, const rizu::WindowOptions& options)
         std::fprintf(stderr, "Failed to open the window: %s\n", opened.error().to_string().c_str());
         cx.platform().quit();
     }
+}
+
+// Runs the application until its window closes, calling `prepare` first
+// and opening the window of `View`; the program's exit status.
+template <typename View>
+int run_example(std::shared_ptr<rizu::App> app, const rizu::WindowOptions& options,
+                const std::function<void(rizu::App&)>& prepare = {})
+{
+    app->run([&](rizu::App& cx) {
+        if (prepare)
+            prepare(cx);
+        open_example_window<View>(cx, options);
+    });
+    app.reset();
+    return 0;
 }
 
 } // namespace rizu_examples

@@ -182,6 +182,21 @@ void LinuxPlatform::request_frames(bool force)
         window->request_frame(force);
 }
 
+void LinuxPlatform::warm_idle_window()
+{
+    // Anything queued (input, a task, a frame tick) goes first: warming
+    // blocks the thread while the driver compiles. Raw X events come with
+    // every swap and are left to wait.
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_SYSWMEVENT - 1) || SDL_HasEvents(SDL_SYSWMEVENT + 1, SDL_LASTEVENT))
+        return;
+    for (const auto& [id, weak] : m_shared->windows) {
+        auto window = weak.lock();
+        if (window && window->warm_when_idle())
+            return;
+    }
+}
+
 void LinuxPlatform::post_frame_tick()
 {
     if (m_shared->frame_tick_posted.exchange(true))
@@ -238,6 +253,7 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     if (event.type == m_shared->frame_tick_event) {
         m_shared->frame_tick_posted.store(false);
         request_frames(false);
+        warm_idle_window();
         return;
     }
     if (event.type == m_shared->devices_lost_event) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -470,6 +471,14 @@ struct GlRenderer::Impl {
     bool skip_draws = false;
     rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Opaque;
 
+    std::uint64_t frames = 0;
+    // 1x1 targets, zeroed records and atlas-format textures that idle
+    // warm-up draws with; made by the first warm-up, freed by the last.
+    struct WarmScratch {
+        GLuint texture = 0, fbo = 0, msaa = 0, msaa_fbo = 0;
+        GLuint records = 0, records_texture = 0, red = 0;
+    } scratch;
+
     // Reused per frame.
     std::vector<rizu::PrimitiveBatch> batches;
     std::vector<PathVertexRecord> path_vertices;
@@ -591,8 +600,127 @@ struct GlRenderer::Impl {
         return &slot;
     }
 
+    // Every program a frame may use: pipeline, variant and mask test.
+    struct ProgramSlot {
+        PipelineIndex index;
+        std::uint8_t variant;
+        MaskTest mask;
+    };
+    static std::vector<ProgramSlot> all_program_slots()
+    {
+        std::vector<ProgramSlot> slots;
+        for (std::size_t i = 0; i < PipelineCount; ++i) {
+            auto index = static_cast<PipelineIndex>(i);
+            std::vector<std::uint8_t> variants = index == QuadPipeline     ? std::vector<std::uint8_t>{0, 1, 2}
+                                                 : index == ShadowPipeline ? std::vector<std::uint8_t>{0, 2}
+                                                                           : std::vector<std::uint8_t>{kFullVariant};
+            for (std::uint8_t v : variants) {
+                if (kPipelines[i].mask_variants)
+                    slots.push_back({index, v, Unmasked});
+                slots.push_back({index, v, Masked});
+            }
+        }
+        return slots;
+    }
+
+    std::size_t unlinked_programs() const
+    {
+        std::size_t n = blur_program == 0 ? 1 : 0;
+        for (const ProgramSlot& s : all_program_slots())
+            n += pipelines[s.index].programs[s.variant][s.mask].id == 0 ? 1 : 0;
+        return n;
+    }
+
+    xstd::Result<void> make_scratch()
+    {
+        if (scratch.fbo != 0)
+            return {};
+        clear_gl_errors();
+        scratch.texture = make_texture(GL_RGBA8, 1, 1);
+        scratch.fbo = framebuffer_for(scratch.texture);
+        glGenRenderbuffers(1, &scratch.msaa);
+        glBindRenderbuffer(GL_RENDERBUFFER, scratch.msaa);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, 1, 1);
+        glGenFramebuffers(1, &scratch.msaa_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, scratch.msaa_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scratch.msaa);
+        // One zeroed record of the largest kind: every shape of it has no area.
+        std::vector<std::byte> zeros(kPipelines[QuadPipeline].stride);
+        glGenBuffers(1, &scratch.records);
+        glBindBuffer(GL_TEXTURE_BUFFER, scratch.records);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_STATIC_DRAW);
+        glGenTextures(1, &scratch.records_texture);
+        glBindTexture(GL_TEXTURE_BUFFER, scratch.records_texture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, scratch.records);
+        scratch.red = make_texture(GL_R8, 1, 1);
+        return check_gl("creating warm-up targets");
+    }
+
+    void delete_scratch()
+    {
+        glDeleteFramebuffers(1, &scratch.fbo);
+        glDeleteFramebuffers(1, &scratch.msaa_fbo);
+        glDeleteRenderbuffers(1, &scratch.msaa);
+        GLuint textures[] = {scratch.texture, scratch.records_texture, scratch.red};
+        glDeleteTextures(3, textures);
+        glDeleteBuffers(1, &scratch.records);
+        scratch = {};
+    }
+
+    // Links one program not linked yet and draws it once, into a 1x1
+    // scratch target with the state its frames use: a software rasteriser
+    // compiles a program's code at its first draw, so without this the
+    // first frame that needs it stalls. False once every program is warm.
+    xstd::Result<bool> warm_next()
+    {
+        std::optional<ProgramSlot> cold;
+        for (const ProgramSlot& s : all_program_slots())
+            if (pipelines[s.index].programs[s.variant][s.mask].id == 0) {
+                cold = s;
+                break;
+            }
+        if (!cold && blur_program != 0) {
+            if (scratch.fbo != 0)
+                delete_scratch();
+            return false;
+        }
+        GL_TRY(make_scratch());
+        glBindVertexArray(vertex_array);
+        glBindSampler(kTextureUnit, sampler);
+        glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBinding, globals_buffer);
+        if (!cold) {
+            GL_TRY(ensure_blur_program());
+            glBindFramebuffer(GL_FRAMEBUFFER, scratch.fbo);
+            glViewport(0, 0, 1, 1);
+            glDisable(GL_BLEND);
+            for (GLenum d = 0; d < 4; ++d)
+                glDisable(GL_CLIP_DISTANCE0 + d);
+            glUseProgram(blur_program);
+            glActiveTexture(GL_TEXTURE0 + kTextureUnit);
+            glBindTexture(GL_TEXTURE_2D, scratch.texture);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        } else {
+            const Program* program = XSTD_TRY(program_for(cold->index, cold->variant, cold->mask));
+            Pipeline p = pipelines[cold->index];
+            p.buffer_texture = scratch.records_texture;
+            glBindFramebuffer(GL_FRAMEBUFFER,
+                              cold->index == PathRasterizationPipeline ? scratch.msaa_fbo : scratch.fbo);
+            set_pipeline_state(p, *program, 0);
+            glViewport(0, 0, 1, 1);
+            glUniform2f(program->u_atlas_size, 1, 1);
+            glBindTexture(GL_TEXTURE_2D, cold->index == MonochromePipeline ? scratch.red : scratch.texture);
+            draw_quads(1);
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        GL_TRY(check_gl("warming a program"));
+        return true;
+    }
+
     void delete_all()
     {
+        if (scratch.fbo != 0)
+            delete_scratch();
         for (auto& p : pipelines) {
             for (auto& variant : p.programs)
                 for (Program& program : variant)
@@ -910,6 +1038,7 @@ struct GlRenderer::Impl {
             return {};
         xstd::check(built, "resources missing");
         GL_TRY(surface->make_current());
+        ++frames;
 
         GlobalParams globals{};
         std::memcpy(globals.gamma_ratios, font_info->gamma_ratios.data(), sizeof(globals.gamma_ratios));
@@ -1040,6 +1169,7 @@ xstd::Result<void> GlRenderer::handle_device_lost()
         // The old names belong to the lost context: forget them.
         s.pipelines = {};
         s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
+        s.scratch = {};
         s.targets = {};
         s.built = false;
         auto rebuilt = [&]() -> xstd::Result<void> {
@@ -1072,6 +1202,18 @@ std::vector<std::uint8_t> GlRenderer::read_pixels() const
     glReadPixels(0, 0, static_cast<GLsizei>(t.width), static_cast<GLsizei>(t.height), GL_RGBA, GL_UNSIGNED_BYTE,
                  out.data());
     return out;
+}
+
+std::uint64_t GlRenderer::frames_drawn() const { return m_impl->frames; }
+
+std::size_t GlRenderer::unlinked_programs() const { return m_impl->unlinked_programs(); }
+
+xstd::Result<bool> GlRenderer::warm_next_program()
+{
+    GL_TRY(m_impl->surface->make_current());
+    if (!m_impl->built)
+        return false;
+    return m_impl->warm_next();
 }
 
 std::size_t GlRenderer::buffer_capacity(std::string_view label) const

@@ -502,4 +502,9 @@ rizu::Size<rizu::DevicePixels> LinuxWindow::drawable_size() const
             rizu::device_px(static_cast<std::int32_t>(m_state->renderer->height()))};
 }
 
+std::size_t LinuxWindow::unlinked_programs() const
+{
+    return m_state->renderer ? m_state->renderer->unlinked_programs() : 0;
+}
+
 } // namespace rizu_linux

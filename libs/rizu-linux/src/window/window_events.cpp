@@ -107,6 +107,25 @@ void WindowState::request_frame(bool force, bool present)
     request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
 }
 
+bool WindowState::warm_when_idle()
+{
+    if (!renderer || programs_warm)
+        return false;
+    const std::uint64_t frames = renderer->frames_drawn();
+    const bool idle = frames > 0 && frames == frames_at_tick;
+    frames_at_tick = frames;
+    if (!idle)
+        return false;
+    auto warmed = renderer->warm_next_program();
+    if (!warmed) {
+        XLOG_ERROR(events_target, "Warming a GL program: {}", warmed.error().to_string());
+        programs_warm = true;
+        return false;
+    }
+    programs_warm = !*warmed;
+    return *warmed;
+}
+
 void WindowState::resize_to_drawable(bool resize_renderer)
 {
     if (!sdl)

@@ -48,6 +48,9 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     // nothing changed.
     void request_frame(bool force, bool present = false);
     void resize_to_drawable(bool resize_renderer);
+    // At a frame tick that drew nothing: warms one program the renderer has
+    // not linked yet. Whether it did.
+    bool warm_when_idle();
     void send_modifiers_if_changed(std::uint16_t mod);
     void refresh_display();
     // The X resources changed the display scale: the same device pixels now
@@ -69,6 +72,9 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     SDL_Window* sdl = nullptr;
     std::uint32_t sdl_id = 0;
     std::unique_ptr<GlRenderer> renderer;
+    // The renderer's frame count at the last tick, and whether warm-up is over.
+    std::uint64_t frames_at_tick = 0;
+    bool programs_warm = false;
 
     std::shared_ptr<LinuxDisplay> display;
     float scale_factor = 1.0f;

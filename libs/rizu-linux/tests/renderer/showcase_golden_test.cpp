@@ -153,5 +153,29 @@ TEST(ShowcaseScene, MatchesItsGoldenImage)
     expect_matches_golden(image, "renderer_showcase");
 }
 
+// Warming leaves no state behind that changes a pixel.
+TEST(ShowcaseScene, MatchesItsGoldenImageAfterEveryProgramIsWarmed)
+{
+    auto renderer = headless_renderer();
+    rizu::Scene scene;
+    build_showcase(scene, *renderer->sprite_atlas());
+    scene.finish();
+    ASSERT_TRUE(renderer->resize(200, 140));
+    rizu::Scene empty;
+    empty.finish();
+    ASSERT_TRUE(renderer->draw(empty));
+    for (;;) {
+        auto warmed = renderer->warm_next_program();
+        ASSERT_TRUE(warmed) << warmed.error().to_string();
+        if (!*warmed)
+            break;
+    }
+    EXPECT_EQ(renderer->unlinked_programs(), 0u);
+    ASSERT_TRUE(renderer->draw(scene));
+    Image image{200, 140, renderer->read_pixels()};
+
+    expect_matches_golden(image, "renderer_showcase");
+}
+
 } // namespace
 } // namespace rizu_linux::testing

@@ -383,6 +383,48 @@ TEST_F(LinuxWindowTest, FrameTicksAreCoalescedAndReachEveryWindow)
     EXPECT_EQ(frames, before + 1);
 }
 
+TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
+{
+    // A window that draws only when asked, like the framework's.
+    bool wanted = false;
+    window->on_request_frame([&](RequestFrameOptions) {
+        if (!std::exchange(wanted, false))
+            return;
+        ++frames;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+    });
+    const std::size_t cold = window->unlinked_programs();
+    ASSERT_GT(cold, 2u);
+    // A tick that draws is no idle moment.
+    wanted = true;
+    platform().post_frame_tick();
+    platform().pump_events(10);
+    EXPECT_EQ(window->unlinked_programs(), cold);
+    // Then an idle tick warms one.
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() < cold;
+    }));
+    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    // Input queued behind a tick waits for no warming.
+    platform().post_frame_tick();
+    push_key(SDLK_b, "b");
+    platform().pump_events(10);
+    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    // Frames still draw after the warm-up.
+    const int before = frames;
+    wanted = true;
+    platform().post_frame_tick();
+    platform().pump_events(10);
+    EXPECT_EQ(frames, before + 1);
+}
+
 TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 {
     std::vector<std::string> log;

@@ -106,6 +106,9 @@ public:
     // Any thread (the frame pacer): queues one frame request for every window,
     // coalesced with one that is still waiting.
     void post_frame_tick();
+    // After a frame tick with nothing queued: one window whose last tick drew
+    // nothing warms one program it has not used yet.
+    void warm_idle_window();
 
     // The loop's parts, for tests that drive it step by step.
     void handle_event(const SDL_Event& event);

@@ -58,6 +58,10 @@ public:
     // Called at every frame request: draws are skipped from a recovery until then.
     void mark_drawable();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
+    // Links one program that no frame has used yet and draws it once off
+    // screen, so that the first frame needing it does not wait for the
+    // compiler. For idle moments; false once every program is ready.
+    xstd::Result<bool> warm_next_program();
 
     // recovery
     // Whether GL reports that the context was reset since the last call.
@@ -74,6 +78,10 @@ public:
     std::uint32_t framebuffer() const;
     // The last frame as RGBA rows, top row first.
     std::vector<std::uint8_t> read_pixels() const;
+    // Frames drawn (presented) so far.
+    std::uint64_t frames_drawn() const;
+    // Programs neither a frame nor a warm-up has linked yet.
+    std::size_t unlinked_programs() const;
     // The capacity in records of the buffer of a pipeline ("quad_pipeline", ...).
     std::size_t buffer_capacity(std::string_view label) const;
 

@@ -32,6 +32,8 @@
 
 #include <rizu/element.hpp>
 
+#include "headless/child_element.hpp"
+
 namespace vovud_ui {
 
 enum class Look : std::uint8_t { Radix, Brisel };
@@ -49,13 +51,11 @@ concept ControlLooks = requires(typename L::Description d, rizu::Window& window,
     { L::brisel(std::move(d), window, app) } -> std::same_as<rizu::AnyElement>;
 };
 
+// Its child is the look's element, laid out in this element's place.
 template <ControlLooks L>
-class LookElement {
+class LookElement : public headless::ChildElement {
 public:
     using Description = typename L::Description;
-    // The look's element, laid out in this element's place.
-    using RequestLayoutState = rizu::AnyElement;
-    using PrepaintState = std::monostate;
 
     explicit LookElement(Description description) : m_description(std::move(description)) {}
 
@@ -71,17 +71,6 @@ public:
                                                                  : L::radix(std::move(description), window, app);
         const rizu::LayoutId layout_id = look.request_layout(window, app);
         return {layout_id, std::move(look)};
-    }
-    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
-                            rizu::AnyElement& look, rizu::Window& window, rizu::App& app)
-    {
-        (void)look.prepaint(window, app);
-        return {};
-    }
-    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::AnyElement& look,
-               std::monostate&, rizu::Window& window, rizu::App& app)
-    {
-        look.paint(window, app);
     }
 
 private:

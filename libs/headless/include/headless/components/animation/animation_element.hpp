@@ -23,6 +23,8 @@
 #include <rizu/style.hpp>
 #include <rizu/window.hpp>
 
+#include "headless/child_element.hpp"
+
 namespace headless {
 
 using Easing = std::function<float(float)>;
@@ -71,12 +73,10 @@ inline constexpr const char* animation_log_target = "rizu::components::animable_
 // `E` is the child's builder; the step function gets it with the eased
 // progress and returns it changed.
 template <typename E>
-class AnimationElement {
+class AnimationElement : public ChildElement {
 public:
     using Step = std::function<E(E, float)>;
     using Complete = std::function<void(rizu::Window&, rizu::App&)>;
-    using RequestLayoutState = rizu::AnyElement;
-    using PrepaintState = std::monostate;
 
     AnimationElement(std::optional<rizu::ElementId> id, E child, Animation animation)
         : m_id(std::move(id)), m_child(std::move(child)), m_animation(std::move(animation))
@@ -132,17 +132,6 @@ public:
         rizu::AnyElement element = rizu::into_any_element(std::move(child));
         rizu::LayoutId layout = element.request_layout(window, app);
         return {layout, std::move(element)};
-    }
-    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
-                            rizu::AnyElement& element, rizu::Window& window, rizu::App& app)
-    {
-        (void)element.prepaint(window, app);
-        return {};
-    }
-    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::AnyElement& element,
-               std::monostate&, rizu::Window& window, rizu::App& app)
-    {
-        element.paint(window, app);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include <rizu/div.hpp>
 #include <rizu/element.hpp>
 
+#include "headless/child_element.hpp"
 #include "headless/components/scrollbar/scrollbar_settings.hpp"
 
 namespace headless {
@@ -22,11 +23,8 @@ struct ScrollElementState {
     std::optional<rizu::ScrollHandle> handle;
 };
 
-class Scroll {
+class Scroll : public ChildElement {
 public:
-    using RequestLayoutState = rizu::AnyElement;
-    using PrepaintState = std::monostate;
-
     Scroll(rizu::ElementId id, rizu::Div content, ScrollAxis axis, bool fill, std::optional<rizu::ScrollHandle> handle,
            std::optional<ScrollbarSettings> vertical = std::nullopt,
            std::optional<ScrollbarSettings> horizontal = std::nullopt)
@@ -51,17 +49,6 @@ public:
     std::optional<rizu::ElementId> id() const { return m_id; }
     std::pair<rizu::LayoutId, rizu::AnyElement> request_layout(const std::optional<rizu::UniqueElementId>& id,
                                                                rizu::Window& window, rizu::App& app);
-    std::monostate prepaint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
-                            rizu::AnyElement& element, rizu::Window& window, rizu::App& app)
-    {
-        (void)element.prepaint(window, app);
-        return {};
-    }
-    void paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, rizu::AnyElement& element,
-               std::monostate&, rizu::Window& window, rizu::App& app)
-    {
-        element.paint(window, app);
-    }
 
 private:
     rizu::ElementId m_id;
