@@ -47,6 +47,10 @@ TEST(TextInputExample, TypesEditsUndoesAndCopiesThroughTheXServer)
     ASSERT_EQ(run_command({"xdotool", "type", "--delay", "40", "hi you"}), 0);
     ASSERT_TRUE(printed_after(program, "text hi you", mark)) << program.output();
 
+    // A keyboard with é on a key of its own: xdotool would otherwise bind é
+    // to a spare key for a moment and put the map back, and a window still
+    // busy with a frame reads the key under the restored map.
+    ASSERT_EQ(run_command({"xmodmap", "-e", "keycode 255 = eacute Eacute"}), 0);
     mark = program.output().size();
     ASSERT_EQ(run_command({"xdotool", "type", "--delay", "40", "é"}), 0);
     ASSERT_TRUE(printed_after(program, "text hi youé", mark)) << "a composed character arrives whole";
