@@ -58,6 +58,14 @@ protected:
         return g;
     }
 
+    // Fails the test, rather than indexing nothing, when the window is gone.
+    void close_main_window()
+    {
+        const auto ids = find_windows();
+        ASSERT_FALSE(ids.empty());
+        send_close(ids[0]);
+    }
+
     void send(const Geometry& g, int x, int y, const std::string& text)
     {
         click(g, x, y);
@@ -130,7 +138,7 @@ TEST_F(ProgramFaults, AFailingProviderGivesAClearErrorAndKeepsTheReceivedText)
         ASSERT_EQ(stored->size(), 2 * sent);
         EXPECT_EQ(stored->back().text.value_or(""), c.kept);
     }
-    send_close(find_windows()[0]);
+    close_main_window();
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
 }
 
@@ -180,7 +188,7 @@ TEST_F(ProgramFaults, AKillWhileThreeRepliesStreamLosesNothingReceived)
     open_first_conversation(*again);
     sleep_for(500ms);
     screenshot("kill_restarted.png");
-    send_close(find_windows()[0]);
+    close_main_window();
     EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
 }
 
