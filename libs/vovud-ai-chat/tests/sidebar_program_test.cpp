@@ -46,6 +46,25 @@ protected:
         }
         return ids;
     }
+
+    // Whether the stored conversation comes to pass `test` in time.
+    template <typename Test>
+    bool stored_comes_to(std::int64_t id, Test test)
+    {
+        return eventually([&] {
+            auto p = stored_conversation(data_folder(), id);
+            return p && test(*p);
+        });
+    }
+
+    // Types at the end of the open rename drawer's field and saves.
+    void append_to_name_and_save(const Geometry& g, const std::string& text)
+    {
+        click(g, 677, 140);
+        key("End");
+        type_text(text);
+        click(g, 845, 196);
+    }
 };
 
 // Points of the window's client area, for the default 300 px sidebar.
@@ -74,22 +93,14 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     screenshot("sidebar_rename.png");
 
     // The drawer's field holds the name; typing at its end and Save store it.
-    click(g, 677, 140);
-    key("End");
-    type_text(" and borrows");
-    click(g, 845, 196);
-    EXPECT_TRUE(eventually([&] {
-        auto p = stored_conversation(data_folder(), rust);
-        return p && p->name == "Rust lifetimes and borrows";
-    })) << program->output();
+    append_to_name_and_save(g, " and borrows");
+    EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.name == "Rust lifetimes and borrows"; }))
+        << program->output();
 
     // Star moves the row to the top.
     click(g, row_x, row_y(1), 3);
     click(g, row_x + 40, row_y(1) + 26);
-    EXPECT_TRUE(eventually([&] {
-        auto p = stored_conversation(data_folder(), rust);
-        return p && p->starred;
-    })) << program->output();
+    EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.starred; })) << program->output();
     sleep_for(500ms);
     screenshot("sidebar_starred.png");
 
@@ -131,10 +142,7 @@ TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
     click(g, row_x, row_y(0), 3);
     key("Down");
     key("Return");
-    EXPECT_TRUE(eventually([&] {
-        auto p = stored_conversation(data_folder(), rust);
-        return p && p->starred;
-    })) << program->output();
+    EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.starred; })) << program->output();
 
     // Down, Down, Return: "Rename" opens its drawer; Save stores the name.
     click(g, row_x, row_y(0), 3);
@@ -145,14 +153,9 @@ TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
     key("Return");
     sleep_for(600ms);
     screenshot("keyboard_menu_rename_drawer.png");
-    click(g, 677, 140);
-    key("End");
-    type_text(" by keyboard");
-    click(g, 845, 196);
-    EXPECT_TRUE(eventually([&] {
-        auto p = stored_conversation(data_folder(), rust);
-        return p && p->name == "Rust lifetimes by keyboard";
-    })) << program->output();
+    append_to_name_and_save(g, " by keyboard");
+    EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.name == "Rust lifetimes by keyboard"; }))
+        << program->output();
 
     // Up from nothing highlighted, Return: "Delete" opens its dialog.
     click(g, row_x, row_y(0), 3);
