@@ -9,7 +9,7 @@ namespace vovud_ai_chat {
 namespace {
 
 namespace edit = ai_chat_window::xcomponents::xthread::edit_thread;
-namespace composer = ai_chat_window::xcomponents::conversation_input_section;
+namespace input_section = ai_chat_window::xcomponents::conversation_input_section;
 using edit::SliderKind;
 using rizu::App;
 using rizu::SharedString;
@@ -216,12 +216,12 @@ TEST_F(ThreadSettings, TheComposersModelChoiceMovesThreadConversationAndEntry)
     const auto id = id_of(thread);
     auto conversation_id = with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
     with_app([&](App& app, const AIChatWindowState& s) {
-        composer::choose_composer_model(app, *m_state, id, SharedString("x-ai"), SharedString("grok"));
+        input_section::choose_composer_model(app, *m_state, id, SharedString("x-ai"), SharedString("grok"));
         EXPECT_EQ(s.conversation.read(app).provider_id, SharedString("x-ai"));
         EXPECT_EQ(s.conversation_preview_vec_entity.read(app)[0].read(app).provider_id, SharedString("x-ai"));
         EXPECT_EQ(thread.read(app).model_id, SharedString("grok"));
         // A thread no longer there: the conversation still follows.
-        composer::choose_composer_model(app, *m_state, 9999, SharedString("open-ai"), SharedString("gpt"));
+        input_section::choose_composer_model(app, *m_state, 9999, SharedString("open-ai"), SharedString("gpt"));
         EXPECT_EQ(s.conversation.read(app).provider_id, SharedString("open-ai"));
         EXPECT_EQ(thread.read(app).model_id, SharedString("grok"));
     });
@@ -243,7 +243,7 @@ TEST_F(ThreadSettings, QuickPromptsFilterByNameAndReplaceTheComposerText)
         return m_app->update([&](App& app) {
             std::vector<std::int64_t> out;
             auto text = search ? std::optional(SharedString(*search)) : std::nullopt;
-            for (const auto& e : composer::quick_prompt_entries(app, prompts, text))
+            for (const auto& e : input_section::quick_prompt_entries(app, prompts, text))
                 out.push_back(e.id);
             return out;
         });
@@ -257,7 +257,7 @@ TEST_F(ThreadSettings, QuickPromptsFilterByNameAndReplaceTheComposerText)
 
     auto input = m_app->update([](App& app) { return testing::make_composer_input(app, "draft text"); });
     m_app->update([&](App& app) {
-        composer::choose_quick_prompt(app, input, SharedString("Sum it up"));
+        input_section::choose_quick_prompt(app, input, SharedString("Sum it up"));
         EXPECT_EQ(input.read(app).text_string(), "Sum it up");
         EXPECT_EQ(input.read(app).caret_index(), 0u);
         EXPECT_FALSE(text::selection_range(input.read(app).selection));

@@ -245,7 +245,7 @@ xstd::Result<RequestBody> anthropic_body(const LanguageRequest& request, bool wi
 
     Value messages = Value::array();
     for (const auto& message : request.messages) {
-        auto content = anthropic::MessageContent::from_content(content_of(message));
+        auto content = ai::anthropic::MessageContent::from_content(content_of(message));
         bool empty = std::visit(
             [](const auto& c) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(c)>, SharedString>)

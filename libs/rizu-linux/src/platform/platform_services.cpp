@@ -10,6 +10,11 @@
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/shell/shell.hpp"
 
+// Xlib's None macro, from sources compiled in the same unit, would hide
+// the cursor style of that name.
+#pragma push_macro("None")
+#undef None
+
 namespace rizu_linux {
 
 namespace {
@@ -210,3 +215,5 @@ rizu::Task<std::vector<RecentEntry>> LinuxPlatform::update_jump_list(std::vector
 }
 
 } // namespace rizu_linux
+
+#pragma pop_macro("None")

@@ -19,6 +19,11 @@
 #include "xlog/capture.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 
+// Xlib's None macro, from sources compiled in the same unit, would hide
+// the cursor style of that name.
+#pragma push_macro("None")
+#undef None
+
 namespace rizu_linux {
 namespace {
 
@@ -251,3 +256,5 @@ TEST(Shell, WithoutThePortalGtkThemeDecidesTheAppearance)
 
 } // namespace
 } // namespace rizu_linux
+
+#pragma pop_macro("None")
