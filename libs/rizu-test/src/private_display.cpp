@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,15 +43,26 @@ PrivateDisplay::PrivateDisplay(std::string screen)
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
     const int child_fd = 3;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], child_fd);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(child_fd), "-screen", "0", screen,
                                   "-nolisten", "tcp"};
     auto argv = argv_of(args);
-    const bool spawned = posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    // Forked rather than spawned for the parent-death signal: a test binary
+    // that crashes must not leave its server behind, holding the output pipe
+    // that ctest waits on. Only async-signal-safe calls run in the child.
+    m_pid = fork();
+    if (m_pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        const bool ready = fds[1] == child_fd ? fcntl(child_fd, F_SETFD, 0) == 0 : dup2(fds[1], child_fd) >= 0;
+        if (null_fd < 0 || !ready || dup2(null_fd, STDOUT_FILENO) < 0 || dup2(null_fd, STDERR_FILENO) < 0)
+            _exit(127);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    const bool spawned = m_pid > 0;
     close(fds[1]);
     if (!spawned) {
         m_pid = 0;
