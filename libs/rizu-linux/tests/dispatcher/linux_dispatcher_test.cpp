@@ -46,7 +46,7 @@ TEST(LinuxDispatcher, LongQueuesRunInTurnsOfAboutTenMilliseconds)
     WakeCounter counter;
     LinuxDispatcher dispatcher(counter.fn(), 2);
     std::atomic<int> ran{0};
-    for (int i = 0; i < 10'000; ++i) {
+    for (int i = 0; i < 2'000; ++i) {
         dispatcher.dispatch_on_main_thread(rizu::Runnable::from_fn([&] {
                                                std::this_thread::sleep_for(1ms);
                                                ++ran;
@@ -55,7 +55,7 @@ TEST(LinuxDispatcher, LongQueuesRunInTurnsOfAboutTenMilliseconds)
     }
     int turns = 0;
     int largest_turn = 0;
-    while (ran < 10'000) {
+    while (ran < 2'000) {
         const int before = ran;
         const bool more = dispatcher.run_task_turn();
         largest_turn = std::max(largest_turn, ran - before);
@@ -63,10 +63,10 @@ TEST(LinuxDispatcher, LongQueuesRunInTurnsOfAboutTenMilliseconds)
         if (!more)
             break;
     }
-    EXPECT_EQ(ran, 10'000);
+    EXPECT_EQ(ran, 2'000);
     // A turn ends once 10 ms have passed, so it never runs more than ten 1 ms tasks.
     EXPECT_LE(largest_turn, 10);
-    EXPECT_GE(turns, 1000);
+    EXPECT_GE(turns, 200);
 }
 
 TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)

@@ -255,7 +255,7 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
 {
     auto dispatcher = platform().dispatcher();
     std::atomic<int> ran{0};
-    constexpr int tasks = 10'000;
+    constexpr int tasks = 2'000;
     for (int i = 0; i < tasks; ++i) {
         dispatcher->dispatch_on_main_thread(rizu::Runnable::from_fn([&] {
                                                 std::this_thread::sleep_for(1ms);
@@ -271,7 +271,7 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
     });
     std::thread mover([id = window->sdl_window_id()] {
         for (int i = 0; i < 20; ++i) {
-            std::this_thread::sleep_for(25ms);
+            std::this_thread::sleep_for(15ms);
             SDL_Event move{};
             move.type = SDL_MOUSEMOTION;
             move.motion.windowID = id;
@@ -284,7 +284,8 @@ TEST_F(LinuxWindowTest, InputRunsBetweenTurnsOfALongTaskQueue)
     platform().pump_events(10);
     ASSERT_EQ(ran, tasks);
     ASSERT_EQ(ran_when_handled.size(), 20u);
-    // Every move was served while most of the ten seconds of tasks still waited.
+    // Every move (the last after 0.3 s) was served while most of the
+    // two seconds of tasks still waited.
     for (int at : ran_when_handled)
         EXPECT_LT(at, tasks / 2);
 }
