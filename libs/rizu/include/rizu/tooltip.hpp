@@ -47,8 +47,9 @@ struct TooltipSource {
 // Listener steps; each returns nothing and does nothing for other states.
 void tooltip_mouse_move(const ActiveTooltip& cell, const TooltipSource& source, DispatchPhase phase,
                         Window& window, App& app);
-// Mouse down and wheel: closes a shown, non-hoverable tooltip unless the
-// pointer is over the tooltip itself.
+// Mouse down and wheel: keeps the tooltip away until the pointer leaves the
+// element; a shown, non-hoverable one closes unless the pointer is over the
+// tooltip itself.
 void tooltip_mouse_down_or_scroll(const ActiveTooltip& cell, std::optional<TooltipId> tooltip_id,
                                   Window& window);
 // During prepaint: requests the shown tooltip for this frame.

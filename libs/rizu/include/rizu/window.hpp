@@ -140,7 +140,9 @@ public:
     void set_viewport_size(Size<Pixels> size) { m_viewport_size = size; }
     float scale_factor() const { return m_scale_factor; }
     void set_scale_factor(float scale) { m_scale_factor = scale; }
-    Pixels rem_size() const { return m_rem_size; }
+    // The innermost rem size pushed while the frame is drawn, else the base.
+    Pixels rem_size() const { return m_paint ? m_paint->rem_size() : m_rem_size; }
+    Pixels base_rem_size() const { return m_rem_size; }
     Point<Pixels> mouse_position() const { return m_mouse_position; }
     // Moves the pointer and hit-tests the rendered frame there.
     void set_mouse_position(Point<Pixels> position);

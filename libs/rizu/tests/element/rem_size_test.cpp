@@ -2,6 +2,7 @@
 #include <limits>
 
 #include <rizu/div.hpp>
+#include <rizu/elements/callback_element.hpp>
 #include <rizu/elements/rem_size.hpp>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,30 @@ TEST(WithRemSizeTest, RemLengthsInsideResolveAgainstItAndABadSizeIsIgnored)
         EXPECT_EQ(painted_width_at(c.rem, &border), c.width) << c.rem;
         EXPECT_EQ(border, c.border) << c.rem;
     }
+}
+
+// Elements that read the window's rem size (lists, scrollbars, inputs) see
+// the override around them, and the base stays readable.
+TEST(WithRemSizeTest, TheWindowReportsTheInnermostRemSizeWhileDrawing)
+{
+    std::optional<Pixels> inside;
+    std::optional<Pixels> base;
+    WindowFixture f([&](Window&, App&) {
+        StyleRefinement style;
+        style.size.width = Length(Pixels(10));
+        style.size.height = Length(Pixels(10));
+        auto probe = callback_element<int>(
+            style, [](Bounds<Pixels>, Window&, App&) { return 0; },
+            [&](Bounds<Pixels>, int, Window& w, App&) {
+                inside = w.rem_size();
+                base = w.base_rem_size();
+            });
+        return AnyElement::from(WithRemSize(Pixels(24), div().child(std::move(probe)).into_any_element()));
+    });
+    f.draw();
+    EXPECT_EQ(inside, Pixels(24));
+    EXPECT_EQ(base, Pixels(16));
+    EXPECT_EQ(f.window().rem_size(), Pixels(16)) << "between frames";
 }
 
 } // namespace

@@ -33,17 +33,6 @@ Corner mirrored_horizontally(Corner c)
     return c;
 }
 
-Corner mirrored_vertically(Corner c)
-{
-    switch (c) {
-    case Corner::TopLeft: return Corner::BottomLeft;
-    case Corner::BottomLeft: return Corner::TopLeft;
-    case Corner::TopRight: return Corner::BottomRight;
-    case Corner::BottomRight: return Corner::TopRight;
-    }
-    return c;
-}
-
 } // namespace anchored_overlay_impl
 
 AnchoredOverlay&& AnchoredOverlay::child(rizu::AnyElement element) &&

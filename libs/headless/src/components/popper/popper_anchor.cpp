@@ -54,17 +54,6 @@ rizu::Point<rizu::Pixels> corner_of(const rizu::Bounds<rizu::Pixels>& b, Corner 
     return b.origin;
 }
 
-Corner vertically_opposite(Corner c)
-{
-    switch (c) {
-    case Corner::TopLeft: return Corner::BottomLeft;
-    case Corner::TopRight: return Corner::BottomRight;
-    case Corner::BottomLeft: return Corner::TopLeft;
-    case Corner::BottomRight: return Corner::TopRight;
-    }
-    return c;
-}
-
 // A viewport-sized box at the window's origin.
 rizu::Div viewport_holder(rizu::Window& window)
 {
@@ -90,6 +79,17 @@ constexpr rizu::Edges<rizu::Pixels> eight{rizu::Pixels(8), rizu::Pixels(8), rizu
 
 } // namespace popper_anchor_impl
 
+Corner mirrored_vertically(Corner c)
+{
+    switch (c) {
+    case Corner::TopLeft: return Corner::BottomLeft;
+    case Corner::TopRight: return Corner::BottomRight;
+    case Corner::BottomLeft: return Corner::TopLeft;
+    case Corner::BottomRight: return Corner::TopRight;
+    }
+    return c;
+}
+
 std::string debug_form(const PopperAnchor& a)
 {
     using namespace popper_anchor_impl;
@@ -102,7 +102,7 @@ std::string debug_form(const PopperAnchor& a)
 
 rizu::Point<rizu::Pixels> popper_gap(Corner corner, rizu::Window& window)
 {
-    const float g = 5.0f * window.paint_context().rem_size().value / window.rem_size().value;
+    const float g = 5.0f * window.rem_size().value / window.base_rem_size().value;
     const bool bottom = corner == Corner::BottomLeft || corner == Corner::BottomRight;
     return {rizu::Pixels(0), rizu::Pixels(bottom ? -g : g)};
 }
@@ -146,7 +146,7 @@ rizu::AnyElement render_popper_anchor(const PopperAnchor& anchor, rizu::AnyEleme
     }
     case PopperAnchorType::Component: {
         // The other side of the trigger, for a content that has no room on its own side.
-        const Corner other = vertically_opposite(anchor.component_corner);
+        const Corner other = mirrored_vertically(anchor.component_corner);
         outer.child(AnchoredOverlay()
                         .position(corner_of(anchor.component_bounds, anchor.component_corner) -
                                   popper_gap(anchor.component_corner, window))
@@ -160,7 +160,7 @@ rizu::AnyElement render_popper_anchor(const PopperAnchor& anchor, rizu::AnyEleme
         break;
     }
     case PopperAnchorType::Position: {
-        const Corner other = vertically_opposite(anchor.position_corner);
+        const Corner other = mirrored_vertically(anchor.position_corner);
         outer.child(AnchoredOverlay()
                         .position(anchor.position_point + popper_gap(anchor.position_corner, window))
                         .corner(anchor.position_corner)

@@ -21,6 +21,9 @@ enum class PopperAnchorType : std::uint8_t { None = 0, Drawer = 1, Center = 2, C
 enum class DrawerPlacement : std::uint8_t { Top = 0, Bottom = 1, Left = 2, Right = 3 };
 enum class Corner : std::uint8_t { TopLeft = 0, TopRight = 1, BottomLeft = 2, BottomRight = 3 };
 
+// The corner on the other side of the same edge: top for bottom and back.
+Corner mirrored_vertically(Corner c);
+
 struct PopperAnchor {
     PopperAnchorType popper_anchor_type = PopperAnchorType::None;
     DrawerPlacement drawer_placement = DrawerPlacement::Right;
