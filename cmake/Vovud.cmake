@@ -63,6 +63,9 @@ function(vovud_unity_batches out tag)
     file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
     list(APPEND units ${unit})
   endif()
+  # GCC warns when a class uses a type of an anonymous namespace and is not
+  # defined in the main file, which every class of an included source is.
+  set_source_files_properties(${units} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
   set(${out} ${units} PARENT_SCOPE)
 endfunction()
 

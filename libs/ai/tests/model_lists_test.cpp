@@ -76,8 +76,9 @@ TEST(RequestModels, EachListedProviderMapsFiltersAndSorts)
         EXPECT_EQ(got.method, "GET");
         EXPECT_EQ(got.path, c.path);
         EXPECT_EQ(got.header("Authorization"), c.kind == ProviderKind::PublicAICo ? "Bearer pk-1" : "");
-        if (c.kind != ProviderKind::Ollama)
+        if (c.kind != ProviderKind::Ollama) {
             EXPECT_EQ(got.header("Accept"), "application/json");
+        }
     }
 }
 

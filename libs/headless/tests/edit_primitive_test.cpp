@@ -5,15 +5,6 @@
 namespace headless_test {
 namespace {
 
-// Replaces the whole text and leaves the caret at its end.
-void set_text(InputFixture& f, std::string_view s)
-{
-    f.update([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window& w) {
-        r.replace_text_in_range(Utf16Range{0, 1u << 20}, s, w, cx);
-    });
-    f.draw();
-}
-
 TEST(EditPrimitive, TypedTextGoesToTheCaretAndReplacesTheSelection)
 {
     InputFixture f;

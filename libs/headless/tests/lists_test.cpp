@@ -127,8 +127,9 @@ TEST(UniformList, ScrollRequestsTakeEachStrategy)
         auto got = headless::scroll_to_item_offset({c.item, c.reserve, c.strategy, c.strict}, false, 1000, 20, 200,
                                                    20000, c.start_y);
         EXPECT_EQ(got.has_value(), c.expected.has_value()) << c.item << " " << static_cast<int>(c.strategy);
-        if (got && c.expected)
+        if (got && c.expected) {
             EXPECT_FLOAT_EQ(*got, *c.expected) << c.item << " " << static_cast<int>(c.strategy);
+        }
     }
     EXPECT_FLOAT_EQ(*headless::scroll_to_item_offset({10, 0, ScrollStrategy::Top, true}, false, 5, 20, 200, 100, 0), 0)
         << "content shorter than the viewport keeps the offset at 0";

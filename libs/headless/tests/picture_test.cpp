@@ -178,8 +178,9 @@ TEST(Picture, ScrollbarSliderCheckboxAndGridDrawAsTheyShould)
     // The slider's filled half is blue.
     const auto fill = rizu_linux::testing::pixel(image, 160 + 20, 20 + 10);
     EXPECT_GT(fill.b, fill.r);
-    if (const char* out = std::getenv("VOVUD_HEADLESS_PICTURE"))
+    if (const char* out = std::getenv("VOVUD_HEADLESS_PICTURE")) {
         EXPECT_TRUE(rizu_linux::testing::write_png(out, image));
+    }
 }
 
 } // namespace

@@ -127,8 +127,9 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     }
     EXPECT_GT(dark, 500u);
     EXPECT_GT(tinted, 500u);
-    if (const char* path = std::getenv("RICH_TEXT_PNG"))
+    if (const char* path = std::getenv("RICH_TEXT_PNG")) {
         EXPECT_TRUE(rizu_linux::testing::write_png(path, {width, height, std::move(pixels)}));
+    }
 }
 
 } // namespace

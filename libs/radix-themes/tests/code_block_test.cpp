@@ -13,8 +13,9 @@ const char* const sample_code = "fn main() {\n    println!(\"hi\");\n}";
 KitWindow::Build one_code_block(SpanLayout layout)
 {
     return [layout](Window& window, App& app) {
-        if (!app.has_global<syntax::SyntaxManager>())
+        if (!app.has_global<syntax::SyntaxManager>()) {
             EXPECT_TRUE(syntax::SyntaxManager::init(app));
+        }
         Div root;
         root.style().size.width = Length(Pixels(400));
         root.child(radix_themes::code_block(ElementId("code"), SharedString(sample_code), syntax::Language::Rust,

@@ -16,8 +16,9 @@ const char* const sample_markdown = "# Big\n\nFirst.\n\n---\n\nSecond.\n\n### Mi
 KitWindow::Build rich_text_of(const char* markdown)
 {
     return [markdown](Window&, App& app) {
-        if (!app.has_global<syntax::SyntaxManager>())
+        if (!app.has_global<syntax::SyntaxManager>()) {
             EXPECT_TRUE(syntax::SyntaxManager::init(app));
+        }
         Div root;
         root.style().size.width = Length(Pixels(400));
         radix_themes::RichText text(ElementId("text"));

@@ -94,8 +94,9 @@ TEST(EmbeddedPolychromyPacks, StoredFormIsUniform)
                 ASSERT_EQ(s.size(), 9u) << key;
                 EXPECT_TRUE(std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(c) && !std::isupper(c); }))
                     << file.path << " " << key << " " << s;
-                if (auto it = fixed_alpha.find(key); it != fixed_alpha.end())
+                if (auto it = fixed_alpha.find(key); it != fixed_alpha.end()) {
                     EXPECT_EQ(s.substr(7), it->second) << file.path << " " << key;
+                }
                 ++colours;
             }
         }

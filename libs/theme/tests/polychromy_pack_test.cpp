@@ -116,7 +116,7 @@ TEST(ReadPolychromyPack, AKeyMissingFromOneThemeRejectsThePack)
 
 TEST(ReadPolychromyPack, SyntaxErrorsAndTrailingTextCarryTheirPosition)
 {
-    for (const std::string text : {classic() + "x", std::string("{\"name\": \"x\",}"), std::string("\xff")}) {
+    for (const std::string& text : {classic() + "x", std::string("{\"name\": \"x\",}"), std::string("\xff")}) {
         auto pack = read_polychromy_pack(text);
         ASSERT_FALSE(pack);
         EXPECT_NE(pack.error().message().find("line "), std::string::npos) << pack.error().message();

@@ -61,8 +61,9 @@ TEST(ThemeSwatch, AlphaScalesOverTheBackgroundLookLikeTheSolidScales)
                                       << c << ": " << int(solid[c]) << " vs " << int(over[c]);
             }
 
-    if (const char* out = std::getenv("VOVUD_THEME_SWATCH"))
+    if (const char* out = std::getenv("VOVUD_THEME_SWATCH")) {
         EXPECT_TRUE(write_png(out, image));
+    }
 }
 
 } // namespace

@@ -244,7 +244,7 @@ TEST_F(CrashReporter, ErrorEventArrivesWithReleaseEnvironmentTagAndBreadcrumb)
 TEST_F(CrashReporter, WithoutAValidAddressNothingIsSent)
 {
     Intake<httplib::Server> intake;
-    for (const std::string dsn : {std::string(), std::string("garbage"), "http://127.0.0.1:" + std::to_string(intake.port()) + "/42"}) {
+    for (const std::string& dsn : {std::string(), std::string("garbage"), "http://127.0.0.1:" + std::to_string(intake.port()) + "/42"}) {
         xlog::LogCapture capture;
         std::map<std::string, std::string> values;
         if (!dsn.empty())

@@ -38,8 +38,9 @@ TEST(ElementIdTest, EqualIdsHashAlikeAndKindsNeverMix)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.what;
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(hash_of(c.a), hash_of(c.b)) << c.what;
+        }
     }
 }
 

@@ -93,7 +93,7 @@ TEST(FrameCycleTest, PromptWinsOverDragAndDragOverTooltip)
 {
     std::vector<std::string> log;
     auto visible = std::make_shared<bool>(true);
-    WindowFixture f([&](Window& window, App& app) {
+    WindowFixture f([&](Window&, App&) {
         return AnyElement::from(HookElement(sized(50, 50), [&, visible](Bounds<Pixels>, Window& w, App& cx) {
             w.set_tooltip(tooltip_of(cx, {Pixels(10), Pixels(10)}, visible));
         }));

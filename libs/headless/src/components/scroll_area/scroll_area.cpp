@@ -52,7 +52,7 @@ rizu::AnyElement ScrollArea::into_any_element() &&
 {
     return rizu::AnyElement::from(ComponentElement(
         "headless::components::scroll_area::scroll_area::ScrollArea",
-        [self = std::move(*this)](rizu::Window& window, rizu::App&) mutable {
+        [self = std::move(*this)](rizu::Window&, rizu::App&) mutable {
             const rizu::ElementId area_id = self.m_interactivity.element_id.value_or(rizu::ElementId(std::uint64_t{0}));
             rizu::Div outer = rizu::Div::with_interactivity(std::move(self.m_interactivity));
             if (auto folded = rizu::fold_style_fns(self.m_style_fns))

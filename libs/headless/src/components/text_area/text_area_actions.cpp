@@ -205,7 +205,7 @@ rizu::Div register_text_area_actions(rizu::Div box, const rizu::Entity<TextInput
         const std::string text = item->text().value_or(std::string());
         app.update(renderer, [&](TextInputRenderer& r, Cx& cx) { r.replace_text_in_range(std::nullopt, text, window, cx); });
     });
-    return std::move(box);
+    return box;
 }
 
 } // namespace headless

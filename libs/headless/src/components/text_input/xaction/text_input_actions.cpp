@@ -222,7 +222,7 @@ rizu::Div register_text_input_actions(rizu::Div box, const rizu::Entity<TextInpu
     on_move<EndLine>(box, renderer, movement, "end line", [](TextInputRenderer& r, Cx& cx, W&) {
         collapse_or_move(r, cx, false, [](TextInputRenderer& t) { return caret_line_end(t); });
     });
-    return std::move(box);
+    return box;
 }
 
 rizu::Div register_text_field_actions(rizu::Div box, const rizu::Entity<TextInputRenderer>& renderer)
@@ -240,7 +240,7 @@ rizu::Div register_text_field_actions(rizu::Div box, const rizu::Entity<TextInpu
                 r.replace_text_in_range(std::nullopt, text, window, cx);
             });
         });
-    return std::move(box);
+    return box;
 }
 
 } // namespace headless
