@@ -21,9 +21,10 @@ set(VOVUD_UNITY_BATCH 24 CACHE STRING "Sources per unity file (at most)")
 #
 # Writes the sources into unity files <tag>_N.cpp of even size under the
 # build folder and returns them; fewer than two sources are returned as they
-# are. PRELUDE is text put at the top of every unity file. The unity files include their sources by relative path: absolute
-# paths would differ between checkouts and miss the compiler cache that
-# CCACHE_BASEDIR otherwise lets them share.
+# are. PRELUDE is text put at the top of every unity file. The unity files
+# include their sources by relative path: absolute paths would differ between
+# checkouts and miss the compiler cache that CCACHE_BASEDIR otherwise lets
+# them share.
 function(vovud_unity_batches out tag)
   cmake_parse_arguments(A "" "PRELUDE" "" ${ARGN})
   set(cxx ${A_UNPARSED_ARGUMENTS})
@@ -75,7 +76,7 @@ endfunction()
 # sources. X11, GL and SDL headers define macros (None, Bool, Status,
 # Success...) that break code written without them in mind: sources that
 # include them, directly or through their own private headers, batch only
-# among themselves (<tag>_native_N), after the framework headers they use.
+# among themselves (<tag>_native_N), after the other headers they use.
 function(vovud_unity_sources out tag)
   set(cxx)
   set(native)
@@ -83,7 +84,7 @@ function(vovud_unity_sources out tag)
   # What the native units include first: other headers (angle and local)
   # before the native ones, epoxy before any GL header, and local headers
   # that bring native ones last.
-  set(framework)
+  set(other)
   set(local_plain)
   set(native_first)
   set(native_then)
@@ -97,7 +98,7 @@ function(vovud_unity_sources out tag)
     endif()
     get_filename_component(src_dir ${src} DIRECTORY)
     set(headers)
-    set(src_framework)
+    set(src_other)
     file(STRINGS ${src} quoted REGEX "^#include \"[^\"]+\"")
     foreach(line IN LISTS quoted)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
@@ -111,7 +112,7 @@ function(vovud_unity_sources out tag)
       endforeach()
       if(header)
         # Another library's header, found through the include path.
-        list(APPEND src_framework "#include \"${header}\"")
+        list(APPEND src_other "#include \"${header}\"")
       endif()
     endforeach()
     set(is_native FALSE)
@@ -136,7 +137,7 @@ function(vovud_unity_sources out tag)
       foreach(line IN LISTS angle_includes)
         if(NOT line MATCHES "${native_pattern}")
           string(REGEX REPLACE "^(#include <[^>]+>).*" "\\1" include "${line}")
-          list(APPEND src_framework "${include}")
+          list(APPEND src_other "${include}")
         endif()
       endforeach()
       if(NOT file STREQUAL src)
@@ -150,7 +151,7 @@ function(vovud_unity_sources out tag)
     endforeach()
     if(is_native)
       list(APPEND native ${src})
-      foreach(group framework local_plain native_first native_then local_native)
+      foreach(group other local_plain native_first native_then local_native)
         list(APPEND ${group} ${src_${group}})
       endforeach()
     else()
@@ -158,7 +159,7 @@ function(vovud_unity_sources out tag)
     endif()
   endforeach()
   vovud_unity_batches(units ${tag} ${cxx})
-  set(prelude ${framework} ${local_plain} ${native_first} ${native_then} ${local_native})
+  set(prelude ${other} ${local_plain} ${native_first} ${native_then} ${local_native})
   list(REMOVE_DUPLICATES prelude)
   list(JOIN prelude "\n" prelude)
   vovud_unity_batches(native_units ${tag}_native ${native} PRELUDE "${prelude}")
