@@ -73,6 +73,46 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// Headers that identify the user to a provider. libcurl keeps Authorization
+// and Cookie to the first host, but sends every other custom header on.
+bool is_credential_header(std::string_view name)
+{
+    static constexpr std::string_view names[] = {"authorization", "proxy-authorization", "cookie",
+                                                 "x-api-key",     "x-goog-api-key",      "api-key"};
+    return std::any_of(std::begin(names), std::end(names), [&](std::string_view n) {
+        return n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                   return a == std::tolower(static_cast<unsigned char>(b));
+               });
+    });
+}
+
+// Scheme, host and port of `url`, or of `location` taken relative to it.
+std::optional<std::string> origin_of(const std::string& url, const std::string* location)
+{
+    CURLU* u = curl_url();
+    if (!u)
+        return std::nullopt;
+    std::optional<std::string> origin;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        (!location || curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK)) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            std::string h(host);
+            std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
+            origin = fmt::format("{}://{}:{}", scheme, h, port);
+        }
+        curl_free(scheme);
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(u);
+    return origin;
+}
+
 void global_init()
 {
     static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -227,7 +267,9 @@ void CurlEngine::run()
             auto transfer = it->second;
             CURLcode code = message->data.result;
             std::optional<xstd::Error> error;
-            if (code != CURLE_OK)
+            if (transfer->refused_redirect)
+                error = xstd::Error(request_error("a redirect to another host was not followed: the request carries a key"));
+            else if (code != CURLE_OK)
                 error = xstd::Error(request_error(curl_error_text(code, transfer->error_buffer)));
             remove(transfer);
             finish(transfer, std::move(error));
@@ -306,6 +348,8 @@ void CurlEngine::setup(Transfer& t)
     if (!m_settings.ca_file.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.ca_file.c_str());
 
+    t.carries_credentials = std::any_of(r.headers.begin(), r.headers.end(),
+                                        [](const auto& h) { return is_credential_header(h.first); });
     if (r.max_redirects) {
         t.follows_redirects = true;
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -378,14 +422,33 @@ std::size_t CurlEngine::on_header(char* data, std::size_t size, std::size_t coun
         return n;
     }
     if (line == "\r\n" || line == "\n") {
-        if (!is_intermediate(t))
+        if (!is_intermediate(t)) {
             publish_head(t);
+        } else if (t.follows_redirects && t.carries_credentials && !stays_on_origin(t)) {
+            // Aborted before libcurl sends the next request with the key on it.
+            t.refused_redirect = true;
+            return 0;
+        }
         return n;
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos)
         t.collecting.append(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
     return n;
+}
+
+bool CurlEngine::stays_on_origin(Transfer& t)
+{
+    auto location = t.collecting.get("Location");
+    if (!location)
+        return true;
+    char* current = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+    std::string from = current ? current : t.request.url;
+    std::string to(*location);
+    auto first = origin_of(t.request.url, nullptr);
+    auto next = origin_of(from, &to);
+    return first && next && *first == *next;
 }
 
 void CurlEngine::publish_head(Transfer& t)

@@ -54,6 +54,10 @@ struct Transfer {
     curl_slist* header_list = nullptr;
     PreparedRequest request;
     bool follows_redirects = false;
+    // The request names a key or cookie: redirects stay on its origin.
+    bool carries_credentials = false;
+    // A redirect to another origin was refused (the transfer was aborted).
+    bool refused_redirect = false;
     http_client::HeaderMap collecting;
     bool streaming = false;
     Clock::time_point started;
@@ -138,6 +142,7 @@ private:
     static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t on_read(char* buffer, std::size_t size, std::size_t count, void* user);
     static void publish_head(Transfer& transfer);
+    static bool stays_on_origin(Transfer& transfer);
 
     ClientSettings m_settings;
     CURLM* m_multi = nullptr;

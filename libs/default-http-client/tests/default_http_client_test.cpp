@@ -506,3 +506,55 @@ TEST(DefaultHttpClient, AFollowedRedirectLeavesNoneOfItsHeadersInTheResponse)
     EXPECT_EQ(r->headers.get("Transfer-Encoding"), "chunked");
     EXPECT_EQ(body_text(*r), "landed");
 }
+
+TEST(DefaultHttpClient, KeysNeverFollowARedirectToAnotherHost)
+{
+    std::mutex mutex;
+    std::vector<std::string> seen_elsewhere;
+    TestServer other;
+    other.server().Get("/landing", [&](const httplib::Request& req, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        for (const auto& [name, value] : req.headers)
+            seen_elsewhere.push_back(name + ": " + value);
+        res.set_content("elsewhere", "text/plain");
+    });
+    other.start();
+    TestServer provider;
+    provider.server().Get("/away", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_redirect(other.url("/landing"), 307);
+    });
+    provider.server().Get("/here", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect("/home", 307); });
+    provider.server().Get("/home", [&](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.get_header_value("x-api-key"), "text/plain");
+    });
+    provider.start();
+    DefaultHttpClient client;
+
+    for (const char* header : {"x-api-key", "X-Goog-Api-Key", "Authorization", "Cookie"}) {
+        Request request;
+        request.uri = provider.url("/away");
+        request.headers.append(header, "secret-key-1234");
+        auto r = block_on(client.send(std::move(request)));
+        ASSERT_FALSE(r) << header << " reached status " << r->status;
+        EXPECT_TRUE(r.error().message().starts_with("Request error, ")) << r.error().message();
+    }
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& line : seen_elsewhere)
+            EXPECT_EQ(line.find("secret-key-1234"), std::string::npos) << line;
+    }
+
+    // On the same origin the key goes along; without a key any host is fine.
+    Request same;
+    same.uri = provider.url("/here");
+    same.headers.append("x-api-key", "secret-key-1234");
+    auto r = block_on(client.send(std::move(same)));
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(body_text(*r), "secret-key-1234");
+
+    Request keyless;
+    keyless.uri = provider.url("/away");
+    auto away = block_on(client.send(std::move(keyless)));
+    ASSERT_TRUE(away) << away.error().to_string();
+    EXPECT_EQ(body_text(*away), "elsewhere");
+}

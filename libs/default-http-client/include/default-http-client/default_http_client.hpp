@@ -47,7 +47,10 @@ struct ClientSettings {
 // aborts the transfer; dropping the send task before the head arrives lets the
 // exchange run on until then, and its result is discarded. A request body of
 // the reader form is sent chunked as it is read (it cannot be sent twice, so a
-// 307 or 308 redirect of it fails).
+// 307 or 308 redirect of it fails). A request that carries a key or cookie
+// header (Authorization, x-api-key, x-goog-api-key, api-key, Cookie) follows
+// redirects only on its own scheme, host and port: a redirect elsewhere fails
+// the request before anything is sent there.
 //
 // Failures without a response head are "Request error, {}" with the library's
 // text; a response of any status is a success. Any thread may send.
