@@ -145,6 +145,18 @@ TEST(RichTextElement, ALinkOpensOnlyWhenPressAndReleaseHitIt)
     EXPECT_EQ(f.platform->opened_urls.size(), 1u);
 }
 
+TEST(RichTextElement, WithoutAHandlerOnlyWebLinksReachThePlatform)
+{
+    for (const char* markdown : {"[x](file:///tmp/a.desktop)", "[x](FILE:///etc/shadow)", "[x](smb://host/a)",
+                                 "file:///tmp/a.desktop"}) {
+        SCOPED_TRACE(markdown);
+        RichFixture f(markdown);
+        auto p = f.glyph_center(0);
+        f.click(p.x.value, p.y.value);
+        EXPECT_TRUE(f.platform->opened_urls.empty());
+    }
+}
+
 TEST(RichTextElement, AStreamedReplyKeepsTheSelectionIndexes)
 {
     RichFixture f("Hello world");

@@ -212,6 +212,48 @@ TEST(MessageEmbeds, WithoutAnOpenerTheAddressGoesToThePlatform)
     EXPECT_EQ(w.platform->opened_urls, std::vector<std::string>{"https://example.com/a.pdf"});
 }
 
+TEST(MessageEmbeds, ALinkInTheTextOpensOnlyWebAddressesAndAttachments)
+{
+    DataFolder data;
+    const std::string inside = data.add(data.files() / "a.txt", "x");
+    const std::string outside = data.add(data.root() / "run.desktop", "[Desktop Entry]");
+    using Kind = vovud_ui::EmbedTarget::Kind;
+    struct Case {
+        std::string markdown;
+        std::optional<vovud_ui::EmbedTarget> opened;
+    };
+    const Case cases[] = {
+        {"[link](https://example.com/a)", vovud_ui::EmbedTarget{Kind::Address, "https://example.com/a"}},
+        {fmt::format("[link]({})", inside), vovud_ui::EmbedTarget{Kind::File, (data.files() / "a.txt").string()}},
+        {fmt::format("[link]({})", outside), std::nullopt},
+        {"[link](FILE:///etc/shadow)", std::nullopt},
+        {fmt::format("see {} now", outside), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        KitWindow w(message(c.markdown));
+        auto log = std::make_shared<OpenLog>();
+        install_opener(w, data, log);
+        w.draw();
+        auto glyphs = w.glyphs();
+        ASSERT_FALSE(glyphs.empty());
+        // The link is the first word, or the second after "see ".
+        std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return left(a.bounds) < left(b.bounds); });
+        const auto& g = glyphs.at(c.markdown.starts_with("see") ? 5 : 0);
+        xlog::LogCapture capture;
+        w.click(left(g.bounds) + width(g.bounds) / 2, top(g.bounds) + height(g.bounds) / 2);
+        w.dispatcher().run_until_parked();
+        std::lock_guard lock(log->mutex);
+        if (c.opened) {
+            ASSERT_EQ(log->opened.size(), 1u);
+            EXPECT_EQ(log->opened[0], *c.opened);
+        } else {
+            EXPECT_TRUE(log->opened.empty());
+        }
+        EXPECT_TRUE(w.platform->opened_urls.empty());
+    }
+}
+
 TEST(EmbedTarget, OnlyWebAddressesAndAttachmentsOpen)
 {
     DataFolder data;

@@ -188,6 +188,19 @@ void on_mouse_move(const RichTextFrame& frame, bool link_was_hovered, const rizu
     });
 }
 
+// Without a handler of the text's own, a link opens only as a web address:
+// a file address could start a program on the user's machine.
+static bool is_web_link(std::string_view url)
+{
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos || !url.substr(colon).starts_with("://"))
+        return false;
+    std::string scheme(url.substr(0, colon));
+    for (auto& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return scheme == "http" || scheme == "https";
+}
+
 void on_mouse_up(const RichTextFrame& frame, const rizu::MouseUpEvent& event, rizu::DispatchPhase phase,
                  rizu::Window& window, rizu::App& app)
 {
@@ -209,7 +222,7 @@ void on_mouse_up(const RichTextFrame& frame, const rizu::MouseUpEvent& event, ri
     std::shared_ptr<const RichText> props = RichTextAccess::props(app.read(frame.renderer));
     if (props && props->link_handler())
         (**props->link_handler())(hit->url, window, app);
-    else if (!hit->url.view().empty())
+    else if (is_web_link(hit->url.view()))
         app.platform().open_url(hit->url.view());
 }
 

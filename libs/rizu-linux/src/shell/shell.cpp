@@ -161,7 +161,9 @@ bool is_openable_url(std::string_view url)
     std::string scheme(url.substr(0, colon));
     for (auto& c : scheme)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return scheme == "http" || scheme == "https" || scheme == "file";
+    // A file address would run whatever program the file names (a .desktop
+    // entry, a script): files open through open_with_system after a check.
+    return scheme == "http" || scheme == "https";
 }
 
 void open_url(std::string_view url)
@@ -170,7 +172,7 @@ void open_url(std::string_view url)
         return;
     xstd::Result<void> opened = is_openable_url(url)
                                     ? spawn_detached({"xdg-open", std::string(url)})
-                                    : xstd::err("Unable to open target: only file, http and https addresses open");
+                                    : xstd::err("Unable to open target: only http and https addresses open");
     if (!opened)
         log_error(std::move(opened.error()).context(fmt::format("Opening url: {}", url)));
 }

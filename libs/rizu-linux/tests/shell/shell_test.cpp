@@ -57,13 +57,14 @@ protected:
     std::string old_path;
 };
 
-TEST(Shell, OnlyFileAndWebAddressesOpen)
+TEST(Shell, OnlyWebAddressesOpen)
 {
     struct Case {
         std::string_view url;
         bool opens;
     } cases[] = {
-        {"https://example.com", true}, {"HTTP://example.com", true}, {"file:///tmp/a", true},
+        {"https://example.com", true}, {"HTTP://example.com", true}, {"file:///tmp/a", false},
+        {"FILE:///etc/shadow", false},
         {"javascript:alert(1)", false}, {"-x", false},           {"/etc/passwd", false},
         {"smb://host/share", false},    {"", false},
     };

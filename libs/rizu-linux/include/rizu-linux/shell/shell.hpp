@@ -31,7 +31,7 @@ struct Finished {
 // Runs the program to its end and collects what it printed.
 xstd::Result<Finished> run_to_end(const std::vector<std::string>& argv);
 
-// Only file, http and https addresses are opened.
+// Only http and https addresses are opened.
 bool is_openable_url(std::string_view url);
 
 // These log their failures and return at once.

@@ -40,7 +40,7 @@ xstd::Result<EmbedTarget> embed_target(std::string_view url, const std::filesyst
         return EmbedTarget{EmbedTarget::Kind::Address, std::string(url)};
     std::optional<std::string> path = xfile::file_address_path(url);
     if (!path)
-        return xstd::errf("Refusing to open {}: only file, http and https addresses open", url);
+        return xstd::errf("Refusing to open {}: only http and https addresses, and files in the files folder, open", url);
 
     // Canonical forms on both sides, so ".." and links cannot leave the folder.
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include "kit-common/rich_text.hpp"
 #include "radix-themes/components/rich_text.hpp"
 #include "vovud-ui/components/look_element.hpp"
+#include "vovud-ui/components/rich_text/open_embed.hpp"
 #include "vovud-ui/components/rich_text/xcomponents.hpp"
 
 namespace vovud_ui {
@@ -35,8 +36,14 @@ struct Description {
         inner.renderer(std::move(found)).selectable(selectable);
         if (markup_source)
             inner.source(std::move(*markup_source));
+        // Links in message text are outside input: without a handler of its
+        // own, a click goes through the attachment check (web addresses, and
+        // files inside the files folder only).
         if (on_link_click)
             inner.on_link(std::move(*on_link_click));
+        else
+            inner.on_link(rt::shared_callback<void(const rizu::SharedString&, rizu::Window&, rizu::App&)>(
+                [](const rizu::SharedString& url, rizu::Window&, rizu::App& app) { open_embed(url, app); }));
         if (root_style && !builders.root)
             builders.root = rt::shared_callback<rt::RichTextComponentBox(rizu::Window&, rizu::App&)>(
                 [style = std::move(*root_style)](rizu::Window&, rizu::App&) -> rt::RichTextComponentBox {
