@@ -12,6 +12,7 @@
 #include "settings_fixture.hpp"
 #include "vovud-ai-chat/xsettings/api_key.hpp"
 #include "vovud-ai-chat/xsettings/provider_form.hpp"
+#include "xkeychain/app_keychain.hpp"
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat::testing {
@@ -142,6 +143,25 @@ TEST_F(ProviderFormTest, BlankKeyFailsAndAnUneditedFieldDoesNothing)
     EXPECT_FALSE(value(anthropic).api_key());
     EXPECT_TRUE(m_platform->memory_credentials->entries().empty());
     EXPECT_FALSE(view(f).field_disabled);
+}
+
+TEST_F(ProviderFormTest, WithoutAKeyringSavingAKeyFailsWithAToastAndWritesNoFile)
+{
+    m_platform->memory_credentials->reachable = false;
+    m_app->update([&](rizu::App& app) { app.set_global(xkeychain::app_keychain(app.platform().credentials())); });
+    auto f = form(ProviderKind::Anthropic);
+    auto toaster = m_app->update([&](rizu::App& app) {
+        auto t = xtoaster::new_toaster(app);
+        f.update(app, [&](ProviderFormRenderer& r, rizu::Context<ProviderFormRenderer>&) { r.toaster = t; });
+        return t;
+    });
+    type_key(f, "sk-ant-secret-12345");
+    save(f);
+    expect_outcome(f, AsyncStatus::Errored);
+    EXPECT_EQ(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(toaster, app); }),
+              std::vector<std::string>{"No keyring is available: the key was not saved"});
+    EXPECT_TRUE(m_platform->memory_credentials->entries().empty());
+    EXPECT_FALSE(std::filesystem::exists(config_path().parent_path() / "keychain.json"));
 }
 
 TEST_F(ProviderFormTest, ResetForgetsTheKeyAndAFailedDeleteShowsTheAlert)

@@ -9,15 +9,12 @@ const Keychain& keychain(rizu::App& cx)
     return cx.global<Keychain>();
 }
 
-Keychain app_keychain(std::shared_ptr<rizu::PlatformCredentials> credentials, std::filesystem::path fallback,
-                      std::string service)
+Keychain app_keychain(std::shared_ptr<rizu::PlatformCredentials> credentials, std::string service)
 {
     if (credentials && credentials->is_reachable())
         return Keychain(OsKeychain{std::move(service), std::move(credentials)});
-    XLOG_WARN("xkeychain::keychain",
-              "no Secret Service is reachable: API keys are stored in clear text in {}, readable by this user only",
-              fallback.string());
-    return Keychain(DebugKeychain{std::move(fallback), std::move(service)});
+    XLOG_WARN("xkeychain::keychain", "no Secret Service is reachable: API keys cannot be saved");
+    return Keychain(NoKeychain{std::move(service)});
 }
 
 rizu::Task<xstd::Result<std::optional<Credential>>> read(rizu::App& cx, std::string key)

@@ -58,6 +58,16 @@ rizu::Task<xstd::Result<void>> debug_delete(DebugKeychain debug, std::string url
     co_return detail::save(debug.path, *map);
 }
 
+rizu::Task<xstd::Result<std::optional<Credential>>> none_read()
+{
+    co_return std::optional<Credential>();
+}
+
+rizu::Task<xstd::Result<void>> none_write()
+{
+    co_return xstd::err("No keyring is available: the key was not saved");
+}
+
 } // namespace
 
 std::string Keychain::url(std::string_view key) const
@@ -70,6 +80,8 @@ rizu::Task<xstd::Result<std::optional<Credential>>> Keychain::read(std::string k
 {
     if (const auto* os = std::get_if<OsKeychain>(&m_form))
         return os->credentials->read_credentials(url(key));
+    if (std::holds_alternative<NoKeychain>(m_form))
+        return none_read();
     return debug_read(std::get<DebugKeychain>(m_form), url(key));
 }
 
@@ -78,6 +90,8 @@ rizu::Task<xstd::Result<void>> Keychain::create_or_update(std::string key, std::
 {
     if (const auto* os = std::get_if<OsKeychain>(&m_form))
         return os->credentials->write_credentials(url(key), std::move(user_name), std::move(secret));
+    if (std::holds_alternative<NoKeychain>(m_form))
+        return none_write();
     return debug_create_or_update(std::get<DebugKeychain>(m_form), url(key),
                                         Credential{std::move(user_name), std::move(secret)});
 }
@@ -86,6 +100,8 @@ rizu::Task<xstd::Result<void>> Keychain::delete_(std::string key) const
 {
     if (const auto* os = std::get_if<OsKeychain>(&m_form))
         return os->credentials->delete_credentials(url(key));
+    if (std::holds_alternative<NoKeychain>(m_form))
+        return none_write();
     return debug_delete(std::get<DebugKeychain>(m_form), url(key));
 }
 

@@ -184,29 +184,31 @@ TEST(Keychain, CorruptDebugFileIsAnErrorAndIsNotOverwritten)
     }
 }
 
-TEST(Keychain, TheFileIsUsedOnlyWhenTheStoreCannotBeReachedWithOneWarning)
+TEST(Keychain, WithoutAReachableStoreNoKeyIsSavedAnywhere)
 {
     Harness h;
-    TempDir dir;
     xlog::LogCapture capture;
     auto reachable = std::make_shared<rizu_test::MemoryCredentials>();
-    auto os = xkeychain::app_keychain(reachable, dir / "keychain.json", "svc");
+    auto os = xkeychain::app_keychain(reachable, "svc");
     ASSERT_TRUE(h.run(os.create_or_update("k", "Bearer", bytes("sk-1"))));
     EXPECT_EQ(reachable->entries().size(), 1u);
-    EXPECT_FALSE(std::filesystem::exists(dir / "keychain.json"));
     EXPECT_TRUE(capture.records(xlog::Level::Warn, "xkeychain::keychain").empty());
 
     auto unreachable = std::make_shared<rizu_test::MemoryCredentials>();
     unreachable->reachable = false;
-    auto file = xkeychain::app_keychain(unreachable, dir / "keychain.json", "svc");
-    ASSERT_TRUE(h.run(file.create_or_update("k", "Bearer", bytes("sk-1"))));
-    struct stat st {};
-    ASSERT_EQ(::stat((dir / "keychain.json").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto none = xkeychain::app_keychain(unreachable, "svc");
+    auto saved = h.run(none.create_or_update("k", "Bearer", bytes("sk-1")));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message(), "No keyring is available: the key was not saved");
+    EXPECT_TRUE(unreachable->entries().empty());
+    auto read = h.run(none.read("k"));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(*read);
+    EXPECT_FALSE(h.run(none.delete_("k")));
     auto warnings = capture.records(xlog::Level::Warn, "xkeychain::keychain");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].message.find("clear text"), std::string::npos);
-    EXPECT_EQ(warnings[0].message.find("sk-1"), std::string::npos);
+    for (const auto& r : capture.records())
+        EXPECT_EQ(r.message.find("sk-1"), std::string::npos) << r.message;
 
     // No session bus at all: nothing to reach, and nothing is started.
     std::string bus = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";

@@ -144,10 +144,8 @@ void launch_app(rizu::App& app)
         update_settings.release_base = base;
     xupdate::init(app_state.read(app).update_state, http_client, app, std::move(update_settings));
 
-    // The desktop's keyring; a file beside the configuration only where no
-    // keyring can be reached.
-    app.set_global(xkeychain::app_keychain(app.platform().credentials(),
-                                           app_config_path().parent_path() / "keychain.json"));
+    // The desktop's keyring; without one, keys are not saved at all.
+    app.set_global(xkeychain::app_keychain(app.platform().credentials()));
     xapp::init(app, xapp::running_release());
     xruntime::init(app);
     if (auto syntax = syntax::SyntaxManager::init_in_background(app); !syntax)

@@ -106,16 +106,18 @@ rizu::AnyElement render_form(const Entity<ProviderFormRenderer>& renderer, std::
         .into_any_element();
 }
 
-rizu::AnyElement provider_form(std::size_t index, Entity<Provider> provider, bool is_last)
+rizu::AnyElement provider_form(std::size_t index, Entity<Provider> provider, bool is_last,
+                               std::optional<Entity<xtoaster::Toaster>> toaster)
 {
     return rizu::AnyElement::from(headless::ComponentElement(
-        form_type_name, [index, provider = std::move(provider), is_last](rizu::Window& window, rizu::App& app) {
+        form_type_name, [index, provider = std::move(provider), is_last, toaster = std::move(toaster)](rizu::Window& window, rizu::App& app) {
             auto renderer = headless::element_state_renderer<ProviderFormRenderer>(
                 rizu::ElementId(static_cast<std::uint64_t>(index)), window, app,
                 [&] { return ProviderFormRenderer{.provider = provider}; }, "renderer_entity");
             renderer.update(app, [&](ProviderFormRenderer& r, rizu::Context<ProviderFormRenderer>&) {
                 r.provider = provider;
                 r.is_last = is_last;
+                r.toaster = toaster;
             });
             return render_form(renderer, index, app);
         }));
@@ -125,14 +127,17 @@ rizu::AnyElement provider_form(std::size_t index, Entity<Provider> provider, boo
 
 using namespace provider_list_ops;
 
-rizu::AnyElement ai_provider_list_section_element(rizu::Entity<AppState> app_state, float vertical_inset)
+rizu::AnyElement ai_provider_list_section_element(rizu::Entity<AppState> app_state,
+                                                  std::optional<rizu::Entity<xtoaster::Toaster>> toaster,
+                                                  float vertical_inset)
 {
     return rizu::AnyElement::from(headless::ComponentElement(
-        provider_list_type_name, [app_state = std::move(app_state), vertical_inset](rizu::Window&, rizu::App& app) {
+        provider_list_type_name,
+        [app_state = std::move(app_state), toaster = std::move(toaster), vertical_inset](rizu::Window&, rizu::App& app) {
             auto column = section_container(rizu::ElementId("AIProviderListSection"), vertical_inset, app);
             const auto providers = app_state.read(app).providers.read(app).providers;
             for (std::size_t i = 0; i < providers.size(); ++i)
-                column = std::move(column).child(provider_form(i, providers[i], i + 1 == providers.size()));
+                column = std::move(column).child(provider_form(i, providers[i], i + 1 == providers.size(), toaster));
             return std::move(column).into_any_element();
         }));
 }

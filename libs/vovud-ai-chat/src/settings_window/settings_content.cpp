@@ -161,7 +161,7 @@ rizu::AnyElement SettingsContent::into_any_element() &&
             switch (self.tab.read(app).value) {
             case SettingsContentTab::General: return general_section_element(self.app_state, self.vertical_inset);
             case SettingsContentTab::AIProviders:
-                return ai_provider_list_section_element(self.app_state, self.vertical_inset);
+                return ai_provider_list_section_element(self.app_state, self.toaster, self.vertical_inset);
             case SettingsContentTab::Prompts:
                 return prompts_section_element(self.app_state, self.toaster, self.vertical_inset);
             }

@@ -132,6 +132,12 @@ rizu::Task<void> save_key(rizu::AsyncApp cx, std::shared_ptr<xruntime::Runtime> 
         if (!writing)
             co_return;
         stored = co_await std::move(*writing);
+        // The keychain's refusal (no keyring) is something the user must see.
+        if (!stored)
+            (void)cx.update([&](rizu::App& app) {
+                if (auto toaster = renderer.read(app).toaster)
+                    xtoaster::show_toast(stored.error().message(), *toaster, app);
+            });
     }
     if (!stored)
         rizu::log_error_at(stored.error(), at);

@@ -11,9 +11,8 @@ namespace xkeychain {
 const Keychain& keychain(rizu::App& cx);
 
 // The keychain the application installs: the platform's store when it can be
-// reached, else the file `fallback` (readable by its owner only), announced by
-// one warning that keys are then kept in clear text.
-Keychain app_keychain(std::shared_ptr<rizu::PlatformCredentials> credentials, std::filesystem::path fallback,
+// reached, else none at all (saving a key fails), announced by one warning.
+Keychain app_keychain(std::shared_ptr<rizu::PlatformCredentials> credentials,
                       std::string service = std::string(Keychain::default_service));
 
 rizu::Task<xstd::Result<std::optional<Credential>>> read(rizu::App& cx, std::string key);

@@ -37,6 +37,13 @@ struct DebugKeychain {
     std::string service;
 };
 
+// No credential store can be reached: nothing is stored anywhere. Reads find
+// no credential; saving or removing one fails with "No keyring is available:
+// the key was not saved" (keys are never written in clear text instead).
+struct NoKeychain {
+    std::string service;
+};
+
 // The application global naming where credentials live. The operations run in
 // the caller's task; the debug form does its file work on the calling thread.
 class Keychain {
@@ -45,6 +52,7 @@ public:
 
     explicit Keychain(OsKeychain os) : m_form(std::move(os)) {}
     explicit Keychain(DebugKeychain debug) : m_form(std::move(debug)) {}
+    explicit Keychain(NoKeychain none) : m_form(std::move(none)) {}
 
     // The credential for `key`, or none.
     rizu::Task<xstd::Result<std::optional<Credential>>> read(std::string key) const;
@@ -58,7 +66,7 @@ public:
     std::string url(std::string_view key) const;
 
 private:
-    std::variant<OsKeychain, DebugKeychain> m_form;
+    std::variant<OsKeychain, DebugKeychain, NoKeychain> m_form;
 };
 
 } // namespace xkeychain

@@ -25,7 +25,9 @@ struct SettingsContent {
 
 // The sections, each drawn from the application state at every frame.
 rizu::AnyElement general_section_element(rizu::Entity<AppState> app_state, float vertical_inset);
-rizu::AnyElement ai_provider_list_section_element(rizu::Entity<AppState> app_state, float vertical_inset);
+rizu::AnyElement ai_provider_list_section_element(rizu::Entity<AppState> app_state,
+                                                  std::optional<rizu::Entity<xtoaster::Toaster>> toaster,
+                                                  float vertical_inset);
 rizu::AnyElement prompts_section_element(rizu::Entity<AppState> app_state, rizu::Entity<xtoaster::Toaster> toaster,
                                          float vertical_inset);
 

@@ -14,6 +14,7 @@
 #include "rizu/app.hpp"
 #include "rizu/shared_string.hpp"
 #include "rizu/task.hpp"
+#include "vovud-ai-chat/xtoaster/toaster.hpp"
 #include "vovud-ui/components/async_status_icon/async_status_icon.hpp"
 #include "xstd/type_name.hpp"
 
@@ -36,6 +37,8 @@ struct ProviderFormRenderer {
     // Grows at every Reset of a key, so the drawing makes a fresh, empty key
     // field (its lasting text state is keyed by it).
     std::uint64_t key_field_generation = 0;
+    // Where a key that could not be stored says why (the settings window's).
+    std::optional<rizu::Entity<xtoaster::Toaster>> toaster;
 };
 
 // What a frame of the form shows.
