@@ -21,6 +21,8 @@ namespace element_impl {
 
 constexpr const char* target = "headless::rich_text::rich_text";
 constexpr const char* missing = "Defaultable option value must be present";
+// Deeper than any reply written for reading; each level is a few elements.
+constexpr std::size_t max_nesting = 32;
 
 template <typename E, typename F>
 rizu::MouseListener typed(F&& f)
@@ -67,16 +69,30 @@ public:
     std::vector<SpanLink> span_links;
 
 private:
-    void push(RichTextComponentBox component)
+    // Past `max_nesting` open components a block's content joins the
+    // innermost one instead: layout and paint walk the element tree by
+    // recursion, and a reply may nest lists or quotes thousands deep. A
+    // component that draws its own content (code, an image) is kept as a
+    // child without children.
+    void push(RichTextComponentBox component, bool holds_content = false)
     {
-        if (component)
-            m_stack.push_back(std::move(component));
-        else
-            m_stack.push_back(std::make_unique<DivComponent>());
+        if (!component)
+            component = std::make_unique<DivComponent>();
+        if (m_stack.size() > max_nesting) {
+            if (holds_content)
+                m_stack.back()->child(std::move(*component).into_any_element());
+            ++m_flattened;
+            return;
+        }
+        m_stack.push_back(std::move(component));
     }
 
     void pop()
     {
+        if (m_flattened > 0) {
+            --m_flattened;
+            return;
+        }
         if (m_stack.size() <= 1)
             return;
         RichTextComponentBox top = std::move(m_stack.back());
@@ -227,7 +243,7 @@ private:
                         std::string_view code = slice(t.text_rich_text_range);
                         if (!code.empty())
                             code.remove_suffix(1);
-                        push((*m_cb.code_block)(t, rizu::SharedString(std::string(code)), w, a));
+                        push((*m_cb.code_block)(t, rizu::SharedString(std::string(code)), w, a), true);
                         span_layouts.push_back({t.span_layout, t.text_rich_text_range});
                     }
                 } else if constexpr (std::is_same_v<T, ListTag>) {
@@ -248,7 +264,7 @@ private:
                         push((*m_cb.div)(t, w, a));
                 } else if constexpr (std::is_same_v<T, ImageTag>) {
                     if (m_cb.image)
-                        push((*m_cb.image)(t, w, a));
+                        push((*m_cb.image)(t, w, a), true);
                 } else if constexpr (std::is_same_v<T, EmbedTag>) {
                     if (m_cb.embed)
                         m_stack.back()->child((*m_cb.embed)(t, w, a));
@@ -302,6 +318,8 @@ private:
     rizu::Window& m_window;
     rizu::App& m_app;
     std::vector<RichTextComponentBox> m_stack;
+    // Components left out past the nesting limit, still to be ended.
+    std::size_t m_flattened = 0;
     std::vector<rizu::TextStyleRefinement> m_styles;
     std::vector<ColumnAlignment> m_alignments;
     rizu::SpanBuilder m_run;
