@@ -144,8 +144,9 @@ private:
     }
     void on(const Text& t)
     {
-        XLOG_DEBUG(target, "text={:?}", slice(t.rich_text_range));
-        piece(slice(t.rich_text_range), t.rich_text_range.start, t.rich_text_range.end);
+        const std::string_view shown = shown_text(m_text, t);
+        XLOG_DEBUG(target, "text={:?}", shown);
+        piece(shown, t.rich_text_range.start, t.rich_text_range.end);
     }
 
     void on(const RichTextSpan& span)
@@ -516,7 +517,7 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     return {hitbox.id};
 }
 
-void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
+void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds,
                             RequestLayoutState& state, PrepaintState& prepaint, rizu::Window& window, rizu::App& app)
 {
     using namespace element_impl;
@@ -555,8 +556,14 @@ void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::B
             on_mouse_up(frame, e, phase, w, a);
         }));
 
+    // One scene layer for the whole text: inside it the scene draws block
+    // backgrounds first, then the highlight, and the glyph lines (layers of
+    // their own) above both, so the highlight shows on every block.
+    const bool layered = window.paint_context().push_layer(bounds);
     state.selection.paint(window, app);
     state.root.paint(window, app);
+    if (layered)
+        window.paint_context().pop_layer();
 }
 
 } // namespace headless::rich_text
