@@ -35,6 +35,32 @@ TEST(RichTextElement, SelectionHighlightIsPaintedBeforeTheGlyphs)
     EXPECT_NEAR(color.a, 45.0f / 255, 1.0f / 255);
 }
 
+TEST(RichTextElement, SelectionHighlightShowsOnOpaqueBlockBackgrounds)
+{
+    RichFixture f("| head | col |\n|---|---|\n| a | b |\n");
+    f.kit.table_head = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.background = Background(rgba_to_hsla(Rgba{0.9f, 0.9f, 0.9f, 1}));
+        return std::make_unique<DivComponent>(s);
+    });
+    f.app->update([&](App& cx) { cx.notify(f.root_view); });
+    f.draw();
+    auto p = f.glyph_center(1);
+    f.click(p.x.value, p.y.value, 2);
+    ASSERT_TRUE(f.selection());
+    const Scene& scene = f.scene();
+    ASSERT_FALSE(scene.paths().empty());
+    ASSERT_FALSE(scene.quads().empty());
+    // Drawn by (order, kind): the highlight after every background, the
+    // glyphs after the highlight.
+    const auto& path = scene.paths().front();
+    for (const auto& quad : scene.quads())
+        EXPECT_LE(quad.order, path.order);
+    for (const auto& sprite : scene.monochrome_sprites())
+        EXPECT_LT(path.order, sprite.order);
+}
+
 TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
 {
     {
@@ -67,7 +93,7 @@ TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
     }
 }
 
-TEST(RichTextElement, PlainCopyPutsEachRunOnALineAndRichCopyTakesTheMarkup)
+TEST(RichTextElement, PlainCopyGivesTheTextAsShownAndRichCopyTakesTheMarkup)
 {
     RichFixture f("a **bold** c\n\nnext one");
     // Double-click "bold": the selection is exactly the bold run.
@@ -76,7 +102,8 @@ TEST(RichTextElement, PlainCopyPutsEachRunOnALineAndRichCopyTakesTheMarkup)
     f.key("ctrl-shift-c");
     EXPECT_EQ(f.clipboard(), "**bold**");
 
-    // Drag from the first glyph to the last: every run on a line of its own.
+    // Drag from the first glyph to the last: the runs of a block join as
+    // they stand, the blocks go on lines of their own.
     auto from = f.glyph_center(0);
     auto to = f.glyph_center(f.glyphs().size() - 1);
     f.press(from.x.value - 3, from.y.value);
@@ -84,7 +111,93 @@ TEST(RichTextElement, PlainCopyPutsEachRunOnALineAndRichCopyTakesTheMarkup)
     f.move(to.x.value + 40, to.y.value, MouseButton::left());
     f.release(to.x.value + 40, to.y.value);
     f.key("ctrl-c");
-    EXPECT_EQ(f.clipboard(), "a \nbold\n c\nnext one");
+    EXPECT_EQ(f.clipboard(), "a bold c\nnext one");
+}
+
+TEST(RichTextElement, PlainCopyKeepsSentencesBlocksAndCells)
+{
+    struct Case {
+        const char* markdown;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {"Here is **bold** text and a [link](https://x.example/a) plus https://example.org/x end.",
+         "Here is bold text and a link plus https://example.org/x end."},
+        {"*it* and `code` and ~~gone~~", "it and code and gone"},
+        {"soft\nbreak and hard  \nbreak", "soft break and hard\nbreak"},
+        {"- one\n- two\n  - three", "one\ntwo\nthree"},
+        {"# Title\n\n> quoted", "Title\nquoted"},
+        {"| a | bb |\n|---|---|\n| cc | d |\n", "a\tbb\ncc\td"},
+        {"before\n\n```\nx = 1\ny = 2\n```\n\nafter", "before\nx = 1\ny = 2\nafter"},
+    };
+    for (const Case& c : cases) {
+        RichFixture f(c.markdown, 600);
+        f.select(0, 10000);
+        f.key("ctrl-c");
+        EXPECT_EQ(f.clipboard(), c.copied) << c.markdown;
+    }
+}
+
+TEST(RichTextElement, PlainCopyOfNothingLeavesTheClipboard)
+{
+    RichFixture f("some words");
+    f.platform->write_to_clipboard(ClipboardItem::new_string("kept"));
+    auto p = f.glyph_center(2);
+    f.click(p.x.value, p.y.value);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "kept");
+}
+
+TEST(RichTextElement, CodeBlockTextIsSelectedAndCopiedLikeAnyText)
+{
+    const std::string md = "Intro words\n\n```py\nlet alpha = 1\nlet beta = 2\n```\n\nAfter code";
+    RichFixture f(md, 500);
+    // Glyphs: Introwords (10), then the code: letalpha=1 (10), letbeta=2 (9).
+    auto glyphs = f.glyphs();
+    ASSERT_GE(glyphs.size(), 10u + 10u + 9u + 9u);
+    const std::size_t code0 = glyphs.size() - 9 - 19;
+
+    // A double click on "alpha" selects that word of the code.
+    auto alpha = f.glyph_center(code0 + 4);
+    f.click(alpha.x.value, alpha.y.value, 2);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "alpha");
+    // Rich copy of code keeps the fence around it.
+    f.key("ctrl-shift-c");
+    EXPECT_EQ(f.clipboard(), "```py\nalpha\n```");
+
+    // A triple click takes the code line.
+    auto beta = f.glyph_center(code0 + 13);
+    f.click(beta.x.value, beta.y.value, 3);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "let beta = 2");
+
+    // A drag from "alpha" into "beta" copies the code between.
+    alpha = f.glyph_center(code0 + 3);
+    f.press(alpha.x.value - 3, alpha.y.value);
+    f.move(beta.x.value, beta.y.value, MouseButton::left());
+    f.release(beta.x.value, beta.y.value);
+    f.key("ctrl-c");
+    auto copied = f.clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->rfind("alpha = 1\nlet ", 0), 0u) << *copied;
+
+    // From the intro into the code: both, a line apart.
+    auto intro = f.glyph_center(0);
+    f.press(intro.x.value - 1, intro.y.value);
+    f.move(alpha.x.value + 3, alpha.y.value, MouseButton::left());
+    f.release(alpha.x.value + 3, alpha.y.value);
+    ASSERT_TRUE(f.selection());
+    EXPECT_EQ(f.selection()->first, 0u);
+    f.key("ctrl-c");
+    copied = f.clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->rfind("Intro words\nlet ", 0), 0u) << *copied;
+    f.key("ctrl-shift-c");
+    copied = f.clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->rfind("Intro words\n\n```py\nlet ", 0), 0u) << *copied;
+    EXPECT_EQ(copied->substr(copied->size() - 4), "\n```") << *copied;
 }
 
 TEST(RichTextElement, DragExtendsTheSelectionAndAsksForAutoscroll)

@@ -29,6 +29,8 @@
 #include "renderer/atlas_surface.hpp"
 
 #include "headless/actions.hpp"
+#include "headless/components/code_block/code_block.hpp"
+#include "syntax/syntax_manager.hpp"
 #include "headless/xinit.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
@@ -44,6 +46,17 @@ inline std::shared_ptr<PlatformTextSystem> embedded_text_system()
     static std::shared_ptr<rizu_linux::LinuxTextSystem> system = rizu_linux::testing::embedded_text_system();
     return system;
 }
+
+// A component that is one element made at once (the code block).
+class ElementComponent final : public RichTextComponent {
+public:
+    explicit ElementComponent(AnyElement element) : m_element(std::move(element)) {}
+    void child(AnyElement) override {}
+    AnyElement into_any_element() && override { return std::move(m_element); }
+
+private:
+    AnyElement m_element;
+};
 
 inline RichTextCallbacks test_kit()
 {
@@ -89,6 +102,11 @@ inline RichTextCallbacks test_kit()
         [](const TableCellTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
             return std::make_unique<DivComponent>();
         });
+    kit.code_block = shared_callback<RichTextComponentBox(const CodeBlockTag&, SharedString, Window&, App&)>(
+        [](const CodeBlockTag& tag, SharedString code, Window& w, App& a) -> RichTextComponentBox {
+            return std::make_unique<ElementComponent>(
+                headless::CodeBlock(code, std::nullopt, tag.span_layout).render(w, a));
+        });
     kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
         TextStyleRefinement s;
         s.font_weight = FontWeight::bold();
@@ -129,6 +147,7 @@ struct RichFixture {
         : markdown(std::move(md)), selectable(is_selectable)
     {
         app->bind_keys(headless::component_key_bindings());
+        app->update([](App& cx) { (void)syntax::SyntaxManager::init(cx); });
         platform->on_next_window = [this](rizu_test::TestWindow& w) { test_window = &w; };
         auto opened = rizu_test::open_built_window(*app, width, height,
                                                    [this](Window& w, App& a) { return build(w, a); });
@@ -210,6 +229,21 @@ struct RichFixture {
     {
         test_window->simulate_input(KeyDownEvent{*Keystroke::parse(keystroke)});
         test_window->simulate_input(KeyUpEvent{*Keystroke::parse(keystroke)});
+        draw();
+    }
+    // Selects rich-text indexes a..b as a drag would.
+    void select(std::size_t a, std::size_t b)
+    {
+        {
+            auto sel = r().text_selection().borrow_mut();
+            sel->is_active = true;
+            sel->start.utf8_ix = a;
+            sel->end.utf8_ix = b;
+            sel->is_reversed = false;
+            sel->is_dragging = false;
+        }
+        app->update([&](App& cx) { window().focus(r().focus_handle().id(), cx); });
+        app->update([&](App& cx) { cx.notify(root_view); });
         draw();
     }
     std::optional<std::string> clipboard()

@@ -35,8 +35,7 @@ std::string shown(std::string_view markdown)
         if (const auto* text = std::get_if<Text>(&markup)) {
             if (!std::exchange(first, false))
                 out += "|";
-            out += markdown.substr(text->rich_text_range.start.source,
-                                   text->rich_text_range.end.source - text->rich_text_range.start.source);
+            out += shown_text(markdown, *text);
         }
     }
     return out;
@@ -93,7 +92,7 @@ TEST(MarkdownToRichText, ShownTextIsTheSourceSlices)
         {"``a`b``", "`a`b`"},                       // one byte cut from each side
         {"costs $5 and $10 today", "costs |$5 and $|10 today"},
         {"x $a+b$ y", "x | y"},                     // math leaves nothing
-        {"a &amp; b", "a |&amp;| b"},               // an entity is its own record
+        {"a &amp; b", "a |&| b"},                   // an entity is its own record, decoded
         {"see https://example.com/x. ok", "see |https://example.com/x|. ok"},
         {"mail bob@example.org now", "mail |bob@example.org| now"},
         {"- one\n  two\n- three", "one|two|three"},  // continuation lines
@@ -202,11 +201,100 @@ TEST(MarkdownToRichText, HtmlBlockTextKeepsLookupsDefined)
     EXPECT_EQ(shown(md), "|after");
 }
 
+TEST(MarkdownToRichText, CharacterReferencesShowWhatTheyName)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"&copy; 2024", "\u00a9| 2024"},
+        {"a &amp; b &lt;c&gt;", "a |&| b |<|c|>"},
+        {"&#169; &#xA9; &#x1F600;", "\u00a9| |\u00a9| |\U0001F600"},
+        {"&notin; &hellip;", "\u2209| |\u2026"},
+        {"&nosuchname; &#0;", "&nosuchname;| |\uFFFD"},
+        {"`&amp;` stays", "&amp;| stays"}, // code shows its source
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shown(c.markdown), c.shown) << c.markdown;
+    // The record keeps the whole reference as its source and the decoded
+    // text's length as its rich-text length.
+    const std::string copy = joined("&copy; x");
+    EXPECT_NE(copy.find("Text(Text { rich_text_range: (0, 0)..(6, 2), shown: \"\u00a9\" })"), std::string::npos)
+        << copy;
+    EXPECT_NE(copy.find("Text(Text { rich_text_range: (6, 2)..(8, 4) })"), std::string::npos) << copy;
+}
+
+TEST(MarkdownToRichText, ModelMarkupBecomesItsBlocks)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+        std::vector<const char*> records; // each appears, in this order
+    };
+    const Case cases[] = {
+        {"a[^1] b\n\n[^1]: the note\n",
+         "a|[1]| b|[1]| the note",
+         {"Text(Text { rich_text_range: (0, 0)..(1, 1) })", "FootnoteReference",
+          "Text(Text { rich_text_range: (1, 1)..(5, 4), shown: \"[1]\" })",
+          "Tag(FootnoteDefinition(\"1\"))", "Tag(ParagraphTag", "TagEnd(ParagraphTagEnd",
+          "TagEnd(FootnoteDefinition)"}},
+        {"[^a]: one\n[^b]: two words\n",
+         "[a]| one|[b]| two words",
+         {"Tag(FootnoteDefinition(\"a\"))", "TagEnd(FootnoteDefinition)",
+          "Tag(FootnoteDefinition(\"b\"))", "TagEnd(FootnoteDefinition)"}},
+        {"[^1]: http://example.com\n\nsee[^1]", "[1]| |http://example.com|see|[1]", {"FootnoteReference"}},
+        {"Term\n: The definition\n: Another one\n",
+         "Term|The definition|Another one",
+         {"Tag(DefinitionList)", "Tag(DefinitionListTitle)", "TagEnd(DefinitionListTitle)",
+          "Tag(DefinitionListDefinition)", "TagEnd(DefinitionListDefinition)",
+          "Tag(DefinitionListDefinition)", "TagEnd(DefinitionListDefinition)",
+          "TagEnd(DefinitionList)"}},
+        {"> [!NOTE]\n> Read *this*.\n", "Read |this|.",
+         {"Tag(BlockquoteTag", "Tag(ParagraphTag { rich_text_range: (12, 0)", "TagEnd(BlockquoteTagEnd)"}},
+        {"> [!warning]\n>\n> Careful\n", "Careful", {"Tag(BlockquoteTag", "Tag(ParagraphTag"}},
+        {"> [!NOTE] not alone\n", "[!NOTE] not alone", {"Tag(BlockquoteTag"}},
+        {"She said \"hi\" -- it's fine --- really...",
+         "She said |\u201c|hi|\u201d| |\u2013| it|\u2019|s fine |\u2014| really|\u2026",
+         {}},
+        {"a https://x.example/a--b... c", "a |https://x.example/a--b|\u2026| c", {}},
+        {"# Title {#id .cls}\n", "Title", {"Tag(HeadingTag { heading_level: H1"}},
+        {"---\ntitle: x\n---\nbody\n", "title: x\n|body", {"Tag(MetadataBlock(YamlStyle))"}},
+        {"+++\ntitle = 1\n+++\nbody\n", "title = 1\n|body", {"Tag(MetadataBlock(PlusesStyle))"}},
+        {"`[^1]` and \\[^2]", "[^1]| and |[|^2]", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shown(c.markdown), c.shown) << c.markdown;
+        const std::string all = joined(c.markdown);
+        std::size_t at = 0;
+        for (const char* record : c.records) {
+            const std::size_t found = all.find(record, at);
+            EXPECT_NE(found, std::string::npos) << c.markdown << "\nmissing " << record << " in\n" << all;
+            if (found != std::string::npos)
+                at = found;
+        }
+    }
+}
+
+TEST(MarkdownToRichText, MathKeepsItsParagraphRangeOrdered)
+{
+    for (const char* md : {"$$x+y$$", "text\n\n$$\na^2\n$$\n", "$x$", "> $$y$$"}) {
+        for (const RichTextMarkup& markup : markdown_to_rich_text(md)) {
+            const auto* tag = std::get_if<RichTextTag>(&markup);
+            const auto* paragraph = tag ? std::get_if<ParagraphTag>(tag) : nullptr;
+            if (!paragraph)
+                continue;
+            EXPECT_LE(paragraph->rich_text_range.start.source, paragraph->rich_text_range.end.source)
+                << md << ": " << debug_form(markup);
+        }
+    }
+}
+
 // Any text converts, and every text record shows a slice of it whose two
 // sides have one length; markdown-built records never step back.
 TEST(MarkdownToRichText, RandomMarkdownKeepsTheRecordInvariants)
 {
-    const std::string_view alphabet = "ab *_~`#>-+1.|:[]()!<>$\\n &;x/\t{}";
+    const std::string_view alphabet = "ab *_~`#>-+1.|:[]()!<>$\\n &;x/\t{}^\"'";
     std::uint32_t seed = 12345;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
@@ -227,7 +315,8 @@ TEST(MarkdownToRichText, RandomMarkdownKeepsTheRecordInvariants)
             const RichTextRange& r = text->rich_text_range;
             ASSERT_LE(r.start.source, r.end.source) << md;
             ASSERT_LE(r.end.source, md.size()) << md;
-            ASSERT_EQ(r.end.source - r.start.source, r.end.rich - r.start.rich) << md;
+            const std::size_t shown_length = text->shown ? text->shown->view().size() : r.end.source - r.start.source;
+            ASSERT_EQ(shown_length, r.end.rich - r.start.rich) << md;
             if (r.start == RichTextIx{} && r.end == RichTextIx{})
                 continue; // HTML text
             ASSERT_GE(r.start.rich, last_rich) << md;

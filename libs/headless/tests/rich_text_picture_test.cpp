@@ -15,17 +15,6 @@
 namespace rich_text_test {
 namespace {
 
-// A component that is one element made at once (the code block).
-class ElementComponent final : public RichTextComponent {
-public:
-    explicit ElementComponent(AnyElement element) : m_element(std::move(element)) {}
-    void child(AnyElement) override {}
-    AnyElement into_any_element() && override { return std::move(m_element); }
-
-private:
-    AnyElement m_element;
-};
-
 constexpr const char* sample = "# Release notes\n"
                                "\n"
                                "The **new** parser keeps *exact* offsets, see https://example.com/notes.\n"
@@ -61,7 +50,6 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     constexpr std::uint32_t height = 460;
     RichFixture f(sample, width, height);
     f.app->update([&](App& cx) {
-        ASSERT_TRUE(syntax::SyntaxManager::init(cx));
         cx.window(f.handle.id)->set_surface(std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()), cx);
     });
     f.kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(

@@ -1,6 +1,8 @@
 #include "headless/rich_text/compute_html.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -110,49 +112,159 @@ std::optional<rizu::SharedString> attribute(const GumboElement& element, std::st
     return std::nullopt;
 }
 
+// Gumbo checks scopes by scanning its stack of open elements, so its time
+// grows with the square of the nesting depth. Start tags past `max_open` open
+// elements are left out with their end tags; their text and void elements
+// (images) stay. The count is an estimate (implied ends are not modelled),
+// which is enough for a bound.
+constexpr std::size_t max_open = 256;
+
+bool is_void_tag(std::string_view name)
+{
+    static constexpr std::string_view names[] = {"area",  "base", "br",   "col",   "embed",  "hr",    "img",
+                                                 "input", "link", "meta", "param", "source", "track", "wbr"};
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string limit_nesting(std::string_view html)
+{
+    std::string out;
+    out.reserve(html.size());
+    std::size_t open = 0;
+    std::vector<std::string> dropped;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, lt - i));
+        i = lt;
+        if (html.substr(i, 4) == "<!--") {
+            const std::size_t close = html.find("-->", i + 4);
+            const std::size_t end = close == std::string_view::npos ? html.size() : close + 3;
+            out.append(html.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        const bool closing = i + 1 < html.size() && html[i + 1] == '/';
+        std::size_t j = i + 1 + (closing ? 1 : 0);
+        if (j >= html.size() || !is_ascii_alpha(html[j])) {
+            out.push_back('<');
+            ++i;
+            continue;
+        }
+        std::string name;
+        while (j < html.size() && html[j] != '>' && html[j] != '/' && html[j] != ' ' && html[j] != '\t'
+               && html[j] != '\n' && html[j] != '\r' && html[j] != '\f') {
+            const char c = html[j++];
+            name.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
+        char quote = 0;
+        while (j < html.size() && (quote || html[j] != '>')) {
+            if (quote && html[j] == quote)
+                quote = 0;
+            else if (!quote && (html[j] == '"' || html[j] == '\''))
+                quote = html[j];
+            ++j;
+        }
+        if (j >= html.size()) {
+            out.append(html.substr(i));
+            break;
+        }
+        const std::size_t end = j + 1;
+        const bool self_closing = html[j - 1] == '/';
+        if (closing) {
+            if (!dropped.empty() && dropped.back() == name) {
+                dropped.pop_back();
+                i = end;
+                continue;
+            }
+            if (open > 0)
+                --open;
+        } else if (!self_closing && !is_void_tag(name)) {
+            if (open >= max_open) {
+                dropped.push_back(std::move(name));
+                i = end;
+                continue;
+            }
+            ++open;
+        }
+        out.append(html.substr(i, end - i));
+        i = end;
+    }
+    return out;
+}
+
+// Walks the parsed tree with a stack of its own: the depth of the HTML in a
+// reply is the author's to choose.
 struct Walk {
     std::size_t s;
     std::size_t e;
     std::uint64_t& rt;
     std::vector<RichTextMarkup> out;
 
-    void node(const GumboNode& n)
+    void run(const GumboNode& root)
+    {
+        struct Open {
+            const GumboVector* children;
+            unsigned next;
+            bool div;
+        };
+        std::vector<Open> stack;
+        auto enter = [&](const GumboNode& n) {
+            bool div = false;
+            if (const GumboVector* children = node(n, div))
+                stack.push_back({children, 0, div});
+        };
+        enter(root);
+        while (!stack.empty()) {
+            Open& top = stack.back();
+            if (top.next < top.children->length) {
+                enter(*static_cast<const GumboNode*>(top.children->data[top.next++]));
+                continue;
+            }
+            if (top.div)
+                out.emplace_back(RichTextTagEnd(DivTagEnd{RichTextIx{e, rt}}));
+            stack.pop_back();
+        }
+    }
+
+    // Writes the node's own records; answers the children to walk, and
+    // whether a div end follows them.
+    const GumboVector* node(const GumboNode& n, bool& div)
     {
         switch (n.type) {
         case GUMBO_NODE_DOCUMENT:
-            children(n.v.document.children);
-            return;
+            return &n.v.document.children;
         case GUMBO_NODE_COMMENT:
         case GUMBO_NODE_CDATA:
-            return;
+            return nullptr;
         case GUMBO_NODE_TEXT:
         case GUMBO_NODE_WHITESPACE: {
             std::string_view text = n.v.text.text ? n.v.text.text : "";
             if (text == "\n") {
                 rt += 1;
-                return;
+                return nullptr;
             }
             XLOG_DEBUG(target, "contents={:?}", text);
             const RichTextRange zero{};
             out.emplace_back(RichTextTag(ParagraphTag{zero}));
             out.emplace_back(Text{zero});
             out.emplace_back(RichTextTagEnd(ParagraphTagEnd{RichTextIx{}}));
-            return;
+            return nullptr;
         }
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
-            element(n.v.element);
-            return;
+            return element(n.v.element, div);
         }
+        return nullptr;
     }
 
-    void children(const GumboVector& list)
-    {
-        for (unsigned i = 0; i < list.length; ++i)
-            node(*static_cast<const GumboNode*>(list.data[i]));
-    }
-
-    void element(const GumboElement& el)
+    const GumboVector* element(const GumboElement& el, bool& div_open)
     {
         const RichTextIx here{s, rt};
         const RichTextIx end{e, rt};
@@ -160,7 +272,7 @@ struct Walk {
         case GUMBO_TAG_IMG: {
             auto src = attribute(el, "src");
             if (!src)
-                return;
+                return nullptr;
             auto class_text = attribute(el, "class");
             ImageTag image;
             image.url = *src;
@@ -180,7 +292,7 @@ struct Walk {
                 class_text ? image_style_from_class(class_text->view()) : rizu::ObjectFit::Contain;
             out.emplace_back(RichTextTag(std::move(image)));
             out.emplace_back(RichTextTagEnd(ImageTagEnd{end}));
-            return;
+            return nullptr;
         }
         case GUMBO_TAG_DIV: {
             DivTag div;
@@ -188,14 +300,13 @@ struct Walk {
             auto class_text = attribute(el, "class");
             div.style = SharedStyle(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
             out.emplace_back(RichTextTag(std::move(div)));
-            children(el.children);
-            out.emplace_back(RichTextTagEnd(DivTagEnd{RichTextIx{e, rt}}));
-            return;
+            div_open = true;
+            return &el.children;
         }
         case GUMBO_TAG_EMBED: {
             auto src = attribute(el, "src");
             if (!src)
-                return;
+                return nullptr;
             EmbedTag embed;
             embed.rich_text_ix = here;
             embed.url = *src;
@@ -205,15 +316,14 @@ struct Walk {
             embed.style = SharedStyle(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
             out.emplace_back(RichTextTag(std::move(embed)));
             out.emplace_back(RichTextTagEnd(EmbedTagEnd{end}));
-            return;
+            return nullptr;
         }
         case GUMBO_TAG_AUDIO:
             out.emplace_back(RichTextTag(AudioTag{{}, here}));
             out.emplace_back(RichTextTagEnd(AudioTagEnd{end}));
-            return;
+            return nullptr;
         default:
-            children(el.children);
-            return;
+            return &el.children;
         }
     }
 };
@@ -224,11 +334,16 @@ std::vector<RichTextMarkup> compute_html(std::size_t s, std::size_t e, std::uint
 {
     using namespace compute_html_impl;
     XLOG_DEBUG(target, "html={:?}, utf8_range={}..{}", html, s, e);
-    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    // Each parse error keeps a copy of the open-element stack: with errors
+    // recorded, unclosed tags cost memory by the square of their number.
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    const std::string limited = limit_nesting(html);
+    GumboOutput* parsed = gumbo_parse_with_options(&options, limited.data(), limited.size());
     Walk walk{s, e, rich_ix, {}};
     if (parsed) {
-        walk.node(*parsed->document);
-        gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+        walk.run(*parsed->document);
+        gumbo_destroy_output(&options, parsed);
     }
     return std::move(walk.out);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <gumbo.h>
 #include <md4c.h>
 #include <utf8proc.h>
 
@@ -13,41 +14,70 @@ constexpr std::size_t unresolved = static_cast<std::size_t>(-1);
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Named references through the HTML parser's own table; only a whole name
+// counts ("&notit;" is no reference, though HTML reads "&not" in it).
+std::string decode_named(std::string_view entity)
+{
+    GumboOutput* parsed = gumbo_parse_with_options(&kGumboDefaultOptions, entity.data(), entity.size());
+    if (!parsed)
+        return std::string(entity);
+    std::string out(entity);
+    const GumboNode* root = parsed->root;
+    if (root && root->type == GUMBO_NODE_ELEMENT) {
+        const GumboVector& children = root->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i) {
+            const auto* body = static_cast<const GumboNode*>(children.data[i]);
+            if (body->type != GUMBO_NODE_ELEMENT || body->v.element.tag != GUMBO_TAG_BODY)
+                continue;
+            const GumboVector& inner = body->v.element.children;
+            if (inner.length == 1) {
+                const auto* text = static_cast<const GumboNode*>(inner.data[0]);
+                if (text->type == GUMBO_NODE_TEXT && text->v.text.text) {
+                    std::string_view decoded(text->v.text.text);
+                    if (decoded != entity && decoded.find(';') == std::string_view::npos)
+                        out = std::string(decoded);
+                }
+            }
+        }
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, parsed);
+    return out;
+}
+
+} // namespace events_impl
+
 std::string decode_entity(std::string_view entity)
 {
-    struct Named {
-        std::string_view name;
-        std::string_view text;
-    };
-    static constexpr Named named[] = {{"&amp;", "&"},   {"&lt;", "<"},     {"&gt;", ">"},
-                                      {"&quot;", "\""}, {"&apos;", "'"},   {"&nbsp;", "\xc2\xa0"},
-                                      {"&copy;", "\xc2\xa9"}, {"&mdash;", "\xe2\x80\x94"}, {"&ndash;", "\xe2\x80\x93"}};
-    for (const Named& n : named)
-        if (entity == n.name)
-            return std::string(n.text);
-    if (entity.size() > 3 && entity[1] == '#' && entity.back() == ';') {
-        std::string_view digits = entity.substr(2, entity.size() - 3);
-        int base = 10;
-        if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
-            base = 16;
-            digits.remove_prefix(1);
-        }
-        std::uint32_t cp = 0;
-        for (char c : digits) {
-            int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
-            if (v >= base || cp > 0x10FFFF)
-                return std::string(entity);
-            cp = cp * base + v;
-        }
-        if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            cp = 0xFFFD;
-        std::string out(4, '\0');
-        const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_uint8_t*>(out.data()));
-        out.resize(static_cast<std::size_t>(n));
-        return out;
+    if (entity.size() < 3 || entity.front() != '&' || entity.back() != ';')
+        return std::string(entity);
+    if (entity[1] != '#')
+        return events_impl::decode_named(entity);
+    std::string_view digits = entity.substr(2, entity.size() - 3);
+    int base = 10;
+    if (!digits.empty() && (digits[0] == 'x' || digits[0] == 'X')) {
+        base = 16;
+        digits.remove_prefix(1);
     }
-    return std::string(entity);
+    if (digits.empty() || digits.size() > 8)
+        return std::string(entity);
+    std::uint32_t cp = 0;
+    for (char c : digits) {
+        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        if (v >= base)
+            return std::string(entity);
+        cp = cp * base + v;
+        if (cp > 0x10FFFF)
+            break;
+    }
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    std::string out(4, '\0');
+    const auto n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), reinterpret_cast<utf8proc_uint8_t*>(out.data()));
+    out.resize(static_cast<std::size_t>(n));
+    return out;
 }
+
+namespace events_impl {
 
 ColumnAlignment alignment_of(MD_ALIGN align)
 {
@@ -673,6 +703,9 @@ private:
                 ev.value = std::string(m_src.substr(s, e - s));
                 return push_content(std::move(ev));
             }
+            // A formula is content: the blocks it opens start at it, so a
+            // paragraph of display math alone keeps an ordered range.
+            resolve(s);
             m_cursor = std::max(m_cursor, e);
             return;
         }
@@ -726,6 +759,8 @@ private:
             return;
         MdEvent ev = event(EventKind::Text, TagKind::Paragraph, *off, *off + size);
         ev.value = type == MD_TEXT_ENTITY ? decode_entity(std::string_view(text, size)) : std::string(text, size);
+        if (type == MD_TEXT_ENTITY && ev.value != std::string_view(text, size))
+            ev.shown = ev.value;
         push_content(std::move(ev));
     }
 
@@ -844,13 +879,15 @@ std::string_view event_name(const MdEvent& event)
 
 std::vector<MdEvent> parse_markdown(std::string_view markdown)
 {
-    events_impl::Builder builder(markdown, 0);
+    const std::optional<std::string> masked = mask_footnotes(markdown);
+    const std::string_view text = masked ? std::string_view(*masked) : markdown;
+    events_impl::Builder builder(text, 0);
     // About one event per five bytes of a chat reply; growing the list
     // instead costs a copy and fresh pages at every doubling.
     builder.out.reserve(markdown.size() / 5 + 16);
     const std::size_t body = builder.front_matter();
-    builder.parse(markdown.substr(body), body);
-    return std::move(builder.out);
+    builder.parse(text.substr(body), body);
+    return apply_extensions(std::move(builder.out), markdown, text);
 }
 
 } // namespace headless::rich_text::md

@@ -75,11 +75,26 @@ struct MdEvent {
     MetadataBlockKind metadata = MetadataBlockKind::YamlStyle;
     // The parser's text value (image descriptions read it).
     std::string value;
+    // A text piece shown in place of its source (a decoded character
+    // reference, a footnote label).
+    std::optional<std::string> shown;
 };
 
 std::string_view event_name(const MdEvent& event);
 
 // Every event of the document in order. Never fails: any text is markdown.
 std::vector<MdEvent> parse_markdown(std::string_view markdown);
+
+// The character a named or numeric reference stands for ("&copy;" gives
+// "\u00a9"); the reference itself when it names nothing.
+std::string decode_entity(std::string_view entity);
+
+// The syntax the parser lacks: footnotes, GitHub-style alerts and definition
+// lists. `mask` hides footnote brackets from the parser, keeping every byte
+// offset; `apply_extensions` rewrites the parser's events of the masked text
+// into the events of those blocks.
+std::optional<std::string> mask_footnotes(std::string_view markdown);
+std::vector<MdEvent> apply_extensions(std::vector<MdEvent> events, std::string_view markdown,
+                                      std::string_view masked);
 
 } // namespace headless::rich_text::md

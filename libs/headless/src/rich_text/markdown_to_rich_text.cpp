@@ -62,6 +62,43 @@ std::size_t trimmed_end(std::string_view text, std::size_t start, std::size_t en
     return end;
 }
 
+// Smart punctuation: what a stretch of source shows instead, and its length.
+struct Smart {
+    std::string_view shown;
+    std::size_t length = 0;
+};
+
+bool opens_quote(std::string_view text, std::size_t pos)
+{
+    const bool before = pos == 0 || std::string_view(" \t\n([{<-*_~").find(text[pos - 1]) != std::string_view::npos;
+    const bool after = pos + 1 < text.size() && std::string_view(" \t\n").find(text[pos + 1]) == std::string_view::npos;
+    return before && after;
+}
+
+// The replacement that starts at `pos` before `end`, if any: dashes from
+// hyphen runs, an ellipsis from three dots, curly quotes from straight ones.
+std::optional<Smart> smart_at(std::string_view text, std::size_t pos, std::size_t end)
+{
+    constexpr std::string_view en = "\xe2\x80\x93", em = "\xe2\x80\x94", ellipsis = "\xe2\x80\xa6";
+    const char c = text[pos];
+    if (c == '-' && pos + 1 < end && text[pos + 1] == '-') {
+        std::size_t run = 0;
+        while (pos + run < end && text[pos + run] == '-')
+            ++run;
+        // "---" an em dash, "--" an en dash; longer runs split into both.
+        if (run >= 3 && run != 4)
+            return Smart{em, 3};
+        return Smart{en, 2};
+    }
+    if (c == '.' && pos + 2 < end && text[pos + 1] == '.' && text[pos + 2] == '.')
+        return Smart{ellipsis, 3};
+    if (c == '"')
+        return Smart{opens_quote(text, pos) ? "\xe2\x80\x9c" : "\xe2\x80\x9d", 1};
+    if (c == '\'')
+        return Smart{opens_quote(text, pos) ? "\xe2\x80\x98" : "\xe2\x80\x99", 1};
+    return std::nullopt;
+}
+
 // The open-entry slots of the conversion: the index of a Tag or Span still
 // waiting for its end.
 struct Slots {
@@ -147,8 +184,13 @@ private:
                 append(std::move(markup));
             return;
         }
-        case md::EventKind::FootnoteReference:
-            return append(FootnoteReference{});
+        case md::EventKind::FootnoteReference: {
+            append(FootnoteReference{});
+            // The label shows in brackets where the reference stands.
+            grow_link(s, e);
+            shown(s, e, "[" + ev.value + "]");
+            return;
+        }
         case md::EventKind::SoftBreak:
             append(SoftBreak{ix(s)});
             m_rt += 1;
@@ -317,10 +359,15 @@ private:
             return append(RichTextTagEnd(FootnoteDefinitionTagEnd{}));
         case md::TagKind::DefinitionList:
             return append(RichTextTagEnd(DefinitionListTagEnd{}));
+        // A title and a definition end their line, as a paragraph does.
         case md::TagKind::DefinitionListTitle:
-            return append(RichTextTagEnd(DefinitionListTitleTagEnd{}));
+            append(RichTextTagEnd(DefinitionListTitleTagEnd{}));
+            m_rt += 1;
+            return;
         case md::TagKind::DefinitionListDefinition:
-            return append(RichTextTagEnd(DefinitionListDefinitionTagEnd{}));
+            append(RichTextTagEnd(DefinitionListDefinitionTagEnd{}));
+            m_rt += 1;
+            return;
         case md::TagKind::Table:
             if (auto* tag = tag_at<TableTag>(m_list, m_slots.table))
                 tag->row_count = m_row_number ? *m_row_number + 1 : 1;
@@ -397,24 +444,31 @@ private:
                 if (auto* code = std::get_if<CodeBlockTag>(tag)) {
                     if (code->text_rich_text_range.start.source == 0)
                         code->text_rich_text_range.start = ix(s);
-                    code->text_rich_text_range.end = {e, m_rt + n};
-                    m_rt += n;
+                    // The block shows the source slice from its first to its
+                    // last code byte, indentation between lines included, so
+                    // both sides of the range keep one length.
+                    const RichTextIx first = code->text_rich_text_range.start;
+                    const std::uint64_t end_rich =
+                        e >= first.source ? first.rich + (e - first.source) : m_rt + n;
+                    code->text_rich_text_range.end = {e, std::max<std::uint64_t>(end_rich, m_rt)};
+                    m_rt = code->text_rich_text_range.end.rich;
                     return;
                 }
             }
         }
         grow_link(s, e);
+        if (ev.shown)
+            return shown(s, e, *ev.shown);
         std::size_t c = s;
         for (const FoundLink& found : find_links(m_md.substr(s, n))) {
             const std::size_t ls = s + found.start;
             const std::size_t le = s + found.end;
             XLOG_DEBUG(target, "link_utf8_range={}..{}", ls, le);
             if (ls > c) {
-                const RichTextRange before{{c, m_rt + (c - s)}, {ls, m_rt + (ls - s)}};
-                XLOG_DEBUG(target, "previous text, rich_text_range={}", debug_form(before));
-                append(Text{before});
+                XLOG_DEBUG(target, "previous text, rich_text_range=({}, {})..({}, {})", c, m_rt, ls, m_rt + (ls - c));
+                plain(c, ls);
             }
-            const RichTextRange range{{ls, m_rt + (ls - s)}, {le, m_rt + (le - s)}};
+            const RichTextRange range{{ls, m_rt}, {le, m_rt + (le - ls)}};
             XLOG_DEBUG(target, "link, rich_text_ix_start={}", debug_form(range.start));
             XLOG_DEBUG(target, "link, rich_text_ix_end={}", debug_form(range.end));
             append(RichTextSpan(LinkSpan{rizu::ElementId(static_cast<std::uint64_t>(ls)),
@@ -422,15 +476,47 @@ private:
                                          std::nullopt, Utf8Range{ls, le}}));
             XLOG_DEBUG(target, "text, rich_text_range={}", debug_form(range));
             append(Text{range});
+            m_rt = range.end.rich;
             append(RichTextSpanEnd(LinkSpanEnd{range.end}));
             c = le;
         }
         if (c < e) {
-            const RichTextRange rest{{c, m_rt + (c - s)}, {e, m_rt + n}};
-            XLOG_DEBUG(target, "next rich_text_range={}", debug_form(rest));
-            append(Text{rest});
+            XLOG_DEBUG(target, "next rich_text_range=({}, {})..({}, {})", c, m_rt, e, m_rt + (e - c));
+            plain(c, e);
         }
-        m_rt += n;
+    }
+
+    // Source text from `from` to `to`, with smart punctuation in records of
+    // their own; rt grows by what is shown.
+    void plain(std::size_t from, std::size_t to)
+    {
+        std::size_t run = from;
+        for (std::size_t p = from; p < to;) {
+            const std::optional<Smart> smart = smart_at(m_md, p, to);
+            if (!smart) {
+                ++p;
+                continue;
+            }
+            if (p > run) {
+                append(Text{{ix(run), {p, m_rt + (p - run)}}});
+                m_rt += p - run;
+            }
+            shown(p, p + smart->length, std::string(smart->shown));
+            p += smart->length;
+            run = p;
+        }
+        if (to > run) {
+            append(Text{{ix(run), {to, m_rt + (to - run)}}});
+            m_rt += to - run;
+        }
+    }
+
+    // A record that shows `text` for the source from `s` to `e`.
+    void shown(std::size_t s, std::size_t e, std::string text)
+    {
+        const std::uint64_t length = text.size();
+        append(Text{{ix(s), {e, m_rt + length}}, rizu::SharedString(std::move(text))});
+        m_rt += length;
     }
 
     std::string_view m_md;

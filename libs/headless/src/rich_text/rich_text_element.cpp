@@ -21,6 +21,8 @@ namespace element_impl {
 
 constexpr const char* target = "headless::rich_text::rich_text";
 constexpr const char* missing = "Defaultable option value must be present";
+// Deeper than any reply written for reading; each level is a few elements.
+constexpr std::size_t max_nesting = 32;
 
 template <typename E, typename F>
 rizu::MouseListener typed(F&& f)
@@ -67,16 +69,30 @@ public:
     std::vector<SpanLink> span_links;
 
 private:
-    void push(RichTextComponentBox component)
+    // Past `max_nesting` open components a block's content joins the
+    // innermost one instead: layout and paint walk the element tree by
+    // recursion, and a reply may nest lists or quotes thousands deep. A
+    // component that draws its own content (code, an image) is kept as a
+    // child without children.
+    void push(RichTextComponentBox component, bool holds_content = false)
     {
-        if (component)
-            m_stack.push_back(std::move(component));
-        else
-            m_stack.push_back(std::make_unique<DivComponent>());
+        if (!component)
+            component = std::make_unique<DivComponent>();
+        if (m_stack.size() > max_nesting) {
+            if (holds_content)
+                m_stack.back()->child(std::move(*component).into_any_element());
+            ++m_flattened;
+            return;
+        }
+        m_stack.push_back(std::move(component));
     }
 
     void pop()
     {
+        if (m_flattened > 0) {
+            --m_flattened;
+            return;
+        }
         if (m_stack.size() <= 1)
             return;
         RichTextComponentBox top = std::move(m_stack.back());
@@ -144,8 +160,9 @@ private:
     }
     void on(const Text& t)
     {
-        XLOG_DEBUG(target, "text={:?}", slice(t.rich_text_range));
-        piece(slice(t.rich_text_range), t.rich_text_range.start, t.rich_text_range.end);
+        const std::string_view shown = shown_text(m_text, t);
+        XLOG_DEBUG(target, "text={:?}", shown);
+        piece(shown, t.rich_text_range.start, t.rich_text_range.end);
     }
 
     void on(const RichTextSpan& span)
@@ -227,7 +244,7 @@ private:
                         std::string_view code = slice(t.text_rich_text_range);
                         if (!code.empty())
                             code.remove_suffix(1);
-                        push((*m_cb.code_block)(t, rizu::SharedString(std::string(code)), w, a));
+                        push((*m_cb.code_block)(t, rizu::SharedString(std::string(code)), w, a), true);
                         span_layouts.push_back({t.span_layout, t.text_rich_text_range});
                     }
                 } else if constexpr (std::is_same_v<T, ListTag>) {
@@ -248,7 +265,7 @@ private:
                         push((*m_cb.div)(t, w, a));
                 } else if constexpr (std::is_same_v<T, ImageTag>) {
                     if (m_cb.image)
-                        push((*m_cb.image)(t, w, a));
+                        push((*m_cb.image)(t, w, a), true);
                 } else if constexpr (std::is_same_v<T, EmbedTag>) {
                     if (m_cb.embed)
                         m_stack.back()->child((*m_cb.embed)(t, w, a));
@@ -302,6 +319,8 @@ private:
     rizu::Window& m_window;
     rizu::App& m_app;
     std::vector<RichTextComponentBox> m_stack;
+    // Components left out past the nesting limit, still to be ended.
+    std::size_t m_flattened = 0;
     std::vector<rizu::TextStyleRefinement> m_styles;
     std::vector<ColumnAlignment> m_alignments;
     rizu::SpanBuilder m_run;
@@ -516,7 +535,7 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     return {hitbox.id};
 }
 
-void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
+void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds,
                             RequestLayoutState& state, PrepaintState& prepaint, rizu::Window& window, rizu::App& app)
 {
     using namespace element_impl;
@@ -555,8 +574,14 @@ void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::B
             on_mouse_up(frame, e, phase, w, a);
         }));
 
+    // One scene layer for the whole text: inside it the scene draws block
+    // backgrounds first, then the highlight, and the glyph lines (layers of
+    // their own) above both, so the highlight shows on every block.
+    const bool layered = window.paint_context().push_layer(bounds);
     state.selection.paint(window, app);
     state.root.paint(window, app);
+    if (layered)
+        window.paint_context().pop_layer();
 }
 
 } // namespace headless::rich_text

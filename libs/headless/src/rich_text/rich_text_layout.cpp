@@ -44,7 +44,14 @@ std::size_t convert(const std::vector<RichTextRange>& ranges, std::size_t ix, bo
     const std::size_t found = last_at_most(ranges, ix, [&](const RichTextRange& r) { return from(r.start); });
     const RichTextRange& range = ranges[found];
     const std::size_t start_from = from(range.start);
-    const std::size_t r = (ix > start_from ? ix - start_from : 0) + to(range.start);
+    std::size_t offset = ix > start_from ? ix - start_from : 0;
+    // A record that shows a text of its own (a decoded reference) is one
+    // unit: any place inside it is its end.
+    const std::size_t from_len = from(range.end) - start_from;
+    const std::size_t to_len = to(range.end) - to(range.start);
+    if (from_len != to_len && offset > 0)
+        offset = offset < from_len ? to_len : to_len + (offset - from_len);
+    const std::size_t r = offset + to(range.start);
     if (!bounded || r <= to(range.end))
         return r;
     if (!clamp_to_end && found + 1 < ranges.size())
@@ -68,10 +75,18 @@ RichTextLayout::RichTextLayout(std::shared_ptr<const RichTextMarkups> markups,
                                std::vector<RichTextSpanLayout> span_layouts, std::vector<SpanLink> span_links)
     : m_markups(std::move(markups)), m_span_layouts(std::move(span_layouts)), m_span_links(std::move(span_links))
 {
+    // Code text joins the text ranges, so that words, lines and copies in a
+    // code block map to the source like any other text.
     if (m_markups)
-        for (const RichTextMarkup& markup : *m_markups)
-            if (const auto* text = std::get_if<Text>(&markup))
+        for (const RichTextMarkup& markup : *m_markups) {
+            if (const auto* text = std::get_if<Text>(&markup)) {
                 m_text_ranges.push_back(text->rich_text_range);
+            } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+                const auto* code = std::get_if<CodeBlockTag>(tag);
+                if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
+                    m_text_ranges.push_back(code->text_rich_text_range);
+            }
+        }
 }
 
 std::size_t RichTextLayout::utf8_ix_for_rich_text_ix(std::size_t rich_text_ix, bool clamp_to_end) const

@@ -1,5 +1,7 @@
 #include "headless/rich_text/rich_text_markup.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "xstd/json/codec.hpp"
@@ -348,10 +350,22 @@ std::string debug_form(const RichTextMarkup& markup)
         std::string operator()(const TaskListMarker& m) const { return fmt::format("TaskListMarker({})", m.checked); }
         std::string operator()(const Text& t) const
         {
+            if (t.shown)
+                return fmt::format("Text(Text {{ rich_text_range: {}, shown: {} }})", debug_form(t.rich_text_range),
+                                   rich_text_markup_cpp::quoted(t.shown->view()));
             return fmt::format("Text(Text {{ rich_text_range: {} }})", debug_form(t.rich_text_range));
         }
     };
     return std::visit(Visitor{}, markup);
+}
+
+std::string_view shown_text(std::string_view markdown, const Text& text)
+{
+    if (text.shown)
+        return text.shown->view();
+    const std::size_t s = std::min<std::size_t>(text.rich_text_range.start.source, markdown.size());
+    const std::size_t e = std::clamp<std::size_t>(text.rich_text_range.end.source, s, markdown.size());
+    return markdown.substr(s, e - s);
 }
 
 std::string debug_form(const std::vector<RichTextMarkup>& markups)

@@ -96,6 +96,61 @@ std::string_view source_slice(std::string_view text, std::size_t from, std::size
     return text.substr(from, to - from);
 }
 
+// The closing fence of a fenced code block whose code ends at `code_end`: the
+// fence line after it, or the opening fence's marker when the block is not
+// closed.
+std::string closing_fence(std::string_view text, std::size_t block_start, std::size_t code_end)
+{
+    std::size_t p = std::min(code_end, text.size());
+    while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == '>'))
+        ++p;
+    std::size_t q = p;
+    while (q < text.size() && (text[q] == '`' || text[q] == '~'))
+        ++q;
+    if (q > p)
+        return std::string(text.substr(p, q - p));
+    p = std::min(block_start, text.size());
+    while (p < text.size() && text[p] != '`' && text[p] != '~' && text[p] != '\n')
+        ++p;
+    q = p;
+    while (q < text.size() && (text[q] == '`' || text[q] == '~'))
+        ++q;
+    return std::string(text.substr(p, q - p));
+}
+
+// The markdown from `from` to `to`; an end inside a fenced code block's text
+// takes that block's fence along, so the copy stays a code block.
+std::string fenced_copy(const RichTextMarkups& list, std::string_view text, std::size_t from, std::size_t to)
+{
+    std::string_view body = source_slice(text, from, to);
+    if (body.empty())
+        return {};
+    std::string open;
+    std::string close;
+    for (const RichTextMarkup& markup : list) {
+        const auto* tag = std::get_if<RichTextTag>(&markup);
+        const auto* code = tag ? std::get_if<CodeBlockTag>(tag) : nullptr;
+        if (!code || !code->syntax_name)
+            continue;
+        const std::size_t cs = code->text_rich_text_range.start.source;
+        const std::size_t ce = code->text_rich_text_range.end.source;
+        if (ce <= cs)
+            continue;
+        if (cs <= from && from < ce)
+            open = std::string(source_slice(text, code->rich_text_ix.source, cs));
+        if (cs < to && to < ce + (ce < text.size() ? 0 : 1))
+            close = closing_fence(text, code->rich_text_ix.source, ce);
+    }
+    std::string out = open;
+    out += body;
+    if (!close.empty()) {
+        if (out.back() != '\n')
+            out += '\n';
+        out += close;
+    }
+    return out;
+}
+
 } // namespace selection_impl
 
 void on_mouse_down(const RichTextFrame& frame, const rizu::MouseDownEvent& event, rizu::DispatchPhase phase,
@@ -249,35 +304,69 @@ void autoscroll(const rizu::Entity<RichTextRenderer>& renderer, const RichTextLa
 std::optional<std::string> plain_copy_text(const RichTextRenderer& renderer, const RichTextLayout& layout)
 {
     using namespace selection_impl;
+    (void)layout;
     auto range = text::selection_range(renderer.text_selection());
     if (!range)
         return std::nullopt;
+    const std::size_t a = std::min(range->first, range->second);
+    const std::size_t b = std::max(range->first, range->second);
+    XLOG_DEBUG(target, "rich_text_utf8_range={}..{}", a, b);
     const std::string_view text = renderer.text().view();
-    XLOG_DEBUG(target, "rich_text_utf8_range={}..{}", range->first, range->second);
-    const std::size_t g = layout.utf8_ix_for_rich_text_ix(range->first, false);
-    const std::size_t h = layout.utf8_ix_for_rich_text_ix(range->second, true);
-    XLOG_DEBUG(target, "start_utf8_ix={}, end_utf8_ix={}", g, h);
-    const auto& runs = layout.text_rich_text_ranges();
-    std::size_t start_ix = 0;
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].start.source <= g)
-            start_ix = i;
-    XLOG_DEBUG(target, "start_ix={}", start_ix);
+    // The text as shown: pieces of one block as they stand, a line feed
+    // between blocks and a tab between table cells, added only between two
+    // selected pieces.
     std::string out;
-    for (std::size_t i = start_ix; i < runs.size(); ++i) {
-        const std::size_t from = std::max<std::size_t>(runs[i].start.source, g);
-        const std::size_t to = std::min<std::size_t>(runs[i].end.source, h);
-        XLOG_DEBUG(target, "utf8_range={}..{}", from, to);
-        if (to < from)
-            break;
-        // A run the selection only touches at its start adds no empty line.
-        if (to == from && i > start_ix)
-            continue;
+    std::string_view pending;
+    auto take = [&](std::string_view shown, std::uint64_t start) {
+        const std::size_t lo = std::max<std::size_t>(a, start);
+        const std::size_t hi = std::min<std::size_t>(b, start + shown.size());
+        if (lo >= hi)
+            return;
         if (!out.empty())
-            out += '\n';
-        out += source_slice(text, from, to);
+            out += pending;
+        pending = {};
+        out += shown.substr(lo - start, hi - lo);
+    };
+    auto separate = [&](std::string_view separator) {
+        if (!out.empty() && pending != "\n")
+            pending = separator;
+    };
+    for (const RichTextMarkup& markup : *renderer.rich_text_markups()) {
+        if (const auto* piece = std::get_if<Text>(&markup)) {
+            if (piece->rich_text_range.start.rich >= b)
+                break;
+            take(shown_text(text, *piece), piece->rich_text_range.start.rich);
+        } else if (const auto* soft = std::get_if<SoftBreak>(&markup)) {
+            take(" ", soft->rich_text_ix.rich);
+        } else if (const auto* hard = std::get_if<HardBreak>(&markup)) {
+            take("\n", hard->rich_text_ix.rich);
+        } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            if (std::holds_alternative<TableCellTag>(*tag))
+                separate("\t");
+            else if (!std::holds_alternative<ImageTag>(*tag) && !std::holds_alternative<EmbedTag>(*tag)
+                     && !std::holds_alternative<AudioTag>(*tag) && !std::holds_alternative<DivTag>(*tag))
+                separate("\n");
+            const auto* code = std::get_if<CodeBlockTag>(tag);
+            if (!code)
+                continue;
+            // The closing line feed is not shown.
+            const RichTextRange& r = code->text_rich_text_range;
+            std::string_view shown = source_slice(text, r.start.source, r.end.source);
+            if (!shown.empty() && shown.back() == '\n')
+                shown.remove_suffix(1);
+            take(shown, r.start.rich);
+        } else if (const auto* end = std::get_if<RichTextTagEnd>(&markup)) {
+            if (std::holds_alternative<TableCellTagEnd>(*end))
+                separate("\t");
+            else if (!std::holds_alternative<ImageTagEnd>(*end) && !std::holds_alternative<EmbedTagEnd>(*end)
+                     && !std::holds_alternative<AudioTagEnd>(*end) && !std::holds_alternative<DivTagEnd>(*end))
+                separate("\n");
+        }
     }
     XLOG_DEBUG(target, "rich_text={:?}", out);
+    // Nothing selected leaves the clipboard as it was.
+    if (out.empty())
+        return std::nullopt;
     return out;
 }
 
@@ -312,7 +401,7 @@ std::optional<std::string> rich_copy_text(const RichTextRenderer& renderer, cons
         return 0;
     };
     auto result = [&](std::size_t from, std::size_t to) {
-        std::string out(source_slice(text, from, to));
+        std::string out = fenced_copy(list, text, from, to);
         XLOG_DEBUG(target, "text={:?}", out);
         return out;
     };

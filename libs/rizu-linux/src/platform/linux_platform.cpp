@@ -170,7 +170,7 @@ void LinuxPlatform::quit()
     m_shared->spawn([this] { m_running = false; });
 }
 
-void LinuxPlatform::request_frames(bool force)
+bool LinuxPlatform::request_frames(bool force)
 {
     // A frame may open or close windows: walk a copy.
     std::vector<std::shared_ptr<WindowState>> windows;
@@ -178,23 +178,26 @@ void LinuxPlatform::request_frames(bool force)
         if (auto window = weak.lock())
             windows.push_back(std::move(window));
     }
+    bool presented = false;
     for (const auto& window : windows)
-        window->request_frame(force);
+        presented |= window->request_frame(force);
+    return presented;
 }
 
-void LinuxPlatform::warm_idle_window()
+bool LinuxPlatform::warm_idle_window()
 {
     // Anything queued (input, a task, a frame tick) goes first: warming
     // blocks the thread while the driver compiles. Raw X events come with
     // every swap and are left to wait.
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_SYSWMEVENT - 1) || SDL_HasEvents(SDL_SYSWMEVENT + 1, SDL_LASTEVENT))
-        return;
+        return true;
     for (const auto& [id, weak] : m_shared->windows) {
         auto window = weak.lock();
         if (window && window->warm_when_idle())
-            return;
+            return true;
     }
+    return false;
 }
 
 void LinuxPlatform::post_frame_tick()
@@ -252,10 +255,16 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     }
     if (event.type == m_shared->frame_tick_event) {
         m_shared->frame_tick_posted.store(false);
-        request_frames(false);
-        warm_idle_window();
+        const bool presented = request_frames(false);
+        const bool warming = warm_idle_window();
+        // Nothing drew and nothing is warming: no window is dirty, so the
+        // pacer sleeps until an event (input, a task, a timer) may change one.
+        if (!presented && !warming && m_shared->pacer)
+            m_shared->pacer->pause();
         return;
     }
+    if (m_shared->pacer)
+        m_shared->pacer->resume();
     if (event.type == m_shared->devices_lost_event) {
         for (const auto& [id, weak] : m_shared->windows) {
             if (auto window = weak.lock(); window && window->renderer) {

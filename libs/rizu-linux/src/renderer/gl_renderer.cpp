@@ -8,12 +8,14 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "renderer/gpu_records.hpp"
+#include "renderer/scene_damage.hpp"
 #include "renderer/shaders.hpp"
 #include "rizu-linux/font_rendering_params.hpp"
 #include "xlog/log.hpp"
@@ -27,6 +29,8 @@ constexpr std::string_view kTarget = "rizu_linux::renderer";
 constexpr GLuint kTextureUnit = 0;
 constexpr GLuint kRecordsUnit = 1;
 constexpr GLuint kGlobalsBinding = 0;
+// How long a frame draws before it looks for a close between batches.
+constexpr std::chrono::milliseconds kInterruptCheck{30};
 
 enum class Blend { Standard, PathCoverage, PathComposite, DualSource };
 
@@ -472,6 +476,14 @@ struct GlRenderer::Impl {
     rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Opaque;
 
     std::uint64_t frames = 0;
+    // What changed since the frame held in the target; only that is drawn again.
+    SceneDamage damage;
+    std::vector<DamageRect> last_damage;
+    std::uint64_t rasterised = 0;
+    // The rectangle being drawn again, while a frame draws.
+    std::optional<DamageRect> scissor;
+    // Asked between batches once a frame has run long; true gives it up.
+    std::function<bool()> interrupt;
     // 1x1 targets, zeroed records and atlas-format textures that idle
     // warm-up draws with; made by the first warm-up, freed by the last.
     struct WarmScratch {
@@ -492,6 +504,7 @@ struct GlRenderer::Impl {
         targets = XSTD_TRY(xstd::context(create_targets(width, height), "Creating GL resources"));
         GL_TRY(xstd::context(create_globals(), "Creating GL global elements"));
         GL_TRY(xstd::context(create_pipelines(), "Creating GL render pipelines"));
+        damage.invalidate();
         built = true;
         return {};
     }
@@ -684,6 +697,32 @@ struct GlRenderer::Impl {
                 delete_scratch();
             return false;
         }
+        GL_TRY(warm(cold));
+        return true;
+    }
+
+    // What nearly every first frame draws: boxes of each kind, text, icons
+    // and plain shadows.
+    xstd::Result<void> warm_first_frame()
+    {
+        static constexpr ProgramSlot first_frame[] = {
+            {QuadPipeline, SolidQuad, Unmasked},        {QuadPipeline, PlainOutlineQuad, Unmasked},
+            {QuadPipeline, FullQuad, Unmasked},         {QuadPipeline, SolidQuad, Masked},
+            {MonochromePipeline, kFullVariant, Unmasked}, {PolychromePipeline, kFullVariant, Unmasked},
+            {ShadowPipeline, PlainCornerShadow, Unmasked},
+        };
+        for (ProgramSlot slot : first_frame) {
+            if (!kPipelines[slot.index].mask_variants)
+                slot.mask = Masked;
+            if (pipelines[slot.index].programs[slot.variant][slot.mask].id == 0)
+                GL_TRY(warm(slot));
+        }
+        return {};
+    }
+
+    // Links the program of `cold` (the blur program when none) and draws it once.
+    xstd::Result<void> warm(std::optional<ProgramSlot> cold)
+    {
         GL_TRY(make_scratch());
         glBindVertexArray(vertex_array);
         glBindSampler(kTextureUnit, sampler);
@@ -713,8 +752,7 @@ struct GlRenderer::Impl {
         }
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
-        GL_TRY(check_gl("warming a program"));
-        return true;
+        return check_gl("warming a program");
     }
 
     void delete_all()
@@ -980,6 +1018,12 @@ struct GlRenderer::Impl {
         for (GLenum d = 0; d < 4; ++d)
             glDisable(GL_CLIP_DISTANCE0 + d);
         glUseProgram(blur_program);
+        if (scissor) {
+            // The blur targets are a quarter of the frame: the damaged
+            // rectangle there, rounded outwards.
+            const GLint x0 = scissor->x0 / 4, y0 = scissor->y0 / 4;
+            glScissor(x0, y0, (scissor->x1 + 3) / 4 - x0, (scissor->y1 + 3) / 4 - y0);
+        }
         glUniform2f(blur_output_size, static_cast<float>(targets.blur_width), static_cast<float>(targets.blur_height));
         glUniform1f(blur_sigma, 5.0f);
         glViewport(0, 0, static_cast<GLsizei>(targets.blur_width), static_cast<GLsizei>(targets.blur_height));
@@ -994,6 +1038,8 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        if (scissor)
+            glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
         Pipeline& p = pipelines[GlassPipeline];
         set_pipeline_state(p, *glass, batch.start);
         glBindTexture(GL_TEXTURE_2D, targets.blur_texture);
@@ -1054,21 +1100,53 @@ struct GlRenderer::Impl {
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
         glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        if (appearance == rizu::WindowBackgroundAppearance::Opaque)
-            glClearColor(1, 1, 1, 1);
-        else
-            glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
 
+        // The target keeps the last frame: only what changed is drawn again,
+        // each rectangle cleared and drawn with every batch under a scissor.
+        last_damage = damage.update(scene, targets.width, targets.height);
+        bool abandoned = false;
+        if (!last_damage.empty())
+            ++rasterised;
         auto drawn = [&]() -> xstd::Result<void> {
+            if (last_damage.empty())
+                return {};
             GL_TRY(upload(scene));
             batches.clear();
             scene.batches(batches);
-            for (const auto& batch : batches)
-                GL_TRY(draw_batch(scene, batch));
+            glEnable(GL_SCISSOR_TEST);
+            auto checked = std::chrono::steady_clock::now();
+            for (const DamageRect& rect : last_damage) {
+                scissor = rect;
+                glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+                if (appearance == rizu::WindowBackgroundAppearance::Opaque)
+                    glClearColor(1, 1, 1, 1);
+                else
+                    glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+                for (const auto& batch : batches) {
+                    GL_TRY(draw_batch(scene, batch));
+                    // A batch may wait long for the compiler: a close asked
+                    // for meanwhile is read now, not after the frame.
+                    if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {
+                        if (interrupt()) {
+                            abandoned = true;
+                            return {};
+                        }
+                        checked = std::chrono::steady_clock::now();
+                    }
+                }
+            }
             return check_gl("drawing the frame");
         }();
+        scissor.reset();
+        glDisable(GL_SCISSOR_TEST);
+        if (!drawn || abandoned)
+            damage.invalidate();
+        if (abandoned) {
+            XLOG_DEBUG(kTarget, "frame given up for a close");
+            return {};
+        }
         if (!drawn) {
             using K = rizu::PrimitiveKind;
             return std::unexpected(std::move(drawn.error())
@@ -1140,15 +1218,20 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     s.targets.height = height;
     s.targets.frame_texture = frame->frame_texture;
     s.targets.frame_fbo = frame->frame_fbo;
+    s.damage.invalidate();
     if (s.targets.glass_width != width || s.targets.glass_height != height)
         delete_glass_targets(s.targets);
     return {};
 }
 
+void GlRenderer::set_interrupt(std::function<bool()> interrupt) { m_impl->interrupt = std::move(interrupt); }
+
 void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
 void GlRenderer::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
 {
+    if (m_impl->appearance != appearance)
+        m_impl->damage.invalidate();
     m_impl->appearance = appearance;
 }
 
@@ -1205,6 +1288,15 @@ std::vector<std::uint8_t> GlRenderer::read_pixels() const
 }
 
 std::uint64_t GlRenderer::frames_drawn() const { return m_impl->frames; }
+std::uint64_t GlRenderer::frames_rasterised() const { return m_impl->rasterised; }
+
+std::int64_t GlRenderer::last_damaged_pixels() const
+{
+    std::int64_t n = 0;
+    for (const DamageRect& r : m_impl->last_damage)
+        n += r.area();
+    return n;
+}
 
 std::size_t GlRenderer::unlinked_programs() const { return m_impl->unlinked_programs(); }
 
@@ -1214,6 +1306,14 @@ xstd::Result<bool> GlRenderer::warm_next_program()
     if (!m_impl->built)
         return false;
     return m_impl->warm_next();
+}
+
+xstd::Result<void> GlRenderer::warm_first_frame_programs()
+{
+    GL_TRY(m_impl->surface->make_current());
+    if (!m_impl->built)
+        return xstd::err("resources missing");
+    return m_impl->warm_first_frame();
 }
 
 std::size_t GlRenderer::buffer_capacity(std::string_view label) const

@@ -45,13 +45,64 @@ bool VSyncProvider::sleep_until(std::chrono::steady_clock::time_point t)
     return !m_wake.wait_until(lock, t, [this] { return m_stopping; });
 }
 
+void VSyncProvider::invalidate_devices()
+{
+    m_devices_invalidated.store(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_paused = false;
+    }
+    m_wake.notify_all();
+}
+
+void VSyncProvider::pause()
+{
+    std::lock_guard lock(m_mutex);
+    m_paused = true;
+}
+
+void VSyncProvider::resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_paused)
+            return;
+        m_paused = false;
+    }
+    m_wake.notify_all();
+}
+
+bool VSyncProvider::paused() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_paused;
+}
+
 bool VSyncProvider::sleep_for(std::chrono::nanoseconds d) { return sleep_until(std::chrono::steady_clock::now() + d); }
 
 void VSyncProvider::run()
 {
     pthread_setname_np(pthread_self(), "VSyncProvider");
     auto next = std::chrono::steady_clock::now() + m_interval;
-    while (sleep_until(next)) {
+    for (;;) {
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_paused) {
+                m_wake.wait(lock, [this] { return m_stopping || !m_paused; });
+                // What resumed it waits for a frame: the first comes at once.
+                next = std::chrono::steady_clock::now();
+            }
+            if (m_stopping)
+                return;
+        }
+        if (!sleep_until(next))
+            return;
+        {
+            // Paused while sleeping: this tick is not wanted.
+            std::lock_guard lock(m_mutex);
+            if (m_paused && !m_devices_invalidated.load())
+                continue;
+        }
         // Ticks missed while the machine was busy are dropped, not caught up.
         auto now = std::chrono::steady_clock::now();
         next += m_interval;

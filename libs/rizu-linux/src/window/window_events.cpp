@@ -98,13 +98,15 @@ DispatchEventResult WindowState::send_input(PlatformInput input)
     return input_cb.call(std::move(input)).value_or(unhandled_input);
 }
 
-void WindowState::request_frame(bool force, bool present)
+bool WindowState::request_frame(bool force, bool present)
 {
     if (!sdl || !request_frame_cb.is_set())
-        return;
+        return false;
     if (renderer)
         renderer->mark_drawable();
+    const std::uint64_t before = renderer ? renderer->frames_drawn() : 0;
     request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
+    return renderer && renderer->frames_drawn() != before;
 }
 
 bool WindowState::warm_when_idle()

@@ -45,8 +45,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     bool handled(PlatformInput input) { return !send_input(std::move(input)).propagate; }
     // `present`: the window's pixels were lost (uncovered without a
     // compositor), so the last frame goes to the screen again even when
-    // nothing changed.
-    void request_frame(bool force, bool present = false);
+    // nothing changed. Whether the window presented a frame.
+    bool request_frame(bool force, bool present = false);
     void resize_to_drawable(bool resize_renderer);
     // At a frame tick that drew nothing: warms one program the renderer has
     // not linked yet. Whether it did.

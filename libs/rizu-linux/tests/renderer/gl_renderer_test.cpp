@@ -21,6 +21,9 @@ TEST(GlRenderer, BuffersGrowToPowersOfTwoAndLogIt)
     EXPECT_EQ(renderer->buffer_capacity("shadow_pipeline"), 4u);
     EXPECT_EQ(renderer->buffer_capacity("quad_pipeline"), 64u);
     EXPECT_EQ(renderer->buffer_capacity("monochrome_sprite_pipeline"), 512u);
+    // Large enough for every shadow to show: a scene is uploaded only when
+    // something visible changed.
+    ASSERT_TRUE(renderer->resize(64, 64));
     xlog::LogCapture capture;
     for (std::size_t count : {5u, 9u, 3u}) {
         rizu::Scene scene;

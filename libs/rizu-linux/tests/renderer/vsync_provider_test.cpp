@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rizu-linux/renderer/vsync_provider.hpp"
@@ -55,6 +56,40 @@ TEST(VSyncProvider, TicksRequestFramesAndInvalidationRebuildsThenForcesAFrame)
     ASSERT_NE(lost, events.log.end());
     ASSERT_NE(lost + 1, events.log.end());
     EXPECT_EQ(*(lost + 1), "forced");
+}
+
+
+TEST(VSyncProvider, PausedPacerAsksForNothingUntilResumed)
+{
+    Events events;
+    VSyncProvider provider(1ms, {[&] { events.push("frame"); }, {}, {}});
+    ASSERT_TRUE(events.wait([](const auto& log) { return log.size() >= 3; }));
+    provider.pause();
+    EXPECT_TRUE(provider.paused());
+    // A tick already under way may still land; after it, silence.
+    std::this_thread::sleep_for(20ms);
+    std::size_t before = 0;
+    {
+        std::lock_guard lock(events.mutex);
+        before = events.log.size();
+    }
+    std::this_thread::sleep_for(100ms);
+    {
+        std::lock_guard lock(events.mutex);
+        EXPECT_EQ(events.log.size(), before);
+    }
+    provider.resume();
+    EXPECT_FALSE(provider.paused());
+    ASSERT_TRUE(events.wait([&](const auto& log) { return log.size() >= before + 2; }));
+}
+
+TEST(VSyncProvider, InvalidationWakesAPausedPacer)
+{
+    Events events;
+    VSyncProvider provider(1ms, {{}, [&] { events.push("lost"); }, [&] { events.push("forced"); }});
+    provider.pause();
+    provider.invalidate_devices();
+    ASSERT_TRUE(events.wait([](const auto& log) { return std::find(log.begin(), log.end(), "forced") != log.end(); }));
 }
 
 } // namespace

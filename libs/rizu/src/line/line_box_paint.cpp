@@ -105,38 +105,63 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
         ~LayerGuard() { cx.scene().pop_layer(); }
     } layer_guard{cx};
 
-    // Collect the glyphs of every segment in line order.
+    // Only the segments that meet the mask are painted, and only their
+    // glyphs are gathered: a paragraph may be megabytes long.
     const Line& line = state.line();
+    const std::size_t range_start = params.segment_range ? params.segment_range->start : 0;
+    const std::size_t range_end = params.segment_range ? params.segment_range->end : segments.size();
+    std::size_t first = 0;
+    Pixels first_top = params.origin.y;
+    while (first < segments.size() && (first < range_start || first_top + segments[first].height <= mask.origin.y)) {
+        first_top += segments[first].height;
+        ++first;
+    }
+    std::size_t last = first;
+    for (Pixels y = first_top; last < std::min(range_end, segments.size()) && y < mask.origin.y + mask.size.height;
+         ++last)
+        y += segments[last].height;
+    if (first >= last)
+        return {};
+
+    // Glyphs in line order from the first painted segment's first glyph to
+    // the first glyph after the last painted segment.
     std::vector<SegmentGlyph> all;
     std::vector<std::size_t> segment_begin;
     {
-        std::size_t k = 0;
-        for (const LineItem& item : line.items()) {
-            const auto* run = std::get_if<LineGlyphRun>(&item);
+        const auto items = line.items();
+        const SegmentLineIx from = segments[first].segment_line_ix;
+        auto begins_segment = [&](std::size_t k, const Glyph& g) {
+            return g.utf8_ix >= segments[k].utf8_ix && g.position.x >= segments[k].position_x_in_line;
+        };
+        std::size_t k = first;
+        for (std::size_t item_ix = from.line_item_ix; item_ix < items.size() && k <= last; ++item_ix) {
+            const auto* run = std::get_if<LineGlyphRun>(&items[item_ix]);
             if (!run)
                 continue;
-            for (const Glyph& g : run->glyphs)
-                all.push_back({run, &g});
+            std::size_t glyph_ix = item_ix == from.line_item_ix ? std::min(from.glyph_ix, run->glyphs.size()) : 0;
+            for (; glyph_ix < run->glyphs.size(); ++glyph_ix) {
+                const Glyph& g = run->glyphs[glyph_ix];
+                while (k <= last && k < segments.size() && begins_segment(k, g)) {
+                    segment_begin.push_back(all.size());
+                    ++k;
+                }
+                if (k > last)
+                    break;
+                if (k > first)
+                    all.push_back({run, &g});
+            }
         }
-        for (k = 0; k < segments.size(); ++k) {
-            const std::size_t start_ix = segments[k].utf8_ix;
-            auto it = std::find_if(all.begin(), all.end(), [&](const SegmentGlyph& sg) {
-                return sg.glyph->utf8_ix >= start_ix && sg.glyph->position.x >= segments[k].position_x_in_line;
-            });
-            segment_begin.push_back(static_cast<std::size_t>(it - all.begin()));
-        }
-        segment_begin.push_back(all.size());
+        while (segment_begin.size() < last - first + 1)
+            segment_begin.push_back(all.size());
     }
 
-    Pixels top = params.origin.y;
-    for (std::size_t k = 0; k < segments.size(); ++k) {
+    Pixels top = first_top;
+    for (std::size_t k = first; k < last; ++k) {
         const Segment& segment = segments[k];
         const Pixels segment_top = top;
         top += segment.height;
-        if (params.segment_range && (k < params.segment_range->start || k >= params.segment_range->end))
-            continue;
-        const std::size_t begin = segment_begin[k];
-        const std::size_t end = std::max(begin, segment_begin[k + 1]);
+        const std::size_t begin = segment_begin[k - first];
+        const std::size_t end = std::max(begin, segment_begin[k - first + 1]);
         if (begin == end)
             continue;
 

@@ -166,6 +166,29 @@ TEST(LineBoxPaint, SkipsGlyphsOutsideTheContentMask)
     EXPECT_EQ(p.glyphs.text(), U"abc");
 }
 
+// A long wrapped line paints the rows the mask shows and no others, each
+// glyph on its own row.
+TEST(LineBoxPaint, PaintsOnlyTheRowsInsideTheContentMask)
+{
+    Painter p;
+    // Rows of "abcdefghi " (ten glyphs, 100 wide) wrapped at 100.
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "abcdefghi ";
+    auto boxes = p.shape(text, {run(text.size())}, px(100));
+    ASSERT_EQ(boxes[0].state->segments().size(), 2000u);
+    // Rows 500 to 502 of the box placed at y = -10,000 meet [0, 50).
+    p.cx.push_content_mask(ContentMask<Pixels>::covering({{px(0), px(0)}, {px(100), px(50)}}));
+    p.paint(boxes[0], {.origin = {px(0), px(-10000)}, .available_width = px(100)});
+    ASSERT_EQ(p.glyphs.painted.size(), 30u);
+    EXPECT_EQ(p.glyphs.text(), U"abcdefghi abcdefghi abcdefghi ");
+    for (std::size_t i = 0; i < p.glyphs.painted.size(); ++i) {
+        const auto& g = p.glyphs.painted[i];
+        EXPECT_EQ(g.origin.x, px(static_cast<float>(10 * (i % 10))));
+        EXPECT_EQ(g.origin.y, px(static_cast<float>(20 * (i / 10)) + 13));
+    }
+}
+
 TEST(LineBoxPaint, RoundsGlyphsToQuarterDevicePixels)
 {
     struct Case {

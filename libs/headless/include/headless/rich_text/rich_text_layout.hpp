@@ -34,7 +34,8 @@ public:
                    std::vector<SpanLink> span_links);
 
     const std::shared_ptr<const RichTextMarkups>& rich_text_markups() const { return m_markups; }
-    // The range of every text record, in list order. Ascending for lists
+    // The range of every text record and of every code block's text, in list
+    // order. Ascending for lists
     // built from markdown alone; records of HTML text (all zeros) break the
     // order, and the searches below stay defined over any order.
     const std::vector<RichTextRange>& text_rich_text_ranges() const { return m_text_ranges; }

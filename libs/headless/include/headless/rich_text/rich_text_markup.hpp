@@ -9,8 +9,10 @@
 //
 // A well-formed list is in document order; openings and closings nest like
 // brackets; rich-text offsets never decrease; text ranges do not overlap and
-// have the same length in both components. A code block's text is not split
-// into text records: it is the block's own extent.
+// have the same length in both components, except a text record that shows a
+// text of its own (a character reference decoded, smart punctuation): its
+// rich-text length is that of the shown text. A code block's text is not
+// split into text records: it is the block's own extent.
 //
 // Plain data: the producer builds it, the layout and renderers read it. Only
 // a code block's span layout is shared, with the layout that fills it.
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -287,7 +290,14 @@ struct TaskListMarker {
 struct Text {
     // The source slice shown and its place in the rich text.
     RichTextRange rich_text_range;
+    // Shown in place of the source slice when the two differ ("&copy;" shows
+    // "\u00a9"); the rich-text side of the range has this text's length, and
+    // the record is one unit for index conversions.
+    std::optional<rizu::SharedString> shown;
 };
+
+// What a text record shows: its own text, else its slice of the markdown.
+std::string_view shown_text(std::string_view markdown, const Text& text);
 
 using RichTextMarkup = std::variant<FootnoteReference, HardBreak, Html, InlineHtml, Rule, SoftBreak, RichTextTag,
                                     RichTextTagEnd, RichTextSpan, RichTextSpanEnd, TaskListMarker, Text>;

@@ -101,14 +101,15 @@ public:
     float scale_factor() const;
 
     // frames
-    // Asks every window for a frame (main thread).
-    void request_frames(bool force);
+    // Asks every window for a frame (main thread). Whether any window drew
+    // or presented: while none does, the pacer sleeps.
+    bool request_frames(bool force);
     // Any thread (the frame pacer): queues one frame request for every window,
     // coalesced with one that is still waiting.
     void post_frame_tick();
     // After a frame tick with nothing queued: one window whose last tick drew
-    // nothing warms one program it has not used yet.
-    void warm_idle_window();
+    // nothing warms one program it has not used yet. Whether one did.
+    bool warm_idle_window();
 
     // The loop's parts, for tests that drive it step by step.
     void handle_event(const SDL_Event& event);

@@ -10,10 +10,12 @@
 //
 // Frames are drawn into an offscreen framebuffer whose rows run top-down, so
 // screen y, fragment y and read-back rows agree; the surface flips it once
-// when presenting. Presenting never waits for vertical blank: a pacing thread
+// when presenting. The framebuffer keeps the last frame, and a new scene is
+// drawn again only where it differs from the last one. Presenting never waits for vertical blank: a pacing thread
 // (`VSyncProvider`) requests frames.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,9 @@ public:
     xstd::Result<void> draw(const rizu::Scene& scene);
     // Sizes in device pixels; zero is taken as one.
     xstd::Result<void> resize(std::uint32_t width, std::uint32_t height);
+    // Asked between batches once a frame has drawn for a while; answering
+    // true gives the frame up unpresented (the window is closing).
+    void set_interrupt(std::function<bool()> interrupt);
     // Called at every frame request: draws are skipped from a recovery until then.
     void mark_drawable();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
@@ -62,6 +67,10 @@ public:
     // screen, so that the first frame needing it does not wait for the
     // compiler. For idle moments; false once every program is ready.
     xstd::Result<bool> warm_next_program();
+    // Links and draws once the programs nearly every first frame needs, for
+    // a window that is not shown yet: it then shows its first frame sooner
+    // and never a black one for long.
+    xstd::Result<void> warm_first_frame_programs();
 
     // recovery
     // Whether GL reports that the context was reset since the last call.
@@ -80,6 +89,12 @@ public:
     std::vector<std::uint8_t> read_pixels() const;
     // Frames drawn (presented) so far.
     std::uint64_t frames_drawn() const;
+    // Frames whose scene differed from the one before, so that some pixels
+    // were drawn again; an unchanged scene is presented as it stands.
+    std::uint64_t frames_rasterised() const;
+    // Pixels the last frame drew again (only the rectangles where its scene
+    // differed from the one before; all of them after a resize or a loss).
+    std::int64_t last_damaged_pixels() const;
     // Programs neither a frame nor a warm-up has linked yet.
     std::size_t unlinked_programs() const;
     // The capacity in records of the buffer of a pipeline ("quad_pipeline", ...).

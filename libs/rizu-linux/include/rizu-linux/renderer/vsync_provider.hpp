@@ -2,6 +2,8 @@
 
 // Paces frames. A thread named "VSyncProvider" wakes once per display refresh
 // and asks for a frame; renderers never wait for vertical blank themselves.
+// While nothing waits for a frame the owner pauses it, and it sleeps without
+// waking anyone until resumed.
 // The same thread handles recovery: when a window reports a lost GL context
 // or a failed resize (`invalidate_devices`, from any thread), it waits 350 ms,
 // asks the windows to rebuild their renderers, and 200 ms later asks for a
@@ -35,7 +37,15 @@ public:
     VSyncProvider(const VSyncProvider&) = delete;
     VSyncProvider& operator=(const VSyncProvider&) = delete;
 
-    void invalidate_devices() { m_devices_invalidated.store(true); }
+    // Any thread. Wakes a paused pacer for the recovery.
+    void invalidate_devices();
+
+    // Main thread. Stops asking for frames until `resume`: no window is dirty.
+    void pause();
+    // Main thread. Asks for a frame at once and then at every refresh again;
+    // nothing when not paused.
+    void resume();
+    bool paused() const;
 
 private:
     void run();
@@ -46,9 +56,10 @@ private:
     std::chrono::nanoseconds m_interval;
     Callbacks m_callbacks;
     std::atomic<bool> m_devices_invalidated{false};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    bool m_paused = false;
     std::thread m_thread;
 };
 

@@ -1,0 +1,415 @@
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "rich_text/markdown_events.hpp"
+
+// Footnotes, GitHub-style alerts and definition lists on top of a CommonMark
+// parser that has none of them: the parser sees footnote brackets masked (so
+// "[^1]: note" is no link reference definition and "[^1]" no link), and its
+// paragraphs are rewritten afterwards. Every event keeps exact source ranges.
+
+namespace headless::rich_text::md {
+
+namespace extensions_impl {
+
+// Stands in for the "[" of a footnote bracket: plain text to the parser.
+constexpr char footnote_mark = '\x1a';
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// The end of a footnote bracket "[^label]" at `pos`, if one is there.
+std::optional<std::size_t> footnote_end(std::string_view text, std::size_t pos)
+{
+    if (pos + 3 >= text.size() || text[pos + 1] != '^')
+        return std::nullopt;
+    std::size_t p = pos + 2;
+    while (p < text.size() && text[p] != ']') {
+        const char c = text[p];
+        if (c == '[' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            return std::nullopt;
+        ++p;
+    }
+    if (p >= text.size() || p == pos + 2)
+        return std::nullopt;
+    return p + 1;
+}
+
+// Whether `pos` is the first thing on its line, past blanks and quote marks.
+bool at_line_start(std::string_view text, std::size_t pos)
+{
+    while (pos > 0 && (blank(text[pos - 1]) || text[pos - 1] == '>'))
+        --pos;
+    return pos == 0 || text[pos - 1] == '\n';
+}
+
+MdEvent make(EventKind kind, TagKind tag, std::size_t s, std::size_t e)
+{
+    MdEvent ev;
+    ev.kind = kind;
+    ev.tag = tag;
+    ev.s = s;
+    ev.e = e;
+    return ev;
+}
+
+class Rewriter {
+public:
+    Rewriter(std::string_view markdown, std::string_view masked) : m_md(markdown), m_masked(masked) {}
+
+    std::vector<MdEvent> run(std::vector<MdEvent> events)
+    {
+        events = references(std::move(events));
+        std::vector<MdEvent> out;
+        out.reserve(events.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const MdEvent& ev = events[i];
+            if (ev.kind != EventKind::Start || ev.tag != TagKind::Paragraph) {
+                out.push_back(ev);
+                continue;
+            }
+            std::size_t j = i + 1;
+            while (j < events.size() && !(events[j].kind == EventKind::End && events[j].tag == TagKind::Paragraph))
+                ++j;
+            if (j >= events.size()) {
+                out.push_back(ev);
+                continue;
+            }
+            paragraph(out, events[i], std::vector<MdEvent>(events.begin() + i + 1, events.begin() + j), events[j]);
+            i = j;
+        }
+        return merge_definition_lists(std::move(out));
+    }
+
+private:
+    using Line = std::vector<MdEvent>;
+
+    // Splits text pieces around masked footnote brackets; each bracket becomes
+    // one reference event.
+    std::vector<MdEvent> references(std::vector<MdEvent> events)
+    {
+        if (m_masked.data() == m_md.data())
+            return events;
+        std::vector<MdEvent> out;
+        out.reserve(events.size());
+        std::size_t covered = 0; // the end of the last reference made
+        for (MdEvent& ev : events) {
+            if (ev.kind != EventKind::Text || ev.shown) {
+                out.push_back(std::move(ev));
+                continue;
+            }
+            std::size_t s = ev.s;
+            const std::size_t e = ev.e;
+            bool split = false;
+            std::size_t scan = s;
+            while (s < e) {
+                if (s < covered) {
+                    // The rest of a bracket that began in an earlier piece.
+                    s = std::min(covered, e);
+                    scan = s;
+                    split = true;
+                    continue;
+                }
+                const std::size_t mark = m_masked.find(footnote_mark, scan);
+                if (mark == std::string_view::npos || mark >= e)
+                    break;
+                const std::optional<std::size_t> end = footnote_end(m_md, mark);
+                if (!end || m_md[mark] != '[') {
+                    scan = mark + 1;
+                    continue;
+                }
+                split = true;
+                if (mark > s)
+                    out.push_back(piece(s, mark));
+                MdEvent ref = make(EventKind::FootnoteReference, TagKind::Paragraph, mark, *end);
+                ref.value = std::string(m_md.substr(mark + 2, *end - mark - 3));
+                out.push_back(std::move(ref));
+                covered = *end;
+                s = *end;
+                scan = s;
+            }
+            if (!split) {
+                out.push_back(std::move(ev));
+            } else if (s < e) {
+                out.push_back(piece(s, e));
+            }
+        }
+        return out;
+    }
+
+    MdEvent piece(std::size_t s, std::size_t e) const
+    {
+        MdEvent ev = make(EventKind::Text, TagKind::Paragraph, s, e);
+        ev.value = std::string(m_md.substr(s, e - s));
+        return ev;
+    }
+
+    static std::vector<Line> lines_of(std::vector<MdEvent> content, std::vector<MdEvent>& breaks)
+    {
+        std::vector<Line> lines(1);
+        for (MdEvent& ev : content) {
+            if (ev.kind == EventKind::SoftBreak) {
+                breaks.push_back(std::move(ev));
+                lines.emplace_back();
+            } else {
+                lines.back().push_back(std::move(ev));
+            }
+        }
+        return lines;
+    }
+
+    // A footnote definition opens a line: "[^label]:".
+    bool opens_footnote(const Line& line) const
+    {
+        if (line.empty() || line.front().kind != EventKind::FootnoteReference)
+            return false;
+        const MdEvent& ref = line.front();
+        return ref.e < m_md.size() && m_md[ref.e] == ':' && at_line_start(m_md, ref.s);
+    }
+
+    // A definition opens a line: ": text".
+    bool opens_definition(const Line& line) const
+    {
+        if (line.empty() || line.front().kind != EventKind::Text)
+            return false;
+        const std::size_t s = line.front().s;
+        return s + 1 < m_md.size() && m_md[s] == ':' && blank(m_md[s + 1]) && at_line_start(m_md, s);
+    }
+
+    // The length of an alert marker "[!NOTE]" ending its line at `s`, or 0.
+    std::size_t alert_marker(std::size_t s) const
+    {
+        static constexpr std::array<std::string_view, 5> kinds = {"NOTE", "TIP", "IMPORTANT", "WARNING", "CAUTION"};
+        if (s + 2 >= m_md.size() || m_md[s] != '[' || m_md[s + 1] != '!')
+            return 0;
+        const std::size_t close = m_md.find(']', s);
+        if (close == std::string_view::npos)
+            return 0;
+        std::string kind(m_md.substr(s + 2, close - s - 2));
+        for (char& c : kind)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            return 0;
+        std::size_t p = close + 1;
+        while (p < m_md.size() && blank(m_md[p]))
+            ++p;
+        if (p < m_md.size() && m_md[p] != '\n' && m_md[p] != '\r')
+            return 0;
+        return close + 1 - s;
+    }
+
+    // Drops the content of a line that lies before `cut`, and trims a text
+    // piece that starts before it.
+    static void cut_front(Line& line, std::size_t cut)
+    {
+        Line kept;
+        for (MdEvent& ev : line) {
+            if (ev.kind == EventKind::Text && ev.s < cut) {
+                if (ev.e <= cut)
+                    continue;
+                ev.value = ev.value.substr(std::min(ev.value.size(), cut - ev.s));
+                ev.s = cut;
+            } else if (ev.e <= cut && ev.s < cut && ev.kind != EventKind::Start && ev.kind != EventKind::End) {
+                continue;
+            }
+            kept.push_back(std::move(ev));
+        }
+        line = std::move(kept);
+    }
+
+    static void append(std::vector<MdEvent>& out, Line line)
+    {
+        for (MdEvent& ev : line)
+            out.push_back(std::move(ev));
+    }
+
+    // Lines joined with the soft breaks between them.
+    static void append_lines(std::vector<MdEvent>& out, std::vector<Line>& lines, std::vector<MdEvent>& breaks,
+                             std::size_t from, std::size_t to)
+    {
+        for (std::size_t k = from; k < to; ++k) {
+            if (k > from && k - 1 < breaks.size())
+                out.push_back(breaks[k - 1]);
+            append(out, std::move(lines[k]));
+        }
+    }
+
+    static std::size_t end_of(const std::vector<Line>& lines, std::size_t from, std::size_t to, std::size_t fallback)
+    {
+        for (std::size_t k = to; k > from; --k)
+            if (!lines[k - 1].empty())
+                return lines[k - 1].back().e;
+        return fallback;
+    }
+
+    void paragraph(std::vector<MdEvent>& out, const MdEvent& start, std::vector<MdEvent> content, const MdEvent& end)
+    {
+        std::vector<MdEvent> breaks;
+        std::vector<Line> lines = lines_of(std::move(content), breaks);
+
+        // An alert: the quote's first line is the marker alone.
+        if (!out.empty() && out.back().kind == EventKind::Start && out.back().tag == TagKind::BlockQuote
+            && !lines[0].empty()) {
+            if (alert_marker(lines[0].front().s) > 0) {
+                lines.erase(lines.begin());
+                if (!breaks.empty())
+                    breaks.erase(breaks.begin());
+                if (lines.empty())
+                    return;
+                MdEvent opened = start;
+                opened.s = lines[0].empty() ? start.s : lines[0].front().s;
+                out.push_back(opened);
+                append_lines(out, lines, breaks, 0, lines.size());
+                out.push_back(end);
+                return;
+            }
+        }
+
+        const bool footnotes = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return opens_footnote(l); });
+        const bool definitions =
+            lines.size() > 1 && !opens_definition(lines[0])
+            && std::any_of(lines.begin() + 1, lines.end(), [&](const Line& l) { return opens_definition(l); });
+        if (!footnotes && !definitions) {
+            out.push_back(start);
+            append_lines(out, lines, breaks, 0, lines.size());
+            out.push_back(end);
+            return;
+        }
+        if (footnotes)
+            return footnote_paragraph(out, start, end, lines, breaks);
+        definition_list(out, start, end, lines, breaks);
+    }
+
+    // Lines before the first definition stay a paragraph; each "[^label]:"
+    // line opens a definition that runs to the next one.
+    void footnote_paragraph(std::vector<MdEvent>& out, const MdEvent& start, const MdEvent& end,
+                            std::vector<Line>& lines, std::vector<MdEvent>& breaks)
+    {
+        std::size_t k = 0;
+        while (k < lines.size()) {
+            std::size_t next = k + 1;
+            while (next < lines.size() && !opens_footnote(lines[next]))
+                ++next;
+            if (!opens_footnote(lines[k])) {
+                MdEvent opened = start;
+                MdEvent closed = end;
+                closed.e = next < lines.size() ? end_of(lines, k, next, end.e) : end.e;
+                out.push_back(opened);
+                append_lines(out, lines, breaks, k, next);
+                out.push_back(closed);
+                k = next;
+                continue;
+            }
+            const MdEvent ref = lines[k].front();
+            lines[k].erase(lines[k].begin());
+            const std::size_t colon = ref.e;
+            MdEvent definition = make(EventKind::Start, TagKind::FootnoteDefinition, ref.s, end.e);
+            definition.value = ref.value;
+            out.push_back(definition);
+            MdEvent opened = make(EventKind::Start, TagKind::Paragraph, ref.s, end.e);
+            out.push_back(opened);
+            // The label shows in brackets, the colon is dropped.
+            MdEvent label = make(EventKind::Text, TagKind::Paragraph, ref.s, colon + 1);
+            label.value = "[" + ref.value + "]";
+            label.shown = label.value;
+            out.push_back(std::move(label));
+            cut_front(lines[k], colon + 1);
+            append_lines(out, lines, breaks, k, next);
+            const std::size_t e = next < lines.size() ? end_of(lines, k, next, colon + 1) : end.e;
+            MdEvent closed = make(EventKind::End, TagKind::Paragraph, ref.s, e);
+            out.push_back(closed);
+            MdEvent finished = definition;
+            finished.kind = EventKind::End;
+            finished.e = e;
+            out.push_back(std::move(finished));
+            k = next;
+        }
+    }
+
+    // "Term" lines, then ": definition" lines (a line without the colon
+    // continues the definition before it).
+    void definition_list(std::vector<MdEvent>& out, const MdEvent& start, const MdEvent& end, std::vector<Line>& lines,
+                         std::vector<MdEvent>& breaks)
+    {
+        std::size_t first = 1;
+        while (!opens_definition(lines[first]))
+            ++first;
+        out.push_back(make(EventKind::Start, TagKind::DefinitionList, start.s, end.e));
+        MdEvent title = make(EventKind::Start, TagKind::DefinitionListTitle, start.s, 0);
+        title.e = end_of(lines, 0, first, start.s);
+        out.push_back(title);
+        append_lines(out, lines, breaks, 0, first);
+        MdEvent title_end = title;
+        title_end.kind = EventKind::End;
+        out.push_back(title_end);
+        std::size_t k = first;
+        while (k < lines.size()) {
+            std::size_t next = k + 1;
+            while (next < lines.size() && !opens_definition(lines[next]))
+                ++next;
+            const std::size_t colon = lines[k].front().s;
+            std::size_t text = colon + 1;
+            while (text < m_md.size() && blank(m_md[text]))
+                ++text;
+            cut_front(lines[k], text);
+            MdEvent definition = make(EventKind::Start, TagKind::DefinitionListDefinition, colon, 0);
+            definition.e = end_of(lines, k, next, text);
+            out.push_back(definition);
+            append_lines(out, lines, breaks, k, next);
+            MdEvent finished = definition;
+            finished.kind = EventKind::End;
+            out.push_back(finished);
+            k = next;
+        }
+        MdEvent list_end = make(EventKind::End, TagKind::DefinitionList, start.s, end.e);
+        out.push_back(list_end);
+    }
+
+    // Two lists one after the other ("Term\n: a\n\nTerm\n: b") are one.
+    static std::vector<MdEvent> merge_definition_lists(std::vector<MdEvent> events)
+    {
+        std::vector<MdEvent> out;
+        out.reserve(events.size());
+        for (MdEvent& ev : events) {
+            if (ev.kind == EventKind::Start && ev.tag == TagKind::DefinitionList && !out.empty()
+                && out.back().kind == EventKind::End && out.back().tag == TagKind::DefinitionList) {
+                out.pop_back();
+                continue;
+            }
+            out.push_back(std::move(ev));
+        }
+        return out;
+    }
+
+    std::string_view m_md;
+    std::string_view m_masked;
+};
+
+} // namespace extensions_impl
+
+std::optional<std::string> mask_footnotes(std::string_view markdown)
+{
+    using namespace extensions_impl;
+    std::optional<std::string> masked;
+    std::size_t pos = markdown.find("[^");
+    while (pos != std::string_view::npos) {
+        const std::optional<std::size_t> end = footnote_end(markdown, pos);
+        // "\[^x]" is escaped and "[^x](url)" a link.
+        const bool escaped = pos > 0 && markdown[pos - 1] == '\\';
+        const bool link = end && *end < markdown.size() && (markdown[*end] == '(' || markdown[*end] == '[');
+        if (end && !escaped && !link) {
+            if (!masked)
+                masked.emplace(markdown);
+            (*masked)[pos] = footnote_mark;
+        }
+        pos = markdown.find("[^", pos + 1);
+    }
+    return masked;
+}
+
+std::vector<MdEvent> apply_extensions(std::vector<MdEvent> events, std::string_view markdown, std::string_view masked)
+{
+    return extensions_impl::Rewriter(markdown, masked).run(std::move(events));
+}
+
+} // namespace headless::rich_text::md

@@ -1,0 +1,291 @@
+#include "renderer/scene_damage.hpp"
+
+#include <absl/container/flat_hash_map.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace rizu_linux {
+
+namespace {
+
+// A 64-bit hash of raw bytes, eight at a time; the kind seeds it so that
+// equal bytes of two kinds differ.
+class DamageHasher {
+public:
+    explicit DamageHasher(std::uint64_t seed) : m_h(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {}
+
+    void bytes(const void* data, std::size_t n)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; n -= 8, p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            word(w);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        word(tail ^ (std::uint64_t{n} << 56));
+    }
+    template <typename T>
+    void value(const T& v)
+    {
+        bytes(&v, sizeof(T));
+    }
+    std::uint64_t finish() const
+    {
+        std::uint64_t h = m_h;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        h *= 0xC4CEB9FE1A85EC53ull;
+        return h ^ (h >> 33);
+    }
+
+private:
+    void word(std::uint64_t w)
+    {
+        w *= 0x87C37B91114253D5ull;
+        w = (w << 31) | (w >> 33);
+        w *= 0x4CF5AD432745937Full;
+        m_h ^= w;
+        m_h = ((m_h << 27) | (m_h >> 37)) * 5 + 0x52DCE729;
+    }
+    std::uint64_t m_h;
+};
+
+struct FloatRect {
+    float x0, y0, x1, y1;
+};
+
+FloatRect rect_of(const rizu::ScaledBounds& b)
+{
+    return {b.origin.x.value, b.origin.y.value, b.origin.x.value + b.size.width.value,
+            b.origin.y.value + b.size.height.value};
+}
+
+FloatRect inflate(FloatRect r, float by) { return {r.x0 - by, r.y0 - by, r.x1 + by, r.y1 + by}; }
+
+FloatRect intersect(FloatRect a, FloatRect b)
+{
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// Where the shader places `r` under the transformation: the box of its corners.
+FloatRect transformed(FloatRect r, const rizu::TransformationMatrix& t)
+{
+    if (t == rizu::TransformationMatrix::identity())
+        return r;
+    const auto& m = t.rotation_scale;
+    float xs[4], ys[4];
+    const float cx[4] = {r.x0, r.x1, r.x0, r.x1};
+    const float cy[4] = {r.y0, r.y0, r.y1, r.y1};
+    for (int i = 0; i < 4; ++i) {
+        xs[i] = m[0][0] * cx[i] + m[0][1] * cy[i] + t.translation[0];
+        ys[i] = m[1][0] * cx[i] + m[1][1] * cy[i] + t.translation[1];
+    }
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4), *std::max_element(xs, xs + 4),
+            *std::max_element(ys, ys + 4)};
+}
+
+// Whole pixels around `r` with a pixel to spare for filtering; a NaN or
+// an infinity damages the whole frame.
+DamageRect snap(FloatRect r, std::int32_t width, std::int32_t height)
+{
+    const DamageRect whole{0, 0, width, height};
+    if (!std::isfinite(r.x0) || !std::isfinite(r.y0) || !std::isfinite(r.x1) || !std::isfinite(r.y1))
+        return whole;
+    auto clamp = [](float v, std::int32_t hi) {
+        return static_cast<std::int32_t>(std::clamp(v, 0.0f, static_cast<float>(hi)));
+    };
+    DamageRect d{clamp(std::floor(r.x0) - 1, width), clamp(std::floor(r.y0) - 1, height),
+                 clamp(std::ceil(r.x1) + 1, width), clamp(std::ceil(r.y1) + 1, height)};
+    return d.empty() ? DamageRect{} : d;
+}
+
+DamageRect unite(const DamageRect& a, const DamageRect& b)
+{
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+bool touches(const DamageRect& a, const DamageRect& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+DamageRect grown(const DamageRect& r, std::int32_t by, std::int32_t width, std::int32_t height)
+{
+    return {std::max(r.x0 - by, 0), std::max(r.y0 - by, 0), std::min(r.x1 + by, width), std::min(r.y1 + by, height)};
+}
+
+// Overlapping rectangles merge; then the pair whose union adds the fewest
+// pixels merges until at most `limit` remain.
+void merge(std::vector<DamageRect>& rects, std::size_t limit)
+{
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
+            for (std::size_t j = i + 1; j < rects.size() && !merged; ++j)
+                if (touches(rects[i], rects[j])) {
+                    rects[i] = unite(rects[i], rects[j]);
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                }
+    }
+    while (rects.size() > limit) {
+        std::size_t bi = 0, bj = 1;
+        std::int64_t best = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j) {
+                std::int64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+                if (cost < best) {
+                    best = cost;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        rects[bi] = unite(rects[bi], rects[bj]);
+        rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+        // A union may now overlap a third rectangle.
+        merge(rects, std::numeric_limits<std::size_t>::max());
+    }
+}
+
+template <typename T>
+std::uint64_t hash_record(rizu::PrimitiveKind kind, const T& record)
+{
+    DamageHasher h(static_cast<std::uint64_t>(kind));
+    h.value(record);
+    return h.finish();
+}
+
+std::uint64_t hash_path(const rizu::ScenePath<rizu::ScaledPixels>& path)
+{
+    DamageHasher h(static_cast<std::uint64_t>(rizu::PrimitiveKind::Path));
+    h.value(path.order);
+    h.value(path.fill);
+    h.value(path.bounds);
+    h.value(path.content_mask);
+    h.value(path.vertices.size());
+    if (!path.vertices.empty())
+        h.bytes(path.vertices.data(), path.vertices.size() * sizeof(path.vertices[0]));
+    return h.finish();
+}
+
+} // namespace
+
+std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height)
+{
+    const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(width, std::numeric_limits<std::int32_t>::max()));
+    const auto h = static_cast<std::int32_t>(std::min<std::uint32_t>(height, std::numeric_limits<std::int32_t>::max()));
+    const DamageRect whole{0, 0, w, h};
+
+    std::vector<Entry> current;
+    current.reserve(m_last.size() + 16);
+    auto add = [&](std::uint64_t hash, FloatRect extent, const rizu::ScaledMask& mask,
+                   const rizu::TransformationMatrix& t) {
+        current.push_back({hash, snap(intersect(transformed(extent, t), rect_of(mask.bounds)), w, h)});
+    };
+    using K = rizu::PrimitiveKind;
+    const rizu::TransformationMatrix identity;
+    for (const auto& s : scene.shadows()) {
+        // The blur spreads three sigmas past the shape.
+        FloatRect extent = inflate(rect_of(s.bounds), 3 * std::abs(s.blur_radius) + 1);
+        FloatRect element = rect_of(s.element_bounds);
+        extent = {std::min(extent.x0, element.x0), std::min(extent.y0, element.y0), std::max(extent.x1, element.x1),
+                  std::max(extent.y1, element.y1)};
+        add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation);
+    }
+    for (const auto& q : scene.quads())
+        add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation);
+    for (const auto& g : scene.glasses())
+        add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation);
+    for (const auto& p : scene.paths())
+        add(hash_path(p), rect_of(p.bounds), p.content_mask, identity);
+    for (const auto& u : scene.underlines())
+        add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
+            identity);
+    for (const auto& s : scene.monochrome_sprites())
+        add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+    for (const auto& s : scene.subpixel_sprites())
+        add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+    for (const auto& s : scene.polychrome_sprites())
+        add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+
+    std::vector<DamageRect> rects;
+    if (!m_valid || width != m_width || height != m_height) {
+        rects.push_back(whole);
+    } else {
+        absl::flat_hash_map<std::uint64_t, std::uint32_t> last_counts;
+        last_counts.reserve(m_last.size());
+        for (const Entry& e : m_last)
+            ++last_counts[e.hash];
+        absl::flat_hash_map<std::uint64_t, std::uint32_t> matched;
+        for (const Entry& e : current) {
+            auto it = last_counts.find(e.hash);
+            if (it != last_counts.end() && it->second > 0) {
+                --it->second;
+                ++matched[e.hash];
+            } else if (!e.rect.empty()) {
+                rects.push_back(e.rect);
+            }
+        }
+        // What went away leaves its area to be drawn over.
+        for (const Entry& e : m_last) {
+            auto it = matched.find(e.hash);
+            if (it != matched.end() && it->second > 0)
+                --it->second;
+            else if (!e.rect.empty())
+                rects.push_back(e.rect);
+        }
+        merge(rects, std::numeric_limits<std::size_t>::max());
+        // Glass near damage is drawn again whole, from a backdrop drawn
+        // again as far as its blur reads.
+        std::vector<bool> grown_glass(scene.glasses().size(), false);
+        for (bool again = true; again && !rects.empty();) {
+            again = false;
+            for (std::size_t i = 0; i < scene.glasses().size(); ++i) {
+                if (grown_glass[i])
+                    continue;
+                const auto& g = scene.glasses()[i];
+                DamageRect area =
+                    snap(intersect(transformed(rect_of(g.bounds), g.transformation), rect_of(g.content_mask.bounds)), w, h);
+                if (area.empty())
+                    continue;
+                DamageRect reach = grown(area, glass_reach, w, h);
+                if (std::none_of(rects.begin(), rects.end(), [&](const DamageRect& r) { return touches(r, reach); }))
+                    continue;
+                grown_glass[i] = true;
+                const DamageRect backdrop = grown(area, 2 * glass_reach, w, h);
+                // The blur wraps around the frame's edges: near one, it
+                // reads from the far side too.
+                if (backdrop.x0 == 0 || backdrop.y0 == 0 || backdrop.x1 == w || backdrop.y1 == h) {
+                    rects.assign(1, whole);
+                    break;
+                }
+                rects.push_back(backdrop);
+                merge(rects, std::numeric_limits<std::size_t>::max());
+                again = true;
+            }
+            if (rects.size() == 1 && rects[0] == whole)
+                break;
+        }
+        merge(rects, max_rects);
+        // Past most of the frame, one pass over all of it is cheaper.
+        std::int64_t total = 0;
+        for (const DamageRect& r : rects)
+            total += r.area();
+        if (total * 10 > whole.area() * 6)
+            rects.assign(1, whole);
+    }
+    m_last = std::move(current);
+    m_width = width;
+    m_height = height;
+    m_valid = true;
+    return rects;
+}
+
+} // namespace rizu_linux

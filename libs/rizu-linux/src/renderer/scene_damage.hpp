@@ -1,0 +1,52 @@
+#pragma once
+
+// Which parts of a frame must be drawn again: the places where the new scene
+// differs from the scene drawn before it. A primitive is unchanged when the
+// last scene holds one with the same bytes (draw order included), so only
+// the areas of primitives that appeared or went are damaged. Pixels under
+// glass depend on what lies around them within the blur's reach, so damage
+// near glass grows over the whole glass and its reach (the whole frame when
+// that reach meets an edge, where the blur wraps around).
+
+#include <cstdint>
+#include <vector>
+
+#include "rizu/scene.hpp"
+
+namespace rizu_linux {
+
+// Device pixels, rows top-down, [x0, x1) × [y0, y1).
+struct DamageRect {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    std::int64_t area() const { return empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0); }
+    bool operator==(const DamageRect&) const = default;
+};
+
+class SceneDamage {
+public:
+    // How far the glass blur reads around a pixel, in device pixels (13
+    // quarter-size taps, linear filtering, refraction).
+    static constexpr std::int32_t glass_reach = 72;
+    // At most this many rectangles; nearer ones merge.
+    static constexpr std::size_t max_rects = 4;
+
+    // The rectangles of a `width` × `height` frame to draw again for
+    // `scene`, compared with the scene given to the call before; the whole
+    // frame after `invalidate` or a size change. Empty when nothing changed.
+    std::vector<DamageRect> update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height);
+    // The next update damages the whole frame (the target's pixels are lost).
+    void invalidate() { m_valid = false; }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        DamageRect rect;
+    };
+    std::vector<Entry> m_last;
+    std::uint32_t m_width = 0, m_height = 0;
+    bool m_valid = false;
+};
+
+} // namespace rizu_linux

@@ -1,0 +1,206 @@
+#include "renderer/render_fixture.hpp"
+#include "renderer/scene_damage.hpp"
+
+namespace rizu_linux::testing {
+namespace {
+
+// A chat-like screen, 800 × 600: a page, a shadowed card, a path, an underline, a
+// frosted bar over the top of the page, and a caret that blinks.
+struct Screen {
+    bool caret = true;
+    float caret_x = 60;
+    float caret_y = 212;
+    rizu::Hsla path_color = rizu::hsla(0.3f, 0.6f, 0.5f, 0.8f);
+    bool badge = false;
+    bool under_glass = false;
+    rizu::ScaledBounds glass_bounds = bounds(0, 0, 400, 24);
+
+    rizu::Scene scene() const
+    {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0.6f, 0.2f, 0.92f, 1)));
+        rizu::Shadow shadow;
+        shadow.bounds = bounds(20, 200, 80, 40);
+        shadow.element_bounds = shadow.bounds;
+        shadow.corner_radii = corners(6);
+        shadow.element_corner_radii = corners(6);
+        shadow.blur_radius = 4;
+        shadow.color = rizu::hsla(0, 0, 0, 0.4f);
+        shadow.content_mask = full_mask();
+        scene.insert_primitive(shadow);
+        rizu::Quad card = quad(bounds(20, 200, 80, 40), rizu::hsla(0, 0, 1, 1));
+        card.corner_radii = corners(6);
+        scene.insert_primitive(card);
+        rizu::ScenePath<rizu::ScaledPixels> path;
+        auto v = [](float x, float y) {
+            rizu::PathVertex<rizu::ScaledPixels> vertex;
+            vertex.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
+            vertex.st_position = {0, 1};
+            return vertex;
+        };
+        path.vertices = {v(110, 210), v(150, 220), v(120, 250)};
+        path.bounds = bounds(110, 210, 40, 40);
+        path.fill = rizu::Fill::solid(path_color);
+        path.content_mask = full_mask();
+        scene.insert_primitive(path);
+        rizu::Underline underline;
+        underline.bounds = bounds(24, 250, 60, 3);
+        underline.thickness = 1;
+        underline.wavy = 1;
+        underline.color = rizu::hsla(0, 0.8f, 0.5f, 1);
+        underline.content_mask = full_mask();
+        scene.insert_primitive(underline);
+        if (under_glass)
+            scene.insert_primitive(quad(
+                bounds(glass_bounds.origin.x.value + 70, glass_bounds.origin.y.value + 4, 12, 12),
+                rizu::hsla(0.1f, 0.9f, 0.5f, 1)));
+        rizu::Glass glass;
+        glass.bounds = glass_bounds;
+        glass.content_mask = full_mask();
+        glass.clip_bounds = glass.bounds;
+        glass.blur_radius = 12;
+        glass.saturation = 1.6f;
+        glass.brightness = 1.1f;
+        glass.tint_color = rizu::hsla(0, 0, 1, 1);
+        glass.tint_opacity = 0.1f;
+        glass.background_zoom = 1;
+        scene.insert_primitive(glass);
+        if (badge)
+            scene.insert_primitive(quad(bounds(330, 270, 20, 10), rizu::hsla(0.0f, 0.9f, 0.5f, 1)));
+        if (caret)
+            scene.insert_primitive(quad(bounds(caret_x, caret_y, 2, 16), rizu::hsla(0, 0, 0.1f, 1)));
+        scene.finish();
+        return scene;
+    }
+};
+
+constexpr std::uint32_t kWidth = 800, kHeight = 600;
+
+std::vector<std::uint8_t> draw_on(GlRenderer& renderer, const rizu::Scene& scene)
+{
+    EXPECT_TRUE(renderer.make_current());
+    renderer.set_background_appearance(rizu::WindowBackgroundAppearance::Opaque);
+    renderer.mark_drawable();
+    auto drawn = renderer.draw(scene);
+    EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
+    return renderer.read_pixels();
+}
+
+// The same scene drawn from nothing: a resize loses the target's pixels.
+std::vector<std::uint8_t> draw_whole(GlRenderer& renderer, const rizu::Scene& scene)
+{
+    EXPECT_TRUE(renderer.make_current());
+    EXPECT_TRUE(renderer.resize(1, 1));
+    EXPECT_TRUE(renderer.resize(kWidth, kHeight));
+    return draw_on(renderer, scene);
+}
+
+TEST(Damage, UnchangedSceneIsPresentedWithoutDrawingAgain)
+{
+    auto renderer = headless_renderer();
+    ASSERT_TRUE(renderer->resize(kWidth, kHeight));
+    Screen screen;
+    auto first = draw_on(*renderer, screen.scene());
+    EXPECT_EQ(renderer->frames_rasterised(), 1u);
+    EXPECT_EQ(renderer->last_damaged_pixels(), std::int64_t{kWidth} * kHeight);
+    auto second = draw_on(*renderer, screen.scene());
+    EXPECT_EQ(renderer->frames_drawn(), 2u);
+    EXPECT_EQ(renderer->frames_rasterised(), 1u);
+    EXPECT_EQ(renderer->last_damaged_pixels(), 0);
+    EXPECT_EQ(first, second);
+}
+
+// Each step changes the screen the way a running program does; the frame
+// drawn only where it changed must equal, pixel for pixel, the same scene
+// drawn whole.
+TEST(Damage, PartialRedrawEqualsAWholeRedraw)
+{
+    struct Step {
+        const char* what;
+        void (*change)(Screen&);
+        // Whether the damage stays well under the whole frame.
+        bool small;
+    };
+    const Step steps[] = {
+        {"caret hides", [](Screen& s) { s.caret = false; }, true},
+        {"caret shows", [](Screen& s) { s.caret = true; }, true},
+        {"caret moves", [](Screen& s) { s.caret_x = 80; }, true},
+        {"path recoloured", [](Screen& s) { s.path_color = rizu::hsla(0.8f, 0.6f, 0.5f, 0.8f); }, true},
+        {"badge appears", [](Screen& s) { s.badge = true; }, true},
+        {"badge and caret go together", [](Screen& s) { s.badge = false; s.caret = false; }, true},
+        {"something appears under the glass", [](Screen& s) { s.under_glass = true; }, false},
+        {"and goes again", [](Screen& s) { s.under_glass = false; }, false},
+        {"a glass bar at the edge", [](Screen& s) { s.glass_bounds = bounds(0, 0, 800, 24); }, false},
+        {"something appears under it", [](Screen& s) { s.under_glass = true; }, false},
+    };
+    auto partial = headless_renderer();
+    auto whole = headless_renderer();
+    ASSERT_TRUE(partial->resize(kWidth, kHeight));
+    Screen screen;
+    // Away from the edges, so that the glass is drawn again in part too.
+    screen.glass_bounds = bounds(300, 400, 300, 40);
+    draw_on(*partial, screen.scene());
+    for (const Step& step : steps) {
+        step.change(screen);
+        const rizu::Scene scene = screen.scene();
+        auto got = draw_on(*partial, scene);
+        const std::int64_t damaged = partial->last_damaged_pixels();
+        auto want = draw_whole(*whole, scene);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (got[i] != want[i] && differing++ < 5)
+                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
+                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
+        }
+        EXPECT_EQ(differing, 0u) << step.what;
+        EXPECT_GT(damaged, 0) << step.what;
+        if (step.small) {
+            EXPECT_LT(damaged, std::int64_t{kWidth} * kHeight / 4) << step.what;
+        }
+        if (std::string_view(step.what) == "something appears under the glass") {
+            EXPECT_LT(damaged, std::int64_t{kWidth} * kHeight / 2) << "the glass and its reach only";
+        }
+    }
+}
+
+TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
+{
+    SceneDamage damage;
+    Screen screen;
+    screen.caret_x = 600;
+    screen.caret_y = 400;
+    screen.glass_bounds = bounds(300, 600, 200, 24);
+    const std::uint32_t w = 1000, h = 800;
+    auto full = damage.update(screen.scene(), w, h);
+    ASSERT_EQ(full.size(), 1u);
+    EXPECT_EQ(full[0], (DamageRect{0, 0, 1000, 800}));
+    EXPECT_TRUE(damage.update(screen.scene(), w, h).empty());
+
+    // Far from the glass: the caret alone, a pixel to spare around it.
+    screen.caret = false;
+    auto caret = damage.update(screen.scene(), w, h);
+    ASSERT_EQ(caret.size(), 1u);
+    EXPECT_EQ(caret[0], (DamageRect{599, 399, 603, 417}));
+
+    // Under the glass: the whole bar and as far around it as the blur reads.
+    screen.under_glass = true;
+    auto glass = damage.update(screen.scene(), w, h);
+    ASSERT_EQ(glass.size(), 1u);
+    const std::int32_t r = 2 * SceneDamage::glass_reach;
+    EXPECT_EQ(glass[0], (DamageRect{299 - r, 599 - r, 501 + r, 625 + r}));
+
+    // Where the blur's reach meets an edge it wraps: all of the frame.
+    screen.glass_bounds = bounds(300, 0, 200, 24);
+    (void)damage.update(screen.scene(), w, h);
+    screen.under_glass = false;
+    EXPECT_EQ(damage.update(screen.scene(), w, h).at(0), (DamageRect{0, 0, 1000, 800}));
+
+    // A new size or lost pixels draw everything.
+    EXPECT_EQ(damage.update(screen.scene(), w, h + 1).at(0), (DamageRect{0, 0, 1000, 801}));
+    damage.invalidate();
+    EXPECT_EQ(damage.update(screen.scene(), w, h + 1).at(0), (DamageRect{0, 0, 1000, 801}));
+}
+
+} // namespace
+} // namespace rizu_linux::testing
