@@ -73,50 +73,111 @@ void ReparseAfterOneDelta(benchmark::State& state)
 }
 BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Layout and paint of a 2,000-line reply, one frame per iteration.
-void LayoutAndPaint2000Lines(benchmark::State& state)
-{
-    auto platform = std::make_shared<rizu_test::TestPlatform>();
-    auto text_system = rizu_linux::LinuxTextSystem::create();
-    if (!text_system) {
-        state.SkipWithError("no text system");
-        return;
-    }
-    std::vector<FontData> fonts;
-    for (const auto& font : embedded_fonts::all())
-        fonts.push_back(FontData::borrowed(font.bytes));
-    (void)(*text_system)->add_fonts(std::move(fonts));
-    platform->text = *text_system;
-    std::shared_ptr<App> app = App::create(platform);
-    const std::string markdown = lines_reply(2000);
-    auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(markdown));
-    auto opened = rizu_test::open_built_window(*app, 800, 600, [&](Window&, App&) {
-        RichText text(ElementId("reply"));
-        text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
-            [&](App&) { return std::pair(SharedString(markdown), *markups); }));
-        RichTextCallbacks& kit = text.callbacks();
-        kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
-            [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
-        kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
-            TextStyleRefinement s;
-            s.font_weight = FontWeight::bold();
-            return s;
+// A window of the real text system showing the top of `markdown`, drawn
+// once per iteration (the whole frame: layout, prepaint and paint).
+class ReplyWindow {
+public:
+    explicit ReplyWindow(std::string markdown) : m_markdown(std::move(markdown)) {}
+
+    bool open()
+    {
+        auto platform = std::make_shared<rizu_test::TestPlatform>();
+        auto text_system = rizu_linux::LinuxTextSystem::create();
+        if (!text_system)
+            return false;
+        std::vector<FontData> fonts;
+        for (const auto& font : embedded_fonts::all())
+            fonts.push_back(FontData::borrowed(font.bytes));
+        (void)(*text_system)->add_fonts(std::move(fonts));
+        platform->text = *text_system;
+        m_app = App::create(platform);
+        auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(m_markdown));
+        auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window&, App&) {
+            RichText text(ElementId("reply"));
+            text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
+                [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
+            RichTextCallbacks& kit = text.callbacks();
+            auto block = [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); };
+            kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(block);
+            kit.list_item = shared_callback<RichTextComponentBox(Window&, App&)>(block);
+            kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+                TextStyleRefinement s;
+                s.font_weight = FontWeight::bold();
+                return s;
+            });
+            text.selectable(true);
+            return std::move(text).into_any_element();
         });
-        text.selectable(true);
-        return std::move(text).into_any_element();
-    });
-    const WindowHandle handle = opened.handle;
-    const EntityId root_id = opened.view.entity_id();
-    app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
-    for (auto _ : state) {
-        app->update([&](App& cx) {
-            Window& w = *cx.window(handle.id);
-            w.mark_view_dirty(root_id);
+        m_handle = opened.handle;
+        m_root = opened.view.entity_id();
+        m_app->update([&](App& cx) {
+            cx.window(m_handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx);
+        });
+        return true;
+    }
+
+    void frame()
+    {
+        m_app->update([&](App& cx) {
+            Window& w = *cx.window(m_handle.id);
+            w.mark_view_dirty(m_root);
             w.draw(cx);
             w.present();
         });
     }
+
+private:
+    std::string m_markdown;
+    std::shared_ptr<App> m_app;
+    WindowHandle m_handle;
+    EntityId m_root;
+};
+
+// Layout and paint of a 2,000-line reply, one frame per iteration.
+void LayoutAndPaint2000Lines(benchmark::State& state)
+{
+    ReplyWindow window(lines_reply(2000));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    for (auto _ : state)
+        window.frame();
 }
 BENCHMARK(LayoutAndPaint2000Lines)->Unit(benchmark::kMillisecond);
+
+// One frame with a reply of the given KB on screen (its top shows): what a
+// frame costs should follow what is visible, not the reply's length.
+void FrameWithReplyKB(benchmark::State& state)
+{
+    ReplyWindow window(reply(static_cast<std::size_t>(state.range(0)) * 1024));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    for (auto _ : state)
+        window.frame();
+}
+BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One frame with a reply that is one line of the given KB, without a line
+// feed, wrapped to the window.
+void FrameWithOneLineKB(benchmark::State& state)
+{
+    std::string line;
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    while (line.size() < bytes)
+        line += "word ";
+    ReplyWindow window(std::move(line));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    for (auto _ : state)
+        window.frame();
+}
+BENCHMARK(FrameWithOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

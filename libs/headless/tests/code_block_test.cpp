@@ -12,6 +12,7 @@
 
 #include "headless/components/code_block/code_block.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "syntax/syntax_parser.hpp"
 #include "xlog/capture.hpp"
 
 namespace headless {
@@ -123,6 +124,36 @@ TEST(CodeBlock, UnknownLanguageShowsPlainTextInOneColour)
     EXPECT_TRUE(debug[0].message.starts_with("syntax_theme.name="));
     EXPECT_EQ(debug[1].message, "background=None");
     EXPECT_EQ(debug[2].message, "color=None");
+}
+
+} // namespace
+} // namespace headless
+
+namespace headless {
+namespace {
+
+// A text highlighted again under the same theme comes from the cache with
+// the colours of a fresh highlight; a new theme or language highlights anew.
+TEST(CodeBlockHighlightCache, AHitGivesTheColoursOfAFreshHighlight)
+{
+    auto manager = syntax::SyntaxManager::build();
+    manager.syntax_theme = syntax::default_light_syntax_theme();
+    const rizu::SharedString code("fn main() { let x = 1; }");
+    const auto first = cached_highlight(manager, syntax::Language::Rust, code);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->empty());
+    EXPECT_EQ(*first, syntax::highlight(manager, syntax::Language::Rust, code.view()));
+    const auto again = cached_highlight(manager, syntax::Language::Rust, rizu::SharedString(std::string(code.view())));
+    EXPECT_EQ(again, first) << "the same text, held by another string";
+
+    const auto other_language = cached_highlight(manager, syntax::Language::Python, code);
+    EXPECT_NE(other_language, first);
+    EXPECT_EQ(*other_language, syntax::highlight(manager, syntax::Language::Python, code.view()));
+
+    manager.syntax_theme = syntax::default_dark_syntax_theme();
+    const auto dark = cached_highlight(manager, syntax::Language::Rust, code);
+    EXPECT_NE(*dark, *first);
+    EXPECT_EQ(*dark, syntax::highlight(manager, syntax::Language::Rust, code.view()));
 }
 
 } // namespace

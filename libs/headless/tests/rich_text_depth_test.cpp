@@ -27,6 +27,7 @@ struct DeepCase {
 
 const DeepCase deep_cases[] = {
     {"nested divs", "<div>", "", "\n\nend"},
+    {"self-closed divs", "<div/>", "", "\n\nend"},
     {"unclosed bold tags", "<b>", "a ", " end"},
     {"nested list markers", "- ", "", "end"},
     {"nested block quotes", "> ", "", "end"},

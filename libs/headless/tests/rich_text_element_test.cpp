@@ -138,6 +138,25 @@ TEST(RichTextElement, PlainCopyKeepsSentencesBlocksAndCells)
     }
 }
 
+TEST(RichTextElement, DecodedTextShowsAndCopiesAsShownWhileRichCopyKeepsTheSource)
+{
+    const std::string md = "&copy; 2024 a &amp; b \"quoted\" -- done[^1]";
+    RichFixture f(md, 600);
+    // Glyphs: (c) 2024 a & b " quoted " - done [ 1 ]
+    auto glyphs = f.glyphs();
+    EXPECT_EQ(glyphs.size(), 1u + 4 + 1 + 1 + 1 + 8 + 1 + 4 + 3);
+    f.select(0, 10000);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "\u00a9 2024 a & b \u201cquoted\u201d \u2013 done[1]");
+    f.key("ctrl-shift-c");
+    EXPECT_EQ(f.clipboard(), md);
+    // A double click on the word after a reference selects that word.
+    auto year = f.glyph_center(2);
+    f.click(year.x.value, year.y.value, 2);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "2024");
+}
+
 TEST(RichTextElement, PlainCopyOfNothingLeavesTheClipboard)
 {
     RichFixture f("some words");

@@ -33,7 +33,13 @@ constexpr const char* sample = "# Release notes\n"
                                "}\n"
                                "```\n"
                                "\n"
-                               "> A quote to finish.\n";
+                               "> [!NOTE]\n"
+                               "> An alert &amp; a note[^1]...\n"
+                               "\n"
+                               "Term\n"
+                               ": The definition\n"
+                               "\n"
+                               "[^1]: The footnote.\n";
 
 // Renders a reply with a selection through the real renderer on headless
 // EGL; RICH_TEXT_PNG names a file to keep the picture in.
@@ -47,7 +53,7 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     std::unique_ptr<rizu_linux::GlRenderer> renderer = std::move(*gl);
 
     constexpr std::uint32_t width = 520;
-    constexpr std::uint32_t height = 460;
+    constexpr std::uint32_t height = 560;
     RichFixture f(sample, width, height);
     f.app->update([&](App& cx) {
         cx.window(f.handle.id)->set_surface(std::make_unique<rizu_linux::testing::AtlasSurface>(renderer->sprite_atlas()), cx);
@@ -72,6 +78,13 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
             return std::make_unique<ElementComponent>(
                 headless::CodeBlock(code, language, tag.span_layout).style(std::move(frame)).render(w, a));
         });
+    f.kit.table_head = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.gap.width = DefiniteLength(Pixels(24));
+        s.background = Background(rgba_to_hsla(Rgba{0.9f, 0.9f, 0.9f, 1}));
+        return std::make_unique<DivComponent>(s);
+    });
     f.kit.code_span = shared_callback<TextStyleRefinement(SharedString, Window&, App&)>(
         [](SharedString, Window&, App&) {
             TextStyleRefinement s;
@@ -86,7 +99,7 @@ TEST(RichTextPicture, DrawsTheSelectionUnderCrispText)
     auto glyphs = f.glyphs();
     ASSERT_GT(glyphs.size(), 60u);
     auto from = f.glyph_center(20);
-    auto to = f.glyph_center(60);
+    auto to = f.glyph_center(100);
     f.press(from.x.value, from.y.value);
     f.move(to.x.value, to.y.value, MouseButton::left());
     f.release(to.x.value, to.y.value);

@@ -316,6 +316,60 @@ TEST_F(ChatWindowTest, TypingInTheSearchFieldFiltersTheRows)
     EXPECT_FALSE(bounds("ConversationPreview-3"));
 }
 
+// With thousands of conversations the sidebar builds only the rows it shows,
+// each where the full column would put it (a row, then the 0.25 rem gap),
+// and scrolling brings the later rows in at their own places.
+TEST_F(ChatWindowTest, TheSidebarBuildsOnlyTheRowsItShowsInTheirPlaces)
+{
+    let_first_read_land();
+    constexpr int count = 3000;
+    m_app->update([&](App& app) {
+        const auto& list = m_ws->read(app).conversation_preview_vec_entity;
+        for (int id = 1; id <= count; ++id)
+            list.push(app, xmodels::ConversationPreview{.id = id, .name = rizu::SharedString(fmt::format("Chat {}", id)),
+                                                        .is_pinned = id == 7 ? std::optional(true) : std::nullopt});
+        list.notify(app);
+    });
+    draw();
+    auto rows = [&] {
+        std::vector<std::pair<float, std::string>> out;
+        for (const auto& [selector, b] : window().rendered_frame().debug_bounds)
+            if (selector.starts_with("ConversationPreview-"))
+                out.emplace_back(b.origin.y.value, selector);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto shown = rows();
+    ASSERT_GT(shown.size(), 5u);
+    EXPECT_LT(shown.size(), 60u) << "rows built off screen";
+    // The starred row first, then the list's order.
+    EXPECT_EQ(shown[0].second, "ConversationPreview-7");
+    EXPECT_EQ(shown[1].second, "ConversationPreview-1");
+    const auto first = *bounds("ConversationPreview-7");
+    const float pitch = first.size.height.value + 4;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_FLOAT_EQ(shown[i].first, first.origin.y.value + static_cast<float>(i) * pitch) << shown[i].second;
+    const auto sidebar = *bounds("AIChatSidebar");
+    EXPECT_GE(shown.back().first + pitch, bottom(sidebar) - first.size.height.value) << "the rows fill the list";
+    EXPECT_LT(shown.back().first, bottom(sidebar));
+
+    // 100 rows down.
+    for (int i = 0; i < 10; ++i) {
+        rizu::ScrollWheelEvent event;
+        event.position = {Pixels(first.origin.x.value + 20), Pixels(first.origin.y.value + 20)};
+        event.delta = rizu::ScrollDelta::pixels({Pixels(0), Pixels(-10 * pitch)});
+        test_window().simulate_input(std::move(event));
+    }
+    draw();
+    const auto scrolled = rows();
+    ASSERT_FALSE(scrolled.empty());
+    EXPECT_LT(scrolled.size(), 60u);
+    EXPECT_FALSE(bounds("ConversationPreview-7"));
+    ASSERT_TRUE(bounds("ConversationPreview-105"));
+    for (std::size_t i = 1; i < scrolled.size(); ++i)
+        EXPECT_FLOAT_EQ(scrolled[i].first, scrolled[i - 1].first + pitch) << scrolled[i].second;
+}
+
 // Which five of them show is the kit toaster's rule, tested with the kit.
 TEST_F(ChatWindowTest, ToastsGoToTheKitToasterTheWindowDraws)
 {

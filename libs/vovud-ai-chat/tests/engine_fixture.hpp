@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fmt/format.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -206,6 +207,8 @@ private:
     std::string m_base;
 };
 
+constexpr int many_chunks = 400;
+
 // Lets a streaming handler send its chunks one at a time, as the test asks.
 class Gate {
 public:
@@ -294,7 +297,8 @@ protected:
                 language_model("openai", "echo", true), language_model("openai", "stepped"),
                 language_model("openai", "fails"),      language_model("openai", "broken"),
                 language_model("openai", "images"),     language_model("openai", "remote-files"),
-                image_model("openai", "painter"),       image_model("openai", "bad-painter")};
+                image_model("openai", "painter"),       image_model("openai", "bad-painter"),
+                language_model("openai", "many")};
             std::vector<rizu::Entity<ai::provider::ProviderModel>> entries;
             for (const auto& m : models)
                 entries.push_back(app.new_entity<ai::provider::ProviderModel>(
@@ -341,6 +345,14 @@ protected:
                 sink.done();
                 return true;
             });
+        });
+        // Many small chunks at once, as a fast model sends them.
+        s.Post(R"(/chat/many)", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.body);
+            std::string body;
+            for (int i = 0; i < many_chunks; ++i)
+                body += "data: " + json({{"text", fmt::format("w{} ", i)}}).dump() + "\n\n";
+            res.set_content(body, "text/event-stream");
         });
         s.Post(R"(/chat/fails)", [this](const httplib::Request& req, httplib::Response& res) {
             record(req.body);

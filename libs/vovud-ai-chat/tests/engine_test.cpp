@@ -61,14 +61,21 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
     auto assistant = messages(columns[0])[1];
     EXPECT_EQ(assistant.async_status, AsyncStatus::Awaiting);
 
-    // The stored content equals the entity after every item.
+    // The stored content equals the entity after every item, at most one
+    // write interval (250 ms) later; the first item is stored at once.
     const char* expected[] = {"Hel", "Hello ", "Hello world"};
     for (const char* text : expected) {
         m_gate.open_one();
-        ASSERT_TRUE(settle([&] {
-            auto m = messages(columns[0])[1];
-            return text_of(m.content) == text && text_of(stored_content(m.id)) == text;
-        })) << text;
+        ASSERT_TRUE(settle([&] { return text_of(messages(columns[0])[1].content) == text; })) << text;
+        // The stream's end, right after its last item, writes at once.
+        if (text == expected[1]) {
+            EXPECT_NE(text_of(stored_content(messages(columns[0])[1].id)), text) << "written before its interval";
+            m_platform->test_dispatcher()->advance_clock(249ms);
+            drain();
+            EXPECT_NE(text_of(stored_content(messages(columns[0])[1].id)), text) << "written before its interval";
+            m_platform->test_dispatcher()->advance_clock(1ms);
+        }
+        ASSERT_TRUE(settle([&] { return text_of(stored_content(messages(columns[0])[1].id)) == text; })) << text;
     }
     ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[2]); }));
     auto done = messages(columns[0])[1];
@@ -85,6 +92,39 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
         EXPECT_FALSE(s.transient_conversation.read(app).message_content);
         EXPECT_EQ(m_input->read(app).text_string(), "");
     });
+}
+
+// A fast stream is applied in a few updates and written a bounded number of
+// times: at once for its first update, then at most every 250 ms, and whole
+// at its end.
+TEST_F(Engine, ManyChunksAreWrittenABoundedNumberOfTimesAndWholeAtTheEnd)
+{
+    {
+        auto c = connection();
+        ASSERT_TRUE(c->execute_batch(R"(CREATE TABLE "content_writes" ("n" INTEGER NOT NULL);
+            INSERT INTO "content_writes" VALUES (0);
+            CREATE TRIGGER "count_content_writes" AFTER UPDATE OF "content" ON "messages"
+            BEGIN UPDATE "content_writes" SET "n" = "n" + 1; END;)"));
+    }
+    open_conversation({"many"});
+    compose("go");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2 && all_settled(column); }));
+    std::string whole;
+    for (int i = 0; i < testing::many_chunks; ++i)
+        whole += fmt::format("w{} ", i);
+    const auto reply = messages(column)[1];
+    EXPECT_EQ(reply.async_status, AsyncStatus::Succeeded);
+    EXPECT_EQ(text_of(reply.content), whole);
+    EXPECT_EQ(text_of(stored_content(reply.id)), whole);
+    auto c = connection();
+    auto stmt = c->prepare(R"(SELECT "n" FROM "content_writes")").value();
+    ASSERT_TRUE(stmt.step().value());
+    // The user's content, the reply's first update and its end; the clock
+    // stands still, so no interval passes between them.
+    EXPECT_LE(stmt.int64(0), 3) << "writes for " << testing::many_chunks << " chunks";
+    EXPECT_GE(stmt.int64(0), 2);
 }
 
 TEST_F(Engine, RefusedSendsKeepTheComposer)

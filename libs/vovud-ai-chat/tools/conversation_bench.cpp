@@ -5,7 +5,18 @@
 // rounds of the same run.
 //
 //     conversation_bench [rounds] [chromium]
+//     conversation_bench --big [rounds]
+//     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
+//
+// Each program round also reports what a person waits for: the time from the
+// servers' last chunk to the frame that shows the last reply whole (the
+// program prints "reply shown" with VOVUD_PROFILE=1), and counts the frames
+// up to then, not only while the servers stream. --big streams one reply of
+// 1 MB into a conversation of one thread and reports the same. --sidebar
+// types into the sidebar's search field with 10,000 conversations stored and
+// times each keystroke from the key to the end of the frame that follows it
+// (xdotool's start included).
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
@@ -94,8 +105,9 @@ std::string stream_chunk(int k)
 // The model list and the three streams, on 127.0.0.1.
 class BenchServer {
 public:
-    explicit BenchServer(int chunks = stream_chunks)
-        : m_chunks(chunks)
+    explicit BenchServer(int chunks = stream_chunks, std::size_t chunk_bytes = 0,
+                         std::chrono::milliseconds gap = stream_gap)
+        : m_chunks(chunks), m_chunk_bytes(chunk_bytes), m_gap(gap)
     {
         m_server.Get(R"(/open-router/api/v1/models)", [](const httplib::Request&, httplib::Response& res) {
             nlohmann::json models = {{"data", nlohmann::json::array()}};
@@ -122,12 +134,16 @@ public:
                         const std::string end = "data: [DONE]\n\n";
                         sink.write(end.data(), end.size());
                         sink.done();
+                        {
+                            std::lock_guard lock(m_mutex);
+                            m_last_chunk = Clock::now();
+                        }
                         ++m_finished;
                         return true;
                     }
-                    std::this_thread::sleep_for(stream_gap);
+                    std::this_thread::sleep_for(m_gap);
                     nlohmann::json event = {{"id", "gen"}, {"created", 1741476542}, {"model", model},
-                                            {"choices", {{{"index", 0}, {"delta", {{"content", stream_chunk(k++)}}}}}}};
+                                            {"choices", {{{"index", 0}, {"delta", {{"content", chunk(k++)}}}}}}};
                     const std::string text = "data: " + event.dump() + "\n\n";
                     return sink.write(text.data(), text.size());
                 });
@@ -145,10 +161,37 @@ public:
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int started() const { return m_started; }
     int finished() const { return m_finished; }
+    // When the last stream to end sent its last chunk.
+    Clock::time_point last_chunk()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_last_chunk;
+    }
 
 private:
+    // A sentence-like chunk, or one of about `m_chunk_bytes` of prose,
+    // lists and code for the big reply.
+    std::string chunk(int k) const
+    {
+        if (m_chunk_bytes == 0)
+            return stream_chunk(k);
+        std::string out;
+        while (out.size() < m_chunk_bytes) {
+            const int i = k * 64 + static_cast<int>(out.size() / 64);
+            out += i % 40 == 0   ? fmt::format("\n\n```cpp\nint f_{0}(int x) {{ return x * {0}; }}\n```\n\n", i)
+                   : i % 9 == 0  ? fmt::format("\n- item {} of the list\n", i)
+                   : i % 25 == 0 ? fmt::format("\n\n## Part {}\n\n", i)
+                                 : fmt::format("word{} and more text ", i);
+        }
+        return out;
+    }
+
     httplib::Server m_server;
     int m_chunks;
+    std::size_t m_chunk_bytes;
+    std::chrono::milliseconds m_gap;
+    std::mutex m_mutex;
+    Clock::time_point m_last_chunk;
     int m_port = 0;
     std::thread m_thread;
     std::atomic<int> m_started{0}, m_finished{0};
@@ -185,6 +228,28 @@ bool seed_database(const fs::path& data, int threads = 3, int messages = bench_m
         made += count;
     }
     return true;
+}
+
+// `count` conversations of one thread each, with names of the kind models
+// write, in one transaction.
+bool seed_conversations(const fs::path& data, int count)
+{
+    auto pool = vovud_ai_chat::xdb::open_main_db(data);
+    if (!pool)
+        return false;
+    auto connection = pool->acquire();
+    if (!connection || !(*connection)->execute_batch("BEGIN"))
+        return false;
+    namespace store = vovud_ai_chat::xdb;
+    const char* words[] = {"Rust", "lifetimes", "Trip", "planning", "Python", "async", "Recipe", "ideas",
+                           "Budget", "review", "Garden", "layout", "SQL", "indexes", "Résumé", "feedback"};
+    for (int i = 0; i < count; ++i) {
+        auto id = store::conversation::create_conversation(**connection, std::string_view("open-router"), false, false);
+        const auto name = fmt::format("{} {} {} {}", words[i % 16], words[(i / 16) % 16], words[(i / 7) % 16], i);
+        if (!id || !store::conversation::update_conversation_name(**connection, *id, name))
+            return false;
+    }
+    return static_cast<bool>((*connection)->execute_batch("COMMIT"));
 }
 
 // The bench provider's key, in the session's keyring.
@@ -346,7 +411,17 @@ struct Round {
     double frame_min = 0, frame_median = 0;
     Memory idle;
     std::size_t frames = 0;
+    // From the servers' last chunk to the last reply shown whole, in ms.
+    double shown_after = 0;
 };
+
+std::size_t count_of(const std::string& text, const std::string& marker, std::size_t from)
+{
+    std::size_t n = 0;
+    for (auto at = text.find(marker, from); at != std::string::npos; at = text.find(marker, at + 1))
+        ++n;
+    return n;
+}
 
 std::string xdotool_output(std::vector<std::string> args)
 {
@@ -427,7 +502,7 @@ bool wait_for_replies(BenchServer& server, const fs::path& root, int started, in
     return false;
 }
 
-std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server)
+std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server, int replies = 3)
 {
     auto program = open_conversation(root, seeded, server, true);
     if (!program)
@@ -436,11 +511,24 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     const int started = server.started(), finished = server.finished();
     const std::size_t from = program->process->output().size();
     rizu_test::run_command({"xdotool", "key", "Return"});
-    if (!wait_for_replies(server, root, started, finished, 3, 60s))
+    if (!wait_for_replies(server, root, started, finished, replies, 300s))
         return std::nullopt;
-    const auto frames = frame_durations(program->process->output(), from);
+    // The frames go on until the program has shown what arrived.
+    std::string output;
+    for (auto deadline = Clock::now() + 300s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
+        output = program->process->output();
+        if (count_of(output, "reply shown: ", from) >= static_cast<std::size_t>(replies))
+            break;
+    }
+    const auto shown_at = Clock::now();
+    if (count_of(output, "reply shown: ", from) < static_cast<std::size_t>(replies)) {
+        std::fputs("the replies were not shown\n", stderr);
+        return std::nullopt;
+    }
+    const auto frames = frame_durations(output, from);
     std::this_thread::sleep_for(3s);
     Round r;
+    r.shown_after = std::chrono::duration<double, std::milli>(shown_at - server.last_chunk()).count();
     r.idle = memory_of(program->process->pid());
     if (frames.empty())
         return std::nullopt;
@@ -543,17 +631,110 @@ std::optional<Round> chromium_round(const fs::path& root, const std::string& chr
 
 void print_round(const char* name, int i, const Round& r)
 {
-    std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB\n", i,
+    std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
+    if (r.shown_after != 0)
+        std::printf("; shown %.0f ms after the last chunk", r.shown_after);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
+void print_shown(const std::vector<Round>& rounds, const char* what)
+{
+    std::vector<double> values;
+    for (const auto& r : rounds)
+        values.push_back(r.shown_after);
+    std::printf("%s on screen after the servers' last chunk: min %.0f ms, median %.0f ms\n", what,
+                *std::ranges::min_element(values), median(values));
+}
+
+// One reply of about 1 MB into a conversation of one thread.
+int big_run(int rounds)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    BenchServer server(500, 2048, 10ms);
+    const fs::path root = fs::temp_directory_path() / ("vovud-big-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
+        return 1;
+    std::vector<Round> ours;
+    for (int i = 1; i <= rounds; ++i) {
+        if (auto r = program_round(root, root / "seeded", server, 1)) {
+            print_round("vovud-ai-chat", i, *r);
+            ours.push_back(*r);
+        } else {
+            std::printf("round %d vovud-ai-chat failed\n", i);
+        }
+    }
+    fs::remove_all(root);
+    if (ours.empty())
+        return 1;
+    print_shown(ours, "one reply of 1 MB");
+    return 0;
+}
+
 } // namespace
+
+// Keystrokes in the sidebar's search field over 10,000 conversations.
+int sidebar_run(int rounds)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    BenchServer server;
+    const fs::path root = fs::temp_directory_path() / ("vovud-sidebar-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!store_bench_key(server) || !seed_conversations(root / "seeded" / "Vovud-AI-Chat", 10000))
+        return 1;
+    std::vector<double> keys;
+    for (int i = 1; i <= rounds; ++i) {
+        auto program = open_conversation(root, root / "seeded", server, true);
+        if (!program) {
+            std::printf("round %d vovud-ai-chat failed\n", i);
+            continue;
+        }
+        rizu_test::run_command({"xdotool", "mousemove", "120", "80", "click", "1"});
+        std::this_thread::sleep_for(1s);
+        std::vector<double> round;
+        for (const char* key : {"r", "u", "s", "t", "BackSpace", "BackSpace", "p", "BackSpace"}) {
+            const std::size_t from = program->process->output().size();
+            const auto start = Clock::now();
+            rizu_test::run_command({"xdotool", "key", key});
+            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms))
+                if (program->process->output().find("frame duration: ", from) != std::string::npos)
+                    break;
+            round.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            std::this_thread::sleep_for(700ms);
+        }
+        std::printf("round %d keystroke to frame: min %.1f ms, median %.1f ms, max %.1f ms\n", i,
+                    *std::ranges::min_element(round), median(round), *std::ranges::max_element(round));
+        std::fflush(stdout);
+        keys.insert(keys.end(), round.begin(), round.end());
+    }
+    fs::remove_all(root);
+    if (keys.empty())
+        return 1;
+    std::printf("sidebar keystroke with 10,000 conversations: min %.1f ms, median %.1f ms, max %.1f ms\n",
+                *std::ranges::min_element(keys), median(keys), *std::ranges::max_element(keys));
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--idle")
         return idle_run(argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0);
+    if (argc > 1 && std::string(argv[1]) == "--sidebar")
+        return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    if (argc > 1 && std::string(argv[1]) == "--big")
+        return big_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const std::string chromium = argc > 2 ? argv[2] : "chromium";
 
@@ -615,5 +796,6 @@ int main(int argc, char** argv)
     std::printf("idle PSS    vovud-ai-chat %.0f, %.0f KiB; chromium %.0f, %.0f KiB; ratio min %.2f, median %.2f\n",
                 pss_ours.first, pss_ours.second, pss_anchor.first, pss_anchor.second, pss_ours.first / pss_anchor.first,
                 pss_ours.second / pss_anchor.second);
+    print_shown(ours, "three replies");
     return 0;
 }

@@ -115,6 +115,8 @@ std::int64_t position_bonus(CharClass previous, CharClass current)
 
 FuzzyMatcher::FuzzyMatcher(std::string_view pattern) : m_pattern(fuzzy_detail::decode(pattern))
 {
+    if (m_pattern.size() > max_pattern_chars)
+        m_pattern.resize(max_pattern_chars);
     m_ignore_case = std::none_of(m_pattern.begin(), m_pattern.end(), fuzzy_detail::is_ascii_upper);
 }
 
@@ -123,7 +125,9 @@ std::optional<std::int64_t> FuzzyMatcher::score(std::string_view text_bytes) con
     using namespace fuzzy_detail;
     if (m_pattern.empty())
         return 0;
-    const auto text = decode(text_bytes);
+    auto text = decode(text_bytes);
+    if (text.size() > max_text_chars)
+        text.resize(max_text_chars);
     const std::size_t n = text.size();
     const std::size_t m = m_pattern.size();
     auto same = [&](char32_t t, char32_t p) { return m_ignore_case ? fold(t) == fold(p) : t == p; };

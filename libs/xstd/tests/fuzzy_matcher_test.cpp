@@ -83,6 +83,17 @@ TEST(FuzzyMatcher, SmartCaseOverAsciiAndWholeCharacters)
         EXPECT_EQ(fuzzy_match(c.text, c.pattern).has_value(), c.matches) << c.text << " / " << c.pattern;
 }
 
+TEST(FuzzyMatcher, HugeQueriesAndNamesAreCutToTheComparedLength)
+{
+    const std::string name(300'000, 'a');
+    const std::string query(200'000, 'a');
+    // Only the first 256 characters of the query count, against the first 1024 of the name.
+    xstd::FuzzyMatcher matcher(query);
+    EXPECT_TRUE(matcher.score(name).has_value());
+    EXPECT_EQ(matcher.score(name), xstd::fuzzy_match(std::string(1024, 'a'), std::string(256, 'a')));
+    EXPECT_FALSE(xstd::fuzzy_match(std::string(2000, 'a') + "z", "z").has_value()) << "past the compared length";
+}
+
 TEST(FuzzySearch, DropsMisses_OrdersByScore_KeepsTiesInOrder)
 {
     const std::vector<std::string> names = {"OpenAI gpt-4o", "Anthropic claude", "OpenAI gpt-4o-mini", "gpt oss",

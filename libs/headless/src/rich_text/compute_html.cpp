@@ -185,9 +185,11 @@ std::string limit_nesting(std::string_view html)
             }
             if (open > 0)
                 --open;
-        } else if (!self_closing && !is_void_tag(name)) {
+        } else if (!is_void_tag(name)) {
+            // "<div/>" opens a div all the same: HTML ignores the slash.
             if (open >= max_open) {
-                dropped.push_back(std::move(name));
+                if (!self_closing)
+                    dropped.push_back(std::move(name));
                 i = end;
                 continue;
             }

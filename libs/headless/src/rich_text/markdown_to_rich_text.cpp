@@ -124,19 +124,52 @@ T* span_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& 
     return span ? std::get_if<T>(span) : nullptr;
 }
 
+// Where a block outside every other block starts: its source offset, the
+// number of records before it and the rich-text offset there.
+struct TopBlock {
+    std::size_t source = 0;
+    std::size_t records = 0;
+    std::uint64_t rich = 0;
+};
+
+bool is_block(md::TagKind tag)
+{
+    switch (tag) {
+    case md::TagKind::Emphasis:
+    case md::TagKind::Strong:
+    case md::TagKind::Strikethrough:
+    case md::TagKind::Link:
+    case md::TagKind::Image:
+        return false;
+    default:
+        return true;
+    }
+}
+
 class Converter {
 public:
     explicit Converter(std::string_view markdown) : m_md(markdown) {}
-
-    std::vector<RichTextMarkup> run()
+    // Continues after `kept`, the records of the text before `from`, whose
+    // rich text is `rich` long; `from` starts a line outside every block.
+    Converter(std::string_view markdown, std::vector<RichTextMarkup> kept, std::uint64_t rich)
+        : m_md(markdown), m_list(std::move(kept)), m_rt(rich)
     {
-        const std::vector<md::MdEvent> events = md::parse_markdown(m_md);
-        m_list.reserve(events.size() + events.size() / 4);
-        for (const md::MdEvent& ev : events)
+    }
+
+    std::vector<RichTextMarkup> run(std::size_t from = 0)
+    {
+        std::vector<md::MdEvent> events = md::parse_markdown(m_md.substr(from));
+        m_list.reserve(m_list.size() + events.size() + events.size() / 4);
+        for (md::MdEvent& ev : events) {
+            ev.s += from;
+            ev.e += from;
             handle(ev);
+        }
         XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
         return std::move(m_list);
     }
+
+    std::vector<TopBlock> take_blocks() { return std::move(m_blocks); }
 
 private:
     void append(RichTextMarkup markup)
@@ -154,6 +187,13 @@ private:
         const std::size_t e = std::min(ev.e, m_md.size());
         const std::size_t n = e > s ? e - s : 0;
         XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
+        const bool block_start = ev.kind == md::EventKind::Start && is_block(ev.tag);
+        if (m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule))
+            m_blocks.push_back({s, m_list.size(), m_rt});
+        if (block_start)
+            ++m_depth;
+        else if (ev.kind == md::EventKind::End && is_block(ev.tag) && m_depth > 0)
+            --m_depth;
         switch (ev.kind) {
         case md::EventKind::Start:
             return start(ev, s);
@@ -525,7 +565,38 @@ private:
     Slots m_slots;
     std::optional<std::uint64_t> m_head_number, m_row_number, m_cell_number;
     std::uint64_t m_list_level = 0;
+    std::size_t m_depth = 0;
+    std::vector<TopBlock> m_blocks;
 };
+
+std::size_t line_start(std::string_view text, std::size_t at)
+{
+    while (at > 0 && text[at - 1] != '\n')
+        --at;
+    return at;
+}
+
+// Whether the line that ends just before `at` (a line start) holds only
+// blanks.
+bool follows_blank_line(std::string_view text, std::size_t at)
+{
+    if (at == 0 || text[at - 1] != '\n')
+        return false;
+    for (std::size_t i = at - 1; i > 0; --i) {
+        const char c = text[i - 1];
+        if (c == '\n')
+            return true;
+        if (c != ' ' && c != '\t' && c != '\r')
+            return false;
+    }
+    return true;
+}
+
+// A reference definition anywhere can turn text before it into a link.
+bool may_define_reference(std::string_view text)
+{
+    return text.find("]:") != std::string_view::npos;
+}
 
 } // namespace markdown_impl
 
@@ -556,6 +627,67 @@ std::vector<FoundLink> find_links(std::string_view text)
 std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown)
 {
     return markdown_impl::Converter(markdown).run();
+}
+
+struct IncrementalMarkdown::Blocks {
+    std::vector<markdown_impl::TopBlock> list;
+};
+
+IncrementalMarkdown::IncrementalMarkdown() : m_blocks(std::make_unique<Blocks>()) {}
+IncrementalMarkdown::~IncrementalMarkdown() = default;
+IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
+IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
+
+std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
+{
+    using namespace markdown_impl;
+    if (!m_blocks)
+        return 0;
+    const std::string_view old = m_text;
+    if (markdown.size() < old.size() || markdown.substr(0, old.size()) != old || may_define_reference(markdown))
+        return 0;
+    // The last top-level block that starts after a blank line with its first
+    // line complete: the blocks before it are closed, and no appended text
+    // can make that line continue them.
+    const auto& blocks = m_blocks->list;
+    for (std::size_t j = blocks.size(); j-- > 1;) {
+        const std::size_t start = line_start(old, blocks[j].source);
+        if (old.find('\n', blocks[j].source) == std::string_view::npos)
+            continue;
+        if (follows_blank_line(old, start))
+            return j;
+    }
+    return 0;
+}
+
+const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view markdown)
+{
+    using namespace markdown_impl;
+    if (!m_blocks)
+        m_blocks = std::make_unique<Blocks>();
+    auto& blocks = m_blocks->list;
+    const std::size_t j = restart_point(markdown);
+    if (j == 0) {
+        Converter converter(markdown);
+        m_records = converter.run();
+        blocks = converter.take_blocks();
+        m_reparsed_from = 0;
+    } else {
+        const TopBlock restart = blocks[j];
+        const std::size_t from = line_start(m_text, restart.source);
+        m_records.resize(restart.records);
+        Converter converter(markdown, std::move(m_records), restart.rich);
+        m_records = converter.run(from);
+        blocks.resize(j);
+        for (const TopBlock& block : converter.take_blocks())
+            blocks.push_back(block);
+        m_reparsed_from = from;
+    }
+    if (markdown.size() >= m_text.size() && markdown.substr(0, m_text.size()) == m_text)
+        m_text.append(markdown.substr(m_text.size()));
+    else
+        m_text.assign(markdown);
+    return m_records;
 }
 
 } // namespace headless::rich_text

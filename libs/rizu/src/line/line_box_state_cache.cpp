@@ -34,36 +34,43 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     std::span<const SpanElementLayout> elements, std::optional<Pixels> wrap_width,
     std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap)
 {
-    auto key = std::make_shared<LineCacheKey>();
-    key->text = std::move(text);
-    key->line_layout_runs.assign(runs.begin(), runs.end());
-    key->span_element_layouts.assign(elements.begin(), elements.end());
-    key->wrap_width = wrap_width;
-    key->line_clamp = line_clamp;
-    key->overflow_wrap = overflow_wrap;
+    // The probe borrows the caller's text: a paragraph's text is copied only
+    // when a new key is stored, not at every lookup of every frame.
+    LineCacheKey probe;
+    probe.text = SharedString::from_static(text.view());
+    probe.line_layout_runs.assign(runs.begin(), runs.end());
+    probe.span_element_layouts.assign(elements.begin(), elements.end());
+    probe.wrap_width = wrap_width;
+    probe.line_clamp = line_clamp;
+    probe.overflow_wrap = overflow_wrap;
 
     {
         std::shared_lock lock(m_current_lock);
-        if (auto it = m_current.states.find(*key); it != m_current.states.end())
+        if (auto it = m_current.states.find(probe); it != m_current.states.end())
             return it->second;
     }
 
+    std::shared_ptr<const LineCacheKey> key;
     std::shared_ptr<const LineBoxState> state;
     {
         std::lock_guard lock(m_previous_lock);
-        if (auto node = m_previous.states.extract(*key))
+        if (auto node = m_previous.states.extract(probe)) {
+            key = std::move(node.key());
             state = std::move(node.mapped());
+        }
     }
     if (!state) {
         XLOG_DEBUG("rizu::line::line_box_state_cache",
                    "compute line box state, line_cacke_key=LineCacheKey {{ text: {:?}, runs: {}, wrap_width: {}, "
                    "line_clamp: {}, overflow_wrap: {} }}",
-                   key->text.view(), key->line_layout_runs.size(), wrap_width ? wrap_width->value : -1.0f,
+                   probe.text.view(), probe.line_layout_runs.size(), wrap_width ? wrap_width->value : -1.0f,
                    line_clamp ? static_cast<long>(*line_clamp) : -1L,
                    overflow_wrap ? static_cast<int>(*overflow_wrap) : -1);
-        state = LineBoxState::compute(platform, key->text.view(), runs, elements, wrap_width, line_clamp,
-                                      overflow_wrap);
+        state = LineBoxState::compute(platform, text.view(), runs, elements, wrap_width, line_clamp, overflow_wrap);
         m_computed.fetch_add(1, std::memory_order_relaxed);
+        auto owned = std::make_shared<LineCacheKey>(std::move(probe));
+        owned->text = SharedString(text.view());
+        key = std::move(owned);
     }
 
     std::unique_lock lock(m_current_lock);

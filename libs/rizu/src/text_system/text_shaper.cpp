@@ -103,7 +103,9 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
             std::optional<std::size_t> clamp;
             if (params.line_clamp)
                 clamp = *params.line_clamp - line_count;
-            state = text_system.line_box_cache().line_box_state(text_system.platform(), SharedString(paragraph),
+            // Borrowed: the cache copies the text only into a key it keeps.
+            state = text_system.line_box_cache().line_box_state(text_system.platform(),
+                                                                SharedString::from_static(paragraph),
                                                                 layout_runs, elements, params.wrap_width, clamp,
                                                                 params.overflow_wrap);
         }

@@ -5,6 +5,7 @@
 #include "ai/content.hpp"
 #include "headless/components/text_input/text_input_renderer.hpp"
 #include "language_model.hpp"
+#include "scheduler/channel.hpp"
 #include "services.hpp"
 #include "vovud-ai-chat/xai/content.hpp"
 #include "vovud-ai-chat/xai/response.hpp"
@@ -178,10 +179,97 @@ bool carries_content(const ai::ProviderResponse& response)
     return false;
 }
 
-// Streams the reply into the message, saving its content and provider id
-// after every item. With `replace`, the message keeps its previous reply,
-// provider id included, until the first item that carries content, so a
-// stream that fails before that leaves the old reply in place.
+// How long a received chunk may stay only in memory: a kill loses at most
+// this much of a reply.
+constexpr rizu::Duration save_interval = std::chrono::milliseconds(250);
+
+// What the stream reader hands to the main thread.
+struct StreamEvent {
+    enum class Kind : std::uint8_t { Item, Failed, Ended, SaveDue };
+    Kind kind = Kind::Ended;
+    ai::ProviderResponse response;
+    std::size_t lost_files = 0;
+    std::optional<xstd::Error> error;
+};
+using StreamEvents = rizu::mpsc::Sender<StreamEvent>;
+
+// Reads the provider stream on the runtime and writes each item's files
+// there, so the main thread only applies finished items.
+rizu::Task<void> read_reply(std::unique_ptr<xai::ReplyItems> stream, StreamEvents out, Services services)
+{
+    for (;;) {
+        auto awaited_next = stream->next();
+        auto item = co_await awaited_next;
+        if (!item) {
+            out.send(StreamEvent{.kind = StreamEvent::Kind::Ended});
+            co_return;
+        }
+        if (!*item) {
+            out.send(StreamEvent{.kind = StreamEvent::Kind::Failed, .error = std::move(item->error())});
+            co_return;
+        }
+        StreamEvent event{.kind = StreamEvent::Kind::Item, .response = std::move(**item)};
+        auto awaited_files = xai::response::compute_response_content(event.response, services.http,
+                                                                     services.runtime, services.files_dir);
+        event.lost_files = co_await awaited_files;
+        XLOG_DEBUG(language_target, "response_next, provider_message_id={}",
+                   event.response.provider_message_id ? event.response.provider_message_id->view() : "None");
+        if (!out.send(std::move(event)))
+            co_return;
+    }
+}
+
+rizu::Task<void> save_due_after(rizu::BackgroundExecutor background, rizu::Duration delay, StreamEvents out)
+{
+    auto awaited_timer = background.timer(delay);
+    co_await awaited_timer;
+    out.send(StreamEvent{.kind = StreamEvent::Kind::SaveDue});
+}
+
+// The message as shown but not yet stored. Should the reply task be dropped
+// (the reply stopped), what was shown is still written.
+struct UnsavedReply {
+    Services services;
+    std::int64_t message_id = 0;
+    Snapshot snapshot;
+    bool dirty = false;
+
+    UnsavedReply(Services s, std::int64_t id) : services(std::move(s)), message_id(id) {}
+    UnsavedReply(const UnsavedReply&) = delete;
+    UnsavedReply& operator=(const UnsavedReply&) = delete;
+    ~UnsavedReply()
+    {
+        if (dirty && snapshot)
+            (void)save_message(services, message_id, std::move(snapshot->first), std::move(snapshot->second));
+    }
+};
+
+// Appends `next` to `into` when both are plain text: applying the two one
+// after the other gives the same message.
+bool merge_text(ai::ProviderResponse& into, const ai::ProviderResponse& next)
+{
+    if (!into.content || !next.content)
+        return false;
+    const auto* a = into.content->as_text();
+    const auto* b = next.content->as_text();
+    if (!a || !b)
+        return false;
+    std::string joined;
+    joined.reserve(a->size() + b->size());
+    joined.append(a->view()).append(b->view());
+    into.content = ai::Content(SharedString(std::move(joined)));
+    if (next.provider_message_id)
+        into.provider_message_id = next.provider_message_id;
+    return true;
+}
+
+// Streams the reply into the message. The stream is read off the main
+// thread; everything that arrived while the main thread was busy (a frame)
+// is applied as one update. The content and provider id are stored at most
+// every `save_interval` and once more at the end. With `replace`, the
+// message keeps its previous reply, provider id included, until the first
+// item that carries content, so a stream that fails before that leaves the
+// old reply in place.
 rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message_id, xai::LanguageRequest request,
                                             bool replace)
 {
@@ -191,51 +279,102 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
     auto opened = co_await awaited_2;
     if (!opened)
         co_return std::unexpected(std::move(opened.error()));
-    auto stream = std::move(*opened);
+    auto [events_out, events] = rizu::mpsc::unbounded<StreamEvent>();
+    // Dropped with this frame: a stopped reply stops reading.
+    auto reader = r.services.runtime->spawn(read_reply(std::move(*opened), events_out, r.services));
+    const auto background = r.cx.background_executor();
+    std::optional<rizu::Task<void>> save_timer;
+    UnsavedReply unsaved(r.services, message_id);
+    // None before the first write, which goes out at once.
+    std::optional<rizu::Instant> last_save;
     bool waiting = replace;
     bool applied = false;
     std::optional<SharedString> held_id;
     std::size_t lost_files = 0;
-    for (;;) {
-        auto item = co_await stream->next();
-        if (!item)
+
+    // Starts a store write of the snapshot; the write is posted at once.
+    auto begin_save = [&] {
+        unsaved.dirty = false;
+        last_save = background.now();
+        return save_message(r.services, message_id, unsaved.snapshot->first, unsaved.snapshot->second);
+    };
+
+    for (bool ended = false; !ended;) {
+        auto awaited_3 = events.recv();
+        auto first = co_await awaited_3;
+        if (!first)
             break;
-        if (!*item)
-            co_return std::unexpected(std::move(item->error()));
-        auto response = std::move(**item);
-        auto awaited_3 = xai::response::compute_response_content(response, r.services.http, r.services.runtime,
-                                                                        r.services.files_dir);
-        lost_files += co_await awaited_3;
-        XLOG_DEBUG(language_target, "response_next, provider_message_id={}",
-                   response.provider_message_id ? response.provider_message_id->view() : "None");
-        if (waiting && !carries_content(response)) {
-            if (response.provider_message_id)
-                held_id = response.provider_message_id;
-            continue;
-        }
-        if (waiting && !response.provider_message_id)
-            response.provider_message_id = held_id;
-        XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
-            if (waiting) {
-                if (auto message = Thread::find_message(app, r.thread, message_id))
-                    message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
+        std::vector<ai::ProviderResponse> batch;
+        std::optional<xstd::Error> failure;
+        for (auto event = std::move(first); event; event = events.try_recv()) {
+            switch (event->kind) {
+            case StreamEvent::Kind::SaveDue:
+                save_timer.reset();
+                continue;
+            case StreamEvent::Kind::Ended:
+                ended = true;
+                continue;
+            case StreamEvent::Kind::Failed:
+                failure = std::move(event->error);
+                ended = true;
+                continue;
+            case StreamEvent::Kind::Item:
+                break;
             }
-            Thread::apply_response(app, r.thread, message_id, response);
-            app.notify(r.thread.entity_id());
-            return snapshot_of(app, r.thread, message_id);
-        }));
-        waiting = false;
-        applied = true;
-        if (snapshot) {
-            auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
+            lost_files += event->lost_files;
+            auto& response = event->response;
+            if (waiting && batch.empty() && !carries_content(response)) {
+                if (response.provider_message_id)
+                    held_id = response.provider_message_id;
+                continue;
+            }
+            if (waiting && batch.empty() && !response.provider_message_id)
+                response.provider_message_id = held_id;
+            if (batch.empty() || !merge_text(batch.back(), response))
+                batch.push_back(std::move(response));
+        }
+        if (!batch.empty()) {
+            XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
+                if (waiting) {
+                    if (auto message = Thread::find_message(app, r.thread, message_id))
+                        message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
+                }
+                for (const auto& response : batch)
+                    Thread::apply_response(app, r.thread, message_id, response);
+                app.notify(r.thread.entity_id());
+                return snapshot_of(app, r.thread, message_id);
+            }));
+            waiting = false;
+            applied = true;
+            unsaved.snapshot = std::move(snapshot);
+            unsaved.dirty = unsaved.snapshot.has_value();
+        }
+        if (failure) {
+            // What arrived before the failure stays stored.
+            if (unsaved.dirty) {
+                auto saving = begin_save();
+                (void)co_await saving;
+            }
+            co_return std::unexpected(std::move(*failure));
+        }
+        if (ended || !unsaved.dirty)
+            continue;
+        const auto since = last_save ? background.now() - *last_save : save_interval;
+        if (since >= save_interval) {
+            auto saving = begin_save();
             auto saved = co_await saving;
             if (!saved)
                 co_return not_saved(std::move(saved.error()));
+        } else if (!save_timer) {
+            save_timer = background.spawn(save_due_after(background, save_interval - since, events_out));
         }
     }
+    save_timer.reset();
     XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) { return snapshot_of(app, r.thread, message_id); }));
-    if (snapshot && applied) {
-        auto saving = save_message(r.services, message_id, std::move(snapshot->first), std::move(snapshot->second));
+    unsaved.snapshot = std::move(snapshot);
+    unsaved.dirty = false;
+    if (unsaved.snapshot && applied) {
+        auto saving = begin_save();
         auto saved = co_await saving;
         if (!saved)
             co_return not_saved(std::move(saved.error()));

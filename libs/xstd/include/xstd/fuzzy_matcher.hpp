@@ -31,6 +31,12 @@ namespace xstd {
 
 class FuzzyMatcher {
 public:
+    // The table costs pattern × text per text, on the thread that searches:
+    // a pattern is cut to its first 256 characters and only the first 1024
+    // characters of a text are compared.
+    static constexpr std::size_t max_pattern_chars = 256;
+    static constexpr std::size_t max_text_chars = 1024;
+
     explicit FuzzyMatcher(std::string_view pattern);
 
     // No value when the text does not match. The empty pattern matches every

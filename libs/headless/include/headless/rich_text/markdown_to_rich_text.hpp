@@ -8,6 +8,8 @@
 // HTML in the markdown goes through `compute_html`. A pure function of the
 // text, callable from any thread.
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +19,35 @@ namespace headless::rich_text {
 
 // Never fails: every text is markdown.
 std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown);
+
+// The records of a text that grows at its end, as a reply does while it
+// streams in: the records of the top-level blocks that appended text cannot
+// change are kept, and only the open tail is parsed again, so the work per
+// update follows the tail, not the whole text. Every update gives the same
+// records as `markdown_to_rich_text`; a text that does not extend the last
+// one is parsed whole. Kept records keep their identity (a code block's span
+// layout stays the same cell). Used from one thread at a time.
+class IncrementalMarkdown {
+public:
+    IncrementalMarkdown();
+    ~IncrementalMarkdown();
+    IncrementalMarkdown(IncrementalMarkdown&&) noexcept;
+    IncrementalMarkdown& operator=(IncrementalMarkdown&&) noexcept;
+
+    const std::vector<RichTextMarkup>& update(std::string_view markdown);
+    const std::vector<RichTextMarkup>& records() const { return m_records; }
+    // The source offset the last update parsed from: 0 for a whole parse.
+    std::size_t reparsed_from() const { return m_reparsed_from; }
+
+private:
+    struct Blocks;
+    std::size_t restart_point(std::string_view markdown) const;
+
+    std::string m_text;
+    std::vector<RichTextMarkup> m_records;
+    std::unique_ptr<Blocks> m_blocks;
+    std::size_t m_reparsed_from = 0;
+};
 
 // Links found in plain text: web addresses that carry a scheme, and e-mail
 // addresses whose domain holds a dot. Ranges are byte offsets into `text`.

@@ -2,12 +2,14 @@
 
 // A piece of source code with syntax highlighting: a header row with the
 // language's label (and an optional trailing element from the caller) above a
-// body holding the highlighted code. A builder value rendered once per frame
-// that keeps nothing between frames: every render parses and highlights the
-// code again under the syntax manager's current code theme, so a theme change
-// shows on the next frame. Main thread only.
+// body holding the highlighted code. A builder value rendered once per frame;
+// the highlight of a text is computed once per text, language and code theme
+// and then reused, so a theme change still shows on the next frame. Main
+// thread only.
 
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include <rizu/components/span/span_layout.hpp>
 #include <rizu/element.hpp>
@@ -17,7 +19,19 @@
 
 #include "syntax/language.hpp"
 
+namespace syntax {
+class SyntaxManager;
+struct StyledSegment;
+} // namespace syntax
+
 namespace headless {
+
+// The styled segments of `code` under the manager's current code theme, as
+// `syntax::highlight` gives them, from a cache of recent texts kept per
+// thread. Null while the highlighters are not built.
+std::shared_ptr<const std::vector<syntax::StyledSegment>> cached_highlight(const syntax::SyntaxManager& manager,
+                                                                          syntax::Language language,
+                                                                          const rizu::SharedString& code);
 
 class CodeBlock {
 public:

@@ -1,5 +1,9 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar_view.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
 #include <fmt/format.h>
 
 #include "ai-icons/ai_icon_element.hpp"
@@ -8,6 +12,8 @@
 #include "../button_tooltip.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
+#include "rizu/elements/callback_element.hpp"
+#include "rizu/window.hpp"
 #include "rizu/interactivity/interactive_element.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
@@ -75,6 +81,53 @@ AnyElement row_icon(App& app, const Entity<AppState>& app_state, const std::opti
     return icon_box(tabler_icons::tabler_icon(TablerIcon::Ai));
 }
 
+// A column of `count` rows of one height, `gap` apart, as tall as all of
+// them, that builds, lays out and paints only the rows inside the content
+// mask it is painted under (the scroll area's viewport). The first row's
+// height stands for every row's.
+AnyElement visible_rows(std::size_t count, rizu::Rems gap, std::function<AnyElement(std::size_t, App&)> row,
+                        Window& window, App& app)
+{
+    if (count == 0)
+        return rizu::div().into_any_element();
+    const float row_height =
+        row(0, app)
+            .measure({rizu::AvailableSpace::min_content(), rizu::AvailableSpace::min_content()}, window, app)
+            .height.value;
+    const float pitch = row_height + rizu::to_pixels(gap, window.rem_size()).value;
+    rizu::StyleRefinement style;
+    style.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    style.size.height = rizu::Length(rizu::Pixels(static_cast<float>(count) * pitch - (pitch - row_height)));
+    style.flex_shrink = 0;
+    using Rows = std::vector<AnyElement>;
+    return AnyElement::from(rizu::CallbackElement<Rows>(
+        std::move(style),
+        [count, pitch, row_height, row = std::move(row)](rizu::Bounds<rizu::Pixels> bounds, Window& w, App& a) {
+            Rows rows;
+            if (pitch <= 0)
+                return rows;
+            const auto mask = w.paint_context().content_mask().bounds;
+            const float top = mask.origin.y.value - bounds.origin.y.value;
+            const float bottom = top + mask.size.height.value;
+            const auto first = static_cast<std::size_t>(std::max(0.0f, std::floor(top / pitch)));
+            const auto end = std::min(count, static_cast<std::size_t>(std::max(0.0f, std::ceil(bottom / pitch))));
+            for (std::size_t ix = first; ix < end; ++ix) {
+                AnyElement element = row(ix, a);
+                element.prepaint_as_root(
+                    {bounds.origin.x, rizu::Pixels(bounds.origin.y.value + static_cast<float>(ix) * pitch)},
+                    {rizu::AvailableSpace::definite(bounds.size.width),
+                     rizu::AvailableSpace::definite(rizu::Pixels(row_height))},
+                    w, a);
+                rows.push_back(std::move(element));
+            }
+            return rows;
+        },
+        [](rizu::Bounds<rizu::Pixels>, Rows rows, Window& w, App& a) {
+            for (AnyElement& element : rows)
+                element.paint(w, a);
+        }));
+}
+
 AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChatWindowState>& window_state,
                           const Entity<AppState>& app_state)
 {
@@ -86,13 +139,15 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
         [&] { return PreviewListObservation{observe_conversation_previews(app, renderer, window_state)}; },
         "conversation_preview_vec_subscription");
 
-    std::vector<AnyElement> rows;
-    for (const auto& entry : renderer.read(app).conversation_previews) {
-        const auto& preview = entry.preview;
-        rows.push_back(ConversationPreviewButton(window_state, preview.id, preview.name,
-                                                 row_icon(app, app_state, preview.provider_id))
-                           .into_any_element());
-    }
+    // Rows are built only where the list shows them.
+    auto row = [renderer, window_state, app_state](std::size_t ix, App& app) {
+        const auto& preview = renderer.read(app).conversation_previews[ix].preview;
+        return ConversationPreviewButton(window_state, preview.id, preview.name,
+                                         row_icon(app, app_state, preview.provider_id))
+            .marks(preview.is_pinned.value_or(false), preview.is_temporary.value_or(false))
+            .into_any_element();
+    };
+    const std::size_t row_count = renderer.read(app).conversation_previews.size();
 
     Div root = rizu::div().debug_selector("AIChatSidebar").flex().flex_col().size_full();
     root.style() = theme.sidebar_colors(std::move(root.style()));
@@ -107,8 +162,7 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
                    .flex_col()
                    .px(rizu::DefiniteLength(rizu::rems(1)))
                    .pb(rizu::DefiniteLength(rizu::rems(1)))
-                   .gap(rizu::DefiniteLength(rizu::rems(0.25f)))
-                   .children(std::move(rows))
+                   .child(visible_rows(row_count, rizu::rems(0.25f), std::move(row), window, app))
                    .into_any_element());
     vovud_ui::TextField search(ElementId("AIChatSidebarSearchField"));
     (void)std::move(search.input())
@@ -183,19 +237,22 @@ Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<x
 }
 
 AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t id,
-                         const std::optional<SharedString>& name, std::optional<AnyElement>& icon)
+                         const std::optional<SharedString>& name, std::optional<AnyElement>& icon,
+                         std::optional<ConversationPreviewButton::Marks> marks)
 {
     const auto& state = window_state.read(app);
-    bool starred = false;
-    bool temporary = false;
-    for (const auto& handle : state.conversation_preview_vec_entity.read(app)) {
-        const auto& p = handle.read(app);
-        if (p.id == id) {
-            starred = p.is_pinned.value_or(false);
-            temporary = p.is_temporary.value_or(false);
-            break;
+    if (!marks) {
+        marks.emplace();
+        for (const auto& handle : state.conversation_preview_vec_entity.read(app)) {
+            const auto& p = handle.read(app);
+            if (p.id == id) {
+                marks = ConversationPreviewButton::Marks{p.is_pinned.value_or(false), p.is_temporary.value_or(false)};
+                break;
+            }
         }
     }
+    const bool starred = marks->starred;
+    const bool temporary = marks->temporary;
     const auto open_id = state.conversation.read(app).id;
     const bool selected = open_id != 0 && open_id == id;
     XLOG_DEBUG(button_target, "conversation_id={}, conversation={}", id, open_id);
@@ -251,9 +308,9 @@ rizu::AnyElement ConversationPreviewButton::into_any_element() &&
 {
     return rizu::AnyElement::from(headless::ComponentElement(
         sidebar_view::button_type_path,
-        [window_state = std::move(m_window_state), id = m_id, name = std::move(m_name),
-         icon = std::move(m_icon)](rizu::Window&, rizu::App& app) mutable {
-            return sidebar_view::render_button(app, window_state, id, name, icon);
+        [window_state = std::move(m_window_state), id = m_id, name = std::move(m_name), icon = std::move(m_icon),
+         marks = m_marks](rizu::Window&, rizu::App& app) mutable {
+            return sidebar_view::render_button(app, window_state, id, name, icon, marks);
         }));
 }
 

@@ -1,5 +1,8 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
 
+#include <cstdio>
+#include <unordered_set>
+
 #include <fmt/format.h>
 
 #include "headless/component_element.hpp"
@@ -8,6 +11,7 @@
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
 #include "rizu/div.hpp"
+#include "rizu/frame_timing.hpp"
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
@@ -70,7 +74,8 @@ using headless::rich_text::RichTextRenderer;
 
 // The view's rich text state: its renderer, and a subscription that gives
 // the renderer the message's markdown again whenever the message notifies,
-// so a streaming reply is parsed once per item and not once per frame.
+// so a streaming reply is parsed once per update and not once per frame;
+// only the reply's open tail is parsed again.
 rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::Message>& message,
                                                     std::string_view target, rizu::Window& window, rizu::App& app)
 {
@@ -79,7 +84,9 @@ rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::
     });
     (void)keyed_element_state<std::shared_ptr<rizu::Subscription>>(window, "message_subscription", [&] {
         return std::make_shared<rizu::Subscription>(
-            app.observe(message.entity_id(), [message, weak = renderer.downgrade(), target](rizu::App& app) {
+            app.observe(message.entity_id(), [message, weak = renderer.downgrade(), target,
+                                               parser = std::make_shared<headless::rich_text::IncrementalMarkdown>()](
+                                                  rizu::App& app) {
                 auto renderer = weak.upgrade();
                 if (!renderer)
                     return false;
@@ -87,7 +94,7 @@ rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::
                 XLOG_DEBUG(target, "markdown={}", view_debug_markdown(markdown));
                 if (markdown)
                     renderer->update(app, [&](RichTextRenderer& r, rizu::Context<RichTextRenderer>&) {
-                        r.set_rich_text(*markdown, headless::rich_text::markdown_to_rich_text(markdown->view()));
+                        r.set_rich_text(*markdown, parser->update(markdown->view()));
                     });
                 return true;
             }));
@@ -142,11 +149,26 @@ rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& 
     });
 }
 
+// With frame profiling on, the first build of a reply that has ended says
+// so: the conversation benchmark times a reply from its server's last chunk
+// to this line.
+void report_reply_shown(const xmodels::Message& m)
+{
+    if (m.async_status != AsyncStatus::Succeeded && m.async_status != AsyncStatus::Errored)
+        return;
+    if (!rizu::frame_profiling_enabled())
+        return;
+    static std::unordered_set<std::int64_t> reported;
+    if (reported.insert(m.id).second)
+        std::fprintf(stderr, "reply shown: %lld\n", static_cast<long long>(m.id));
+}
+
 rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, rizu::App& app)
 {
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
         const auto renderer = view_rich_text_state(self.inputs.entity, assistant_target, window, app);
+        report_reply_shown(m);
         auto markdown = message_markdown(m);
         XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
 

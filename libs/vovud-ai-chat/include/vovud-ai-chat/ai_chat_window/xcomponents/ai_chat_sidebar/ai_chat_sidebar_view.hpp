@@ -48,13 +48,27 @@ public:
     {
     }
 
+    // The row's marks as the caller already knows them; without, the row
+    // looks its preview up in the window's list.
+    ConversationPreviewButton&& marks(bool starred, bool temporary) &&
+    {
+        m_marks = Marks{starred, temporary};
+        return std::move(*this);
+    }
+
     rizu::AnyElement into_any_element() &&;
+
+    struct Marks {
+        bool starred = false;
+        bool temporary = false;
+    };
 
 private:
     rizu::Entity<xmodels::AIChatWindowState> m_window_state;
     std::int64_t m_id = 0;
     std::optional<rizu::SharedString> m_name;
     std::optional<rizu::AnyElement> m_icon;
+    std::optional<Marks> m_marks;
 };
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+
+namespace headless::rich_text {
+namespace {
+
+std::string incremental_forms(const std::vector<RichTextMarkup>& records)
+{
+    std::string out;
+    for (const RichTextMarkup& markup : records)
+        out += debug_form(markup) + "\n";
+    return out;
+}
+
+// Replies of the kinds models write, each with blocks that later lines can
+// still change (setext underlines, list items after blank lines, table
+// delimiter rows, unclosed fences, HTML blocks with blank lines inside).
+const char* const replies[] = {
+    "# Title\n\nSome *text* with a https://example.com link.\n\nSecond paragraph\n===\n\nThird.\n",
+    "Intro:\n\n```cpp\nint main() {\n\n    return 0;\n}\n```\n\nAfter the code.\n\n```\nunclosed\n\nstill code\n",
+    "1. one\n2. two\n\n3. three\n\n   continued item\n\n- other list\n- item\n\n10. ten\n\nplain\n",
+    "| a | b |\n|---|:-:|\n| 1 | 2 |\n| 3 | 4 |\n\nText after\n\n| x |\n| - |\n| y |\n",
+    "> quote line\nlazy line\n\n> second quote\n>\n> - item\n\nnot quoted\n\n---\n\n***\n",
+    "<div>\n\n*inside*\n\n</div>\n\n<!-- a comment\n\nspanning blank lines -->\n\n<pre>\n\ncode\n</pre>\n\nend\n",
+    "Para one\n\n    indented code\n\n    more code\n\nPara two with `code` and **bold\nacross** lines\n\n- a\n\n  b\n\nc\n",
+    "See [the docs][ref] here.\n\nMore text\n\n[ref]: https://example.com/docs\n\nEnd\n",
+    "Tabs\n\n\t- tabbed\n\n- \ttab after marker\n\n# Heading #\n\nText  \nhard break\n\n***bold italic*** ~~gone~~\n",
+    "Ünïcödé テキスト\n\n- 項目\n\n## 見出し\n\n本文 https://例え.jp/パス\n",
+};
+
+// Every prefix of every reply, fed one after the other as a stream does,
+// gives the records of a whole parse of that prefix.
+TEST(IncrementalMarkdown, EveryPrefixGivesTheRecordsOfAWholeParse)
+{
+    for (const char* reply : replies) {
+        const std::string text(reply);
+        for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
+            IncrementalMarkdown parser;
+            for (std::size_t n = 0; n <= text.size(); n = n == text.size() ? n + 1 : std::min(text.size(), n + step)) {
+                const std::string_view prefix = std::string_view(text).substr(0, n);
+                ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
+                    << "reply " << testing::PrintToString(text) << ", step " << step << ", prefix length " << n;
+            }
+        }
+    }
+}
+
+TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
+{
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + std::to_string(i) + " with *some* text.\n\n";
+    // The open paragraph's first line is complete: no appended text can
+    // make it continue the code block.
+    text += "```python\nprint(1)\n```\n\nThe last paragraph\nis still";
+    IncrementalMarkdown parser;
+    parser.update(text);
+    EXPECT_EQ(parser.reparsed_from(), 0u);
+    const CodeBlockTag* code = nullptr;
+    for (const auto& record : parser.records())
+        if (const auto* tag = std::get_if<RichTextTag>(&record))
+            if (const auto* c = std::get_if<CodeBlockTag>(tag))
+                code = c;
+    ASSERT_NE(code, nullptr);
+    const auto layout = code->span_layout;
+
+    text += " being written.";
+    parser.update(text);
+    EXPECT_EQ(parser.reparsed_from(), text.rfind("The last paragraph"));
+    EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)));
+    bool same_cell = false;
+    for (const auto& record : parser.records())
+        if (const auto* tag = std::get_if<RichTextTag>(&record))
+            if (const auto* c = std::get_if<CodeBlockTag>(tag))
+                same_cell = c->span_layout.shared_state() == layout.shared_state();
+    EXPECT_TRUE(same_cell) << "a closed code block keeps its span layout";
+}
+
+TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)
+{
+    IncrementalMarkdown parser;
+    parser.update("First paragraph\n\nSecond paragraph\n\nThird");
+    parser.update("Other\n\ntext");
+    EXPECT_EQ(parser.reparsed_from(), 0u);
+    EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text("Other\n\ntext")));
+}
+
+} // namespace
+} // namespace headless::rich_text
