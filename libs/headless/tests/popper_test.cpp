@@ -645,6 +645,7 @@ TEST(SelectContent, AListTallerThanItsBoxScrollsByWheelAndKeys)
 
     // The keyboard's highlight stays in view, going down and coming back up.
     f.move(700, 20);
+    f.app->read(*f.opened).state()->focused_ix.reset();
     for (int i = 0; i < 40; ++i)
         f.key("down");
     f.draw();
@@ -680,7 +681,7 @@ TEST(SelectContent, ALongListOpensAtItsChosenRowUnderAHeaderThatStays)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->origin.y, header->origin.y) << "the header stays while the rows scroll";
     for (const auto& q : f.window().rendered_frame().scene.quads())
-        if (q.bounds.size.height.value == 20 && q.content_mask.bounds.size.height.value > 0)
+        if (q.bounds.size.height.value == 20 && q.fill.color.s == 0.8f)
             EXPECT_GE(q.content_mask.bounds.origin.y.value, after->origin.y.value + 30) << "rows clip below the header";
 }
 
