@@ -16,7 +16,13 @@ rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<P
                                       rizu::ScrollHandle scroll, rizu::Div::ChildrenPrepainted on_rows,
                                       rizu::Window& window)
 {
-    box.style().max_size.height = rizu::Length(rizu::Pixels(0.75f * window.viewport_size().height.value));
+    // At most three quarters of the viewport; a caller's lower cap stays.
+    const float cap = 0.75f * window.viewport_size().height.value;
+    const std::optional<rizu::Length>& own = box.style().max_size.height;
+    const bool lower_own = own && !own->is_auto() && !own->definite().is_fraction() &&
+                           own->definite().absolute().to_pixels(window.rem_size()).value <= cap;
+    if (!lower_own)
+        box.style().max_size.height = rizu::Length(rizu::Pixels(cap));
     box.interactivity().hitbox_behavior = rizu::HitboxBehavior::BlockMouse;
     box.header = std::move(header);
     rizu::Div list;
