@@ -31,7 +31,6 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        std::filesystem::create_directories(data_dir() / "files");
         m_app->update([&](App& app) {
             app.set_global(theme::Theme::create(theme::ThemeOptions{}));
             app.set_global(xmodels::DataFolder{data_dir()});
