@@ -5,9 +5,14 @@
 #include <rizu/app.hpp>
 #include <xapp/app_release.hpp>
 #include <xcrash-reporter/crash_reporter.hpp>
+#include <xdirs/xdirs.hpp>
+#include <xlog/log.hpp>
 #include <xlog/xlog_init.hpp>
 
+#include <cstdio>
+
 #include "vovud-ai-chat/app/launch_app.hpp"
+#include "vovud-ai-chat/app/single_instance.hpp"
 #include "vovud-ai-chat/app_asset_manager.hpp"
 
 int main()
@@ -19,7 +24,34 @@ int main()
     rizu_app_runner::RunOptions options;
     if (auto icon = vovud_ai_chat::AppAssetManager::get("icons/app-icon-light.svg"))
         options.window_icon_svg = *icon;
-    const int status = rizu_app_runner::run_app(vovud_ai_chat::app::launch_app, options);
+    // One program per data folder: a later start brings the running one's
+    // window to the front and ends.
+    using vovud_ai_chat::app::SingleInstance;
+    auto instance = SingleInstance::claim(xdirs::data_dir());
+    if (!instance) {
+        XLOG_WARN("vovud_ai_chat", "running without the data folder's lock: {}", instance.error().to_string());
+    } else if (instance->role() == SingleInstance::Role::Second) {
+        auto asked = instance->ask_owner_to_activate();
+        if (!asked) {
+            std::fprintf(stderr, "Vovud AI Chat is already running on %s, and could not be reached: %s\n",
+                         xdirs::data_dir().c_str(), asked.error().to_string().c_str());
+            return 1;
+        }
+        if (*asked == SingleInstance::Role::Second) {
+            std::printf("Vovud AI Chat is already running on %s: its window was brought to the front.\n",
+                        xdirs::data_dir().c_str());
+            return 0;
+        }
+    }
+    const int status = rizu_app_runner::run_app(
+        [&instance](rizu::App& app) {
+            vovud_ai_chat::app::launch_app(app);
+            if (instance)
+                instance->serve(app);
+        },
+        options);
+    // The running program's requests end before crash reporting does.
+    instance = xstd::err("ended");
     xcrash_reporter::close_crash_reporting();
     return status;
 }

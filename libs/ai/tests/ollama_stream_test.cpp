@@ -66,6 +66,14 @@ TEST(OllamaReplyStream, OneItemPerChunkWithSplitRecordsKept)
     EXPECT_EQ(items, (std::vector<std::string>{"A", "BC", "", "D"}));
 }
 
+TEST(OllamaReplyStream, ABadRecordIsSkippedAloneAndAnUnreadableBodyFails)
+{
+    auto items = items_of({record("A") + record("\\udc00") + record("B"), "<html>\n</html>\n" + record("C")}, false);
+    EXPECT_EQ(items, (std::vector<std::string>{"AB", "C"}));
+    items = items_of({"<html><body>It works</body></html>\n"}, false);
+    EXPECT_EQ(items, (std::vector<std::string>{"", "!" + std::string(ai::ollama::unreadable_reply)}));
+}
+
 TEST(OllamaReplyStream, ReadFailureEndsWithAnErrorItem)
 {
     auto items = items_of({record("A")}, true);

@@ -61,12 +61,12 @@ TEST(OllamaGenerate, ReadsRecordsLineByLineAcrossChunks)
     EXPECT_EQ(texts(reader.push(record("C").substr(20))), "C|") << "a record split across chunks is kept";
 
     auto dropped = reader.push(record("D") + record("E", R"(,"eval_count":-1)") + record("F"));
-    EXPECT_EQ(texts(dropped), "D|") << "the bad record and the rest of its chunk are dropped";
+    EXPECT_EQ(texts(dropped), "D|F|") << "only the bad record is dropped";
     EXPECT_EQ(texts(reader.push(record("G"))), "G|");
 
     auto shared_line = reader.push(record("I]}").substr(0, record("I]}").size() - 1) + " " + record("J"));
     EXPECT_EQ(texts(shared_line), "I]}|J|") << "two records on one line separated by a blank";
-    EXPECT_EQ(texts(reader.push(record("K") + "5 " + record("L"))), "K|") << "a value that is no record ends the chunk";
+    EXPECT_EQ(texts(reader.push(record("K") + "5 " + record("L"))), "K|L|") << "a value that is no record is skipped";
 
     auto last = reader.push(R"({"model":"m","created_at":"t","response":"H","done":true,"thinking":null,"context":[1,-2]})");
     EXPECT_TRUE(last.empty());

@@ -126,6 +126,43 @@ TEST(Caret, BlinksAfter300ThenEvery500AndIgnoresStaleSteps)
     EXPECT_FALSE(f.r().cursor.borrow()->is_visible);
 }
 
+// Each blink switches the caret in the frame already drawn and presents it
+// again: the tree is not laid out, prepainted or painted per blink.
+TEST(Caret, BlinksWithoutDrawingTheWindowAgain)
+{
+    InputFixture f;
+    f.type("a");
+    f.draw();
+    ASSERT_TRUE(f.test_window->simulate_request_frame());
+    const std::uint64_t frames = f.window().frame_count();
+    auto presented_carets = [&] {
+        std::size_t n = 0;
+        for (const Quad& q : f.test_window->presented.back())
+            if (q.bounds.size.width == ScaledPixels(2) && q.fill.color.a == 1.0f && q.fill.color.s > 0.5f)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(presented_carets(), 1u);
+    const std::size_t presents = f.test_window->presented.size();
+    f.advance(std::chrono::milliseconds(310));
+    for (int blink = 0; blink < 6; ++blink) {
+        if (blink > 0)
+            f.advance(std::chrono::milliseconds(500));
+        f.test_window->simulate_request_frame();
+        EXPECT_EQ(presented_carets(), blink % 2 == 0 ? 0u : 1u) << "blink " << blink;
+    }
+    EXPECT_EQ(f.window().frame_count(), frames);
+    EXPECT_EQ(f.test_window->presented.size(), presents + 6) << "one present per blink";
+    // Requests between blinks find nothing to do.
+    f.test_window->simulate_request_frame();
+    f.test_window->simulate_request_frame();
+    EXPECT_EQ(f.test_window->presented.size(), presents + 6);
+
+    // A frame drawn for another reason keeps the caret's phase.
+    f.draw();
+    EXPECT_EQ(caret_quads(f), 1u) << "shown after an even number of blinks";
+}
+
 TEST(Caret, RightAlignedCaretSitsInsideTheEnd)
 {
     InputFixture f(false, [](headless::TextInputProps& p) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <rizu/interactivity/interactive_element.hpp>
 
 #include "headless/actions.hpp"
@@ -560,6 +562,184 @@ TEST(SelectContent, RowClickRunsItsCallbackOnceAndCloses)
     g.draw();
     EXPECT_EQ((*g.setup.clicks)[2], 0);
     EXPECT_EQ(g.overlay_count(), 1u);
+}
+
+// 60 rows of 20 px, each its own colour, under a trigger near the top: the
+// box holds at most 450 of the 1200 px.
+struct LongList {
+    std::optional<std::size_t> selected;
+    std::shared_ptr<std::function<AnyElement(const std::shared_ptr<headless::SelectContentState>&, Window&, App&)>>
+        header;
+    static Hsla row_color(std::size_t i) { return Hsla{float(i) / 100.0f, 0.8f, 0.4f, 1}; }
+
+    std::optional<Entity<headless::SelectContent>> operator()(App& app) const
+    {
+        auto content = headless::SelectContent::create(app);
+        auto state = app.read(content).state();
+        state->selected_ix = selected;
+        state->header = header;
+        for (std::size_t i = 0; i < 60; ++i) {
+            headless::SelectItem item(ElementId(SharedString("row"), std::uint64_t(i)));
+            item.style = std::vector<StyleFn>{[i](StyleRefinement s) {
+                s.size.width = Length(Pixels(200));
+                s.size.height = Length(Pixels(20));
+                s.background = Background(row_color(i));
+                return s;
+            }};
+            state->items.push_back(headless::SelectRow::of(std::move(item)));
+        }
+        return content;
+    }
+};
+
+struct LongListFixture : RootFixture<headless::SelectContent> {
+    explicit LongListFixture(LongList list)
+        : RootFixture<headless::SelectContent>(list, [] {
+              headless::PopperAnchor a = below();
+              return a;
+          }())
+    {
+    }
+    // The rows drawn whole inside their clip, by index.
+    std::vector<std::size_t> whole_rows()
+    {
+        std::vector<std::size_t> out;
+        for (const auto& q : window().rendered_frame().scene.quads()) {
+            const float top = q.bounds.origin.y.value, bottom = top + q.bounds.size.height.value;
+            const auto& m = q.content_mask.bounds;
+            const float clip_top = m.origin.y.value, clip_bottom = clip_top + m.size.height.value;
+            if (q.bounds.size.height.value != 20 || top < clip_top || bottom > clip_bottom)
+                continue;
+            for (std::size_t i = 0; i < 60; ++i)
+                if (q.fill.color == LongList::row_color(i))
+                    out.push_back(i);
+        }
+        std::ranges::sort(out);
+        return out;
+    }
+};
+
+TEST(SelectContent, AListTallerThanItsBoxScrollsByWheelAndKeys)
+{
+    LongListFixture f(LongList{});
+    f.click(250, 220);
+    f.draw();
+    auto rows = f.whole_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), 0u);
+    EXPECT_LE(rows.size(), 450u / 20u) << "the box is at most three quarters of the window high";
+    EXPECT_GE(rows.size(), 10u);
+    EXPECT_LT(rows.back(), 59u);
+
+    // The wheel reaches the last row.
+    for (int i = 0; i < 10; ++i)
+        f.wheel(250, 300, -200);
+    f.draw();
+    rows = f.whole_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back(), 59u);
+    for (int i = 0; i < 10; ++i)
+        f.wheel(250, 300, 200);
+    f.draw();
+    EXPECT_EQ(f.whole_rows().front(), 0u);
+
+    // The keyboard's highlight stays in view, going down and coming back up.
+    f.move(700, 20);
+    f.app->read(*f.opened).state()->focused_ix.reset();
+    for (int i = 0; i < 40; ++i)
+        f.key("down");
+    f.draw();
+    EXPECT_EQ(f.app->read(*f.opened).state()->focused_ix, 39u);
+    rows = f.whole_rows();
+    EXPECT_TRUE(std::ranges::find(rows, 39u) != rows.end()) << "row 39 is in view";
+    for (int i = 0; i < 39; ++i)
+        f.key("up");
+    f.draw();
+    rows = f.whole_rows();
+    EXPECT_TRUE(std::ranges::find(rows, 0u) != rows.end()) << "row 0 is in view again";
+}
+
+TEST(SelectContent, ALongListOpensAtItsChosenRowUnderAHeaderThatStays)
+{
+    const Hsla header_color{0.95f, 1, 0.5f, 1};
+    LongList list{.selected = 50};
+    list.header = std::make_shared<
+        std::function<AnyElement(const std::shared_ptr<headless::SelectContentState>&, Window&, App&)>>(
+        [header_color](const std::shared_ptr<headless::SelectContentState>&, Window&, App&) {
+            return colored(200, 30, header_color).into_any_element();
+        });
+    LongListFixture f(list);
+    f.click(250, 220);
+    f.draw();
+    const auto rows = f.whole_rows();
+    EXPECT_TRUE(std::ranges::find(rows, 50u) != rows.end()) << "the chosen row is in view";
+    const auto header = quad_of(f, header_color);
+    ASSERT_TRUE(header);
+    f.wheel(250, 400, -100);
+    f.draw();
+    const auto after = quad_of(f, header_color);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->origin.y, header->origin.y) << "the header stays while the rows scroll";
+    for (const auto& q : f.window().rendered_frame().scene.quads())
+        if (q.bounds.size.height.value == 20 && q.fill.color.s == 0.8f)
+            EXPECT_GE(q.content_mask.bounds.origin.y.value, after->origin.y.value + 30) << "rows clip below the header";
+}
+
+// Rows 0 and 2 enabled, row 1 disabled, 20 px each, below a header that
+// tracks the menu's focus handle as a search field does.
+TEST(MenuContent, ADisabledRowTakesThePointersHighlightAndAHeaderKeepsTheKeyboard)
+{
+    auto clicks = std::make_shared<std::vector<int>>(3, 0);
+    auto make = [clicks](App& app) {
+        auto content = headless::MenuContent::create(app);
+        auto state = app.read(content).state();
+        const FocusHandle focus = app.read(content).popper_state()->focus_handle;
+        state->header = std::make_shared<
+            std::function<AnyElement(const std::shared_ptr<headless::MenuContentState>&, Window&, App&)>>(
+            [focus](const std::shared_ptr<headless::MenuContentState>&, Window&, App&) {
+                Div field = colored(200, 30, other_color);
+                std::move(field).track_focus(focus);
+                return field.into_any_element();
+            });
+        for (int i = 0; i < 3; ++i) {
+            headless::MenuItem item(ElementId(SharedString("item"), std::uint64_t(i)));
+            item.disabled = i == 1;
+            item.style = std::vector<StyleFn>{[](StyleRefinement s) {
+                s.size.width = Length(Pixels(200));
+                s.size.height = Length(Pixels(20));
+                return s;
+            }};
+            item.on_click =
+                std::make_shared<std::function<void(Window&, App&)>>([clicks, i](Window&, App&) { ++(*clicks)[i]; });
+            state->items.push_back(headless::MenuRow::of(std::move(item)));
+        }
+        return std::optional(content);
+    };
+    RootFixture<headless::MenuContent> f(make, below());
+    f.click(250, 220);
+    const FocusId field = f.content_focus();
+    ASSERT_EQ(f.focused(), field);
+    auto focused_ix = [&] { return f.app->read(*f.opened).state()->focused_ix; };
+    auto row_y = [](int i) { return 245.0f + 30 + 20 * i + 10; };
+    f.move(250, row_y(1));
+    f.draw();
+    EXPECT_EQ(focused_ix(), 1u) << "the pointer highlights a disabled row";
+    f.key("down");
+    EXPECT_EQ(focused_ix(), 2u) << "and the keys go on from there";
+    EXPECT_EQ(f.focused(), field) << "the keys leave the keyboard in the header";
+    f.move(250, row_y(0));
+    f.draw();
+    EXPECT_EQ(focused_ix(), 0u);
+    EXPECT_EQ(f.focused(), field) << "so does the pointer";
+    f.click(250, row_y(1));
+    f.draw();
+    EXPECT_EQ(*clicks, (std::vector<int>{0, 0, 0})) << "a disabled row takes no click";
+    EXPECT_EQ(f.overlay_count(), 1u);
+    f.key("down");
+    f.key("enter");
+    f.draw();
+    EXPECT_EQ(*clicks, (std::vector<int>{0, 0, 1})) << "enter in the header picks the highlighted row";
+    EXPECT_EQ(f.overlay_count(), 0u);
 }
 
 TEST(MenuContent, KeysAndPickLikeASelect)

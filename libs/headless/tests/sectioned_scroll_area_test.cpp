@@ -80,6 +80,29 @@ TEST(AsyncPattern, ShowsEachFrameFor150MsInALoop)
     }
 }
 
+// Driven by frame requests at 60 a second for 1.5 s, as a display would ask:
+// the spinner is drawn once per step, not at every request.
+TEST(AsyncPattern, AsksForFramesOnlyAtItsStepRate)
+{
+    ComponentFixture f;
+    f.build = [&](Window&, App&) {
+        headless::AsyncPattern pattern;
+        pattern.frames = headless::braille_spinner_frames();
+        return std::move(pattern).into_any_element();
+    };
+    f.draw();
+    const std::uint64_t before = f.window().frame_count();
+    for (int tick = 0; tick < 90; ++tick) {
+        f.dispatcher.run_until_parked();
+        f.dispatcher.advance_clock(std::chrono::microseconds(16'667));
+        f.dispatcher.run_until_parked();
+        f.test_window->simulate_request_frame();
+    }
+    const std::uint64_t drawn = f.window().frame_count() - before;
+    EXPECT_GE(drawn, 9u);
+    EXPECT_LE(drawn, 11u) << "one frame per 150 ms step";
+}
+
 } // namespace
 } // namespace headless_test
 

@@ -98,6 +98,15 @@ struct UiFixture {
         up(x, y, button);
         draw();
     }
+    void wheel(float x, float y, float dy)
+    {
+        move(x, y);
+        ScrollWheelEvent event;
+        event.position = {Pixels(x), Pixels(y)};
+        event.delta = ScrollDelta::pixels({Pixels(0), Pixels(dy)});
+        test_window->simulate_input(std::move(event));
+        draw();
+    }
     void key(std::string_view keystroke)
     {
         test_window->simulate_input(KeyDownEvent{*Keystroke::parse(keystroke)});

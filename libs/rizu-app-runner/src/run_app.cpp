@@ -46,6 +46,11 @@ int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options
     }
     auto app = rizu::App::create(platform);
     app->run(std::move(launch));
+    // The loop has ended and the quit hooks have had their time. Tasks the
+    // application still has queued (an update check, a reply) must not run
+    // while it and the platform are torn down.
+    app->foreground_executor().close();
+    app->background_executor().close();
     app.reset();
     platform.reset();
     return 0;

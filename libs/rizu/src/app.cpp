@@ -60,6 +60,10 @@ std::shared_ptr<App> App::create(std::shared_ptr<Platform> platform)
 
 App::~App()
 {
+    // Runnables still queued belong to a dead application: the dispatchers
+    // drop them unrun (their tasks' handles are released into no table).
+    m_foreground.close();
+    m_background.close();
     // Entity values go first (the map is the last member); windows and globals
     // hold handles that would otherwise be released into a live table.
     m_windows.clear();

@@ -119,9 +119,13 @@ AnyEntity::AnyEntity(EntityId id, TypeId type, std::weak_ptr<EntityCountTable> t
 AnyEntity::AnyEntity(const AnyEntity& other)
     : m_id(other.m_id), m_type(other.m_type), m_table(other.m_table)
 {
+    // A copy made after the application went (a task dropped at quit, a
+    // handle already released) is a released handle, like its source.
     auto strong = m_table.lock();
-    if (!strong)
-        xstd::panic("entity count table was released");
+    if (!strong) {
+        m_table.reset();
+        return;
+    }
     strong->increment(m_id);
     m_handle_id = strong->handle_created(m_id);
 }

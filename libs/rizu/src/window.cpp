@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include <fmt/chrono.h>
 #include <xlog/log.hpp>
@@ -168,6 +169,98 @@ void Window::request_animation_frame()
     EntityId view = m_rendered_views.back();
     XLOG_DEBUG(animation_target, "entity_id={}", view.as_u64());
     on_next_frame([view](Window&, App& app) { app.notify(view); });
+}
+
+namespace {
+
+Task<void> notify_after(AsyncApp async, Duration delay, EntityId view)
+{
+    co_await async.background_executor().timer(delay);
+    auto notified = async.update([&](App& app) { app.notify(view); });
+    if (!notified)
+        XLOG_ERROR(animation_target, "{}", notified.error().to_string());
+}
+
+} // namespace
+
+void Window::request_animation_frame_after(Duration delay, App& app)
+{
+    if (m_rendered_views.empty())
+        xstd::panic("request_animation_frame outside drawing");
+    const EntityId view = m_rendered_views.back();
+    const Instant now = app.background_executor().now();
+    const Instant due = now + delay;
+    if (m_animation_timers.size() > 64)
+        absl::erase_if(m_animation_timers, [&](const auto& entry) { return entry.second <= now; });
+    auto [it, inserted] = m_animation_timers.try_emplace(view, due);
+    if (!inserted) {
+        if (it->second > now && it->second <= due)
+            return;
+        it->second = due;
+    }
+    XLOG_DEBUG(animation_target, "entity_id={} after={}", view.as_u64(), debug_duration(delay));
+    app.spawn([&](AsyncApp async) { return notify_after(std::move(async), delay, view); }).detach();
+}
+
+namespace {
+
+void show_blinking_quad(const BlinkingQuad& blinking, Quad& quad)
+{
+    quad.fill = blinking.shown ? blinking.quad.fill : Fill::solid(Hsla{0, 0, 0, 0});
+    quad.border_color = blinking.shown ? blinking.quad.border_color : Hsla{0, 0, 0, 0};
+}
+
+// The scene moved its quads when it sorted them: find each blinking quad by
+// what it looks like, then show it as it is now.
+void place_blinking_quads(Frame& frame)
+{
+    auto& quads = frame.scene.quads_in_place();
+    for (BlinkingQuad& blinking : frame.blinking_quads) {
+        blinking.index.reset();
+        for (std::size_t i = 0; i < quads.size(); ++i) {
+            const Quad& q = quads[i];
+            if (q.bounds == blinking.quad.bounds && std::memcmp(&q.fill, &blinking.quad.fill, sizeof(Fill)) == 0) {
+                blinking.index = i;
+                break;
+            }
+        }
+        if (!blinking.index)
+            continue;
+        blinking.shown = (*blinking.visible)();
+        show_blinking_quad(blinking, quads[*blinking.index]);
+    }
+}
+
+} // namespace
+
+void Window::paint_blinking_quad(const QuadRequest& request, std::function<bool()> visible)
+{
+    const std::size_t before = m_next->scene.quads().size();
+    paint_context().paint_quad(request);
+    // Clipped away: nothing to blink.
+    if (m_next->scene.quads().size() == before)
+        return;
+    m_next->blinking_quads.push_back(BlinkingQuad{
+        m_next->scene.quads().back(), std::make_shared<const std::function<bool()>>(std::move(visible)), true, {}});
+}
+
+bool Window::show_blinking_quads()
+{
+    bool changed = false;
+    auto& quads = m_rendered->scene.quads_in_place();
+    for (BlinkingQuad& blinking : m_rendered->blinking_quads) {
+        if (!blinking.index || *blinking.index >= quads.size())
+            continue;
+        const bool shown = (*blinking.visible)();
+        if (shown == blinking.shown)
+            continue;
+        blinking.shown = shown;
+        show_blinking_quad(blinking, quads[*blinking.index]);
+        changed = true;
+    }
+    if (changed)
+        *m_needs_present = true;
+    return changed;
 }
 
 // --- activation and bounds ---
@@ -426,6 +519,7 @@ void Window::finish_frame()
             m_next->element_states.insert_or_assign(std::move(node.key()), std::move(node.mapped()));
     }
     m_next->scene.finish();
+    place_blinking_quads(*m_next);
 }
 
 void Window::notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
@@ -577,6 +671,7 @@ PrepaintIndex Window::prepaint_index()
 PaintIndex Window::paint_index()
 {
     return PaintIndex{m_next->scene.len(),
+                      m_next->blinking_quads.size(),
                       m_next->mouse_listeners.size(),
                       m_next->input_handlers.size(),
                       m_next->cursor_styles.size(),
@@ -690,6 +785,11 @@ void Window::reuse_paint(IndexRange<PaintIndex> range)
 
     check_range(s.scene, e.scene, from.scene.len());
     to.scene.replay(s.scene, e.scene, from.scene);
+
+    // The scene replays each quad as painted, shown.
+    check_range(s.blinking_quads, e.blinking_quads, from.blinking_quads.size());
+    for (std::size_t i = s.blinking_quads; i < e.blinking_quads; ++i)
+        to.blinking_quads.push_back(BlinkingQuad{from.blinking_quads[i].quad, from.blinking_quads[i].visible, true, {}});
 }
 
 // --- element state ---

@@ -90,7 +90,11 @@ void blink_step(const TextCursorCell& cursor, rizu::EntityId entity, std::uint64
         state->is_visible = !state->is_visible;
         next_epoch = ++state->epoch;
     }
-    app.notify(entity);
+    // The caret is a blinking quad of the drawn frames: switching it there
+    // is all a blink needs, not a new frame of the entity's view.
+    for (const rizu::WindowHandle& handle : app.windows())
+        if (rizu::Window* window = app.window(handle.id))
+            window->show_blinking_quads();
     text_cursor_impl::spawn_blink(cursor, entity, next_epoch, app, blink_interval, false);
 }
 
@@ -121,7 +125,7 @@ void TextCursor::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds
     XLOG_DEBUG(text_cursor_impl::element_target, "parent_position={}", state->parent_position);
     XLOG_DEBUG(text_cursor_impl::element_target, "position_height={} {}", state->position, state->height);
     XLOG_DEBUG(text_cursor_impl::element_target, "text_align={}", state->text_align);
-    if (!state->is_visible || !state->is_parent_focused || state->is_parent_disabled)
+    if (!state->is_parent_focused || state->is_parent_disabled)
         return;
     float x = state->parent_position.x.value + state->position.x.value;
     // Right-aligned text ends at the edge: the caret steps inside it.
@@ -129,7 +133,10 @@ void TextCursor::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds
         x -= 2;
     const float y = state->parent_position.y.value + state->position.y.value;
     rizu::Bounds<Pixels> bounds{{Pixels(x), Pixels(y)}, {Pixels(2), state->height}};
-    window.paint_context().paint_quad(rizu::fill_quad(bounds, rizu::Fill::solid(state->color)));
+    window.paint_blinking_quad(rizu::fill_quad(bounds, rizu::Fill::solid(state->color)), [cursor = m_state] {
+        auto s = cursor.borrow();
+        return s->is_visible && s->is_parent_focused && !s->is_parent_disabled;
+    });
 }
 
 } // namespace text

@@ -85,7 +85,7 @@ TEST_F(AppWindow, FirstStartOpensOneCentredWindowAndClosingItQuits)
     screenshot("first_start.png");
 
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // A dark desktop while the choice is System: the window and the code themes
@@ -104,7 +104,7 @@ TEST_F(AppWindow, ADarkDesktopTurnsTheWindowDark)
     EXPECT_NE(config_text().find(R"("app_theme_mode":null)"), std::string::npos) << config_text();
     screenshot("dark_desktop.png");
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
@@ -124,7 +124,7 @@ TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
                   std::string::npos)
             << config_text();
         send_close(ids[0]);
-        ASSERT_EQ(program->wait_exit(10s), 0) << program->output();
+        ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
     }
     auto program = start();
     const auto ids = find_windows();
@@ -135,7 +135,7 @@ TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
     EXPECT_EQ(g.x, 50);
     EXPECT_EQ(g.y, 60);
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // Temporary conversations are deleted when the window opens (left from an
@@ -165,14 +165,14 @@ TEST_F(AppWindow, TemporaryConversationsDoNotOutliveAQuit)
     auto program = start();
     const auto ids = find_windows();
     ASSERT_EQ(ids.size(), 1u) << program->output();
-    for (int i = 0; i < 100 && !fs::exists(db); ++i)
-        std::this_thread::sleep_for(100ms);
-    // Made while the program runs, after its start-up clean-up.
-    std::this_thread::sleep_for(1s);
-    ASSERT_TRUE(add_temporary());
+    // Made while the program runs, once its database is set up and the
+    // window's start-up loads (and clean-up) are drawn.
+    ASSERT_TRUE(eventually([&] { return fs::exists(db) && temporaries() == 0; }, exit_limit)) << program->output();
+    settle_screen(10s);
+    ASSERT_TRUE(add_temporary()) << program->output();
     ASSERT_EQ(temporaries(), 1u);
     send_close(ids[0]);
-    ASSERT_EQ(program->wait_exit(10s), 0) << program->output();
+    ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
     EXPECT_EQ(temporaries(), 0u);
 }
 
@@ -185,11 +185,11 @@ TEST_F(AppWindow, ABrokenDatabaseLeavesTheWindowOpenAndQuitStillEnds)
     auto program = start();
     const auto ids = find_windows();
     ASSERT_EQ(ids.size(), 1u) << program->output();
-    EXPECT_TRUE(program->wait_for_output("ERROR", 20s)) << program->output();
-    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(program->wait_for_output("ERROR", exit_limit)) << program->output();
+    settle_screen();
     screenshot("broken_database.png");
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // Reports of the whole program arrive at a loopback intake.
@@ -233,7 +233,7 @@ TEST_F(AppWindow, ACrashIsReportedWithTheReleaseTheBreadcrumbAndTheFingerprint)
     ASSERT_EQ(find_windows().size(), 1u) << program->output();
     EXPECT_TRUE(program->wait_for_output("crash reporter is initialized", 5s)) << program->output();
     ASSERT_EQ(::kill(program->pid(), SIGSEGV), 0);
-    EXPECT_EQ(program->wait_exit(10s), -1) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), -1) << program->output();
 
     ASSERT_EQ(intake.bodies().size(), 1u);
     const auto body = intake.bodies()[0];
@@ -258,7 +258,7 @@ TEST_F(AppWindow, WithoutAValidReportAddressNothingIsSent)
     ASSERT_EQ(ids.size(), 1u) << program->output();
     EXPECT_TRUE(program->wait_for_output("crash reporter is initialized", 5s)) << program->output();
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
     EXPECT_TRUE(intake.bodies().empty());
 }
 
@@ -326,12 +326,12 @@ TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
     const int toast_x = g.x + g.width - 8 - 160;
     const int toast_y = g.y + 48 + 8 + 20;
     // The installer has run: the toast follows in the same attempt.
-    std::this_thread::sleep_for(1s);
+    settle_screen();
     screenshot("update_toast.png");
 
     // A click quits this process and starts the program again.
     run_command({"xdotool", "mousemove", std::to_string(toast_x), std::to_string(toast_y), "click", "1"});
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
     const auto again = find_windows();
     ASSERT_EQ(again.size(), 1u);
     // The X server may hand the new window the old one's id: the process tells them apart.
@@ -353,7 +353,7 @@ TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
 TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
 {
     auto program = start({"DISPLAY", "SDL_VIDEODRIVER=x11"});
-    EXPECT_GT(program->wait_exit(30s).value_or(0), 0) << program->output();
+    EXPECT_GT(program->wait_exit(exit_limit).value_or(0), 0) << program->output();
     EXPECT_NE(program->output().find("Failed to launch: "), std::string::npos) << program->output();
 }
 

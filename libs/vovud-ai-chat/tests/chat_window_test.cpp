@@ -31,12 +31,18 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        std::filesystem::create_directories(data_dir() / "files");
         m_app->update([&](App& app) {
             app.set_global(theme::Theme::create(theme::ThemeOptions{}));
             app.set_global(xmodels::DataFolder{data_dir()});
             headless::install_component_globals(app);
             vovud_ui::init(app);
+        });
+        open_main_window();
+    }
+    // A main window over the configuration as it now is, as after a restart.
+    void open_main_window()
+    {
+        m_app->update([&](App& app) {
             rizu::WindowOptions options;
             options.window_bounds = rizu::WindowBounds::windowed({{Pixels(0), Pixels(0)}, {Pixels(900), Pixels(576)}});
             m_handle = *app.open_window<rizu::WindowRoot>(options, [this](rizu::Window& window, App& app) {
@@ -493,12 +499,42 @@ TEST_F(ChatWindowTest, ADragEndingBelow100pxCollapsesTheSidebarAndSavesTheWidth)
     mouse(rizu::MouseUpEvent{rizu::MouseButton::left(), at(80), {}, 1});
     settle_frames(250);
     EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, 0);
-    EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":80.0)"), std::string::npos) << config_text();
+    // Kept as collapsed, with the last open width.
+    EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":300.0,"ai_chat_sidebar_collapsed":true)"),
+              std::string::npos)
+        << config_text();
 
-    // Expanding returns to the last width of at least 100 px.
+    // Expanding returns to the last width of at least 100 px, and is kept.
     toggle_sidebar();
     settle_frames(250);
     EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, 300);
+    EXPECT_EQ(config_text().find("ai_chat_sidebar_collapsed"), std::string::npos) << config_text();
+}
+
+TEST_F(ChatWindowTest, ACollapsedSidebarComesBackCollapsedAndTheToggleReopensIt)
+{
+    struct Case {
+        float stored_width;
+        bool collapsed;
+        float reopened;
+    };
+    // A collapse as it is kept now, and a sliver kept before collapses were.
+    for (const Case& c : {Case{260, true, 260}, Case{10, false, 300}}) {
+        m_app->update([&](App& app) {
+            m_state->read(app).app_config_state.update(app, [&](app::AppConfigState& config,
+                                                                rizu::Context<app::AppConfigState>&) {
+                config.ai_chat_sidebar_width = c.stored_width;
+                config.ai_chat_sidebar_collapsed = c.collapsed ? std::optional(true) : std::nullopt;
+            });
+        });
+        open_main_window();
+        settle_frames(250);
+        EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, 0) << c.stored_width;
+        toggle_sidebar();
+        settle_frames(250);
+        EXPECT_EQ(bounds("WelcomeSection")->origin.x.value, c.reopened) << c.stored_width;
+        EXPECT_EQ(config_text().find("ai_chat_sidebar_collapsed"), std::string::npos) << config_text();
+    }
 }
 
 } // namespace

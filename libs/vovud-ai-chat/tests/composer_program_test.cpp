@@ -73,9 +73,8 @@ protected:
         if (ids.size() != 1)
             return {};
         const Geometry g = geometry(ids[0]);
-        sleep_for(1500ms);
+        settle_screen(10s);
         click(g, start_link.x, start_link.y);
-        sleep_for(500ms);
         return g;
     }
     fs::path dialog_answer() const { return m_root / "dialog_answer"; }
@@ -151,10 +150,9 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     key("End");
 
     click(g, model_select.x, model_select.y);
-    sleep_for(500ms);
     // The loopback server's model, found through the list's search field.
     type_text("qwen");
-    sleep_for(300ms);
+    settle_screen();
     screenshot("composer_4_model_list.png");
     click(g, first_model.x, first_model.y);
     screenshot("composer_5_model_chosen.png");
@@ -167,7 +165,7 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
         return stored.size() >= 2 && stored[1].find("Streamed reply here") != std::string::npos;
     })) << program->output();
     EXPECT_NE(stored_messages()[0].find("Hello there"), std::string::npos);
-    sleep_for(1500ms);
+    settle_screen();
     screenshot("composer_6_reply.png");
 
     // The thread's settings drawer, from the composer of the conversation:
@@ -175,7 +173,7 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     const std::uint32_t content = pixel(g.x + 350, g.y + 150);
     click(g, 537, 540);
     EXPECT_TRUE(eventually([&] { return pixel(g.x + 350, g.y + 150) != content; }, 3s)) << "no drawer";
-    sleep_for(500ms);
+    settle_screen();
     screenshot("composer_9_thread_drawer.png");
 }
 
@@ -191,13 +189,13 @@ TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)
     const std::uint32_t card = pixel(g.x + add_files.x + 60, g.y + add_files.y);
     click(g, add_files.x, add_files.y);
     EXPECT_TRUE(toast_shown(g, 0)) << "Please select 3 files only";
-    sleep_for(300ms);
+    settle_screen();
     screenshot("composer_7_four_files.png");
     EXPECT_EQ(pixel(g.x + add_files.x + 60, g.y + add_files.y), card) << "no chip";
 
     answer_dialog({files[0], files[1], files[2]});
     click(g, add_files.x, add_files.y);
-    sleep_for(500ms);
+    settle_screen();
     screenshot("composer_8_three_files.png");
     EXPECT_TRUE(region_has(g.x + add_files.x + 20, g.y + add_files.y - 10, 400, 20, 0x202020, 60)) << "chip labels";
 }

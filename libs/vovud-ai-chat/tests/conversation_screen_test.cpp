@@ -133,10 +133,10 @@ protected:
         ASSERT_EQ(run_command({"xdotool", "windowmove", m_window, "10", "10"}), 0);
         ASSERT_TRUE(eventually([&] { return geometry(m_window).width == 1260; }));
         m_g = geometry(m_window);
-        ASSERT_TRUE(m_server.wait_for("/open-router/api/v1/models", 20s)) << m_program->output();
-        sleep_for(1500ms);
+        ASSERT_TRUE(m_server.wait_for("/open-router/api/v1/models", exit_limit)) << m_program->output();
+        settle_screen(10s);
         click(m_g, 120, 110);
-        sleep_for(1s);
+        settle_screen(10s);
     }
 
     // The messages of a thread as the store has them.
@@ -162,7 +162,7 @@ protected:
             m_server.release_stalls();
             if (!m_window.empty())
                 send_close(m_window);
-            m_program->wait_exit(10s);
+            m_program->wait_exit(exit_limit);
         }
         AppWindow::TearDown();
     }
@@ -230,11 +230,10 @@ TEST_F(ConversationScreen, OneSendStreamsThreeRepliesThenStopRegenerateCopyAndDe
 
     // Stalled half way: each column shows its text so far and a spinner
     // that turns.
-    sleep_for(1500ms);
     for (int column = 0; column < 3; ++column) {
         const int x = m_g.x + bar_x(column, 0) - 12, y = m_g.y + 545;
         const auto first = screen_region(x, y, 30, 22);
-        EXPECT_TRUE(eventually([&] { return screen_region(x, y, 30, 22) != first; }, 2s)) << "no spinner in column " << column;
+        EXPECT_TRUE(eventually([&] { return screen_region(x, y, 30, 22) != first; }, exit_limit)) << "no spinner in column " << column;
     }
     screenshot("conversation_three_streaming.png");
 
@@ -242,19 +241,18 @@ TEST_F(ConversationScreen, OneSendStreamsThreeRepliesThenStopRegenerateCopyAndDe
     m_server.release_stalls();
     const auto beta_reply = "**Beta** answers in full. The end.";
     ASSERT_TRUE(eventually([&] { return stored_text(m_threads[1], 3) == beta_reply; })) << m_program->output();
-    sleep_for(500ms);
     const int mark_y = m_g.y + 550;
-    EXPECT_GT(reddish(m_g.x + bar_x(2, 0) - 12, mark_y, 40, 40), 20);
-    EXPECT_EQ(reddish(m_g.x + bar_x(1, 0) - 12, mark_y, 40, 40), 0);
-    EXPECT_TRUE(toast_area() != before_toast) << "no toast";
+    EXPECT_TRUE(eventually([&] { return reddish(m_g.x + bar_x(2, 0) - 12, mark_y, 40, 40) > 20; }));
+    EXPECT_TRUE(eventually([&] { return reddish(m_g.x + bar_x(1, 0) - 12, mark_y, 40, 40) == 0; }));
+    EXPECT_TRUE(eventually([&] { return toast_area() != before_toast; })) << "no toast";
     screenshot("conversation_failed_reply.png");
 
     // Stop: the spinner goes, the text stays and can be copied.
     click(m_g, bar_x(0, 1), bar_second_row);
     move_to(m_g, 300, 600);
-    sleep_for(300ms);
     const int spin_x = m_g.x + bar_x(0, 0) - 12, spin_y = m_g.y + 545;
-    const auto stopped = screen_region(spin_x, spin_y, 30, 22);
+    // At rest once the stop is drawn; a spinner never rests.
+    const auto stopped = stable([&] { return screen_region(spin_x, spin_y, 30, 22); }, 10s);
     sleep_for(300ms);
     EXPECT_TRUE(screen_region(spin_x, spin_y, 30, 22) == stopped) << "the spinner still turns";
     screenshot("conversation_stopped.png");
@@ -273,7 +271,7 @@ TEST_F(ConversationScreen, OneSendStreamsThreeRepliesThenStopRegenerateCopyAndDe
     EXPECT_NE(m_server.posted(screen_chat_path)[3].find(a), std::string::npos);
     EXPECT_TRUE(eventually([&] { return stored_text(m_threads[0], 3) == "Alpha again, anew."; })) << m_program->output();
     EXPECT_EQ(stored_messages(m_threads[0]).size(), 4u);
-    sleep_for(300ms);
+    settle_screen();
     screenshot("conversation_regenerated.png");
 
     // Deleting the third thread takes its column away.
@@ -287,9 +285,8 @@ TEST_F(ConversationScreen, OneSendStreamsThreeRepliesThenStopRegenerateCopyAndDe
         auto threads = xdb::thread::read_conversation_threads(*pool, m_conversation);
         return threads && threads->size() == 2;
     }));
-    sleep_for(300ms);
     // Two columns share the width: gamma's failed reply is gone with it.
-    EXPECT_EQ(reddish(m_g.x + bar_x(2, 0) - 12, mark_y, 40, 40), 0);
+    EXPECT_TRUE(eventually([&] { return reddish(m_g.x + bar_x(2, 0) - 12, mark_y, 40, 40) == 0; }));
     screenshot("conversation_thread_deleted.png");
 }
 
@@ -303,7 +300,7 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
     for (int k = 0; k < 120; ++k)
         chunks.push_back(router_text(a, fmt::format("Line {} of a long reply.\n\n", k)));
     chunks.push_back(router_end(a));
-    m_server.answer_post(screen_chat_path, {.chunks = chunks, .gap = 100ms, .when_posted = a});
+    m_server.answer_post(screen_chat_path, {.chunks = chunks, .gap = 150ms, .when_posted = a});
     for (const char* model : {screen_models[1], screen_models[2]})
         m_server.answer_post(screen_chat_path,
                              {.chunks = {router_text(model, "Short."), router_end(model)}, .when_posted = model});
@@ -316,17 +313,18 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
     // The upper part of the first column, away from the spinner at the end.
     const auto upper = [&] { return screen_region(m_g.x + 485, m_g.y + 60, 230, 330); };
     move_to(m_g, 560, 300);
-    sleep_for(2s);
     auto before = upper();
-    EXPECT_TRUE(eventually([&] { return upper() != before; }, 3s)) << "the list does not follow the end";
+    EXPECT_TRUE(eventually([&] { return upper() != before; }, exit_limit)) << "the list does not follow the end";
     screenshot("conversation_following.png");
 
     // The second column, done streaming, stays at its end meanwhile.
     const auto second = [&] { return screen_region(m_g.x + 745, m_g.y + 60, 230, 560); };
     const auto second_before = second();
     run_command({"xdotool", "click", "--repeat", "15", "--delay", "20", "4"});
-    sleep_for(800ms);
-    before = upper();
+    // Once the wheel's steps are drawn the list rests while the reply goes on.
+    before = stable(upper, 10s);
+    ASSERT_EQ(stored_text(m_threads[0], 25).find("Line 119 of a long reply."), std::string::npos)
+        << "the reply ended before the list was seen at rest";
     sleep_for(1500ms);
     EXPECT_TRUE(upper() == before) << "the list moved while scrolled up";
     EXPECT_TRUE(second() == second_before) << "scrolling one column moved another";
@@ -334,12 +332,11 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
 
     // Past the end, which has grown meanwhile.
     run_command({"xdotool", "click", "--repeat", "200", "--delay", "5", "5"});
-    sleep_for(800ms);
     before = upper();
-    EXPECT_TRUE(eventually([&] { return upper() != before; }, 3s)) << "the list does not follow the end again";
+    EXPECT_TRUE(eventually([&] { return upper() != before; }, exit_limit)) << "the list does not follow the end again";
     EXPECT_LT(m_server.posted(screen_chat_path).size(), 4u);
-    EXPECT_TRUE(eventually([&] { return stored_text(m_threads[0], 25).find("Line 119 of a long reply.") != std::string::npos; }, 20s));
-    sleep_for(500ms);
+    EXPECT_TRUE(eventually([&] { return stored_text(m_threads[0], 25).find("Line 119 of a long reply.") != std::string::npos; }, exit_limit));
+    settle_screen();
     screenshot("conversation_followed_to_the_end.png");
 }
 
@@ -354,7 +351,6 @@ TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
 
     // Edit alpha's answer: a one-text message stays plain text.
     click(m_g, bar_x(0, 2), bar_first_row);
-    sleep_for(500ms);
     click(m_g, drawer_text_x, drawer_text_y);
     key("ctrl+a");
     type_text("Edited by hand");
@@ -364,7 +360,7 @@ TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
 
     // The token count of beta's answer, as a tooltip.
     move_to(m_g, bar_x(1, 4), bar_first_row);
-    sleep_for(1500ms);
+    settle_screen();
     screenshot("conversation_token_tooltip.png");
 
     // Bookmark beta's answer: the title bar's drawer shows its card.
@@ -374,19 +370,19 @@ TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
         return messages.size() == 2 && messages[1].is_pinned.value_or(false);
     }));
     move_to(m_g, 300, 600);
-    sleep_for(300ms);
+    settle_screen();
     click(m_g, 1022, 23);
-    sleep_for(500ms);
+    settle_screen();
     screenshot("conversation_bookmarks_drawer.png");
     click(m_g, drawer_close_x, drawer_close_y);
 
     // Delete gamma's answer: its column keeps the question.
     click(m_g, bar_x(2, 2), bar_second_row);
-    sleep_for(300ms);
+    settle_screen();
     screenshot("conversation_delete_message_dialog.png");
     click(m_g, m_g.width / 2 + 136, m_g.height / 2 + 37);
     EXPECT_TRUE(eventually([&] { return stored_messages(m_threads[2]).size() == 1; }));
-    sleep_for(300ms);
+    settle_screen();
     screenshot("conversation_message_deleted.png");
 }
 

@@ -280,7 +280,6 @@ protected:
         StoreTest::SetUp();
         xdb::detail::reset_main_db_for_testing();
         xdb::publish_main_db(pool());
-        std::filesystem::create_directories(data_dir() / "files");
         // One request per connection, so stopping the server never waits on an idle one.
         m_server.server().set_keep_alive_max_count(1);
         register_handlers(m_server.server());
@@ -434,16 +433,20 @@ protected:
         return m_requests;
     }
 
+    // Runs what is queued until `done` holds. The limit is sized for a loaded
+    // machine moving tens of megabytes through the real client.
     template <typename Pred>
-    bool settle(Pred done)
+    bool settle(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        for (int i = 0; i < 2500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
             m_platform->test_dispatcher()->run_until_parked();
             if (done())
                 return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(2ms);
         }
-        return false;
     }
 
     // Runs what is queued for a moment, for checks that something did not

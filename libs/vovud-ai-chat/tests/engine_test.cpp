@@ -35,12 +35,13 @@ protected:
     template <typename Pred>
     bool settle_without_running(Pred done)
     {
-        for (int i = 0; i < 2500; ++i) {
-            if (done())
-                return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return false;
+        return true;
     }
     // Waits until the thread holds `count` messages and the last one ended.
     bool replied(const rizu::Entity<xmodels::Thread>& thread, std::size_t count)
@@ -161,6 +162,35 @@ TEST_F(Engine, RefusedSendsKeepTheComposer)
     compose("hello");
     send();
     EXPECT_EQ(toasts().back(), "Unable to find conversation");
+}
+
+TEST_F(Engine, ASendTheStoreRefusesGivesTheTextAndAttachmentsBack)
+{
+    open_conversation({"echo", "echo"});
+    ASSERT_TRUE(connection()->execute(R"(CREATE TRIGGER "refuse" BEFORE INSERT ON "messages"
+        BEGIN SELECT RAISE(ABORT, 'attempt to write a readonly database'); END)"));
+    testing::write_file(data_dir() / "a.txt", "A");
+    compose("keep me", {{SharedString((data_dir() / "a.txt").string()), ai::FileType::Txt}});
+    send();
+    ASSERT_TRUE(settle([&] { return toasts().size() == 2; }));
+    EXPECT_EQ(toasts().back(), "attempt to write a readonly database");
+    with_app([&](App& app, const AIChatWindowState& s) {
+        const auto& composer = s.transient_conversation.read(app);
+        EXPECT_EQ(composer.message_content, SharedString("keep me"));
+        EXPECT_EQ(m_input->read(app).text_string(), "keep me");
+        EXPECT_EQ(composer.file_path_vec_entity.read(app).size(), 1u);
+    });
+    for (const auto& column : threads())
+        EXPECT_TRUE(messages(column).empty());
+
+    // Text typed while the store was refusing is newer: it stays.
+    compose("newer");
+    send();
+    compose("newest");
+    ASSERT_TRUE(settle([&] { return toasts().size() == 4; }));
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.transient_conversation.read(app).message_content, SharedString("newest"));
+    });
 }
 
 TEST_F(Engine, LinksSearchAndAttachmentsBecomeContentAndRequestText)

@@ -136,21 +136,28 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     });
 
     // The sidebar's resize handler: no measured width changes nothing, a
-    // width goes to the window and to the configuration file at once.
+    // width goes to the window and to the configuration file at once, and a
+    // collapsing one is kept as collapsed with the last open width.
     ASSERT_TRUE(chat_window);
+    const auto config_text = [&] {
+        std::ifstream in(root / "config" / "Vovud-ai-chat" / "app_config.json");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
     app->update([&](rizu::App& app) {
         chat_window->update(app, [&](ai_chat_window::AIChatWindow& w, rizu::Context<ai_chat_window::AIChatWindow>&) {
             w.save_sidebar_width(app, std::nullopt);
             EXPECT_EQ(w.sidebar_width(), 300.0f);
+            w.save_sidebar_width(app, 260.0f);
+            EXPECT_EQ(w.sidebar_width(), 260.0f);
+            EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":260.0,"settings_window_bounds")"), std::string::npos)
+                << config_text();
             w.save_sidebar_width(app, 80.0f);
-            EXPECT_EQ(w.sidebar_width(), 80.0f);
+            EXPECT_EQ(w.sidebar_width(), 260.0f);
         });
     });
-    {
-        std::ifstream in(root / "config" / "Vovud-ai-chat" / "app_config.json");
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_NE(text.find(R"("ai_chat_sidebar_width":80.0)"), std::string::npos) << text;
-    }
+    EXPECT_NE(config_text().find(R"("ai_chat_sidebar_width":260.0,"ai_chat_sidebar_collapsed":true,)"),
+              std::string::npos)
+        << config_text();
 
     app->dispatch_menu_action(xapp::Quit{});
     EXPECT_EQ(platform->quit_requests, 1);

@@ -52,8 +52,8 @@ protected:
             return {};
         const auto g = geometry(ids[0]);
         // The model lists arrive about a second after the window opens.
-        EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program.output();
-        sleep_for(1s);
+        EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", exit_limit)) << program.output();
+        settle_screen(10s);
         click(g, first_row_x, first_row_y, 1, 1s);
         return g;
     }
@@ -127,7 +127,7 @@ TEST_F(ProgramFaults, AFailingProviderGivesAClearErrorAndKeepsTheReceivedText)
         const auto output = program->output();
         const auto line = output.substr(output.rfind("reply failed: "));
         EXPECT_NE(line.substr(0, line.find('\n')).find(c.shown), std::string::npos) << line;
-        sleep_for(500ms);
+        settle_screen();
         screenshot("fault_" + c.name + ".png");
         // The failed reply's mark, in the danger colour, sits left above its
         // action bar, the last row above the composer.
@@ -139,7 +139,7 @@ TEST_F(ProgramFaults, AFailingProviderGivesAClearErrorAndKeepsTheReceivedText)
         EXPECT_EQ(stored->back().text.value_or(""), c.kept);
     }
     close_main_window();
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // Killed while three replies stream: the database opens again, holds every
@@ -170,7 +170,7 @@ TEST_F(ProgramFaults, AKillWhileThreeRepliesStreamLosesNothingReceived)
     ASSERT_TRUE(eventually(arrived, 20s)) << program->output();
     screenshot("kill_streaming.png");
     ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
-    EXPECT_EQ(program->wait_exit(10s), -1);
+    EXPECT_EQ(program->wait_exit(exit_limit), -1);
     m_server.release_stalls();
 
     EXPECT_EQ(integrity_check(database_file()), "ok");
@@ -186,10 +186,10 @@ TEST_F(ProgramFaults, AKillWhileThreeRepliesStreamLosesNothingReceived)
 
     auto again = start();
     open_first_conversation(*again);
-    sleep_for(500ms);
+    settle_screen();
     screenshot("kill_restarted.png");
     close_main_window();
-    EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
+    EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
 }
 
 TEST_F(ProgramFaults, ABrokenSettingsFileStartsWithDefaultsAndKeepsTheConversations)
@@ -206,10 +206,10 @@ TEST_F(ProgramFaults, ABrokenSettingsFileStartsWithDefaultsAndKeepsTheConversati
     const auto g = geometry(ids[0]);
     // Light, the default, and the stored conversation in the sidebar.
     EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(false)), theme_background(false));
-    sleep_for(1s);
+    settle_screen();
     screenshot("broken_settings.png");
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 
     EXPECT_EQ(file_text(config_file().string() + ".corrupt"), broken);
     auto stored = stored_messages(data_dir(), id);
@@ -232,10 +232,10 @@ TEST_F(ProgramFaults, ABrokenDatabaseFileIsReportedAndLeftAsItIsWithTheSettings)
     const auto g = geometry(ids[0]);
     // The settings still hold: dark.
     EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(true)), theme_background(true));
-    sleep_for(1s);
+    settle_screen();
     screenshot("broken_database_file.png");
     send_close(ids[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 
     EXPECT_EQ(file_text(database_file()), garbage);
     EXPECT_NE(config_text().find(R"("app_theme_mode":"DARK")"), std::string::npos) << config_text();

@@ -34,6 +34,7 @@ struct ModelServer::State {
     std::set<std::string> paths;
     std::map<std::string, httplib::Headers> headers;
     std::map<std::string, std::string> gets;
+    std::map<std::string, std::chrono::milliseconds> get_delays;
     std::map<std::string, std::vector<Reply>> posts;
     std::map<std::string, std::vector<std::string>> bodies;
 
@@ -51,10 +52,17 @@ ModelServer::ModelServer() : m_state(std::make_unique<State>())
     s.server.Get(R"(/.*)", [&s](const httplib::Request& req, httplib::Response& res) {
         s.remember(req);
         std::string body;
+        std::chrono::milliseconds delay{0};
         {
             std::lock_guard lock(s.mutex);
             if (auto it = s.gets.find(req.path); it != s.gets.end())
                 body = it->second;
+            if (auto it = s.get_delays.find(req.path); it != s.get_delays.end())
+                delay = it->second;
+        }
+        if (delay.count() > 0) {
+            std::unique_lock lock(s.mutex);
+            s.released.wait_for(lock, delay, [&] { return s.stopping; });
         }
         if (!body.empty())
             res.set_content(body, "application/json");
@@ -131,6 +139,12 @@ void ModelServer::answer_get(const std::string& path, std::string body)
     m_state->gets[path] = std::move(body);
 }
 
+void ModelServer::delay_get(const std::string& path, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->get_delays[path] = delay;
+}
+
 void ModelServer::answer_post(const std::string& path, Reply reply)
 {
     std::lock_guard lock(m_state->mutex);
@@ -184,9 +198,9 @@ void AppWindow::SetUp()
         GTEST_SKIP() << "no Xvfb";
     m_root = fs::temp_directory_path() / ("vovud-app-window-" + std::to_string(getpid()) + "-" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    // An empty home, as a new user's: the program makes the folders it needs.
     fs::remove_all(m_root);
-    fs::create_directories(m_root / "config");
-    fs::create_directories(m_root / "data");
+    fs::create_directories(m_root);
 }
 
 void AppWindow::TearDown() { fs::remove_all(m_root); }
@@ -272,17 +286,15 @@ void AppWindow::move_to(const Geometry& g, int x, int y)
 void AppWindow::click(const Geometry& g, int x, int y, int button, std::chrono::milliseconds settle)
 {
     move_to(g, x, y);
-    sleep_for(50ms);
     run_command({"xdotool", "click", std::to_string(button)});
-    sleep_for(settle);
+    settle_screen(std::max<std::chrono::milliseconds>(3s, 4 * settle));
 }
 
 void AppWindow::double_click(const Geometry& g, int x, int y)
 {
     move_to(g, x, y);
-    sleep_for(50ms);
     run_command({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"});
-    sleep_for(400ms);
+    settle_screen();
 }
 
 void AppWindow::drag(const Geometry& g, int from_x, int from_y, int to_x, int to_y)
@@ -296,19 +308,19 @@ void AppWindow::drag(const Geometry& g, int from_x, int from_y, int to_x, int to
         sleep_for(30ms);
     }
     run_command({"xdotool", "mouseup", "1"});
-    sleep_for(400ms);
+    settle_screen();
 }
 
 void AppWindow::type_text(const std::string& text)
 {
     run_command({"xdotool", "type", "--delay", "20", text});
-    sleep_for(200ms);
+    settle_screen();
 }
 
 void AppWindow::key(const std::string& keys)
 {
     run_command({"xdotool", "key", keys});
-    sleep_for(200ms);
+    settle_screen();
 }
 
 std::string AppWindow::clipboard()
@@ -416,6 +428,30 @@ std::uint32_t AppWindow::theme_background(bool dark)
     theme::ThemeOptions options;
     options.is_dark = dark;
     return rgb_of(theme::Theme::create(options).background());
+}
+
+std::string AppWindow::picture(int x, int y, int width, int height)
+{
+    std::string bytes;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return bytes;
+    if (width == 0) {
+        width = DisplayWidth(display, DefaultScreen(display));
+        height = DisplayHeight(display, DefaultScreen(display));
+    }
+    if (XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap)) {
+        bytes.assign(image->data, static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height));
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return bytes;
+}
+
+void AppWindow::settle_screen(std::chrono::milliseconds limit)
+{
+    (void)stable([] { return std::hash<std::string>{}(picture()); }, limit);
 }
 
 void AppWindow::screenshot(const std::string& name)

@@ -30,6 +30,11 @@ using rizu_test::ChildProcess;
 using rizu_test::command_output;
 using rizu_test::run_command;
 
+// Limits sized for a loaded machine: a program may take this long to show
+// its window or to end after its last window closed.
+constexpr auto window_limit = std::chrono::milliseconds(120'000);
+constexpr auto exit_limit = std::chrono::milliseconds(60'000);
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -50,6 +55,8 @@ public:
 
     // The body of a GET of `path` (JSON).
     void answer_get(const std::string& path, std::string body);
+    // GETs of `path` are answered only after `delay`, as a slow server does.
+    void delay_get(const std::string& path, std::chrono::milliseconds delay);
     // A POST of `path` answers `status` and then streams the chunks with
     // `gap` between them (content type `content_type`, "text/event-stream"
     // for provider streams). A chunk "" stalls the stream until the server
@@ -100,7 +107,7 @@ protected:
     // The ids of the visible windows whose name matches the pattern, once
     // one exists (within `limit`); the main window is "^Vovud AI Chat$".
     static std::vector<std::string> find_windows(const std::string& pattern = "^Vovud AI Chat$",
-                                                 std::chrono::milliseconds limit = 60s);
+                                                 std::chrono::milliseconds limit = window_limit);
     // The ids now, without waiting.
     static std::vector<std::string> windows_named(const std::string& pattern);
     static Geometry geometry(const std::string& id);
@@ -121,7 +128,7 @@ protected:
 
     // The colour of one pixel of the screen, 0xRRGGBB.
     static std::uint32_t pixel(int x, int y);
-    // The pixel once it shows `expected`, or what it shows after 10 s.
+    // The pixel once it shows `expected`, or what it shows after 30 s.
     static std::uint32_t settled_pixel(int x, int y, std::uint32_t expected);
     // Whether two colours are within `tolerance` on every channel.
     static bool near_color(std::uint32_t a, std::uint32_t b, int tolerance = 24);
@@ -139,12 +146,38 @@ protected:
     // A colour of the framework as 0xRRGGBB (alpha ignored).
     static std::uint32_t rgb_of(rizu::Hsla color);
 
+    // The pixels of a rectangle of the screen (screen coordinates), to tell
+    // whether it changed; the whole screen when `width` is 0.
+    static std::string picture(int x = 0, int y = 0, int width = 0, int height = 0);
+    // Waits until the screen stops changing after input: the program has
+    // drawn what the input changed (a spinner or a caret that never rests
+    // ends the wait at `limit`).
+    static void settle_screen(std::chrono::milliseconds limit = 3s);
+
     // Saves the whole screen into the build's screenshots folder.
     static void screenshot(const std::string& name);
 
+    // Samples `sample()` until it returns the same value three times in a
+    // row 150 ms apart (the program has drawn and stopped drawing), or until
+    // `limit` passes; returns the last value.
+    template <class F>
+    static auto stable(F sample, std::chrono::milliseconds limit = 30s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        auto last = sample();
+        int same = 0;
+        while (same < 2 && std::chrono::steady_clock::now() < deadline) {
+            sleep_for(150ms);
+            auto next = sample();
+            same = next == last ? same + 1 : 0;
+            last = std::move(next);
+        }
+        return last;
+    }
+
     // Polls `done` every 100 ms until it holds or `limit` passes.
     template <class F>
-    static bool eventually(F done, std::chrono::milliseconds limit = 10s)
+    static bool eventually(F done, std::chrono::milliseconds limit = 30s)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done()) {

@@ -69,7 +69,7 @@ protected:
     static void wheel_down(int steps)
     {
         run_command({"xdotool", "click", "--repeat", std::to_string(steps), "--delay", "15", "5"});
-        sleep_for(800ms);
+        settle_screen();
     }
     static std::uint32_t background(theme::ThemeVariant variant, bool dark)
     {
@@ -106,10 +106,10 @@ protected:
         if (!query.empty())
             type_text(query);
         key("Down");
-        sleep_for(300ms);
+        std::optional<std::pair<int, int>> row;
+        ASSERT_TRUE(eventually([&] { return (row = locate(g, highlight())).has_value(); }, exit_limit))
+            << "no highlighted row";
         step(shot);
-        const auto row = locate(g, highlight());
-        ASSERT_TRUE(row) << "no highlighted row";
         click(g, row->first, row->second, 1, 600ms);
     }
 
@@ -199,7 +199,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     const std::string api_key = "sk-journey-" + std::to_string(getpid());
     const std::string anthropic_api_key = "sk-ant-journey-" + std::to_string(getpid());
     click_at(g, settings_button, 1s);
-    const auto settings_ids = find_windows("^Settings$", 10s);
+    const auto settings_ids = find_windows("^Settings$", window_limit);
     ASSERT_EQ(settings_ids.size(), 1u) << program->output();
     focus(settings_ids[0]);
     auto s = geometry(settings_ids[0]);
@@ -231,7 +231,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     EXPECT_TRUE(eventually(mark_shown)) << program->output();
     step("03_settings_address");
     EXPECT_TRUE(eventually([&] { return !mark_shown(); })) << program->output();
-    sleep_for(300ms);
+    settle_screen();
     send_close(settings_ids[0]);
     EXPECT_TRUE(eventually([] { return windows_named("^Settings$").empty(); }));
     focus(main);
@@ -241,13 +241,12 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     click_at(g, new_conversation, 800ms);
     click_at(g, model_trigger, 800ms);
     type_text("llama");
-    sleep_for(400ms);
     step("04_model_list");
     key("ctrl+a");
     key("BackSpace");
     choose_first_model(g, "", "04_model_list_all");
     click_at(g, attach_button, 1s);
-    const auto dialog = find_windows("^zenity$", 20s);
+    const auto dialog = find_windows("^zenity$", window_limit);
     ASSERT_EQ(dialog.size(), 1u) << program->output();
     focus(dialog[0]);
     key("ctrl+l");
@@ -271,7 +270,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
         << program->output();
     // The title is asked for after the first reply.
     ASSERT_TRUE(eventually([&] { return m_server.posted(path).size() >= 2; })) << program->output();
-    sleep_for(1s);
+    settle_screen();
     step("06_first_reply");
 
     // 4. Two more threads, the sidebar folded away for room, Anthropic's and
@@ -325,9 +324,8 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
         const auto texts = assistant_texts(conversation);
         return texts.size() == 4 && texts[3] == joined_words(held_words, 8);
     })) << program->output();
-    sleep_for(1s);
     EXPECT_EQ(assistant_texts(conversation)[2], paused_text);
-    EXPECT_FALSE(region_has(g.x + stop_x[1] - 8, g.y + last_actions_y - 8, 17, 17, danger()));
+    EXPECT_TRUE(eventually([&] { return !region_has(g.x + stop_x[1] - 8, g.y + last_actions_y - 8, 17, 17, danger()); }));
     step("10_stopped");
 
     // 6. Regenerate it: a fresh reply from the same provider replaces the
@@ -383,15 +381,14 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     const auto with_row = row_color();
     click_at(g, search_field);
     type_text("zzz-none");
-    sleep_for(800ms);
+    EXPECT_TRUE(eventually([&] { return row_color() != with_row; }));
     step("13_search_nothing");
     const auto without_row = row_color();
     key("ctrl+a");
     key("BackSpace");
     type_text("journey");
-    sleep_for(800ms);
+    EXPECT_TRUE(eventually([&] { return row_color() == with_row; }));
     step("14_search_found");
-    EXPECT_EQ(row_color(), with_row);
     EXPECT_NE(without_row, with_row);
     key("ctrl+a");
     key("BackSpace");
@@ -404,7 +401,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
               background(theme::ThemeVariant::RadixThemes, true));
     step("15_dark");
     click_at(g, settings_button, 1s);
-    const auto settings_again = find_windows("^Settings$", 10s);
+    const auto settings_again = find_windows("^Settings$", window_limit);
     ASSERT_EQ(settings_again.size(), 1u);
     focus(settings_again[0]);
     s = geometry(settings_again[0]);
@@ -423,7 +420,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     // 10. Quit, and start again: the same window, look, mode, key and words.
     const auto before = all_texts(conversation);
     send_close(main);
-    ASSERT_EQ(program->wait_exit(10s), 0) << program->output();
+    ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 
     auto again = start();
     ids = find_windows();
@@ -445,7 +442,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     click_at(g, first_row, 1500ms);
     step("18_restarted");
     send_close(ids[0]);
-    EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
+    EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
 }
 
 } // namespace

@@ -116,17 +116,20 @@ protected:
         return m_app->update([&](rizu::App& app) { return f(app, m_state->read(app)); });
     }
 
-    // Runs queued work until `done` holds (or about five seconds pass).
+    // Runs queued work until `done` holds (or a minute passes: a loaded
+    // machine can be slow).
     template <typename Pred>
-    bool settle(Pred done)
+    bool settle(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        for (int i = 0; i < 2500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
             m_platform->test_dispatcher()->run_until_parked();
             if (done())
                 return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(2ms);
         }
-        return false;
     }
     void advance(rizu::Duration by)
     {

@@ -48,7 +48,7 @@ protected:
     }
     static std::string settings_window()
     {
-        const auto ids = find_windows("^Settings$", 10s);
+        const auto ids = find_windows("^Settings$", window_limit);
         return ids.empty() ? std::string() : ids.front();
     }
     // Whether the status mark's square shows the colour somewhere.
@@ -94,12 +94,11 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         const auto settings = settings_window();
         ASSERT_FALSE(settings.empty()) << program->output();
         click_settings_button(main);
-        sleep_for(500ms);
         EXPECT_EQ(windows_named("^Settings$").size(), 1u) << "the second press raises the open window";
         const auto g = geometry(settings);
         EXPECT_EQ(g.width, 800);
         EXPECT_EQ(g.height, 500);
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_general.png");
 
         click_at(g, providers_tab);
@@ -114,19 +113,19 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         EXPECT_TRUE(eventually([&] { return !mark_shows(g, success_color()); }, 5s));
 
         click_at(g, prompts_tab);
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_prompts.png");
         // "New prompt", a name with an apostrophe, Create: the new row comes
         // first and the store holds the name as typed.
         click_at(g, new_prompt_button);
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_new_prompt.png");
         click_at(g, drawer_name_field);
         type_text("it's mine");
         click_at(g, drawer_content_field);
         type_text("Say \"hi\"; DROP TABLE prompts;--");
         click_at(g, drawer_create_button);
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_prompt_created.png");
         EXPECT_TRUE(eventually([&] { return stored_prompt("it's mine") == "Say \"hi\"; DROP TABLE prompts;--"; }))
             << stored_prompt("it's mine").value_or("(none)");
@@ -152,14 +151,14 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         click_at(g, second_look_item);
         EXPECT_TRUE(eventually([&] { return config_text().find(R"("theme_variant":"Darudi RO")") != std::string::npos; }))
             << config_text();
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_second_look_dark.png");
         click_at(g, providers_tab);
-        sleep_for(500ms);
+        settle_screen();
         screenshot("settings_second_look_providers.png");
         send_close(settings);
         send_close(ids[0]);
-        EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+        EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
         log += program->output();
     }
     {
@@ -177,13 +176,12 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         type_text("typed-over");
         click_at(g, save_button);
         screenshot("settings_key_after_restart.png");
-        sleep_for(500ms);
         EXPECT_EQ(stored_key(), key);
         click_at(g, reset_button);
         EXPECT_TRUE(eventually([&] { return stored_key().empty(); }, 5s));
         send_close(settings);
         send_close(ids[0]);
-        EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+        EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
         log += program->output();
     }
     EXPECT_EQ(log.find(key), std::string::npos) << "no log line holds the key";

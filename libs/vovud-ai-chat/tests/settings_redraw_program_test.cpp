@@ -30,7 +30,6 @@ TEST_F(RedrawProgram, ClosingSettingsLeavesNoTraceOnTheChatWindow)
     // The pointer rests on the button before the picture is taken, so the
     // press changes nothing under it.
     move_to(main, button_x, settings_y);
-    sleep_for(2s);
     std::vector<std::pair<int, int>> grid;
     // Below the button's tooltip, which the press takes away.
     for (int y = main.y + 100; y < main.y + main.height; y += 23)
@@ -48,21 +47,24 @@ TEST_F(RedrawProgram, ClosingSettingsLeavesNoTraceOnTheChatWindow)
             n += !near_color(a[i], b[i], 8);
         return n;
     };
-    const auto before = sample();
+    // The reference is the chat window once drawn and at rest, however long
+    // its first frames take.
+    const auto before = stable(sample);
 
     click(main, button_x, settings_y);
-    const auto settings_ids = find_windows("^Settings$", 10s);
+    const auto settings_ids = find_windows("^Settings$", window_limit);
     ASSERT_EQ(settings_ids.size(), 1u) << program->output();
-    sleep_for(1s);
-    const std::size_t covered = differing(before, sample());
-    ASSERT_GT(covered, grid.size() / 20) << "the Settings window stands over the chat window";
+    std::size_t covered = 0;
+    ASSERT_TRUE(eventually([&] { return (covered = differing(before, stable(sample))) > grid.size() / 20; },
+                           exit_limit))
+        << "the Settings window stands over the chat window";
 
     send_close(settings_ids[0]);
-    ASSERT_TRUE(eventually([] { return windows_named("^Settings$").empty(); }, 5s)) << program->output();
-    // Nothing else asks the chat window for a frame meanwhile.
-    sleep_for(500ms);
+    ASSERT_TRUE(eventually([] { return windows_named("^Settings$").empty(); }, exit_limit)) << program->output();
+    // The uncovered part is drawn again; traces would stay however long we wait.
+    std::vector<std::uint32_t> after;
+    eventually([&] { return differing(before, after = stable(sample)) == 0; }, 20s);
     screenshot("settings_closed.png");
-    const auto after = sample();
     std::string stale;
     for (std::size_t i = 0; i < grid.size(); ++i)
         if (!near_color(before[i], after[i], 8))
@@ -71,7 +73,7 @@ TEST_F(RedrawProgram, ClosingSettingsLeavesNoTraceOnTheChatWindow)
     EXPECT_EQ(differing(before, after), 0u) << "of " << covered << " covered points;" << stale;
 
     send_close(windows[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

@@ -33,14 +33,14 @@ protected:
         const Geometry g = geometry(m_id);
         const std::uint32_t background = rgb_of(look.background());
         EXPECT_EQ(settled_pixel(g.x + g.width - 5, g.y + g.height - 5, background), background);
-        sleep_for(1500ms); // the welcome title settles
+        settle_screen(10s); // the welcome title settles
         screenshot(shot);
         return g;
     }
     void quit()
     {
         send_close(m_id);
-        EXPECT_EQ(m_program->wait_exit(10s), 0) << m_program->output();
+        EXPECT_EQ(m_program->wait_exit(exit_limit), 0) << m_program->output();
     }
 
     // The colours the look gives the bar, its lower edge, the sidebar and

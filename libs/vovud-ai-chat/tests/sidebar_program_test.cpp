@@ -81,15 +81,15 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     const auto windows = find_windows();
     ASSERT_EQ(windows.size(), 1u) << program->output();
     const Geometry g = geometry(windows[0]);
-    sleep_for(2s);
+    settle_screen();
     screenshot("sidebar_rows.png");
 
     // The menu opens at the pointer: Star, Rename, Delete.
     click(g, row_x, row_y(1), 3);
-    sleep_for(600ms);
+    settle_screen();
     screenshot("sidebar_menu.png");
     click(g, row_x + 40, row_y(1) + 60);
-    sleep_for(600ms);
+    settle_screen();
     screenshot("sidebar_rename.png");
 
     // The drawer's field holds the name; typing at its end and Save store it.
@@ -101,13 +101,13 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     click(g, row_x, row_y(1), 3);
     click(g, row_x + 40, row_y(1) + 26);
     EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.starred; })) << program->output();
-    sleep_for(500ms);
+    settle_screen();
     screenshot("sidebar_starred.png");
 
     // Typing in the search field leaves the one match.
     click(g, row_x, search_y);
     type_text("borrow");
-    sleep_for(500ms);
+    settle_screen();
     screenshot("sidebar_search.png");
     const int left = g.x + 40;
     const std::uint32_t text = 0x60646c;
@@ -118,12 +118,12 @@ TEST_F(SidebarProgram, RightClickRenameStarAndSearchARow)
     // The title bar's toggle slides the sidebar away.
     click(g, 44, 24);
     move_to(g, 600, 400);
-    sleep_for(800ms);
+    settle_screen();
     screenshot("sidebar_collapsed.png");
     EXPECT_FALSE(region_has(left, g.y + row_y(0) - 8, 200, 16, text, 48));
 
     send_close(windows[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // The row menu from the keyboard: the arrows highlight, Return chooses.
@@ -136,7 +136,7 @@ TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
     const auto windows = find_windows();
     ASSERT_EQ(windows.size(), 1u) << program->output();
     const Geometry g = geometry(windows[0]);
-    sleep_for(2s);
+    settle_screen(10s);
 
     // Down, Return: the first entry stars the conversation.
     click(g, row_x, row_y(0), 3);
@@ -148,10 +148,10 @@ TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
     click(g, row_x, row_y(0), 3);
     key("Down");
     key("Down");
-    sleep_for(300ms);
+    settle_screen();
     screenshot("keyboard_menu_rename_highlighted.png");
     key("Return");
-    sleep_for(600ms);
+    settle_screen();
     screenshot("keyboard_menu_rename_drawer.png");
     append_to_name_and_save(g, " by keyboard");
     EXPECT_TRUE(stored_comes_to(rust, [](const auto& p) { return p.name == "Rust lifetimes by keyboard"; }))
@@ -161,11 +161,11 @@ TEST_F(SidebarProgram, TheRowMenuActsOnReturnForTheHighlightedEntry)
     click(g, row_x, row_y(0), 3);
     key("Up");
     key("Return");
-    sleep_for(600ms);
+    settle_screen();
     screenshot("keyboard_menu_delete_dialog.png");
 
     send_close(windows[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

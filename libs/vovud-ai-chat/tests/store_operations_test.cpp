@@ -34,7 +34,6 @@ protected:
         StoreTest::SetUp();
         xdb::detail::reset_main_db_for_testing();
         xdb::publish_main_db(pool());
-        fs::create_directories(data_dir() / "files");
         m_app->update([&](App& app) {
             app.set_global(xruntime::AsyncRuntime{});
             app.set_global(xmodels::DataFolder{data_dir()});

@@ -160,6 +160,50 @@ TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)
     }
 }
 
+// The vertical layout at the main window's default size leaves the three
+// columns 200 px beside the 400 px composer: each keeps 100 px, its bar's
+// buttons apart, and the row scrolls sideways.
+TEST_F(ThreadColumns, VerticalColumnsKeepTheirMinimumAndTheRowScrollsSideways)
+{
+    open_conversation({"remote-files", "remote-files", "remote-files"});
+    m_app->update([&](App& app) {
+        m_state->read(app).conversation_section_layout.update(
+            app, [](xmodels::ConversationSectionLayout& l, rizu::Context<xmodels::ConversationSectionLayout>& cx) {
+                l.value = xmodels::ConversationSectionLayout::vertical;
+                cx.notify();
+            });
+    });
+    m_window->simulate_resize({rizu::Pixels(600), rizu::Pixels(500)}, 1.0f);
+    draw();
+    draw();
+    std::vector<rizu::Bounds<rizu::Pixels>> boxes;
+    for (const auto& column : threads()) {
+        auto id = m_app->update([&](App& app) { return column.read(app).id; });
+        auto box = bounds(fmt::format("thread-{}", id));
+        auto bar = bounds(fmt::format("thread-actions-{}", id));
+        ASSERT_TRUE(box && bar);
+        EXPECT_GE(box->size.width.value, 100.0f) << id;
+        EXPECT_GE(bar->origin.x.value, box->origin.x.value) << id;
+        EXPECT_GT(bar->size.width.value, 60.0f) << "both buttons still there";
+        boxes.push_back(*box);
+    }
+    ASSERT_EQ(boxes.size(), 3u);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_GE(boxes[i].origin.x.value, boxes[i - 1].origin.x.value + boxes[i - 1].size.width.value - 0.5f);
+
+    // Sideways: a horizontal wheel over the row brings the composer panel in.
+    const float first_left = boxes[0].origin.x.value;
+    rizu::ScrollWheelEvent event;
+    event.position = {rizu::Pixels(50), rizu::Pixels(100)};
+    event.delta = rizu::ScrollDelta::pixels({rizu::Pixels(-300), rizu::Pixels(0)});
+    m_window->simulate_input(rizu::MouseMoveEvent{event.position, std::nullopt, {}});
+    m_window->simulate_input(std::move(event));
+    draw();
+    const auto first = threads()[0];
+    auto id = m_app->update([&](App& app) { return first.read(app).id; });
+    EXPECT_LT(bounds(fmt::format("thread-{}", id))->origin.x.value, first_left - 50) << "the row scrolled sideways";
+}
+
 TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)
 {
     open_conversation({"echo"});

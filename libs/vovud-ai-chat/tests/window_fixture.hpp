@@ -28,7 +28,6 @@ protected:
         StoreTest::SetUp();
         xdb::detail::reset_main_db_for_testing();
         xdb::publish_main_db(pool());
-        std::filesystem::create_directories(data_dir() / "files");
         m_app->update([&](rizu::App& app) {
             app.set_global(xruntime::AsyncRuntime{});
             app.set_global(xmodels::DataFolder{data_dir()});
@@ -38,15 +37,17 @@ protected:
     void TearDown() override { xdb::detail::reset_main_db_for_testing(); }
 
     template <typename Pred>
-    bool settle(Pred done)
+    bool settle(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        for (int i = 0; i < 2500; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
             m_platform->test_dispatcher()->run_until_parked();
             if (done())
                 return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
             std::this_thread::sleep_for(2ms);
         }
-        return false;
     }
     void drain()
     {

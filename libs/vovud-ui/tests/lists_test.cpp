@@ -407,6 +407,133 @@ TEST(KitLists, LongTriggerLabelEndsInAnEllipsisWithTheChevronInPlace)
     }
 }
 
+void wheel(KitWindow& w, float x, float y, float dy)
+{
+    w.move(x, y);
+    ScrollWheelEvent event;
+    event.position = {Pixels(x), Pixels(y)};
+    event.delta = ScrollDelta::pixels({Pixels(0), Pixels(dy)});
+    w.test_window->simulate_input(std::move(event));
+    w.draw();
+}
+
+// Whether row `i` of a size-1 list (32 px rows below 8 px of padding) lies
+// whole in the list's view, as of the last frame.
+bool row_in_view(const headless::SelectContentState& list, std::size_t i)
+{
+    const Bounds<Pixels> view = list.scroll_handle.bounds();
+    const float top = view.origin.y.value + list.scroll_handle.offset().y.value + 8 + 32 * float(i);
+    return view.size.height.value > 0 && top >= view.origin.y.value - 0.5f &&
+           top + 32 <= view.origin.y.value + view.size.height.value + 0.5f;
+}
+
+// 30 rows in a 600 × 400 window: the box holds 300 px of the 976.
+TEST(KitLists, ALongSelectOpensAtItsChoiceAndScrollsByWheelAndKeys)
+{
+    auto opened = std::make_shared<std::optional<Entity<vovud_ui::SelectContent>>>();
+    KitWindow w(list_window<vovud_ui::SelectContent>([opened](App& app) {
+        auto made = select_of(app, "iiiiiiiiiiiiiiiiiiiiiiiiiiiiii");
+        app.read(made).set_selected(25);
+        *opened = made;
+        return made;
+    }));
+    w.click(50, 35);
+    w.draw();
+    ASSERT_EQ(w.overlay_count(), 1u);
+    const auto list = w.app->read(**opened).state();
+    EXPECT_LE(list->scroll_handle.bounds().size.height.value, 300.0f);
+    EXPECT_TRUE(row_in_view(*list, 25)) << "the list opens at its chosen row";
+    EXPECT_FALSE(row_in_view(*list, 0));
+
+    for (int i = 0; i < 10; ++i)
+        wheel(w, 60, 200, 200);
+    EXPECT_TRUE(row_in_view(*list, 0)) << "the wheel brings the first row back";
+    EXPECT_FALSE(row_in_view(*list, 29));
+
+    w.move(590, 390);
+    list->focused_ix.reset();
+    for (int i = 0; i < 20; ++i)
+        key(w, "down");
+    w.draw();
+    ASSERT_EQ(list->focused_ix, 19u);
+    EXPECT_TRUE(row_in_view(*list, 19)) << "the highlight stays in view";
+    for (int i = 0; i < 19; ++i)
+        key(w, "up");
+    w.draw();
+    EXPECT_TRUE(row_in_view(*list, 0));
+}
+
+// A select opened from a trigger wider than its rows is as wide as the
+// trigger; a menu keeps its own width.
+TEST(KitLists, ASelectIsNeverNarrowerThanItsTrigger)
+{
+    KitWindow w([](Window&, App&) {
+        auto content = std::make_shared<headless::PopperRoot<vovud_ui::SelectContent>::ContentBuilder>(
+            [](Window&, App& a) -> std::optional<Entity<vovud_ui::SelectContent>> { return select_of(a, "ii"); });
+        Div trigger;
+        trigger.style().size.width = Length(Pixels(240));
+        trigger.style().size.height = Length(Pixels(30));
+        headless::PopperAnchor below;
+        below.popper_anchor_type = headless::PopperAnchorType::Component;
+        below.component_corner = headless::Corner::BottomLeft;
+        return Div()
+            .child(headless::PopperRoot<vovud_ui::SelectContent>(ElementId("root"), std::move(trigger).into_any_element(),
+                                                                 content)
+                       .anchor(below)
+                       .into_any_element())
+            .into_any_element();
+    });
+    w.click(50, 15);
+    ASSERT_EQ(w.overlay_count(), 1u);
+    float widest = 0;
+    for (const Quad& q : w.quads_of(Hsla::white()))
+        widest = std::max(widest, width(q.bounds));
+    EXPECT_GE(widest, 240.0f);
+}
+
+// A search menu's field keeps the keyboard while the keys and the pointer
+// move the highlight; enter picks the highlighted row.
+TEST(KitLists, TheSearchMenuFieldKeepsTheKeyboardAndEnterPicksTheHighlight)
+{
+    auto queries = std::make_shared<std::vector<std::string>>();
+    auto picked = std::make_shared<std::vector<int>>(3, 0);
+    KitWindow w(list_window<vovud_ui::SearchMenuContent>([queries, picked](App& app) {
+        auto made = vovud_ui::SearchMenuContent::create(app);
+        app.read(made).query_callback(std::make_shared<std::function<void(
+                                          const std::optional<SharedString>&, vovud_ui::SearchMenuContent&, App&)>>(
+            [queries, picked](const std::optional<SharedString>& query, vovud_ui::SearchMenuContent& menu, App& a) {
+                if (query)
+                    queries->emplace_back(query->view());
+                menu.state()->items.clear();
+                menu.state()->focused_ix.reset();
+                for (int i = 0; i < 3; ++i)
+                    a.read(menu.menu())
+                        .item(std::move(vovud_ui::MenuItem().id(ElementId(SharedString("prompt"), std::uint64_t(i))))
+                                  .label([](const headless::MenuItem&, Window&, App&) { return text_label("row"); })
+                                  .on_click([picked, i](Window&, App&) { ++(*picked)[i]; }));
+            }));
+        return made;
+    }));
+    w.app->update([](App& cx) { cx.bind_keys(headless::default_key_bindings()); });
+    w.click(50, 35);
+    w.draw();
+    ASSERT_EQ(w.overlay_count(), 1u);
+    key(w, "down");
+    ASSERT_TRUE(w.type("a"));
+    // Rows start below the 36 px search section.
+    w.move(60, 55 + 37 + 8 + 32 * 1 + 16);
+    w.draw();
+    ASSERT_TRUE(w.type("b"));
+    key(w, "backspace");
+    EXPECT_EQ(*queries, (std::vector<std::string>{"a", "ab", "a"})) << "typing reaches the field after the keys and the pointer";
+    key(w, "down");
+    key(w, "down");
+    key(w, "enter");
+    w.draw();
+    EXPECT_EQ(*picked, (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(w.overlay_count(), 0u);
+}
+
 TEST(KitLists, AnOpenListTakesTheOtherLookAtTheNextFrame)
 {
     KitWindow w(list_window<vovud_ui::SelectContent>([](App& app) { return select_of(app, "iisi"); }));

@@ -1,5 +1,7 @@
 #include "ai/ollama/generation_response.hpp"
 
+#include <algorithm>
+
 #include "xlog/log.hpp"
 
 namespace ai::ollama {
@@ -67,10 +69,15 @@ std::vector<GenerationResponse> GenerationStreamReader::finish()
 }
 
 // The text is a sequence of JSON values separated by optional white space, on
-// one line or several.
+// one line or several. A value that cannot be read is skipped alone: a bare
+// word up to the next blank, an object or array up to its line's end when it
+// spans lines (an unclosed string must not swallow the records after it),
+// else up to its closing bracket.
 std::vector<GenerationResponse> GenerationStreamReader::read_lines(std::string_view lines)
 {
     std::vector<GenerationResponse> records;
+    std::size_t dropped = 0;
+    std::string first_error;
     for (;;) {
         auto start = lines.find_first_not_of(json_blanks);
         if (start == std::string_view::npos)
@@ -80,14 +87,26 @@ std::vector<GenerationResponse> GenerationStreamReader::read_lines(std::string_v
         auto record = length == std::string_view::npos
                           ? xstd::Result<GenerationResponse>(xstd::err("not a whole JSON object or array"))
                           : xstd::json::from_str<GenerationResponse>(lines.substr(0, length));
-        if (!record) {
-            XLOG_WARN("ai::ollama", "dropped unreadable generate records ({} bytes): {}", lines.size(),
-                      record.error().message());
-            break;
+        if (record) {
+            records.push_back(std::move(*record));
+            lines.remove_prefix(length);
+            continue;
         }
-        records.push_back(std::move(*record));
-        lines.remove_prefix(length);
+        if (dropped++ == 0)
+            first_error = record.error().message();
+        if (lines.front() != '{' && lines.front() != '[') {
+            // A bare word (a number, a piece of a page): up to the next blank.
+            length = lines.find_first_of(json_blanks);
+        } else if (auto line_end = lines.find('\n');
+                   line_end != std::string_view::npos && (length == std::string_view::npos || line_end < length)) {
+            length = line_end + 1;
+        }
+        lines.remove_prefix(std::min(length, lines.size()));
     }
+    if (dropped > 0)
+        XLOG_WARN("ai::ollama", "dropped {} unreadable generate record(s): {}", dropped, first_error);
+    m_read += records.size();
+    m_dropped += dropped;
     return records;
 }
 
@@ -113,6 +132,8 @@ rizu::Task<std::optional<xstd::Result<ProviderResponse>>> GenerateReplyStream::n
         m_ended = true;
         // A last record without its line feed still belongs to the reply.
         auto rest = m_reader.finish();
+        if (m_reader.records_read() == 0)
+            co_return Item(xstd::err(std::string(unreadable_reply)));
         if (rest.empty())
             co_return Item();
         co_return Item(reply_item(rest));

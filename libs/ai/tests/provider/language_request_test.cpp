@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ai/ollama/generation_response.hpp"
+
 #include "ai/provider/language_request_bodies.hpp"
 #include "ai/provider/provider_like.hpp"
 #include "default-http-client/default_http_client.hpp"
@@ -211,6 +213,38 @@ TEST(LanguageRequest, AStreamCutOffEndsAfterOneError)
     EXPECT_TRUE(results.back().error().message().starts_with("Unexpected error")) << results.back().error().message();
     for (std::size_t i = 0; i + 1 < results.size(); ++i)
         EXPECT_TRUE(results[i].has_value()) << i;
+}
+
+TEST(LanguageRequest, OllamaSkipsOnlyBadRecordsAndFailsAReplyWithNoneReadable)
+{
+    auto rec = [](std::string_view text) {
+        return std::string(R"({"model":"m","created_at":"t","response":")") + std::string(text) + R"(","done":false})" + "\n";
+    };
+    struct Case {
+        std::string body;
+        std::string text;
+        bool fails;
+    };
+    const Case cases[] = {
+        {rec("A") + rec("\\ud800") + rec("B") + rec("x\xff\xfey") + rec(std::string("n\0ul", 4)) + rec("C"), "ABC", false},
+        {rec("A") + "{\"response\":\"unclosed\n" + rec("B"), "AB", false},
+        {"<!DOCTYPE html>\n<html><body>Welcome to nginx!</body></html>\n", "", true},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        ProviderServer server;
+        server.reply(200, c.body, "application/x-ndjson", Delivery::Whole);
+        auto stream = block_on(stream_language_request(make_provider(ProviderKind::Ollama, server, real_client()),
+                                                       full_request("llama3.2")));
+        ASSERT_TRUE(stream.has_value()) << stream.error().to_string();
+        auto results = block_on(ai::xresponse::collect(std::move(*stream)));
+        EXPECT_EQ(joined_text(results), c.text);
+        const bool failed = !results.empty() && !results.back().has_value();
+        EXPECT_EQ(failed, c.fails);
+        if (failed)
+            EXPECT_EQ(results.back().error().message(), ai::ollama::unreadable_reply);
+    }
 }
 
 TEST(LanguageRequest, FailureStatusGivesTheProvidersOwnMessage)

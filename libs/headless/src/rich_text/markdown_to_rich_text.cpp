@@ -159,7 +159,11 @@ public:
     std::vector<RichTextMarkup> run(std::size_t from = 0)
     {
         std::vector<md::MdEvent> events = md::parse_markdown(m_md.substr(from));
-        m_list.reserve(m_list.size() + events.size() + events.size() / 4);
+        // Only a fresh list is sized up front: an exact reserve on a kept
+        // list would copy it on every update instead of growing it
+        // geometrically.
+        if (m_list.empty())
+            m_list.reserve(events.size() + events.size() / 4);
         for (md::MdEvent& ev : events) {
             ev.s += from;
             ev.e += from;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -244,6 +245,7 @@ struct PrepaintIndex {
 
 struct PaintIndex {
     std::size_t scene = 0;
+    std::size_t blinking_quads = 0;
     std::size_t mouse_listeners = 0;
     std::size_t input_handlers = 0;
     std::size_t cursor_styles = 0;
@@ -302,8 +304,20 @@ public:
 
 // --- the frame ---
 
+// A quad of the frame shown only while `visible` answers true (a caret): a
+// blink switches it in the drawn scene, without drawing the frame again.
+struct BlinkingQuad {
+    // As painted, shown.
+    Quad quad;
+    std::shared_ptr<const std::function<bool()>> visible;
+    bool shown = true;
+    // Its place in the finished scene's quads.
+    std::optional<std::size_t> index;
+};
+
 struct Frame {
     Scene scene;
+    std::vector<BlinkingQuad> blinking_quads;
     absl::flat_hash_map<ElementStateKey, std::unique_ptr<ElementStateBox>> element_states;
     std::vector<ElementStateKey> accessed_element_states;
     std::vector<std::optional<MouseListener>> mouse_listeners;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
 #include <fmt/format.h>
 #include <xstd/panic.hpp>
@@ -162,6 +163,17 @@ public:
     void on_next_frame(FrameCallback callback);
     // Notifies the view being drawn at the next frame request.
     void request_animation_frame();
+    // Paints a quad shown only while `visible` answers true (a caret). Its
+    // blink calls `show_blinking_quads`, which switches it in the drawn frame
+    // and asks for a present: no layout, no prepaint, no paint.
+    void paint_blinking_quad(const QuadRequest& quad, std::function<bool()> visible);
+    // Brings the drawn frame's blinking quads to their `visible` answers;
+    // whether any changed (the frame is then presented again).
+    bool show_blinking_quads();
+    // Notifies the view being drawn once `delay` has passed, for animations
+    // that change in steps: no frame is asked for in between. A timer already
+    // due no later than this one for the same view stands for both.
+    void request_animation_frame_after(Duration delay, App& app);
 
     // focus
     bool accepts_focus() const { return m_accepts_focus; }
@@ -482,6 +494,8 @@ private:
     std::shared_ptr<bool> m_needs_present = std::make_shared<bool>(false);
     std::shared_ptr<std::vector<FrameCallback>> m_frame_callbacks = std::make_shared<std::vector<FrameCallback>>();
     std::shared_ptr<InputRateTracker> m_input_rate;
+    // When the pending timer of each stepping view is due.
+    absl::flat_hash_map<EntityId, Instant, EntityIdHash> m_animation_timers;
 
     bool m_removed = false;
     bool m_propagate = true;

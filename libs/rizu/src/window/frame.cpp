@@ -174,6 +174,7 @@ void Frame::clear()
     mouse_listeners.clear();
     dispatch_tree.clear();
     scene.clear();
+    blinking_quads.clear();
     hitboxes.clear();
     deferred_draws.clear();
     input_handlers.clear();

@@ -138,7 +138,14 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
         app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
     const auto sidebar_width = state.read(app).sidebar_width;
     *sidebar_width = config.read(app).ai_chat_sidebar_width.value_or(default_sidebar_width);
+    bool collapsed = config.read(app).ai_chat_sidebar_collapsed.value_or(false);
+    // A sliver stored before collapses were kept apart is a collapsed sidebar.
+    if (!(*sidebar_width >= vovud_ui::sidebar_collapse_below)) {
+        *sidebar_width = default_sidebar_width;
+        collapsed = true;
+    }
     AIChatWindow view(state, app_state, sidebar_width);
+    view.m_sidebar_starts_collapsed = collapsed;
 
     // Opening the new-conversation screen leaves no conversation open.
     view.m_subscriptions.push_back(app.observe(state.read(app).content_tab.entity_id(), [state](rizu::App& app) {
@@ -219,18 +226,29 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     return app.new_entity<AIChatWindow>([&] { return std::move(view); });
 }
 
+void save_sidebar_collapsed(rizu::App& app, const Entity<xmodels::AIChatWindowState>& state,
+                            const Entity<AppState>& app_state, bool collapsed)
+{
+    const float open_width = *state.read(app).sidebar_width;
+    app_state.read(app).app_config_state.update(app, [&](app::AppConfigState& config,
+                                                         rizu::Context<app::AppConfigState>&) {
+        config.ai_chat_sidebar_width = open_width;
+        config.ai_chat_sidebar_collapsed = collapsed ? std::optional(true) : std::nullopt;
+        rizu::log_err(config.save());
+    });
+}
+
 void save_sidebar_width(rizu::App& app, const Entity<xmodels::AIChatWindowState>& state,
                         const Entity<AppState>& app_state, std::optional<float> measured)
 {
     if (!measured)
         return;
     XLOG_DEBUG("vovud_ai_chat::ai_chat_window::ai_chat_window", "resizable_size={}", *measured);
-    *state.read(app).sidebar_width = *measured;
-    app_state.read(app).app_config_state.update(app, [&](app::AppConfigState& config,
-                                                         rizu::Context<app::AppConfigState>&) {
-        config.ai_chat_sidebar_width = *measured;
-        rizu::log_err(config.save());
-    });
+    // A drag that ends this narrow collapses the sidebar: the open width stays the last one.
+    const bool collapsed = *measured < vovud_ui::sidebar_collapse_below;
+    if (!collapsed)
+        *state.read(app).sidebar_width = *measured;
+    save_sidebar_collapsed(app, state, app_state, collapsed);
 }
 
 void AIChatWindow::save_sidebar_width(rizu::App& app, std::optional<float> measured)
@@ -247,7 +265,12 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
         rizu::ElementId("AIChatWindow"), window, app, [] { return vovud_ui::SidebarAnimatorRenderer{}; },
         "sidebar_animator_renderer_entity");
     auto toggle = std::make_shared<const std::function<void(rizu::App&)>>(
-        [animator](rizu::App& app) { vovud_ui::toggle_sidebar(animator, app); });
+        [animator, state = m_state, app_state = m_app_state](rizu::App& app) {
+            vovud_ui::toggle_sidebar(animator, app);
+            if (const auto steps = animator.read(app).animator_renderer)
+                save_sidebar_collapsed(app, state, app_state,
+                                       app.read(*steps).current_step == vovud_ui::SidebarAnimatorStep::SidebarCompact);
+        });
     // The measured width is saved after every drag, a collapsing one too.
     auto on_resize_end = std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, rizu::App&)>>(
         [state = m_state, app_state = m_app_state](const Entity<headless::ResizerRenderer>& resizer, rizu::App& app) {
@@ -258,6 +281,7 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
         vovud_ui::SidebarAnimator(rizu::ElementId(sidebar_panel))
             .renderer(animator)
             .initial_width(*m_sidebar_width)
+            .compact(m_sidebar_starts_collapsed)
             .sidebar(xcomponents::ai_chat_sidebar::AIChatSidebar(m_state, m_app_state).into_any_element())
             .content(xcomponents::ai_chat_content::AIChatContent(m_state, m_app_state).into_any_element())
             .on_resize_end(std::move(on_resize_end))

@@ -101,6 +101,13 @@ constexpr std::array<std::pair<rizu::WindowBounds::Kind, std::string_view>, 3> w
     {rizu::WindowBounds::Kind::Fullscreen, "fullscreen"},
 }};
 
+xstd::Result<bool> read_bool(const Value& v, std::string_view key)
+{
+    if (v.kind() != Value::Kind::Bool)
+        return std::unexpected(wrong_type(key, "a boolean"));
+    return v.as_bool();
+}
+
 // An object with two required number members; other members are skipped.
 xstd::Result<std::pair<float, float>> read_pair(const Value& v, std::string_view key, std::string_view first,
                                                 std::string_view second)
@@ -322,6 +329,8 @@ xstd::Result<AppConfigState> AppConfigState::parse(std::string_view text)
             read = read_field(c.ai_chat_window_bounds, v, key, read_bounds);
         else if (key == "ai_chat_sidebar_width")
             read = read_field(c.ai_chat_sidebar_width, v, key, read_f32);
+        else if (key == "ai_chat_sidebar_collapsed")
+            read = read_field(c.ai_chat_sidebar_collapsed, v, key, read_bool);
         else if (key == "settings_window_bounds")
             read = read_field(c.settings_window_bounds, v, key, read_bounds);
         else if (key == "settings_window_display_id")
@@ -362,6 +371,9 @@ std::string AppConfigState::to_json() const
     write_member(out, "ai_chat_window_display_id", ai_chat_window_display_id, id);
     write_member(out, "ai_chat_window_bounds", ai_chat_window_bounds, bounds);
     write_member(out, "ai_chat_sidebar_width", ai_chat_sidebar_width, f32);
+    // Written only while collapsed, so an open sidebar keeps the thirteen-key file.
+    if (ai_chat_sidebar_collapsed.value_or(false))
+        out += R"(,"ai_chat_sidebar_collapsed":true)";
     write_member(out, "settings_window_bounds", settings_window_bounds, bounds);
     write_member(out, "settings_window_display_id", settings_window_display_id, id);
     write_member(out, "app_theme_mode", app_theme_mode, [](std::string& o, xstd::AppThemeMode m) {

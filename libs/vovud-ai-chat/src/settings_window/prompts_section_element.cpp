@@ -173,6 +173,8 @@ std::optional<Entity<vovud_ui::DialogContent>> open_delete_dialog(std::int64_t k
     auto content = vovud_ui::DialogContent::create(app);
     const auto state = content.read(app).popper_state();
     content.update(app, [&](vovud_ui::DialogContent& d, rizu::Context<vovud_ui::DialogContent>&) {
+        // The chat window's confirmations are as wide; with no width the dialog collapses to a strip.
+        d.props().center_width = rizu::DefiniteLength(rizu::Pixels(400));
         d.props().children = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
             [key, prompts, toaster, state](rizu::Window&, rizu::App& app) {
                 auto remove = on_click(std::move(vovud_ui::Button())

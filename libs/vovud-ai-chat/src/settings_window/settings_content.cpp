@@ -33,6 +33,8 @@ rizu::Div description_text(std::string_view text, const SettingsColors& c)
         .child(rizu::SharedString(std::string(text)));
 }
 
+constexpr float general_select_width = 240.0f;
+
 // One select of the General tab; a choice runs the tab's change for its
 // position.
 rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::GeneralSelect select,
@@ -40,8 +42,9 @@ rizu::AnyElement general_select(rizu::Entity<AppState> app_state, xsettings::Gen
 {
     auto trigger = vovud_ui::SelectTrigger().variant(vovud_ui::ButtonVariant::Soft).label(model.trigger_text);
     trigger.base_mut().element_id = rizu::ElementId("Trigger");
-    trigger.style().min_size.width = rizu::Length(px(180));
-    trigger.style().max_size.width = rizu::Length(px(240));
+    // One width for every select of the page, so they line up whatever their labels.
+    trigger.style().size.width = rizu::Length(px(general_select_width));
+    trigger.style().flex_shrink = 0.0f;
     return vovud_ui::PopperRoot<vovud_ui::SelectContent>::component()
         .id(rizu::ElementId(static_cast<std::uint64_t>(row)))
         .child(std::move(trigger).into_any_element())

@@ -64,6 +64,11 @@ xstd::Result<WrittenFile> write_bytes_file(const fs::path& base, std::span<const
     fs::path path = base;
     path += ".";
     path += extension;
+    // A fresh profile has no files folder until the first file is written.
+    std::error_code made;
+    fs::create_directories(path.parent_path(), made);
+    if (made)
+        return xstd::errf("Unable to create folder {}: {}", path.parent_path().string(), made.message());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out)
         return xstd::errf("Unable to create file {}", path.string());

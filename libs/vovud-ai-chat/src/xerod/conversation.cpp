@@ -80,6 +80,50 @@ struct MessageIds {
     std::int64_t assistant = 0;
 };
 
+// A send's text and attachments while its rows are being stored: when every
+// thread's store refused them, they go back into the composer they came from,
+// so a refused send loses nothing.
+struct Unsent {
+    SharedString text;
+    std::vector<AttachedFile> attachments;
+    Entity<TextInputRenderer> input;
+    Entity<AIChatWindowState> state;
+    std::size_t waiting = 0;
+    bool stored = false;
+};
+
+void give_back(rizu::App& app, const Unsent& unsent)
+{
+    auto state = unsent.state.read(app);
+    const auto& composer = state.transient_conversation.read(app);
+    // Text typed since is newer than the refused one: it stays.
+    if (composer.message_content && !xstd::is_blank(composer.message_content->view()))
+        return;
+    const auto files = composer.file_path_vec_entity;
+    unsent.input.update(app, [&](TextInputRenderer& input, rizu::Context<TextInputRenderer>& cx) {
+        input.set_text(unsent.text.view(), cx.app);
+        cx.notify();
+    });
+    state.transient_conversation.update(app, [&](TransientConversation& t, rizu::Context<TransientConversation>& cx) {
+        t.message_content = unsent.text;
+        cx.notify();
+    });
+    if (files.read(app).empty())
+        for (const auto& file : unsent.attachments)
+            files.push(app, file);
+}
+
+// One thread's rows were stored or refused; the last answer of a send whose
+// rows were refused everywhere gives the composer back.
+void rows_settled(rizu::App& app, const std::shared_ptr<Unsent>& unsent, bool stored)
+{
+    if (!unsent)
+        return;
+    unsent->stored = unsent->stored || stored;
+    if (unsent->waiting > 0 && --unsent->waiting == 0 && !unsent->stored)
+        give_back(app, *unsent);
+}
+
 // The user row and an empty assistant row, on one connection.
 rizu::Task<xstd::Result<MessageIds>> create_user_assistant_messages(Services services, std::int64_t thread_id,
                                                                    SharedString text)
@@ -492,11 +536,13 @@ rizu::Task<xstd::Result<void>> image_reply(Reply r, MessageIds ids, SharedString
 // One thread's share of a send: the rows, the entities, the reply, and how
 // it ended.
 rizu::Task<xstd::Result<void>> send_to_thread(Reply r, SharedString text, std::vector<AttachedFile> attachments,
-                                              bool is_web_search_enabled)
+                                              bool is_web_search_enabled, std::shared_ptr<Unsent> unsent)
 {
     XSTD_CO_BIND(thread_id, r.cx.update([&](rizu::App& app) { return r.thread.read(app).id; }));
     auto awaited_16 = create_user_assistant_messages(r.services, thread_id, text);
-    XSTD_CO_BIND(ids, co_await awaited_16);
+    auto created = co_await awaited_16;
+    (void)r.cx.update([&](rizu::App& app) { rows_settled(app, unsent, created.has_value()); });
+    XSTD_CO_BIND(ids, std::move(created));
     XSTD_CO_CHECK(add_user_assistant_messages(r, ids, text));
     xstd::Result<void> result;
     if (r.model.model.as_image()) {
@@ -708,7 +754,7 @@ rizu::Task<void> start_after(AsyncApp cx, rizu::Task<xstd::Result<void>> creatio
             c.notify();
         });
         set_ai_chat_content_tab(app, state.content_tab, AIChatContentTab::conversation);
-        send_conversation_threads_message(app, OutgoingMessage{text, std::move(attachments), web, true}, state_entity,
+        send_conversation_threads_message(app, OutgoingMessage{text, std::move(attachments), web, true, std::nullopt}, state_entity,
                                           app_state);
     });
 }
@@ -783,8 +829,8 @@ void send_handler(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
         t.is_web_search_enabled = false;
         cx.notify();
     });
-    send_conversation_threads_message(app, OutgoingMessage{text, std::move(attachments), web, false}, state_entity,
-                                      app_state);
+    send_conversation_threads_message(app, OutgoingMessage{text, std::move(attachments), web, false, text_input},
+                                      state_entity, app_state);
 }
 
 void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
@@ -803,6 +849,10 @@ void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
         return;
     }
     auto services = Services::of(app);
+    std::shared_ptr<Unsent> unsent;
+    if (message.composer)
+        unsent = std::make_shared<Unsent>(
+            Unsent{message.text, message.attachments, *message.composer, state_entity, 0, false});
     for (const auto& thread : threads) {
         const auto& t = thread.read(app);
         auto model = find_provider_model(app, t.provider_id, t.model_id, app_state);
@@ -814,8 +864,10 @@ void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
         auto key = state.message_task_manager.read(app).insert();
         const bool is_language = model->model.as_language() != nullptr;
         Reply reply{app.to_async(), thread, std::move(*model), state.message_task_manager, key, services};
+        if (unsent)
+            ++unsent->waiting;
         auto replying = send_to_thread(std::move(reply), message.text, message.attachments,
-                                       message.is_web_search_enabled);
+                                       message.is_web_search_enabled, unsent);
         std::optional<TitleTarget> title;
         if (message.make_title && is_language)
             title = TitleTarget{state.conversation, state.conversation_preview_vec_entity, app_state, conversation_id};

@@ -31,11 +31,16 @@ struct GenerationResponse {
     std::optional<std::string> thinking;
 };
 
+// The error that ends a reply in which no record could be read (an HTML page,
+// an empty body, another server's format).
+inline constexpr std::string_view unreadable_reply =
+    "Unable to read the reply: the server sent nothing in the model server's format";
+
 // Takes records out of the reply body as it arrives. The server writes one
 // record per line; a line split across two network chunks is kept until its
-// end arrives. Within one chunk, the first line that cannot be read is
-// dropped with every line after it (and logged), and the next chunk is read
-// afresh.
+// end arrives. A record that cannot be read (not JSON, invalid UTF-8, a lone
+// surrogate escape, a raw control byte) is dropped alone and logged; the
+// records around it are kept.
 class GenerationStreamReader {
 public:
     // The records completed by this chunk, in order.
@@ -43,10 +48,16 @@ public:
     // The records of a last line that had no line feed.
     std::vector<GenerationResponse> finish();
 
+    // Counts over the whole body so far.
+    std::size_t records_read() const { return m_read; }
+    std::size_t records_dropped() const { return m_dropped; }
+
 private:
     std::vector<GenerationResponse> read_lines(std::string_view lines);
 
     std::string m_pending;
+    std::size_t m_read = 0;
+    std::size_t m_dropped = 0;
 };
 
 // One reply item per chunk: no message id, and the chunk's "response" texts
@@ -61,7 +72,8 @@ public:
     explicit GenerateReplyStream(http_client::HttpBody body) : m_body(std::move(body)) {}
 
     // The next chunk's reply item; an error item when reading the body fails,
-    // after which the stream has ended; none at the end of the reply.
+    // or when the body ended without one readable record, after which the
+    // stream has ended; none at the end of the reply.
     rizu::Task<std::optional<xstd::Result<ProviderResponse>>> next();
 
 private:

@@ -26,7 +26,8 @@ rizu::AnyElement AsyncPattern::into_any_element() &&
             if (n == 0)
                 return box.into_any_element();
             return AnimationElement<rizu::Div>(rizu::ElementId("AsyncPattern"), std::move(box),
-                                               Animation::of(std::chrono::milliseconds(150) * n).repeating())
+                                               Animation::of(std::chrono::milliseconds(150) * n).repeating().in_steps_of(
+                                                   std::chrono::milliseconds(150)))
                 .step([frames = std::move(self.frames), n](rizu::Div child, float progress) {
                     const auto ix = static_cast<std::size_t>(std::floor(progress * static_cast<float>(n))) % n;
                     return std::move(child).child(frames[ix]);

@@ -21,7 +21,10 @@ struct Kind<MenuContent> {
     static constexpr const char* target = "headless::components::menu::menu_content::menu_content";
     static constexpr const char* like_target = "headless::components::menu::menu_content::menu_content_like";
     static constexpr const char* key_context = "MenuContent";
+    static constexpr bool as_wide_as_trigger = false;
     static void moved(MenuContent& self, rizu::Window& window, rizu::App& app) { self.focus_highlighted(window, app); }
+    static void box_listeners(const SharedMenuContentState& state, const SharedPopperContentState& popper,
+                              SectionedScrollArea& box);
 };
 
 } // namespace list_content_impl
@@ -61,10 +64,34 @@ bool focus_is_on_menu(const rizu::Window& window, const rizu::FocusHandle& box,
 
 } // namespace
 
+// A header (a search field) shares the menu's focus handle and keeps the
+// keyboard, so typing goes on; enter there picks the highlighted row.
+void list_content_impl::Kind<MenuContent>::box_listeners(const SharedMenuContentState& state,
+                                                         const SharedPopperContentState& popper,
+                                                         SectionedScrollArea& box)
+{
+    if (!state->header)
+        return;
+    std::move(box).on_key_down([state, renderer = popper->renderer()](const rizu::KeyDownEvent& e, rizu::Window& w,
+                                                                      rizu::App& app) {
+        if (e.keystroke.key != "enter" || e.keystroke.modifiers.number_of_modifiers() != 0)
+            return;
+        const std::optional<std::size_t> ix = state->focused_ix;
+        if (!ix || *ix >= state->items.size() || !state->items[*ix].is_choosable())
+            return;
+        w.stop_propagation();
+        const ClickCallback on_click = state->items[*ix].item->on_click;
+        if (on_click)
+            (*on_click)(w, app);
+        emit_dismiss_event(renderer, app);
+    });
+}
+
 void MenuContent::focus_highlighted(rizu::Window& window, rizu::App& app)
 {
     const std::optional<std::size_t> ix = m_state->focused_ix;
-    if (!ix || *ix >= m_row_focus->size() || !focus_is_on_menu(window, m_popper->focus_handle, *m_row_focus))
+    if (m_state->header || !ix || *ix >= m_row_focus->size() ||
+        !focus_is_on_menu(window, m_popper->focus_handle, *m_row_focus))
         return;
     window.focus((*m_row_focus)[*ix].id(), app);
 }
@@ -85,7 +112,7 @@ rizu::AnyElement MenuContent::render(rizu::Window& window, rizu::Context<MenuCon
         element.interactivity().tab_stop = true;
         element.interactivity().tab_index = 0;
         element.interactivity().tracked_focus_handle = focus;
-        if (!item.disabled) {
+        if (!item.disabled && !frame.header) {
             // The pointer takes keyboard focus along with the highlight while
             // a row has it, so enter acts on the row the pointer marked.
             std::move(element).on_mouse_move([focus, box = m_popper->focus_handle, rows = m_row_focus](
@@ -97,16 +124,18 @@ rizu::AnyElement MenuContent::render(rizu::Window& window, rizu::Context<MenuCon
         element.style().refine_opt(rizu::fold_style_fns(item.style));
         if (frame.focused_ix == ix && !item.disabled)
             element.style().refine_opt(rizu::fold_style_fns(item.highlighted_style));
+        // A disabled row takes the highlight from the pointer, never a click.
         if (!item.disabled)
             add_row_listeners(element, ix, item.on_click, hover, renderer);
+        else
+            add_row_hover(element, ix, hover);
         if (item.render)
             return (*item.render)(item, std::move(element), window, cx.app);
         if (item.child)
             std::move(element).child((*item.child)(item, window, cx.app));
         return std::move(element).into_any_element();
     };
-    // The menu's scroll area keeps its own scroll position.
-    return MenuOps::render(*this, window, cx, std::nullopt, item_row);
+    return MenuOps::render(*this, window, cx, item_row);
 }
 
 } // namespace headless

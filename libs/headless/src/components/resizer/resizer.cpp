@@ -368,6 +368,9 @@ rizu::AnyElement ResizableRender::render(Resizable p, rizu::Window& window, rizu
         box.style().flex_grow = 1.0f;
         box.style().flex_shrink = 1.0f;
         box.style().flex_basis = px(size);
+        // Shrinking with the row never takes a panel below its minimum.
+        if (p.m_min_size)
+            (horizontal ? box.style().min_size.width : box.style().min_size.height) = px(*p.m_min_size);
     } else if (horizontal) {
         box.style().min_size.width = px(size);
         box.style().max_size.width = px(size);

@@ -84,6 +84,12 @@ Scroll::Rendered Scroll::render_content(rizu::Div own_box, ScrollAxis axis, bool
         full_size(content.style());
     else
         cover(content.style());
+    // A parent whose height is only capped (a list's box) leaves 100 %
+    // unresolved: as a shrinking flex item the box still fits within it.
+    if (fill) {
+        content.style().flex_shrink = 1.0f;
+        content.style().min_size.height = rizu::Length(rizu::Pixels(0));
+    }
 
     rizu::Div overlay;
     cover(overlay.style());
@@ -103,6 +109,12 @@ Scroll::Rendered Scroll::render_content(rizu::Div own_box, ScrollAxis axis, bool
 
     rizu::Div container;
     full_size(container.style());
+    if (fill) {
+        container.style().display = rizu::Display::Flex;
+        container.style().flex_direction = rizu::FlexDirection::Column;
+        container.style().flex_shrink = 1.0f;
+        container.style().min_size.height = rizu::Length(rizu::Pixels(0));
+    }
     container.style().position = rizu::Position::Relative;
     container.style().overflow.x = rizu::Overflow::Hidden;
     container.style().overflow.y = rizu::Overflow::Hidden;

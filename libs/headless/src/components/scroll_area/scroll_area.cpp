@@ -61,6 +61,13 @@ rizu::AnyElement ScrollArea::into_any_element() &&
             outer.style().size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
             outer.style().overflow.x = rizu::Overflow::Hidden;
             outer.style().overflow.y = rizu::Overflow::Hidden;
+            // See Scroll: filling, the chain shrinks into a capped parent.
+            if (self.m_fill) {
+                outer.style().display = rizu::Display::Flex;
+                outer.style().flex_direction = rizu::FlexDirection::Column;
+                outer.style().flex_shrink = 1.0f;
+                outer.style().min_size.height = rizu::Length(rizu::Pixels(0));
+            }
 
             rizu::Div content;
             content.interactivity().element_id = rizu::ElementId("ScrollContent");

@@ -6,6 +6,8 @@
 // custom rows and separators). `Kind` names a content's log targets, key
 // context and actions; the item rows stay each content's own.
 
+#include <utility>
+
 #include <xlog/log.hpp>
 
 #include <rizu/div.hpp>
@@ -62,6 +64,7 @@ struct Ops {
         const auto next = list_move(self.m_state->items, before, move);
         if (move != ListMove::First)
             XLOG_DEBUG(K::like_target, "next_focused_ix={}", next ? std::int64_t(*next) : -1);
+        self.m_state->reveal_ix = next;
         // Clearing the highlight on a list with nothing choosable still redraws.
         set_highlight(self, next, move == ListMove::First, cx);
     }
@@ -89,7 +92,7 @@ struct Ops {
     // of the state, with `item_row(frame, ix, hover)` for every item row.
     template <typename ItemRow>
     static rizu::AnyElement render(Content& self, rizu::Window& window, rizu::Context<Content>& cx,
-                                   std::optional<rizu::ScrollHandle> scroll, ItemRow&& item_row)
+                                   ItemRow&& item_row)
     {
         const rizu::Entity<PopperContentRenderer> renderer = self.m_popper->renderer();
         if (is_dismissing(renderer, cx.app)) {
@@ -97,12 +100,19 @@ struct Ops {
             emit_dismiss_completed_event(renderer, cx.app);
             return rizu::div().into_any_element();
         }
+        // A list opens scrolled to its chosen row.
+        if (!std::exchange(self.m_state->shown, true)) {
+            if constexpr (requires { self.m_state->selected_ix; })
+                self.m_state->reveal_ix = self.m_state->selected_ix;
+        }
         State frame = *self.m_state;
         if (self.m_look)
             self.m_look(frame, cx.app);
 
         SectionedScrollArea box;
         box.style().refine_opt(rizu::fold_style_fns(frame.content_styles));
+        if constexpr (K::as_wide_as_trigger)
+            at_least_trigger_wide(box.style(), *self.m_popper->anchor, window);
         std::move(box).track_focus(self.m_popper->focus_handle).key_context(rizu::KeyContext::parse(K::key_context));
         const rizu::WeakEntity<Content> weak = cx.weak_entity();
         bind<typename K::Next>(box, weak, ListMove::Next);
@@ -113,6 +123,7 @@ struct Ops {
             if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
                 app.update(*self, [&](Content& c, rizu::Context<Content>& cx) { c.cancel(cx); });
         });
+        K::box_listeners(self.m_state, self.m_popper, box);
 
         // The header works on the shared state, so what it changes lasts.
         std::optional<rizu::AnyElement> header;
@@ -141,8 +152,17 @@ struct Ops {
                 rows.push_back(item_row(frame, ix, hover, renderer));
             }
         }
+        // Rows are the list's children in order, so the one to reveal is found by its index.
+        rizu::Div::ChildrenPrepainted reveal = [state = self.m_state, scroll = frame.scroll_handle](
+                                                   const std::vector<rizu::Bounds<rizu::Pixels>>& bounds,
+                                                   rizu::Window& w, rizu::App&) {
+            const std::optional<std::size_t> ix = std::exchange(state->reveal_ix, std::nullopt);
+            if (ix && *ix < bounds.size())
+                scroll_row_into_view(scroll, bounds[*ix], w);
+        };
         return list_content_element(*self.m_popper->anchor, renderer, std::move(box), std::move(header),
-                                    std::move(rows), frame.list_styles, std::move(scroll), window);
+                                    std::move(rows), frame.list_styles, frame.scroll_handle, std::move(reveal),
+                                    window);
     }
 };
 

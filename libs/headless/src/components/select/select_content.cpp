@@ -19,7 +19,9 @@ struct Kind<SelectContent> {
     static constexpr const char* target = "headless::components::select::select_content::select_content";
     static constexpr const char* like_target = "headless::components::select::select_content::select_content_like";
     static constexpr const char* key_context = "SelectContent";
+    static constexpr bool as_wide_as_trigger = true;
     static void moved(SelectContent&, rizu::Window&, rizu::App&) {}
+    static void box_listeners(const SharedSelectContentState&, const SharedPopperContentState&, SectionedScrollArea&) {}
 };
 
 } // namespace list_content_impl
@@ -69,7 +71,7 @@ rizu::AnyElement SelectContent::render(rizu::Window& window, rizu::Context<Selec
                 std::move(element).child((*label)(window, cx.app));
         return std::move(element).into_any_element();
     };
-    return SelectOps::render(*this, window, cx, m_state->scroll_handle, item_row);
+    return SelectOps::render(*this, window, cx, item_row);
 }
 
 } // namespace headless

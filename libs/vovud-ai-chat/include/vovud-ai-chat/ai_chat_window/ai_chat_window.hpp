@@ -38,15 +38,21 @@ private:
     std::vector<rizu::Subscription> m_subscriptions;
     rizu::Entity<xmodels::AIChatWindowState> m_state;
     rizu::Entity<AppState> m_app_state;
-    // The window state's cell.
+    // The window state's cell: the sidebar's last open width.
     std::shared_ptr<float> m_sidebar_width;
+    bool m_sidebar_starts_collapsed = false;
 };
 
 // The sidebar panel's resize handler: the measured width (none before layout
-// changes nothing) becomes the window's and the configuration's; a failed
-// save is logged and the width still applies.
+// changes nothing) becomes the window's and the configuration's; a width
+// below 100 px, which collapsed the sidebar, is stored as collapsed with the
+// last open width. A failed save is logged and the width still applies.
 void save_sidebar_width(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state,
                         const rizu::Entity<AppState>& app_state, std::optional<float> measured);
+// Stores whether the sidebar is collapsed, with its last open width (the
+// title bar's toggle).
+void save_sidebar_collapsed(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state,
+                            const rizu::Entity<AppState>& app_state, bool collapsed);
 
 // The root builder of the main window: the chat window inside a window root.
 rizu::Entity<rizu::WindowRoot> open_main_window_root(const rizu::Entity<AppState>& app_state, rizu::Window& window,

@@ -6,7 +6,7 @@
 // rewrites the whole file "app_config.json" in the configuration folder.
 //
 // The file is compact JSON with all thirteen keys in a fixed order (absent
-// values are null). Reading is strict: a repeated key, a value of the wrong
+// values are null), and a fourteenth while the sidebar is collapsed. Reading is strict: a repeated key, a value of the wrong
 // type or an unknown enum text makes the whole file count as absent, so a
 // half-understood file never yields half the settings.
 
@@ -33,6 +33,9 @@ struct AppConfigState {
     std::optional<std::uint32_t> ai_chat_window_display_id;
     std::optional<rizu::WindowBounds> ai_chat_window_bounds;
     std::optional<float> ai_chat_sidebar_width;
+    // The sidebar was collapsed; `ai_chat_sidebar_width` is then its last
+    // open width. Written after the width, and only when true.
+    std::optional<bool> ai_chat_sidebar_collapsed;
     // Read and written back unchanged.
     std::optional<rizu::WindowBounds> settings_window_bounds;
     std::optional<std::uint32_t> settings_window_display_id;

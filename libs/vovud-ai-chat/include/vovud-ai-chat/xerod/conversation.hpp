@@ -34,6 +34,10 @@ struct OutgoingMessage {
     bool is_web_search_enabled = false;
     // Ask the first thread's model for a title once its reply ended.
     bool make_title = false;
+    // The composer the text was taken from. When the store refuses the
+    // message in every thread, the text and the attachments go back into it
+    // (unless something new was typed there meanwhile).
+    std::optional<rizu::Entity<xmodels::TextInputRenderer>> composer;
 };
 
 // Starts one reply per thread of the window's conversation: a language reply

@@ -13,9 +13,16 @@ public:
     }
     void fail(const xstd::Error& error, xresponse::ReplyResults& out) override
     {
+        m_failed = true;
         out.push_back(xstd::err(error.to_string()));
     }
-    void finish(xresponse::ReplyResults& out) override { push(m_reader.finish(), out); }
+    void finish(xresponse::ReplyResults& out) override
+    {
+        push(m_reader.finish(), out);
+        // A body with no record at all is no reply, whatever its status said.
+        if (m_reader.records_read() == 0 && !m_failed)
+            out.push_back(xstd::err(std::string(ollama::unreadable_reply)));
+    }
 
 private:
     // A read that completes no record gives no item.
@@ -26,6 +33,7 @@ private:
     }
 
     ollama::GenerationStreamReader m_reader;
+    bool m_failed = false;
 };
 
 } // namespace

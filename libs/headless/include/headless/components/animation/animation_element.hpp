@@ -4,7 +4,7 @@
 // The start instant lives in element state under the element's id, so the
 // animation plays once from the first frame that draws that id and starts
 // again only under a new id (or after a frame without it). While it runs it
-// asks for another frame; once past its end without repeat it keeps drawing
+// asks for another frame (a stepped one at its next step); once past its end without repeat it keeps drawing
 // the final step and runs the completion callback in every later frame.
 
 #include <chrono>
@@ -36,6 +36,9 @@ struct Animation {
     bool repeat = false;
     // With repeat: runs forth and back instead of restarting.
     bool reverse = false;
+    // The child changes only every `step` from the start (a linear stepped
+    // animation): frames are asked for at those instants, not continuously.
+    std::optional<rizu::Duration> step;
 
     static Animation of(rizu::Duration duration)
     {
@@ -51,6 +54,11 @@ struct Animation {
     Animation&& repeating() &&
     {
         repeat = true;
+        return std::move(*this);
+    }
+    Animation&& in_steps_of(rizu::Duration step) &&
+    {
+        this->step = step;
         return std::move(*this);
     }
     float ease(float progress) const { return easing ? (*easing)(progress) : progress; }
@@ -126,7 +134,12 @@ public:
                 if (m_complete)
                     m_complete(window, app);
             } else if (window.current_view()) {
-                window.request_animation_frame();
+                if (m_animation.step && m_animation.step->count() > 0) {
+                    const auto steps = (now - start) / *m_animation.step + 1;
+                    window.request_animation_frame_after(start + steps * *m_animation.step - now, app);
+                } else {
+                    window.request_animation_frame();
+                }
             }
         }
         rizu::AnyElement element = rizu::into_any_element(std::move(child));

@@ -5,7 +5,9 @@
 // "escape" by default), pointer highlighting and dismissal. Unlike a select
 // it has no current choice, and every item is a tab stop with index 0.
 // Keyboard focus follows the highlight onto the rows, so enter or space
-// acts on the highlighted row as a click would.
+// acts on the highlighted row as a click would; a menu with a header (a
+// search field) leaves the keyboard in the header instead, and enter there
+// picks the highlighted row.
 
 #include <cstdint>
 #include <functional>
@@ -49,8 +51,11 @@ struct MenuContentState {
     rizu::StyleFns content_styles;
     rizu::StyleFns list_styles;
     rizu::StyleFns separator_styles;
-    // Kept but handed to nothing: the menu's scroll area keeps its own.
+    // The scroll area's handle, through which the highlight is kept in view.
     rizu::ScrollHandle scroll_handle;
+    // A row to bring into view at the next frame: the keyboard's highlight.
+    std::optional<std::size_t> reveal_ix;
+    bool shown = false;
     MenuHeader header;
     std::uint8_t size = 1;
     std::uint8_t item_look = 1;
@@ -80,7 +85,7 @@ public:
     void move_highlight(ListMove move, rizu::Context<MenuContent>& cx);
     void cancel(rizu::Context<MenuContent>& cx);
     // Moves keyboard focus to the highlighted row while the focus is on the
-    // menu (its box or a row), not in a field of its header.
+    // menu (its box or a row) and the menu has no header.
     void focus_highlighted(rizu::Window& window, rizu::App& app);
 
 private:

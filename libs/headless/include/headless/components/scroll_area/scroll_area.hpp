@@ -27,7 +27,8 @@ public:
     ScrollArea&& scroll_handle(rizu::ScrollHandle handle);
     ScrollArea&& axis(ScrollAxis axis);
     // The scrolling box takes width and height 100 % instead of covering the
-    // area with absolute insets 0.
+    // area with absolute insets 0, and shrinks into a parent whose height is
+    // only capped by a maximum.
     ScrollArea&& fill(bool fill);
     ScrollArea&& scrollbar_settings(std::optional<ScrollbarSettings> vertical,
                                     std::optional<ScrollbarSettings> horizontal);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <rizu/components/scroll/scroll_handle.hpp>
+#include <rizu/div.hpp>
 #include <rizu/element.hpp>
 #include <rizu/style.hpp>
 
@@ -123,15 +124,28 @@ std::optional<std::size_t> list_move(const std::vector<Row>& rows, std::optional
 // three quarters of the viewport's height whose header stays while the
 // rows scroll; presses on it never reach the backdrop. The caller adds its
 // styles, key context, focus and actions to `box`.
+// `on_rows` learns the rows' bounds at every prepaint.
 rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<PopperContentRenderer> renderer,
                                       SectionedScrollArea box, std::optional<rizu::AnyElement> header,
                                       std::vector<rizu::AnyElement> rows, const rizu::StyleFns& list_styles,
-                                      std::optional<rizu::ScrollHandle> scroll, rizu::Window& window);
+                                      rizu::ScrollHandle scroll, rizu::Div::ChildrenPrepainted on_rows,
+                                      rizu::Window& window);
+
+// Raises the box's minimum width to the trigger's when the list opens from
+// one, so a list of short rows never sits narrower than what opened it.
+void at_least_trigger_wide(rizu::StyleRefinement& box, const PopperAnchor& anchor, rizu::Window& window);
+
+// Scrolls the least that shows all of `row` (window coordinates, as
+// prepainted) in the handle's view, or its top when it is taller; the new
+// offset shows from the next frame, which it asks for.
+void scroll_row_into_view(const rizu::ScrollHandle& scroll, rizu::Bounds<rizu::Pixels> row, rizu::Window& window);
 
 // A row's listeners: pointer moves highlight it (`hover(ix)`), a click runs
 // `on_click` and then dismisses the list.
 void add_row_listeners(rizu::Div& row, std::size_t ix, ClickCallback on_click,
                        std::function<void(std::size_t, rizu::App&)> hover,
                        rizu::Entity<PopperContentRenderer> renderer);
+// The pointer part alone, for a disabled menu row.
+void add_row_hover(rizu::Div& row, std::size_t ix, std::function<void(std::size_t, rizu::App&)> hover);
 
 } // namespace headless

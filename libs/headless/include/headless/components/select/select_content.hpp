@@ -46,6 +46,10 @@ struct SelectContentState {
     rizu::StyleFns list_styles;
     rizu::StyleFns separator_styles;
     rizu::ScrollHandle scroll_handle;
+    // A row to bring into view at the next frame: the keyboard's highlight,
+    // or the chosen row when the list first shows.
+    std::optional<std::size_t> reveal_ix;
+    bool shown = false;
     SelectHeader header;
     // Handed to the rows and the kit.
     std::uint8_t size = 1;

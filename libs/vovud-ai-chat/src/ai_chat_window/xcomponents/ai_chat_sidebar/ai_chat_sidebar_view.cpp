@@ -195,7 +195,7 @@ Entity<vovud_ui::MenuContent> conversation_preview_menu(App& app, const Entity<x
     auto menu = vovud_ui::MenuContent::create(app);
     const auto& m = menu.read(app);
     const auto dismiss = m.popper_state()->renderer();
-    m.style([](rizu::StyleRefinement s) {
+    m.soft().style([](rizu::StyleRefinement s) {
         s.min_size.width = rizu::Length(rizu::rems(8));
         return s;
     });

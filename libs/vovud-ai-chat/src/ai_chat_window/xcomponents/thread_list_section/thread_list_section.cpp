@@ -6,6 +6,7 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/resizer/resizer.hpp"
+#include "headless/components/scroll_area/scroll_area.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
@@ -28,6 +29,8 @@ namespace thread_list_detail {
 constexpr const char* thread_list_type =
     "vovud_ai_chat::ai_chat_window::xcomponents::thread_list_section::thread_list_section::ThreadListSection";
 constexpr std::string_view composer_panel = "ConversationInputSection";
+// The resizer's own minimum, kept while the row shrinks.
+constexpr float column_min_width = 100.0f;
 
 struct ThreadsSectionRenderer {
     float vertical_composer_width = thread_list_section::vertical_composer_width;
@@ -165,6 +168,8 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                    .axis(headless::ResizerAxis::Horizontal)
                    .renderer(resizer);
     const auto provider = self.app_state.read(app).open_ai_provider;
+    // What the panels need at least; a narrower section scrolls them sideways.
+    float least_width = column_min_width * static_cast<float>(threads.size());
     for (const auto& entity : threads) {
         const xmodels::Thread& thread = entity.read(app);
         auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
@@ -176,6 +181,7 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
         if (with_actions)
             std::move(column).child(column_actions(self, thread, border, app));
         std::move(row).panel(headless::Resizable(rizu::ElementId(static_cast<std::uint64_t>(thread.id)))
+                                       .min_size(column_min_width)
                                        .fill(true)
                                        .handle_renderer(handle)
                                        .child(std::move(column).into_any_element()));
@@ -184,6 +190,7 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
         const float initial = section.read(app).vertical_composer_width;
         const float width =
             headless::resizable_size(resizer.read(app), rizu::ElementId(composer_panel), app).value_or(initial);
+        least_width += width;
         std::move(row).panel(headless::Resizable(rizu::ElementId(composer_panel))
                                        .min_size(width)
                                        .max_size(width)
@@ -196,7 +203,13 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                                                       self.app_state, window, app))
                                                   .into_any_element()));
     }
-    return std::move(row).into_any_element();
+    row.style().min_size.width = rizu::Length(rizu::Pixels(least_width));
+    headless::ScrollArea sideways;
+    return std::move(sideways)
+        .axis(headless::ScrollAxis::Horizontal)
+        .fill(true)
+        .child(std::move(row).into_any_element())
+        .into_any_element();
 }
 
 } // namespace thread_list_detail

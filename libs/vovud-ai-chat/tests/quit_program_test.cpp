@@ -1,0 +1,92 @@
+// The real program under Xvfb: quitting while work is queued, and a second
+// start on the same data folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace program_test;
+
+using QuitProgram = AppWindow;
+
+// The top-level windows of the X server, topmost first.
+std::vector<std::string> stacking_topmost_first()
+{
+    std::vector<std::string> ids;
+    std::istringstream lines(command_output({"xwininfo", "-root", "-children"}).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("0x");
+        if (at != std::string::npos && line.find("children:") == std::string::npos)
+            ids.push_back(std::to_string(std::stoul(line.substr(at), nullptr, 16)));
+    }
+    return ids;
+}
+
+// Whether `upper` is stacked above `lower`.
+bool stacked_above(const std::string& upper, const std::string& lower)
+{
+    const auto ids = stacking_topmost_first();
+    const auto a = std::find(ids.begin(), ids.end(), upper), b = std::find(ids.begin(), ids.end(), lower);
+    return a != ids.end() && b != ids.end() && a < b;
+}
+
+TEST_F(QuitProgram, ClosingTheWindowWhileAnUpdateCheckIsQueuedEndsWithStatusZero)
+{
+    // The release server answers slowly, so the check is still queued or in
+    // flight when the window goes.
+    m_server.delay_get("/updates/release", 3s);
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        auto program = start();
+        const auto ids = find_windows();
+        ASSERT_EQ(ids.size(), 1u) << program->output();
+        // Every other run waits until the check has reached the server.
+        if (run % 2 == 1)
+            ASSERT_TRUE(m_server.wait_for("/updates/release", exit_limit)) << program->output();
+        send_close(ids[0]);
+        ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+    }
+}
+
+TEST_F(QuitProgram, ASecondStartOnTheSameDataFolderBringsTheFirstWindowToTheFrontAndEnds)
+{
+    auto first = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << first->output();
+
+    // The Settings window opens over the chat window.
+    constexpr int settings_from_right = 141, settings_y = 24;
+    const Geometry main = geometry(ids[0]);
+    click(main, main.width - settings_from_right, settings_y);
+    const auto settings = find_windows("^Settings$", window_limit);
+    ASSERT_EQ(settings.size(), 1u) << first->output();
+    ASSERT_TRUE(eventually([&] { return stacked_above(settings[0], ids[0]); }, exit_limit));
+
+    auto second = start();
+    ASSERT_EQ(second->wait_exit(exit_limit), 0) << second->output();
+    EXPECT_NE(second->output().find("already running"), std::string::npos) << second->output();
+    EXPECT_TRUE(eventually([&] { return stacked_above(ids[0], settings[0]); }, exit_limit))
+        << "the chat window was not raised;" << first->output();
+    EXPECT_EQ(windows_named("^Vovud AI Chat$").size(), 1u);
+
+    // Once the first has ended, a start owns the folder again.
+    send_close(settings[0]);
+    send_close(ids[0]);
+    ASSERT_EQ(first->wait_exit(exit_limit), 0) << first->output();
+    auto third = start();
+    const auto again = find_windows();
+    ASSERT_EQ(again.size(), 1u) << third->output();
+    send_close(again[0]);
+    EXPECT_EQ(third->wait_exit(exit_limit), 0) << third->output();
+}
+
+} // namespace
+} // namespace vovud_ai_chat
