@@ -8,6 +8,7 @@
 //     conversation_bench --big [rounds]
 //     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
+//     conversation_bench --cpu [seconds]
 //
 // Each program round also reports what a person waits for: the time from the
 // servers' last chunk to the frame that shows the last reply whole (the
@@ -21,6 +22,11 @@
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
 // send, printed as start, max and end and the slope per minute.
+//
+// --cpu prints the program's CPU use (all threads, from /proc) and the frames
+// it drew over a span (20 s by default) in three states: idle with the
+// composer focused, idle with the window unfocused, and a reply that
+// streams its first chunk and then nothing.
 //
 // Needs the session's keyring (run it under scripts/with-services) and
 // xdotool. The program reports its frame durations (layout, paint and the
@@ -130,6 +136,9 @@ public:
             ++m_started;
             res.set_chunked_content_provider(
                 "text/event-stream", [this, model, k = 0](std::size_t, httplib::DataSink& sink) mutable {
+                    // A stalled reply: one chunk, then nothing until released.
+                    while (k == 1 && m_stall.load())
+                        std::this_thread::sleep_for(50ms);
                     if (k == m_chunks) {
                         const std::string end = "data: [DONE]\n\n";
                         sink.write(end.data(), end.size());
@@ -160,6 +169,7 @@ public:
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int started() const { return m_started; }
+    void stall(bool on) { m_stall.store(on); }
     int finished() const { return m_finished; }
     // When the last stream to end sent its last chunk.
     Clock::time_point last_chunk()
@@ -195,6 +205,7 @@ private:
     int m_port = 0;
     std::thread m_thread;
     std::atomic<int> m_started{0}, m_finished{0};
+    std::atomic<bool> m_stall{false};
 };
 
 // One conversation, "Bench", of `messages` messages over `threads` threads.
@@ -727,8 +738,99 @@ int sidebar_run(int rounds)
     return 0;
 }
 
+// User and system CPU seconds of all of a process's threads.
+double cpu_seconds(pid_t pid)
+{
+    std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Fields after the command name, which may hold spaces, in parentheses.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::vector<std::string> fields;
+    for (std::string f; rest >> f;)
+        fields.push_back(f);
+    if (fields.size() < 13)
+        return 0;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::size_t count_frames(const std::string& output, std::size_t from)
+{
+    std::size_t n = 0;
+    for (std::size_t at = output.find("frame duration", from); at != std::string::npos;
+         at = output.find("frame duration", at + 1))
+        ++n;
+    return n;
+}
+
+int cpu_run(double seconds)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    BenchServer server(idle_stream_chunks);
+    const fs::path root = fs::temp_directory_path() / ("vovud-cpu-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
+        return 1;
+    auto program = open_conversation(root, root / "seeded", server, true);
+    if (!program) {
+        std::fputs("the program's window did not show\n", stderr);
+        return 1;
+    }
+    const pid_t pid = program->process->pid();
+    auto measure = [&](const char* what) {
+        const std::size_t from = program->process->output().size();
+        const double cpu = cpu_seconds(pid);
+        const auto start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        const double used = cpu_seconds(pid) - cpu;
+        const std::size_t frames = count_frames(program->process->output(), from);
+        fmt::print("{}: {:.1f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
+                   100 * used / wall, frames, frames / wall, wall, [] {
+                       double load[1] = {0};
+                       getloadavg(load, 1);
+                       return load[0];
+                   }());
+        std::fflush(stdout);
+    };
+    // The composer focused, its caret blinking, nothing else happening.
+    rizu_test::run_command({"xdotool", "mousemove", "800", "723", "click", "1"});
+    rizu_test::run_command({"xdotool", "mousemove", "140", "600"});
+    std::this_thread::sleep_for(2s);
+    measure("idle, composer focused");
+    // The keyboard to the root window: ours is inactive.
+    std::string root_window = rizu_test::command_output({"xwininfo", "-root"}).value_or("");
+    const auto id_at = root_window.find("Window id: ");
+    if (id_at != std::string::npos) {
+        const std::string id = root_window.substr(id_at + 11, root_window.find(' ', id_at + 11) - id_at - 11);
+        rizu_test::run_command({"xdotool", "windowfocus", id});
+        std::this_thread::sleep_for(2s);
+        measure("idle, window unfocused");
+    }
+    rizu_test::run_command({"xdotool", "windowactivate", "--sync", program->window});
+    rizu_test::run_command({"xdotool", "windowfocus", program->window});
+    server.stall(true);
+    type_message();
+    const int started = server.started();
+    rizu_test::run_command({"xdotool", "key", "Return"});
+    for (auto deadline = Clock::now() + 30s; server.started() == started && Clock::now() < deadline;)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(3s);
+    measure("a reply streaming with no bytes arriving");
+    rizu_test::run_command({"import", "-window", "root", (root / "stalled.png").string()});
+    fmt::print("screen while stalled: {}\n", (root / "stalled.png").string());
+    server.stall(false);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--cpu")
+        return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     if (argc > 1 && std::string(argv[1]) == "--idle")
         return idle_run(argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")

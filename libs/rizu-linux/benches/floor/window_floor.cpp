@@ -4,11 +4,15 @@
 // on standard output) and its RSS then, with the min and median of the
 // per-round ratios.
 //
-//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] PROGRAM BARE_WINDOW
+//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close]
+//                           PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
 // program empty XDG configuration and data folders under DIR in every round,
-// so each start is a first start.
+// so each start is a first start. --cold-shaders starts the program without
+// the driver's shader cache, as on a first run after an install. --close then
+// asks the program's window to close, as the window manager does, right at
+// its first frame, and measures until the program has exited.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,6 +33,9 @@
 #include <vector>
 
 #include <fmt/format.h>
+// After the C++ headers: Xlib defines macros such as None and Status.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -40,7 +47,61 @@ struct Start {
     // User and system time of all its threads, which a loaded machine
     // disturbs less than the wall time.
     double cpu_ms = 0;
+    // From the close request to the end of the process, with --close.
+    std::optional<double> close_ms;
 };
+
+// The top-level window that process `pid` owns, found by _NET_WM_PID.
+Window window_of(Display* display, Window under, pid_t pid)
+{
+    const Atom pid_atom = XInternAtom(display, "_NET_WM_PID", True);
+    if (pid_atom != None) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, under, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            const bool ours = count == 1 && format == 32 && static_cast<pid_t>(*reinterpret_cast<long*>(data)) == pid;
+            XFree(data);
+            if (ours)
+                return under;
+        }
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &n))
+        return None;
+    Window found = None;
+    for (unsigned int i = 0; i < n && found == None; ++i)
+        found = window_of(display, children[i], pid);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Asks the window of `pid` to close the way a window manager does.
+bool ask_to_close(pid_t pid)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window window = window_of(display, DefaultRootWindow(display), pid);
+    if (window != None) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != None;
+}
 
 double rss_mb(pid_t pid)
 {
@@ -58,7 +119,8 @@ bool is_first_frame(const std::string& line)
 
 // Until the program prints its first frame; then it is ended. Its standard
 // error is dropped: a program's log would disturb the timing.
-std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env)
+std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env,
+                                 bool ask_close = false)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -107,9 +169,24 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
         }
         line.clear();
     }
-    kill(pid, SIGKILL);
     rusage usage{};
-    wait4(pid, nullptr, 0, &usage);
+    bool exited = false;
+    if (result && ask_close && ask_to_close(pid)) {
+        const auto asked = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - asked < std::chrono::seconds(60)) {
+            if (wait4(pid, nullptr, WNOHANG, &usage) == pid) {
+                exited = true;
+                result->close_ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
+                break;
+            }
+            usleep(1000);
+        }
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        wait4(pid, nullptr, 0, &usage);
+    }
     close(out[0]);
     if (result)
         result->cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
@@ -142,6 +219,8 @@ int main(int argc, char** argv)
     int rounds = 7;
     std::vector<std::string> bare_size;
     std::filesystem::path fresh;
+    bool cold_shaders = false;
+    bool close = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -151,6 +230,10 @@ int main(int argc, char** argv)
             bare_size = {argv[i + 1], argv[i + 2]}, i += 2;
         else if (arg == "--fresh" && i + 1 < argc)
             fresh = argv[++i];
+        else if (arg == "--cold-shaders")
+            cold_shaders = true;
+        else if (arg == "--close")
+            close = true;
         else
             positional.push_back(arg);
     }
@@ -163,6 +246,8 @@ int main(int argc, char** argv)
     std::vector<std::string> program_env;
     if (!fresh.empty())
         program_env = {"XDG_CONFIG_HOME=" + (fresh / "config").string(), "XDG_DATA_HOME=" + (fresh / "data").string()};
+    if (cold_shaders)
+        program_env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     auto run_program = [&] {
         if (!fresh.empty()) {
             std::error_code ec;
@@ -170,9 +255,9 @@ int main(int argc, char** argv)
             std::filesystem::create_directories(fresh / "config", ec);
             std::filesystem::create_directories(fresh / "data", ec);
         }
-        return first_frame(program, program_env);
+        return first_frame(program, program_env, close);
     };
-    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu;
+    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms;
     for (int r = 0; r < rounds; ++r) {
         std::optional<Start> o, b;
         if (r % 2 == 0) {
@@ -186,8 +271,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s printed no frame (is $DISPLAY set?)\n", (o ? bare : program)[0].c_str());
             return 1;
         }
-        fmt::print("round {}: program {:.1f} ms ({:.1f} ms CPU) {:.1f} MB, bare window {:.1f} ms ({:.1f} ms CPU) {:.1f} MB\n",
-                   r + 1, o->ms, o->cpu_ms, o->rss_mb, b->ms, b->cpu_ms, b->rss_mb);
+        fmt::print("round {}: program {:.1f} ms ({:.1f} ms CPU) {:.1f} MB, bare window {:.1f} ms ({:.1f} ms CPU) {:.1f} MB{}\n",
+                   r + 1, o->ms, o->cpu_ms, o->rss_mb, b->ms, b->cpu_ms, b->rss_mb,
+                   close ? (o->close_ms ? fmt::format(", close to exit {:.1f} ms", *o->close_ms)
+                                        : std::string(", no exit within 60 s of the close"))
+                         : std::string());
+        if (o->close_ms)
+            close_ms.push_back(*o->close_ms);
         std::fflush(stdout);
         ours_ms.push_back(o->ms);
         bare_ms.push_back(b->ms);
@@ -202,5 +292,8 @@ int main(int argc, char** argv)
     print("exec to first frame", ours_ms, bare_ms, "ms");
     print("CPU to first frame", ours_cpu, bare_cpu, "ms");
     print("RSS at first frame", ours_rss, bare_rss, "MB");
+    if (close && !close_ms.empty())
+        fmt::print("close to exit: min {:.1f} median {:.1f} ms over {} rounds\n",
+                   *std::min_element(close_ms.begin(), close_ms.end()), median(close_ms), close_ms.size());
     return 0;
 }
