@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <xstd/utf8.hpp>
+
 #include "text_input_fixture.hpp"
 
 namespace headless_test {
@@ -75,6 +77,56 @@ TEST(Pointer, ShiftClickAndDragExtendFromTheAnchor)
     EXPECT_EQ(f.selection(), (Range{1, 4})) << "dragging back across the anchor keeps the anchor";
 }
 
+// One bullet (three bytes) a character of the text, whatever its length.
+InputFixture::Configure masked_text(const char* text)
+{
+    return [text](headless::TextInputProps& p) {
+        with_text(p, text);
+        p.is_masked = true;
+        p.mask = std::make_shared<std::function<std::string(std::string_view)>>([](std::string_view real) {
+            std::string shown;
+            for (std::size_t i = 0; i < real.size(); i += xstd::decode_utf8_at(real, i).len)
+                shown += "\xE2\x80\xA2";
+            return shown;
+        });
+    };
+}
+
+TEST(Pointer, AMaskedInputMapsClicksAndTheCaretBetweenShownAndRealCharacters)
+{
+    struct Case {
+        const char* text;
+        float x;
+        std::size_t caret;
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9\xC3\xA9", 12, 2, "\xC3\xA9X\xC3\xA9"}, // "éé": after the first bullet
+        {"\xC3\xA9\xC3\xA9", 150, 4, "\xC3\xA9\xC3\xA9X"},
+        {"ab", 12, 1, "aXb"},
+        {"ab", 150, 2, "abX"}, // past the shown text's six bytes: the real end
+        {"\xF0\x9F\x98\x80z", 12, 4, "\xF0\x9F\x98\x80Xz"},
+    };
+    for (const Case& c : cases) {
+        InputFixture f(false, masked_text(c.text));
+        f.click(c.x, 10);
+        EXPECT_EQ(f.caret(), c.caret) << c.text << " at " << c.x;
+        EXPECT_EQ(f.r().cursor.borrow()->position.x, Pixels(c.x > 100 ? 20 : 10)) << c.text;
+        f.type("X");
+        EXPECT_EQ(f.text(), c.typed) << c.text << " at " << c.x;
+    }
+
+    InputFixture f(false, masked_text("\xC3\xA9\xC3\xA9"));
+    f.key("end");
+    EXPECT_EQ(f.caret(), 4u);
+    f.key("shift-home");
+    EXPECT_EQ(f.selection(), (Range{0, 4}));
+    f.key("right");
+    f.key("left");
+    EXPECT_EQ(f.caret(), 2u);
+    EXPECT_EQ(f.r().cursor.borrow()->position.x, Pixels(10));
+}
+
 TEST(Pointer, ClickingAPlaceholderPutsTheCaretAtZeroWithoutDragging)
 {
     InputFixture f(false, [](headless::TextInputProps& p) { p.placeholder = rizu::SharedString("Search"); });
@@ -113,6 +165,28 @@ TEST(Keys, GraphemeAndWordMoves)
         f.key(c.key);
         EXPECT_EQ(f.caret(), c.caret) << c.text << " " << c.key;
         EXPECT_EQ(f.text(), c.after) << c.text << " " << c.key;
+    }
+}
+
+TEST(Keys, LeftAndRightStepOverWholeCharactersInEveryInput)
+{
+    // a, é (2 bytes), 中 (3), 😀 (4), a woman and a laptop joined by ZWJ (11), b.
+    const char* text = "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB" "b";
+    const std::vector<std::size_t> stops = {0, 1, 3, 6, 10, 21, 22};
+    for (bool area : {false, true}) {
+        InputFixture f(area, text_of(text), 400);
+        ASSERT_EQ(f.text().size(), 22u);
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            f.key("right");
+            EXPECT_EQ(f.caret(), stops[i]) << (area ? "area" : "field") << " right " << i;
+        }
+        for (std::size_t i = stops.size() - 1; i > 0; --i) {
+            f.key("left");
+            EXPECT_EQ(f.caret(), stops[i - 1]) << (area ? "area" : "field") << " left " << i;
+        }
+        f.key("shift-right");
+        f.key("shift-right");
+        EXPECT_EQ(f.selection(), (Range{0, 3}));
     }
 }
 
@@ -172,7 +246,7 @@ TEST(Keys, UpAndDownKeepTheGoalColumn)
     f.key("down");
     EXPECT_EQ(f.caret(), 15u) << "back at the column the run started from";
     f.key("down");
-    EXPECT_EQ(f.caret(), 15u) << "the last row stays";
+    EXPECT_EQ(f.caret(), 16u) << "down from the last row goes to the end";
     f.key("up");
     f.key("up");
     f.key("up");
@@ -184,6 +258,74 @@ TEST(Keys, UpAndDownKeepTheGoalColumn)
     EXPECT_EQ(f.selection(), (Range{1, 8}));
     f.key("shift-up");
     EXPECT_EQ(f.selection(), (Range{1, 1}));
+}
+
+TEST(Keys, UpAndDownFromARowThatCannotMoveGoToTheTextsEnds)
+{
+    struct Case {
+        bool area_of_one_row;
+        std::size_t start;
+        const char* key;
+        std::size_t caret;
+    };
+    const Case cases[] = {
+        {true, 0, "down", 5},
+        {true, 2, "down", 5},
+        {true, 5, "up", 0},
+        {true, 3, "up", 0},
+        {false, 8, "down", 11}, // "hello\nworld": from the last row to the end
+        {false, 8, "up", 2},
+        {false, 2, "up", 0},
+    };
+    for (const Case& c : cases) {
+        InputFixture f(true, text_of(c.area_of_one_row ? "hello" : "hello\nworld"));
+        f.update([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window&) { r.move_to(c.start, cx); });
+        f.draw();
+        f.key(c.key);
+        EXPECT_EQ(f.caret(), c.caret) << c.start << " " << c.key;
+    }
+    InputFixture f(true, text_of("hello"));
+    f.update([](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window&) { r.move_to(5, cx); });
+    f.draw();
+    f.key("down");
+    f.type("X");
+    EXPECT_EQ(f.text(), "helloX");
+}
+
+// Rows of 100 px, 10 px a character: "abcdefgh " | "ijklmnop " | "qrstuvwx".
+TEST(Keys, UpAndDownFromASoftWrapStartOnTheRowTheCaretIsDrawnOn)
+{
+    InputFixture f(true, text_of("abcdefgh ijklmnop qrstuvwx"), 100);
+    ASSERT_EQ(f.r().visual_line_count, 3u);
+    auto row = [&] { return static_cast<int>(f.r().cursor.borrow()->position.y.value / 26); };
+    const std::size_t wrap = f.r().lines[0].state->segments()[1].utf8_ix;
+    f.update([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window&) { r.move_to(wrap, cx); });
+    f.draw();
+    ASSERT_EQ(row(), 0) << "bias Left: drawn at the end of the upper row";
+    f.key("down");
+    EXPECT_EQ(row(), 1);
+    f.key("down");
+    EXPECT_EQ(row(), 2);
+    f.key("up");
+    EXPECT_EQ(row(), 1);
+    f.key("up");
+    EXPECT_EQ(row(), 0);
+    EXPECT_NE(f.caret(), 0u) << "the first row is reached, not the text's start";
+
+    f.update([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window&) { r.move_to(wrap, cx); });
+    f.draw();
+    f.key("up");
+    EXPECT_EQ(f.caret(), 0u) << "at the end of the first row, Up goes to the start";
+
+    f.update([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, Window&) { r.move_to(wrap, cx); });
+    f.key("right"); // only crosses to the lower row
+    ASSERT_EQ(f.caret(), wrap);
+    ASSERT_EQ(row(), 1);
+    f.key("up");
+    EXPECT_EQ(row(), 0);
+    f.key("down");
+    f.key("down");
+    EXPECT_EQ(row(), 2);
 }
 
 TEST(Keys, PageDownMovesTheRowsThatFit)

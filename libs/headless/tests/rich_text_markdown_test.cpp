@@ -41,6 +41,58 @@ std::string shown(std::string_view markdown)
     return out;
 }
 
+TEST(FindLinks, KeepsAnAddresssBalancedClosersAndDropsTheSentences)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> links;
+    };
+    const Case cases[] = {
+        {"see https://en.wikipedia.org/wiki/Foo_(bar) now", {"https://en.wikipedia.org/wiki/Foo_(bar)"}},
+        {"(see https://en.wikipedia.org/wiki/Foo_(bar))", {"https://en.wikipedia.org/wiki/Foo_(bar)"}},
+        {"(see https://example.com/a).", {"https://example.com/a"}},
+        {"at https://example.com/x?q=1, or [https://example.com/y]", {"https://example.com/x?q=1", "https://example.com/y"}},
+        {"write to ann@example.org.", {"ann@example.org"}},
+        {"no link (here)", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string_view text = c.text;
+        std::vector<std::string> got;
+        for (const FoundLink& found : find_links(text))
+            got.emplace_back(text.substr(found.start, found.end - found.start));
+        EXPECT_EQ(got, c.links) << c.text;
+    }
+}
+
+TEST(MarkdownToRichText, ADetectedLinksRangesCoverExactlyItsText)
+{
+    const std::string markdown = "**x** see https://en.wikipedia.org/wiki/Foo_(bar).";
+    const std::string url = "https://en.wikipedia.org/wiki/Foo_(bar)";
+    const std::size_t at = markdown.find(url);
+    const auto list = markdown_to_rich_text(markdown);
+    std::size_t links = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto* span = std::get_if<RichTextSpan>(&list[i]);
+        const auto* link = span ? std::get_if<LinkSpan>(span) : nullptr;
+        if (!link)
+            continue;
+        ++links;
+        EXPECT_EQ(link->url.view(), url);
+        EXPECT_EQ(link->utf8_range, (Utf8Range{at, at + url.size()}));
+        EXPECT_EQ(link->rich_text_range.start.source, at);
+        EXPECT_EQ(link->rich_text_range.end.source, at + url.size());
+        // "x see " shows before it: the rich-text positions skip the asterisks.
+        EXPECT_EQ(link->rich_text_range.start.rich, at - 4);
+        EXPECT_EQ(link->rich_text_range.end.rich - link->rich_text_range.start.rich, url.size());
+        ASSERT_LT(i + 1, list.size());
+        const auto* text = std::get_if<Text>(&list[i + 1]);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->rich_text_range, link->rich_text_range);
+    }
+    EXPECT_EQ(links, 1u);
+    EXPECT_EQ(shown(markdown), "x| see |" + url + "|.");
+}
+
 TEST(MarkdownToRichText, WorkedExamplesGiveTheirRecords)
 {
     struct Case {

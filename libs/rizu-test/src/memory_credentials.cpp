@@ -31,6 +31,8 @@ rizu::Task<xstd::Result<void>> MemoryCredentials::write_credentials(std::string 
 rizu::Task<xstd::Result<void>> MemoryCredentials::delete_credentials(std::string url)
 {
     std::lock_guard lock(m_mutex);
+    if (delete_error)
+        return rizu::Task<xstd::Result<void>>::ready(xstd::err(*delete_error));
     if (m_entries.erase(target(url)) == 0)
         return rizu::Task<xstd::Result<void>>::ready(xstd::errf("no credential for {}", target(url)));
     return rizu::Task<xstd::Result<void>>::ready(xstd::Result<void>());

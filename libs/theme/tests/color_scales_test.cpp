@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "theme/brisel_ui_polychromy.hpp"
@@ -39,6 +40,84 @@ TEST(ContrastScale, ConvergedStepsMeetTheirTargetsOnTheContrastingSide)
     for (std::size_t k = 1; k <= 12; ++k) {
         EXPECT_NEAR(contrast_to(dark.step(k), 0.067f), theme::contrast_targets[k - 1] + 0.005f, 0.011f) << k;
         EXPECT_EQ(dark.step(k).a, 1.0f);
+    }
+}
+
+// Reference steps from an independent double-precision run of the same ramp
+// search; they catch a wrong luminance weight or channel order, which the
+// self-consistent contrast checks above cannot.
+TEST(ContrastScale, StepsOfPaletteColoursMatchReferenceValues)
+{
+    EXPECT_NEAR(theme::wcag_contrast({1, 0, 0, 1}, {1, 1, 1, 1}, 1.0f), 3.998f, 1e-3f);
+    EXPECT_NEAR(theme::wcag_contrast({0, 1, 0, 1}, {1, 1, 1, 1}, 1.0f), 1.372f, 1e-3f);
+    EXPECT_NEAR(theme::wcag_contrast({0, 0, 1, 1}, {1, 1, 1, 1}, 1.0f), 8.592f, 1e-3f);
+    struct Case {
+        const char* key;
+        ThemeMode mode;
+        std::array<std::array<float, 3>, 12> steps;
+    };
+    const Case cases[] = {
+        {"#0060de", ThemeMode::Light,
+         {{{0.9672f, 0.9795f, 0.9958f},
+          {0.9508f, 0.9693f, 0.9936f},
+          {0.9098f, 0.9438f, 0.9883f},
+          {0.8360f, 0.8977f, 0.9788f},
+          {0.7130f, 0.8210f, 0.9629f},
+          {0.5367f, 0.7111f, 0.9400f},
+          {0.3255f, 0.5794f, 0.9127f},
+          {0.1758f, 0.4861f, 0.8933f},
+          {0.0672f, 0.4183f, 0.8793f},
+          {0.0000f, 0.3426f, 0.7923f},
+          {0.0000f, 0.2812f, 0.6502f},
+          {0.0000f, 0.1271f, 0.2939f}}}},
+        {"#e5484d", ThemeMode::Dark,
+         {{{0.1570f, 0.0494f, 0.0528f},
+          {0.1794f, 0.0564f, 0.0603f},
+          {0.2243f, 0.0705f, 0.0754f},
+          {0.2916f, 0.0917f, 0.0980f},
+          {0.3813f, 0.1199f, 0.1282f},
+          {0.5159f, 0.1622f, 0.1735f},
+          {0.6897f, 0.2169f, 0.2319f},
+          {0.8187f, 0.2574f, 0.2753f},
+          {0.9013f, 0.3056f, 0.3246f},
+          {0.9218f, 0.4497f, 0.4648f},
+          {0.9410f, 0.5845f, 0.5958f},
+          {0.9870f, 0.9088f, 0.9112f}}}},
+        {"#30a46c", ThemeMode::Light,
+         {{{0.9647f, 0.9845f, 0.9749f},
+          {0.9471f, 0.9767f, 0.9624f},
+          {0.8941f, 0.9535f, 0.9248f},
+          {0.8059f, 0.9147f, 0.8622f},
+          {0.6647f, 0.8526f, 0.7619f},
+          {0.4574f, 0.7615f, 0.6147f},
+          {0.1971f, 0.6470f, 0.4298f},
+          {0.1630f, 0.5569f, 0.3667f},
+          {0.1446f, 0.4941f, 0.3254f},
+          {0.1222f, 0.4177f, 0.2750f},
+          {0.1000f, 0.3417f, 0.2250f},
+          {0.0442f, 0.1510f, 0.0994f}}}},
+        {"#ffc53d", ThemeMode::Dark,
+         {{{0.1098f, 0.0848f, 0.0263f},
+          {0.1190f, 0.0919f, 0.0285f},
+          {0.1510f, 0.1167f, 0.0361f},
+          {0.1968f, 0.1520f, 0.0471f},
+          {0.2608f, 0.2015f, 0.0624f},
+          {0.3569f, 0.2757f, 0.0854f},
+          {0.4782f, 0.3694f, 0.1144f},
+          {0.5697f, 0.4401f, 0.1363f},
+          {0.6395f, 0.4940f, 0.1530f},
+          {0.7367f, 0.5691f, 0.1762f},
+          {0.8465f, 0.6540f, 0.2025f},
+          {1.0000f, 0.9203f, 0.7334f}}}},
+    };
+    for (const Case& c : cases) {
+        const auto scale = compute_color_scale_from_leonardo(rizu::rgba_to_hsla(rgba(c.key)), c.mode);
+        for (std::size_t k = 0; k < 12; ++k) {
+            const rizu::Rgba got = rizu::hsla_to_rgba(scale.steps[k]);
+            EXPECT_NEAR(got.r, c.steps[k][0], 3e-3f) << c.key << " step " << k + 1;
+            EXPECT_NEAR(got.g, c.steps[k][1], 3e-3f) << c.key << " step " << k + 1;
+            EXPECT_NEAR(got.b, c.steps[k][2], 3e-3f) << c.key << " step " << k + 1;
+        }
     }
 }
 

@@ -352,9 +352,13 @@ TEST_F(AppWindow, AnInstalledUpdateIsOfferedAndItsClickRestartsTheProgram)
 
 TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
 {
-    auto program = start({"DISPLAY", "SDL_VIDEODRIVER=x11"});
-    EXPECT_GT(program->wait_exit(exit_limit).value_or(0), 0) << program->output();
-    EXPECT_NE(program->output().find("Failed to launch: "), std::string::npos) << program->output();
+    // Named or left to SDL: no driver that draws off screen is taken silently.
+    for (const char* driver : {"SDL_VIDEODRIVER=x11", "SDL_VIDEODRIVER"}) {
+        auto program = start({"DISPLAY", driver});
+        EXPECT_GT(program->wait_exit(exit_limit).value_or(0), 0) << driver << "\n" << program->output();
+        EXPECT_NE(program->output().find("Failed to launch: "), std::string::npos) << driver << "\n"
+                                                                                  << program->output();
+    }
 }
 
 } // namespace

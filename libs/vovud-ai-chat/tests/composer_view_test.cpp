@@ -153,6 +153,25 @@ protected:
     {
         return m_app->update([&](App& app) { return m_input->read(app).text_string(); });
     }
+    // Tab order aside, a click focuses the temporary toggle as well as pressing it.
+    void expect_a_focused_button_takes_enter_and_space(bool (*temporary)(App&, const AIChatWindowState&))
+    {
+        auto is_temporary = [&] { return with_app(temporary); };
+        focus_text();
+        type("hello");
+        click("TemporaryToggle");
+        ASSERT_TRUE(is_temporary());
+        key("enter");
+        EXPECT_FALSE(is_temporary()) << "enter presses the focused button";
+        key("space");
+        EXPECT_TRUE(is_temporary()) << "space presses it too";
+        EXPECT_EQ(toasts(), std::vector<std::string>{}) << "nothing was sent";
+        EXPECT_EQ(text(), "hello");
+
+        focus_text();
+        key("enter");
+        EXPECT_EQ(toasts(), std::vector<std::string>{"Please select a model"}) << "the text still sends";
+    }
     bool shows(const std::string& selector) { return window().rendered_frame().debug_bounds.contains(selector); }
     // The one stored thread's column, or none while it is NULL.
     std::optional<double> stored_real(const char* column)
@@ -235,6 +254,22 @@ TEST_F(ComposerView, EnterChecksTheTextThenTheModelAndKeepsWhatWasTyped)
     key("shift-enter");
     EXPECT_EQ(text(), "   hello\n");
     EXPECT_EQ(toasts().size(), 3u);
+}
+
+TEST_F(ComposerView, AFocusedButtonOfTheNewConversationComposerTakesEnterAndSpace)
+{
+    open_screen(Screen::NewConversation);
+    expect_a_focused_button_takes_enter_and_space(
+        [](App& app, const AIChatWindowState& s) { return s.transient_conversation.read(app).is_temporary; });
+}
+
+TEST_F(ComposerView, AFocusedButtonOfTheOpenConversationComposerTakesEnterAndSpace)
+{
+    open(stored("Chat"));
+    open_screen(Screen::Horizontal);
+    advance(std::chrono::milliseconds(1200));
+    expect_a_focused_button_takes_enter_and_space(
+        [](App& app, const AIChatWindowState& s) { return s.conversation.read(app).is_temporary; });
 }
 
 TEST_F(ComposerView, TheOpenConversationComposerSlidesDownWideningThenShowsItsBorder)

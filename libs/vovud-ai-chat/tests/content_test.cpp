@@ -203,8 +203,9 @@ TEST(FilterPrompts, SmartCaseInOrderNamesOnly)
     EXPECT_EQ(ids("email"), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(ids("Email"), (std::vector<std::int64_t>{1}));
     EXPECT_EQ(ids("ylper"), (std::vector<std::int64_t>{}));
-    EXPECT_EQ(ids("é"), (std::vector<std::int64_t>{}));
+    EXPECT_EQ(ids("é"), (std::vector<std::int64_t>{4})) << "letters fold in every script";
     EXPECT_EQ(ids("É"), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(ids("ÉA"), (std::vector<std::int64_t>{}));
     EXPECT_TRUE(ids("x").empty());
     EXPECT_TRUE(xerod::prompt_filter::filter_prompts({}, "a").next() == std::nullopt);
 

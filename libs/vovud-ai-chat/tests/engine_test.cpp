@@ -211,6 +211,11 @@ TEST_F(Engine, LinksSearchAndAttachmentsBecomeContentAndRequestText)
                    {SharedString((dir / "paper.pdf").string()), ai::FileType::Pdf},
                    {SharedString((dir / "pic.png").string()), ai::FileType::Png}});
     send();
+    with_app([](App& app, const AIChatWindowState& s) {
+        const auto& composer = s.transient_conversation.read(app);
+        EXPECT_FALSE(composer.message_content);
+        EXPECT_TRUE(composer.file_path_vec_entity.read(app).empty()) << "the attachments went with the message";
+    });
     auto column = threads()[0];
     ASSERT_TRUE(settle([&] { return all_settled(column); }));
     auto list = messages(column);
@@ -601,6 +606,40 @@ TEST_F(Engine, StartingAConversationStoresItResetsTheComposerAndMakesATitle)
     // The message sent keeps its spaces.
     auto column = threads()[0];
     EXPECT_EQ(text_of(messages(column)[0].content), "  name this  ");
+}
+
+TEST_F(Engine, EnterPressedTwiceBeforeTheConversationExistsStartsOne)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("echo");
+        });
+    });
+    compose("hello");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).name.has_value(); });
+    }));
+    drain();
+    EXPECT_EQ(requests().size(), 2u) << "one reply and its title";
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app).size(), 1u);
+    });
+
+    // Once it exists, the next start is a new conversation again.
+    compose("again");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] {
+        return with_app([](App& app, const AIChatWindowState& s) {
+            return s.conversation_preview_vec_entity.read(app).size() == 2;
+        });
+    }));
 }
 
 TEST_F(Engine, StartingRefusesBlankTextAndMissingModel)

@@ -183,9 +183,24 @@ TEST_F(ProviderFormTest, ResetForgetsTheKeyAndAFailedDeleteShowsTheAlert)
     EXPECT_EQ(after.field_initial_text.view(), "");
     EXPECT_EQ(after.key_field_generation, generation + 1) << "the key field starts afresh, empty";
 
-    // Nothing stored any more: the delete fails, and the form says so.
+    // Nothing stored any more: nothing to forget, and no failure.
+    {
+        xlog::LogCapture capture;
+        reset(f);
+        ASSERT_TRUE(settle([&] { return status(f) != AsyncStatus::Awaiting; }));
+        EXPECT_EQ(status(f), AsyncStatus::Ready);
+        for (const auto& r : capture.records())
+            EXPECT_NE(r.level, xlog::Level::Error) << r.target << ": " << r.message;
+    }
+
+    // A store that refuses the delete: the form says so.
+    type_key(f, "sk-two");
+    save(f);
+    expect_outcome(f, AsyncStatus::Succeeded);
+    m_platform->memory_credentials->delete_error = "the keyring is locked";
     reset(f);
     expect_outcome(f, AsyncStatus::Errored);
+    EXPECT_EQ(stored("https://api.openai.com"), "sk-two");
 }
 
 TEST_F(ProviderFormTest, TwoProvidersOfOneAddressShareTheCredentialAndASecondSaveReplacesIt)
@@ -314,6 +329,9 @@ TEST(ValidateApiUrl, AbsoluteAddressesPassAndOthersSayWhy)
         {"1http://x", "relative URL without a base"},
         {"http://", "empty host"},
         {"http://:80", "empty host"},
+        {"http:///v1", "empty host"},
+        {"https:////example.com", "empty host"},
+        {"http:\\\\\\v1", "empty host"},
         {"http://host:99999", "invalid port number"},
         {"http://host:12ab", "invalid port number"},
         {"http://ho st", "invalid domain character"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/title_bar_actions.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
 #include "window_fixture.hpp"
@@ -9,6 +10,7 @@ namespace {
 
 namespace layout = ai_chat_window::xcomponents::conversation_input_section;
 namespace title_bar = ai_chat_window::xcomponents::ai_chat_title_bar;
+namespace sidebar = ai_chat_window::xcomponents::ai_chat_sidebar;
 using layout::EntranceAnimatorStep;
 using rizu::App;
 using rizu::SharedString;
@@ -74,6 +76,18 @@ TEST_F(TitleBar, NewThreadOnTheNewConversationScreenMakesTwoThreads)
         EXPECT_EQ(t.temperature, std::nullopt);
     });
 
+    // A double click makes one conversation.
+    with_app([&](App& app, const AIChatWindowState& s) {
+        xmodels::set_ai_chat_content_tab(app, s.content_tab, xmodels::AIChatContentTab::new_conversation);
+        title_bar::create_conversation_thread(app, *m_state);
+        title_bar::create_conversation_thread(app, *m_state);
+    });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+    drain();
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app).size(), 2u);
+    });
+
     // A failed creation: the toast, nothing else.
     ASSERT_TRUE(connection()->execute(R"(DROP TABLE "threads")"));
     with_app([&](App& app, const AIChatWindowState& s) {
@@ -85,6 +99,28 @@ TEST_F(TitleBar, NewThreadOnTheNewConversationScreenMakesTwoThreads)
                std::vector<std::string>{"Unable to create conversation"};
     }));
     EXPECT_EQ(tab(), xmodels::AIChatContentTab::new_conversation);
+}
+
+TEST_F(TitleBar, NewConversationPressedWhileAConversationLoadsKeepsTheNewScreen)
+{
+    auto a = stored("A");
+    auto b = stored("B");
+    with_app([&](App& app, const AIChatWindowState&) {
+        sidebar::open_conversation_preview(app, *m_state, a);
+        title_bar::start_new_conversation(app, *m_state);
+    });
+    drain();
+    EXPECT_EQ(tab(), xmodels::AIChatContentTab::new_conversation);
+    EXPECT_EQ(open_threads(), 0u) << "the load chosen over fills nothing";
+
+    // The other way round the conversation wins.
+    with_app([&](App& app, const AIChatWindowState&) {
+        title_bar::start_new_conversation(app, *m_state);
+        sidebar::open_conversation_preview(app, *m_state, b);
+    });
+    ASSERT_TRUE(settle([&] { return tab() == xmodels::AIChatContentTab::conversation; }));
+    EXPECT_EQ(open_id(), b);
+    EXPECT_EQ(open_threads(), 1u);
 }
 
 TEST_F(TitleBar, NewConversationDropsTemporariesAndShowsTheNewScreen)

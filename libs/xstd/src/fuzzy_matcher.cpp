@@ -45,9 +45,25 @@ bool is_ascii_upper(char32_t c)
     return c >= U'A' && c <= U'Z';
 }
 
+// Upper and title case letters, in every script.
+bool is_upper(char32_t c)
+{
+    if (c < 0x80)
+        return is_ascii_upper(c);
+    if (c >= 0xDC00 && c <= 0xDFFF)
+        return false;
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+    return category == UTF8PROC_CATEGORY_LU || category == UTF8PROC_CATEGORY_LT;
+}
+
+// Unicode's simple lower-case mapping: É and é are one letter, as A and a.
 char32_t fold(char32_t c)
 {
-    return is_ascii_upper(c) ? c - U'A' + U'a' : c;
+    if (c < 0x80)
+        return is_ascii_upper(c) ? c - U'A' + U'a' : c;
+    if (c >= 0xDC00 && c <= 0xDFFF)
+        return c;
+    return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
 }
 
 enum class CharClass { White, Separator, Lower, Upper, Other };
@@ -117,7 +133,7 @@ FuzzyMatcher::FuzzyMatcher(std::string_view pattern) : m_pattern(fuzzy_detail::d
 {
     if (m_pattern.size() > max_pattern_chars)
         m_pattern.resize(max_pattern_chars);
-    m_ignore_case = std::none_of(m_pattern.begin(), m_pattern.end(), fuzzy_detail::is_ascii_upper);
+    m_ignore_case = std::none_of(m_pattern.begin(), m_pattern.end(), fuzzy_detail::is_upper);
 }
 
 std::optional<std::int64_t> FuzzyMatcher::score(std::string_view text_bytes) const

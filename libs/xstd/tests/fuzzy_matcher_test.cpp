@@ -50,7 +50,7 @@ TEST(FuzzyMatcher, ScoresTheBestAlignment)
         EXPECT_EQ(fuzzy_match(c.text, c.pattern), c.score) << c.text << " / " << c.pattern;
 }
 
-TEST(FuzzyMatcher, SmartCaseOverAsciiAndWholeCharacters)
+TEST(FuzzyMatcher, SmartCaseInEveryScriptAndWholeCharacters)
 {
     struct Case {
         std::string text;
@@ -62,11 +62,15 @@ TEST(FuzzyMatcher, SmartCaseOverAsciiAndWholeCharacters)
         {"hello world", "HW", false},
         {"Hello World", "HW", true},
         {"Hello World", "Hw", false},
-        // Capitals outside ASCII neither switch case nor fold.
-        {"Émile", "é", false},
+        // Capitals outside ASCII fold and switch case like ASCII ones.
+        {"Émile", "é", true},
+        {"ÉMILE", "émile", true},
+        {"ΣΟΦΙΑ", "σοφια", true},
+        {"Straße", "STRASSE", false},
         {"émile", "É", false},
         {"Émile", "Émile", true},
-        {"ÉMILE", "Émile", true},
+        {"ÉMILE", "Émile", false},
+        {"Crème", "é", false},
         // Blanks are characters like others.
         {"a b c", "  ", true},
         {"ab c", "  ", false},

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "xstd/text.hpp"
+#include "xstd/utf8.hpp"
 
 namespace {
 
@@ -153,6 +154,41 @@ TEST(FromUtf8Lossy, ReplacesInvalidBytes)
 {
     EXPECT_EQ(xstd::from_utf8_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
     EXPECT_EQ(xstd::from_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+} // namespace
+
+namespace {
+
+TEST(IsUtf8, RefusesOverlongFormsSurrogatesAndTruncations)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii, longer than eight bytes", true},
+        {"\xC2\x80", true},                   // U+0080, the first two-byte character
+        {"\xE0\xA0\x80", true},               // U+0800
+        {"\xF0\x90\x80\x80", true},           // U+10000
+        {"\xF4\x8F\xBF\xBF", true},           // U+10FFFF
+        {"\xC0\xAF", false},                  // "/" in two bytes
+        {"\xC1\xBF", false},
+        {"\xE0\x80\xAF", false},              // overlong three-byte forms
+        {"\xE0\x9F\xBF", false},
+        {"\xF0\x80\x80\xAF", false},          // overlong four-byte forms
+        {"\xF0\x8F\xBF\xBF", false},
+        {"\xED\xA0\x80", false},              // a surrogate
+        {"\xF4\x90\x80\x80", false},          // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},                      // a lone continuation byte
+        {"abcdefgh\xC3", false},              // cut after the fast ASCII run
+        {"\xE2\x82", false},
+        {"\xE2\x28\xA1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(xstd::is_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
 }
 
 } // namespace

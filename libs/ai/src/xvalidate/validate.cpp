@@ -55,8 +55,15 @@ xstd::Result<void> check_port(std::string_view port)
 
 xstd::Result<void> check_authority(std::string_view rest)
 {
-    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\'))
+    std::size_t slashes = 0;
+    while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) {
         rest.remove_prefix(1);
+        ++slashes;
+    }
+    // "http:///v1": the authority between the two slashes and the third is
+    // empty, whatever follows it.
+    if (slashes > 2)
+        return xstd::err("empty host");
     std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
     if (auto at = authority.rfind('@'); at != std::string_view::npos)
         authority.remove_prefix(at + 1);

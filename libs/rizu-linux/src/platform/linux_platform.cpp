@@ -60,6 +60,16 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     X11Clipboard::prepare_process();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
+    // With no display SDL falls back to drivers that show nothing, and the
+    // program would run on unseen. Only an explicit choice (tests) gets them.
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || *asked == '\0') && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        return xstd::err(xstd::Error("no video driver could open a display; is DISPLAY set?")
+                             .context("Initialising SDL"));
+    }
     const Uint32 wake = SDL_RegisterEvents(4);
     if (wake == static_cast<Uint32>(-1)) {
         SDL_Quit();

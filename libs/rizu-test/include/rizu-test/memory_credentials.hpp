@@ -2,6 +2,8 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include <rizu/platform_credentials.hpp>
 
@@ -19,6 +21,8 @@ public:
 
     // Tests set it to stand for a session without a keyring.
     bool reachable = true;
+    // Tests set it to make every delete fail with this message.
+    std::optional<std::string> delete_error;
 
     // The stored entries by target, for tests to inspect.
     std::map<std::string, rizu::Credential> entries() const;

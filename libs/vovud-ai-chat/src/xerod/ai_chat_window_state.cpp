@@ -1,5 +1,7 @@
 #include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 
+#include <utility>
+
 #include <fmt/ranges.h>
 
 #include "services.hpp"
@@ -166,6 +168,34 @@ rizu::Task<xstd::Result<void>> create_conversation_and_threads(rizu::App& app, s
     auto settings = state.transient_thread.read(app);
     return app.foreground_executor().spawn(
         create_after(app.to_async(), state_entity, count, std::move(settings), web, temporary, Services::of(app)));
+}
+
+bool begin_conversation_start(rizu::App& app, const Entity<AIChatWindowState>& state)
+{
+    bool begun = false;
+    state.read(app).conversation_loads.update(app, [&](ConversationLoads& loads, rizu::Context<ConversationLoads>&) {
+        begun = !std::exchange(loads.is_starting, true);
+    });
+    return begun;
+}
+
+void end_conversation_start(rizu::App& app, const Entity<AIChatWindowState>& state)
+{
+    state.read(app).conversation_loads.update(
+        app, [](ConversationLoads& loads, rizu::Context<ConversationLoads>&) { loads.is_starting = false; });
+}
+
+std::uint64_t supersede_conversation_loads(rizu::App& app, const Entity<AIChatWindowState>& state)
+{
+    std::uint64_t ticket = 0;
+    state.read(app).conversation_loads.update(
+        app, [&](ConversationLoads& loads, rizu::Context<ConversationLoads>&) { ticket = ++loads.latest; });
+    return ticket;
+}
+
+bool is_latest_conversation_load(rizu::App& app, const Entity<AIChatWindowState>& state, std::uint64_t ticket)
+{
+    return state.read(app).conversation_loads.read(app).latest == ticket;
 }
 
 void create_thread(rizu::App& app, std::int64_t conversation_id, std::optional<rizu::SharedString> provider_id,

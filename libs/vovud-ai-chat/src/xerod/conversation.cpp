@@ -730,6 +730,7 @@ rizu::Task<void> start_after(AsyncApp cx, rizu::Task<xstd::Result<void>> creatio
 {
     auto created = co_await creation;
     (void)cx.update([&](rizu::App& app) {
+        ai_chat_window_state::end_conversation_start(app, state_entity);
         auto state = state_entity.read(app);
         if (!created) {
             xtoaster::show_toast("Unable to create conversation", state.toaster, app);
@@ -766,8 +767,8 @@ rizu::Task<xstd::Result<void>> open_after(AsyncApp cx,
     XSTD_CO_BIND(threads, co_await loader);
     XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
         auto state = state_entity.read(app);
-        // A later load owns the window now.
-        if (state.conversation_loads.read(app).latest != ticket)
+        // A later choice owns the window now.
+        if (!ai_chat_window_state::is_latest_conversation_load(app, state_entity, ticket))
             return;
         XLOG_DEBUG("vovud_ai_chat::xerod::conversation", "read_conversation_thread_vec_entity, threads.len={}",
                    threads.size());
@@ -893,6 +894,9 @@ void start_conversation(rizu::App& app, const Entity<TextInputRenderer>& text_in
         xtoaster::show_toast("Please select a model", state.toaster, app);
         return;
     }
+    // A second press while the first conversation is being stored.
+    if (!ai_chat_window_state::begin_conversation_start(app, state_entity))
+        return;
     XLOG_DEBUG("vovud_ai_chat::xerod::conversation::start_conversation", "start_conversation, provider_id={}, model_id={}",
                *settings.provider_id, *settings.model_id);
     auto creation = ai_chat_window_state::create_conversation_and_threads(app, 1, state_entity);
@@ -963,10 +967,7 @@ rizu::Task<xstd::Result<void>> open_conversation(rizu::App& app, const Entity<AI
                                                  std::int64_t conversation_id)
 {
     auto state = state_entity.read(app);
-    std::uint64_t ticket = 0;
-    state.conversation_loads.update(app, [&](ConversationLoads& loads, rizu::Context<ConversationLoads>&) {
-        ticket = ++loads.latest;
-    });
+    const std::uint64_t ticket = ai_chat_window_state::supersede_conversation_loads(app, state_entity);
     std::optional<ConversationPreview> preview;
     for (const auto& handle : state.conversation_preview_vec_entity.read(app)) {
         if (handle.read(app).id == conversation_id)

@@ -40,6 +40,19 @@ rizu::Task<xstd::Result<void>> apply_read(rizu::AsyncApp cx, rizu::Entity<Provid
     co_return xstd::Result<void>{};
 }
 
+// Forgetting a key that was never stored is no failure.
+rizu::Task<xstd::Result<void>> delete_if_stored(xkeychain::Keychain keychain, std::string key)
+{
+    auto read = keychain.read(key);
+    auto found = co_await std::move(read);
+    if (!found)
+        co_return std::unexpected(std::move(found.error()));
+    if (!*found)
+        co_return xstd::Result<void>{};
+    auto deleting = keychain.delete_(std::move(key));
+    co_return co_await std::move(deleting);
+}
+
 rizu::Task<xstd::Result<void>> failed(xstd::Error error)
 {
     co_return std::unexpected(std::move(error));
@@ -69,7 +82,7 @@ rizu::Task<xstd::Result<void>> create_api_key(rizu::SharedString api_url, rizu::
 
 rizu::Task<xstd::Result<void>> delete_api_key(rizu::SharedString api_url, rizu::App& app)
 {
-    return xkeychain::delete_(app, std::string(api_url.view()));
+    return app.foreground_executor().spawn(delete_if_stored(xkeychain::keychain(app), std::string(api_url.view())));
 }
 
 std::string masked_api_key(std::string_view key)

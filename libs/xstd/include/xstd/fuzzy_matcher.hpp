@@ -13,8 +13,9 @@
 //
 // A pattern matches a text when all its characters occur in the text in the
 // same order, not necessarily next to each other. Smart case: a pattern that
-// holds an ASCII capital matches case exactly; otherwise the ASCII letters
-// match either case. Other characters always match exactly.
+// holds a capital (upper or title case, any script) matches case exactly;
+// otherwise letters match either case, by Unicode's simple case mapping.
+// Other characters always match exactly.
 //
 // The score is that of the best alignment: 16 per matched character; a gap
 // between two matched characters costs 3 where it opens and 1 for each further

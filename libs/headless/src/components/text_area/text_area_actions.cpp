@@ -42,9 +42,13 @@ void move_vertically(TextInputRenderer& r, Cx& cx, std::int64_t rows)
     std::optional<std::size_t> anchor = text::selection_anchor(r.selection);
     text::clear_selection(r.selection);
     const std::size_t start = anchor.value_or(r.caret_index());
+    // An anchor is drawn where the selection starts: on the lower row of a wrap.
+    const text::Bias bias = anchor ? text::Bias::Right : r.cursor.borrow()->bias;
     const Pixels goal_x = r.cursor.borrow()->goal_x;
-    const std::size_t target = xcompute_text_cursor_utf8_ix(r, start, goal_x, rows).value_or(start);
-    text::set_caret_index(r.cursor, target);
+    const VerticalTarget target =
+        xcompute_text_cursor_utf8_ix(r, start, bias, goal_x, rows).value_or(VerticalTarget{start, bias});
+    text::set_caret_index(r.cursor, target.utf8_ix);
+    text::set_caret_bias(r.cursor, target.bias);
     r.cursor.borrow_mut()->keep_goal_x = true;
 }
 
@@ -53,10 +57,13 @@ void select_up_down(TextInputRenderer& r, Cx& cx, std::int64_t direction)
     XLOG_DEBUG(selecting, "select_up_down, direction={}", direction);
     text::restart_caret_blink(r.cursor, cx.entity().entity_id(), cx.app);
     const std::size_t caret = r.caret_index();
+    const text::Bias bias = r.cursor.borrow()->bias;
     const Pixels goal_x = r.cursor.borrow()->goal_x;
-    const std::size_t target = xcompute_text_cursor_utf8_ix(r, caret, goal_x, direction).value_or(caret);
-    r.select_to(target);
-    text::set_caret_index(r.cursor, target);
+    const VerticalTarget target =
+        xcompute_text_cursor_utf8_ix(r, caret, bias, goal_x, direction).value_or(VerticalTarget{caret, bias});
+    r.select_to(target.utf8_ix);
+    text::set_caret_index(r.cursor, target.utf8_ix);
+    text::set_caret_bias(r.cursor, target.bias);
     r.cursor.borrow_mut()->keep_goal_x = true;
 }
 
@@ -86,13 +93,15 @@ void on_enter(rizu::Div& box, const rizu::Entity<TextInputRenderer>& renderer, c
 
 } // namespace text_area_impl
 
-std::optional<std::size_t> xcompute_text_cursor_utf8_ix(const TextInputRenderer& r, std::size_t offset, Pixels x,
-                                                         std::int64_t direction)
+std::optional<VerticalTarget> xcompute_text_cursor_utf8_ix(const TextInputRenderer& r, std::size_t offset,
+                                                           text::Bias bias, Pixels x, std::int64_t direction)
 {
     using text_area_impl::movement;
     XLOG_DEBUG(movement, "text_cursor_utf8_ix={}", offset);
     XLOG_DEBUG(movement, "text_cursor_preferred_position_x={}", x);
     XLOG_DEBUG(movement, "direction={}", direction);
+    const std::size_t text_offset = offset;
+    offset = r.shown_index(offset);
     const rizu::LineBox* holder = nullptr;
     std::size_t rows_before = 0;
     std::size_t total = 0;
@@ -117,8 +126,8 @@ std::optional<std::size_t> xcompute_text_cursor_utf8_ix(const TextInputRenderer&
         const bool last = i + 1 == segments.size();
         const std::size_t boundary = last ? holder->state->len() : segments[i + 1].utf8_ix;
         if (local <= boundary) {
-            // An offset at a soft wrap counts as the start of the lower row.
-            row = local == boundary && !last ? i + 1 : i;
+            // An offset at a soft wrap is on the row its caret is drawn on.
+            row = local == boundary && !last && bias == text::Bias::Right ? i + 1 : i;
             break;
         }
     }
@@ -133,6 +142,20 @@ std::optional<std::size_t> xcompute_text_cursor_utf8_ix(const TextInputRenderer&
     const std::size_t new_segment_ix = static_cast<std::size_t>(std::clamp<std::int64_t>(wanted, 0, max_ix));
     XLOG_DEBUG(movement, "segment_ix={}", segment_ix);
     XLOG_DEBUG(movement, "new_segment_ix={}", new_segment_ix);
+    // Blocked at the first or the last row: to the text's start or end.
+    if (new_segment_ix == segment_ix) {
+        std::size_t blocked = text_offset;
+        text::Bias blocked_bias = bias;
+        if (direction < 0) {
+            blocked = 0;
+            blocked_bias = text::Bias::Left;
+        } else if (direction > 0) {
+            blocked = r.text_index(r.lines.back().utf8_ix + r.lines.back().state->len());
+            blocked_bias = text::Bias::Left;
+        }
+        XLOG_DEBUG(movement, "new_text_cursor_utf8_ix={}", blocked);
+        return VerticalTarget{blocked, blocked_bias};
+    }
 
     std::size_t j = r.lines.size() - 1;
     std::size_t k = r.lines.back().state->segments().empty() ? 0 : r.lines.back().state->segments().size() - 1;
@@ -158,10 +181,11 @@ std::optional<std::size_t> xcompute_text_cursor_utf8_ix(const TextInputRenderer&
         if (auto ix = line.state->line().utf8_ix_for_x(x + segment.position_x_in_line))
             result = line.utf8_ix + *ix;
     }
-    if (new_segment_ix == segment_ix && j == 0 && k == 0)
-        result = 0;
+    // The start of a wrapped row is drawn there, not at the end of the row above.
+    const bool row_start = k > 0 && result == line.utf8_ix + segment.utf8_ix;
+    result = r.text_index(result);
     XLOG_DEBUG(movement, "new_text_cursor_utf8_ix={}", result);
-    return result;
+    return VerticalTarget{result, row_start ? text::Bias::Right : text::Bias::Left};
 }
 
 rizu::Div register_text_area_actions(rizu::Div box, const rizu::Entity<TextInputRenderer>& renderer,

@@ -20,6 +20,19 @@ inline constexpr std::int64_t max_threads = 3;
 rizu::Task<xstd::Result<void>> create_conversation_and_threads(
     rizu::App& app, std::size_t count, const rizu::Entity<xmodels::AIChatWindowState>& state);
 
+// A new conversation's start, from the press to the screen showing it: the
+// begin fails while another start runs, so one press starts one
+// conversation. The end comes when the start has shown its outcome.
+bool begin_conversation_start(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state);
+void end_conversation_start(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state);
+
+// A choice of what the window shows (a conversation opened, the new
+// conversation screen): loads still running for an earlier choice no longer
+// fill or switch the window. Gives the choice's ticket.
+std::uint64_t supersede_conversation_loads(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state);
+bool is_latest_conversation_load(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state,
+                                 std::uint64_t ticket);
+
 // Adds a thread to the open conversation unless it has three already (toast
 // "Conversation is limited to a maximum of 3 threads"). The count and the
 // insert are one transaction, so quick adds cannot pass the limit together;

@@ -14,9 +14,12 @@
 
 namespace vovud_ai_chat::xmodels {
 
-// Counts conversation loads, so that only the latest one fills the window.
+// Counts conversation loads, so that only the latest one fills the window,
+// and marks a new conversation being stored, so that a second press of Enter
+// or "New thread" before it exists starts nothing.
 struct ConversationLoads {
     std::uint64_t latest = 0;
+    bool is_starting = false;
 };
 
 // The chat window's state: the open conversation, the sidebar's previews, the

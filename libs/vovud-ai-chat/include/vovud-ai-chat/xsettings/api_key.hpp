@@ -25,7 +25,7 @@ namespace vovud_ai_chat::xsettings {
 [[nodiscard]] rizu::Task<xstd::Result<void>> create_api_key(rizu::SharedString api_url, rizu::SharedString key,
                                                             rizu::App& app);
 
-// Removes the key of `api_url`; nothing stored there is an error too.
+// Removes the key of `api_url`; nothing stored there is no failure.
 [[nodiscard]] rizu::Task<xstd::Result<void>> delete_api_key(rizu::SharedString api_url, rizu::App& app);
 
 // What the key field of a saved key shows: its first few characters and "…",

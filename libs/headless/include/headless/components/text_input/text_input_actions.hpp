@@ -27,9 +27,20 @@ rizu::Div register_text_area_actions(rizu::Div box, const rizu::Entity<TextInput
 // The paste of a text field: line feeds become spaces.
 rizu::Div register_text_field_actions(rizu::Div box, const rizu::Entity<TextInputRenderer>& renderer);
 
-// The byte offset reached by moving `direction` visual rows from `offset`,
-// aiming at `x`; none when the offset lies in no line.
-std::optional<std::size_t> xcompute_text_cursor_utf8_ix(const TextInputRenderer& renderer, std::size_t offset,
-                                                         Pixels x, std::int64_t direction);
+// Where a vertical move lands: the byte offset and the row it is drawn on
+// when it lies on a soft wrap (Left: the end of the upper row).
+struct VerticalTarget {
+    std::size_t utf8_ix = 0;
+    text::Bias bias = text::Bias::Left;
+    bool operator==(const VerticalTarget&) const = default;
+};
+
+// The place reached by moving `direction` visual rows from `offset`, aiming
+// at `x`. An offset on a soft wrap starts from the row `bias` draws it on.
+// A move that cannot leave the first row lands at the text's start, one that
+// cannot leave the last row at its end, and a move of no rows stays. None
+// when the offset lies in no line.
+std::optional<VerticalTarget> xcompute_text_cursor_utf8_ix(const TextInputRenderer& renderer, std::size_t offset,
+                                                           text::Bias bias, Pixels x, std::int64_t direction);
 
 } // namespace headless

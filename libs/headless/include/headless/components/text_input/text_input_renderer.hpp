@@ -123,6 +123,11 @@ public:
     // The line holding an index: [start, start + length) without its line feed.
     std::optional<ByteRange> line_for_index(std::size_t utf8_ix) const;
     bool is_soft_wrap(std::size_t utf8_ix) const;
+    // The layout holds the shown text, which a mask may spell in other bytes
+    // than the text: indexes convert character by character, clamped to
+    // either end. Both are the identity while nothing is masked.
+    std::size_t shown_index(std::size_t utf8_ix) const;
+    std::size_t text_index(std::size_t shown_utf8_ix) const;
 
     // caret and selection
     std::size_t caret_index() const { return text::caret_index(cursor); }
@@ -172,6 +177,8 @@ private:
     std::optional<text::Rope> try_edit(ByteRange range, std::string_view new_text) const;
     void push_history(ByteRange range, std::string_view new_text, rizu::App& app);
 
+    // The masked text of the last layout; none while nothing is masked.
+    std::optional<std::string> m_shown_text;
     xstd::DefaultOption<TextInputProps> m_props;
     xstd::DefaultOption<text::Rope> m_text;
     xstd::DefaultOption<rizu::FocusHandle> m_focus_handle;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <xlog/log.hpp>
+#include <xstd/utf8.hpp>
 
 #include <rizu/text_system/span_style.hpp>
 #include <rizu/text_system/text_shaper.hpp>
@@ -79,9 +80,11 @@ void TextInputRenderer::layout_text(rizu::Window& window, rizu::App& app)
 
     std::string displayed;
     const bool placeholder = is_placeholder_shown();
-    if (m_props->is_masked && m_props->mask)
+    m_shown_text.reset();
+    if (m_props->is_masked && m_props->mask) {
         displayed = (*m_props->mask)(m_text->to_string());
-    else if (placeholder)
+        m_shown_text = displayed;
+    } else if (placeholder)
         displayed = std::string(m_props->placeholder->view());
     else
         displayed = m_text->to_string();
@@ -135,6 +138,7 @@ void TextInputRenderer::layout_text(rizu::Window& window, rizu::App& app)
 std::optional<IndexPosition> TextInputRenderer::position_for_index(std::size_t utf8_ix, Pixels align_width,
                                                                    text::Bias bias) const
 {
+    utf8_ix = shown_index(utf8_ix);
     if (lines.empty())
         return utf8_ix == 0 ? std::optional(IndexPosition{}) : std::nullopt;
     Pixels y;
@@ -191,16 +195,47 @@ std::pair<std::size_t, text::Bias> TextInputRenderer::index_for_position(Point<P
         return {found->utf8_ix, text::Bias::Left};
     const std::size_t local = std::min(*offset, state.len());
     const bool wrapped_row_start = row > 0 && local == segment.utf8_ix;
-    return {found->utf8_ix + local, wrapped_row_start ? text::Bias::Right : text::Bias::Left};
+    return {text_index(found->utf8_ix + local), wrapped_row_start ? text::Bias::Right : text::Bias::Left};
 }
 
 std::optional<ByteRange> TextInputRenderer::line_for_index(std::size_t utf8_ix) const
 {
+    utf8_ix = shown_index(utf8_ix);
     for (const rizu::LineBox& line : lines) {
         if (line.utf8_ix + line.state->len() + 1 > utf8_ix)
-            return ByteRange{line.utf8_ix, line.utf8_ix + line.state->len()};
+            return ByteRange{text_index(line.utf8_ix), text_index(line.utf8_ix + line.state->len())};
     }
     return std::nullopt;
+}
+
+std::size_t TextInputRenderer::shown_index(std::size_t utf8_ix) const
+{
+    if (!m_shown_text)
+        return utf8_ix;
+    const std::string text = m_text->to_string();
+    const std::string_view shown = *m_shown_text;
+    std::size_t real = 0;
+    std::size_t out = 0;
+    while (real < utf8_ix && real < text.size() && out < shown.size()) {
+        real += xstd::decode_utf8_at(text, real).len;
+        out += xstd::decode_utf8_at(shown, out).len;
+    }
+    return out;
+}
+
+std::size_t TextInputRenderer::text_index(std::size_t shown_utf8_ix) const
+{
+    if (!m_shown_text)
+        return shown_utf8_ix;
+    const std::string text = m_text->to_string();
+    const std::string_view shown = *m_shown_text;
+    std::size_t real = 0;
+    std::size_t out = 0;
+    while (out < shown_utf8_ix && out < shown.size() && real < text.size()) {
+        real += xstd::decode_utf8_at(text, real).len;
+        out += xstd::decode_utf8_at(shown, out).len;
+    }
+    return real;
 }
 
 bool TextInputRenderer::is_soft_wrap(std::size_t utf8_ix) const

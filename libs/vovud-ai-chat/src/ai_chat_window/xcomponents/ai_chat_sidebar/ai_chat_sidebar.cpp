@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xerod/ordered_writes.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
@@ -44,10 +45,13 @@ std::optional<Entity<ConversationPreview>> find_preview(rizu::App& app, const AI
 // Waits for the threads, then shows the conversation; a failed load leaves
 // the screen as it was.
 rizu::Task<xstd::Result<void>> show_when_loaded(rizu::AsyncApp cx, rizu::Task<xstd::Result<void>> load,
-                                                Entity<AIChatWindowState> state)
+                                                Entity<AIChatWindowState> state, std::uint64_t ticket)
 {
     XSTD_CO_CHECK(co_await load);
     XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
+        // Chosen over meanwhile: the later choice keeps the screen.
+        if (!xerod::ai_chat_window_state::is_latest_conversation_load(app, state, ticket))
+            return;
         xmodels::set_ai_chat_content_tab(app, state.read(app).content_tab, xmodels::AIChatContentTab::conversation);
     }));
     co_return xstd::Result<void>{};
@@ -153,10 +157,12 @@ void open_conversation_preview(rizu::App& app, const Entity<AIChatWindowState>& 
         return;
     xmodels::conversation::delete_temporary_conversations(app, state_entity, conversation_id);
     auto load = xerod::conversation::open_conversation(app, state_entity, conversation_id);
+    const std::uint64_t ticket = state.conversation_loads.read(app).latest;
     const auto at = std::source_location::current();
     app.foreground_executor()
-        .spawn(log_failure(app.foreground_executor().spawn(show_when_loaded(app.to_async(), std::move(load), state_entity)),
-                           at))
+        .spawn(log_failure(
+                   app.foreground_executor().spawn(show_when_loaded(app.to_async(), std::move(load), state_entity, ticket)),
+                   at))
         .detach();
 }
 

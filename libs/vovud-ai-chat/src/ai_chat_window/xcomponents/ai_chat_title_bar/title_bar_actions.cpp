@@ -14,6 +14,7 @@ rizu::Task<xstd::Result<void>> show_when_created(rizu::AsyncApp cx, rizu::Task<x
 {
     auto created = co_await creation;
     XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
+        xerod::ai_chat_window_state::end_conversation_start(app, state);
         const auto s = state.read(app);
         if (!created) {
             xtoaster::show_toast("Unable to create conversation", s.toaster, app);
@@ -35,6 +36,8 @@ rizu::Task<xstd::Result<void>> show_when_created(rizu::AsyncApp cx, rizu::Task<x
 void start_new_conversation(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state)
 {
     xmodels::conversation::delete_temporary_conversations(app, state);
+    // A conversation still loading from the sidebar must not take the screen back.
+    (void)xerod::ai_chat_window_state::supersede_conversation_loads(app, state);
     xmodels::set_ai_chat_content_tab(app, state.read(app).content_tab, xmodels::AIChatContentTab::new_conversation);
 }
 
@@ -64,6 +67,9 @@ void create_thread_click(rizu::App& app, const rizu::Entity<xmodels::AIChatWindo
 
 void create_conversation_thread(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state)
 {
+    // A second click while the first conversation is being stored.
+    if (!xerod::ai_chat_window_state::begin_conversation_start(app, state))
+        return;
     auto creation = xerod::ai_chat_window_state::create_conversation_and_threads(app, 2, state);
     detach_logging_errors(
         app, app.foreground_executor().spawn(title_bar_detail::show_when_created(app.to_async(), std::move(creation), state)));

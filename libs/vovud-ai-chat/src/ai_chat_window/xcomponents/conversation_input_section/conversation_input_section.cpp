@@ -246,7 +246,9 @@ rizu::AnyElement conversation_input_section(const Entity<xmodels::TextInputRende
         .id(rizu::ElementId("ConversationInputSection"))
         .key_context(rizu::KeyContext::parse("ConversationInput"))
         .on_action<ConversationInputSend>(
-            [send = handles.send()](const ConversationInputSend&, rizu::Window& w, rizu::App& a) { send(w, a); })
+            [send = handles.send(), text_input](const ConversationInputSend&, rizu::Window& w, rizu::App& a) {
+                controls::send_from_text(text_input, send, w, a);
+            })
         .absolute()
         .inset_0()
         .overflow_hidden()
@@ -285,7 +287,9 @@ rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextI
         .id(rizu::ElementId("VerticalConversationInputSection"))
         .key_context(rizu::KeyContext::parse("ConversationInput"))
         .on_action<ConversationInputSend>(
-            [send = handles.send()](const ConversationInputSend&, rizu::Window& w, rizu::App& a) { send(w, a); })
+            [send = handles.send(), text_input](const ConversationInputSend&, rizu::Window& w, rizu::App& a) {
+                controls::send_from_text(text_input, send, w, a);
+            })
         .flex()
         .flex_col()
         .size_full()

@@ -151,9 +151,10 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
     return rizu::div()
         .id(rizu::ElementId("NewConversationSection"))
         .key_context(rizu::KeyContext::parse("NewConversationInput"))
-        .on_action<NewConversationInputSend>([send](const NewConversationInputSend&, rizu::Window& w, rizu::App& a) {
-            send(w, a);
-        })
+        .on_action<NewConversationInputSend>(
+            [send, text_input](const NewConversationInputSend&, rizu::Window& w, rizu::App& a) {
+                controls::send_from_text(text_input, send, w, a);
+            })
         .flex()
         .flex_col()
         .items_center()

@@ -165,6 +165,17 @@ rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& a
                          "SendButton");
 }
 
+void send_from_text(const rizu::Entity<xmodels::TextInputRenderer>& text_input, const Handler& send,
+                    rizu::Window& window, rizu::App& app)
+{
+    if (!text_input.read(app).is_focused(window)) {
+        window.propagate();
+        return;
+    }
+    app.stop_propagation();
+    send(window, app);
+}
+
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state_entity, rizu::App& app)
 {
     namespace attach = xconversation_input::attachment_section;

@@ -58,6 +58,12 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
 // The arrow that sends.
 rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app);
 
+// The composer's send action, fired by "enter" anywhere in its key context:
+// sends only while the text has the focus. A focused button of the composer
+// takes the key itself, so the action passes it on.
+void send_from_text(const rizu::Entity<xmodels::TextInputRenderer>& text_input, const Handler& send,
+                    rizu::Window& window, rizu::App& app);
+
 // The add button and one chip per attached file.
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app);
 
