@@ -35,32 +35,6 @@ TEST(RichTextElement, SelectionHighlightIsPaintedBeforeTheGlyphs)
     EXPECT_NEAR(color.a, 45.0f / 255, 1.0f / 255);
 }
 
-TEST(RichTextElement, SelectionHighlightShowsOnOpaqueBlockBackgrounds)
-{
-    RichFixture f("| head | col |\n|---|---|\n| a | b |\n");
-    f.kit.table_head = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
-        StyleRefinement s;
-        s.display = Display::Flex;
-        s.background = Background(rgba_to_hsla(Rgba{0.9f, 0.9f, 0.9f, 1}));
-        return std::make_unique<DivComponent>(s);
-    });
-    f.app->update([&](App& cx) { cx.notify(f.root_view); });
-    f.draw();
-    auto p = f.glyph_center(1);
-    f.click(p.x.value, p.y.value, 2);
-    ASSERT_TRUE(f.selection());
-    const Scene& scene = f.scene();
-    ASSERT_FALSE(scene.paths().empty());
-    ASSERT_FALSE(scene.quads().empty());
-    // Drawn by (order, kind): the highlight after every background, the
-    // glyphs after the highlight.
-    const auto& path = scene.paths().front();
-    for (const auto& quad : scene.quads())
-        EXPECT_LE(quad.order, path.order);
-    for (const auto& sprite : scene.monochrome_sprites())
-        EXPECT_LT(path.order, sprite.order);
-}
-
 TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
 {
     {

@@ -69,6 +69,8 @@ protected:
     std::int64_t open_conversation(int threads, bool temporary = false)
     {
         auto c = connection();
+        // The test plants the files a reply would have written.
+        fs::create_directories(data_dir() / "files");
         auto id = xdb::conversation::create_conversation(*c, "p", temporary, false).value();
         std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>> rows;
         for (int t = 0; t < threads; ++t) {

@@ -574,14 +574,8 @@ void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::B
             on_mouse_up(frame, e, phase, w, a);
         }));
 
-    // One scene layer for the whole text: inside it the scene draws block
-    // backgrounds first, then the highlight, and the glyph lines (layers of
-    // their own) above both, so the highlight shows on every block.
-    const bool layered = window.paint_context().push_layer(bounds);
     state.selection.paint(window, app);
     state.root.paint(window, app);
-    if (layered)
-        window.paint_context().pop_layer();
 }
 
 } // namespace headless::rich_text

@@ -19,21 +19,6 @@ namespace {
 
 constexpr auto linux_window_log = "rizu_linux::window";
 
-// Whether the window manager has asked to close the window, for a frame that
-// draws long. Only looks: the main loop handles the events after the frame.
-bool close_is_queued(std::uint32_t sdl_id)
-{
-    SDL_PumpEvents();
-    if (SDL_HasEvent(SDL_QUIT))
-        return true;
-    SDL_Event events[32];
-    const int n = SDL_PeepEvents(events, 32, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
-    for (int i = 0; i < n; ++i)
-        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == sdl_id)
-            return true;
-    return false;
-}
-
 int saturate(float v)
 {
     if (std::isnan(v))
@@ -131,7 +116,6 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     // Before the window shows: its first frame then waits less for the compiler.
     if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
         XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());
-    state->renderer->set_interrupt([sdl_id = state->sdl_id] { return close_is_queued(sdl_id); });
 
     if (options.min_window_size) {
         SDL_SetWindowMinimumSize(state->sdl, std::max(1, saturate(options.min_window_size->width.value * scale)),
