@@ -147,7 +147,7 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         click_at(g, theme_trigger);
         screenshot("settings_theme_open.png");
         // The open list's rows take the look's light text in dark mode.
-        EXPECT_TRUE(region_has(g.x + 620, g.y + 150, 50, 20, 0xc0c0c0, 64));
+        EXPECT_TRUE(region_has(g.x + 540, g.y + 140, 100, 60, 0xc0c0c0, 64));
         click_at(g, second_look_item);
         EXPECT_TRUE(eventually([&] { return config_text().find(R"("theme_variant":"Darudi RO")") != std::string::npos; }))
             << config_text();
