@@ -188,6 +188,14 @@ void TaskHeader::destroy_frame()
 {
     if (!m_root)
         return;
+    // Once its executor is closed (the application is going), a local task
+    // whose last runnable is dropped on another thread is left as it is: its
+    // frame holds state of the owning thread that only that thread may touch.
+    if (m_meta.is_closed() && m_owner && *m_owner != std::this_thread::get_id()) {
+        m_root = nullptr;
+        m_resume = nullptr;
+        return;
+    }
     check_thread("dropped");
     std::exchange(m_root, nullptr).destroy();
     m_resume = nullptr;

@@ -326,3 +326,26 @@ TEST(TaskDeathTest, AnExceptionNobodyCanAwaitStops)
 {
     EXPECT_DEATH(detach_a_failing_task(), "an exception escaped a task: disk on fire");
 }
+
+namespace {
+
+Task<void> hold_probe([[maybe_unused]] FrameProbe probe)
+{
+    co_return;
+}
+
+} // namespace
+
+TEST(Task, AClosedMainThreadTaskDroppedOnAnotherThreadIsLeftAlone)
+{
+    Executors ex;
+    auto record = std::make_shared<FrameProbe::Record>();
+    ex.foreground.spawn(hold_probe(FrameProbe(record))).detach();
+    auto runnable = ex.dispatcher->take_main_thread_runnable();
+    ASSERT_TRUE(runnable);
+    ex.foreground.close();
+    // As when a worker wakes the task after the main loop has ended.
+    std::thread other([&] { runnable.reset(); });
+    other.join();
+    EXPECT_EQ(record->dropped.load(), 0);
+}

@@ -38,9 +38,7 @@ bool stacked_above(const std::string& upper, const std::string& lower)
     return a != ids.end() && b != ids.end() && a < b;
 }
 
-// Disabled while quitting can still abort: a main-thread task woken by a worker
-// after the loop ended is dropped on that worker.
-TEST_F(QuitProgram, DISABLED_ClosingTheWindowWhileAnUpdateCheckIsQueuedEndsWithStatusZero)
+TEST_F(QuitProgram, ClosingTheWindowWhileAnUpdateCheckIsQueuedEndsWithStatusZero)
 {
     // The release server answers slowly, so the check is still queued or in
     // flight when the window goes.
