@@ -8,6 +8,8 @@
 #include <rizu/div.hpp>
 #include <xfile/image_source.hpp>
 
+#include "kit-common/local_images.hpp"
+
 #include "headless/components/button/button.hpp"
 #include "headless/components/code_block/code_block.hpp"
 #include "headless/components/layout/kit_layout.hpp"
@@ -302,12 +304,14 @@ void make_copy_button(headless::Button& button, rizu::SharedString code)
 
 rizu_image::ImageSource resolve_image_source(std::string_view url)
 {
-    xstd::Result<rizu::ImageSource> read = xfile::read_image_source(url);
-    if (read)
-        return rizu_image::ImageSource(*read);
-    // Decoded already and without frames: nothing to load, draw or log.
-    static const auto empty = std::make_shared<const rizu_image::RenderImage>();
-    return rizu_image::ImageSource(empty);
+    if (xfile::file_address_path(url)) {
+        // Read off the main thread, once per address, only from the files folder.
+        return rizu_image::ImageSource(rizu_image::ImageSource::Custom(
+            [address = std::string(url)](rizu::Window& window, rizu::App& app) {
+                return local_images(app).use(window, app, address);
+            }));
+    }
+    return rizu_image::ImageSource(rizu::ImageSource::from_text(url));
 }
 
 void fill_image_callback(headless::rich_text::RichTextCallbacks& cb, rizu::StyleRefinement frame)

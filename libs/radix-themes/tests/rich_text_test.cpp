@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit-common/local_images.hpp"
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "radix-themes/components/rich_text.hpp"
@@ -97,7 +98,10 @@ TEST(RadixRichText, GapsHeadingsTableBordersAndTheCodeBlock)
 // One image paragraph in a column of `width` pixels.
 KitWindow::Build image_in_column(std::string markdown, float width)
 {
-    return [markdown = std::move(markdown), width](Window&, App&) {
+    return [markdown = std::move(markdown), width](Window&, App& app) {
+        // Pictures load only from the files folder: here, the fixtures.
+        if (!app.has_global<kit_common::LocalImages>())
+            app.set_global(kit_common::LocalImages(VOVUD_TEST_FIXTURES));
         Div root;
         root.style().size.width = Length(Pixels(width));
         radix_themes::RichText text(ElementId("text"));

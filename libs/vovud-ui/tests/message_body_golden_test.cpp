@@ -11,6 +11,7 @@
 #include "brisel-ui/colors.hpp"
 #include "icon_assets.hpp"
 #include "kit-common/kit.hpp"
+#include "kit-common/local_images.hpp"
 #include "golden_window.hpp"
 #include "kit_fixture.hpp"
 #include "radix-themes/colors.hpp"
@@ -51,8 +52,11 @@ std::string fixture_markdown(const std::string& picture)
 
 TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
 {
-    const std::filesystem::path picture =
-        std::filesystem::temp_directory_path() / ("vovud-ui-golden-" + std::to_string(::getpid()) + ".png");
+    // Pictures load only from the files folder: here, a folder of the test's own.
+    const std::filesystem::path picture_folder =
+        std::filesystem::temp_directory_path() / ("vovud-ui-golden-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(picture_folder);
+    const std::filesystem::path picture = picture_folder / "photo.png";
     std::ofstream(picture, std::ios::binary).write(eight_colour_png, sizeof eight_colour_png - 1);
     const std::string markdown = fixture_markdown("file://" + picture.string());
 
@@ -62,13 +66,14 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
     for (theme::ThemeVariant look : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI})
         for (bool dark : {false, true}) {
             auto w = golden_window(
-                [&markdown, look, dark](Window&, App& app) {
+                [&markdown, &picture_folder, look, dark](Window&, App& app) {
                     if (!app.has_global<syntax::SyntaxManager>()) {
                         EXPECT_TRUE(syntax::SyntaxManager::init(app));
                         // The code theme of the mode, as the program picks it.
                         app.global_mut<syntax::SyntaxManager>().syntax_theme =
                             dark ? syntax::default_dark_syntax_theme() : syntax::default_light_syntax_theme();
                         serve_kit_icons(app);
+                        app.set_global(kit_common::LocalImages(picture_folder));
                     }
                     const theme::Theme& t = theme::Theme::global(app);
                     Div root;
@@ -88,7 +93,7 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
             const Scene& scene = w.draw();
             rizu_linux::testing::append_opaque_frame(*renderer, scene, width, height, pixels);
         }
-    std::filesystem::remove(picture);
+    std::filesystem::remove_all(picture_folder);
     // The four pictures side by side: rows of each picture in turn.
     std::vector<std::uint8_t> row_major(pixels.size());
     const std::size_t row = std::size_t{width} * 4;

@@ -11,6 +11,7 @@
 #include <xlog/capture.hpp>
 
 #include "icon_assets.hpp"
+#include "kit-common/local_images.hpp"
 #include "kit_fixture.hpp"
 #include "syntax/syntax_manager.hpp"
 #include "vovud-ui/components/rich_text/open_embed.hpp"
@@ -66,12 +67,15 @@ struct OpenLog {
     bool fail = false;
 };
 
-KitWindow::Build message(std::string markdown)
+// `files`: the files folder pictures load from.
+KitWindow::Build message(std::string markdown, std::optional<fs::path> files = std::nullopt)
 {
-    return [markdown = std::move(markdown)](Window&, App& app) {
+    return [markdown = std::move(markdown), files = std::move(files)](Window&, App& app) {
         if (!app.has_global<syntax::SyntaxManager>()) {
             EXPECT_TRUE(syntax::SyntaxManager::init(app));
             serve_kit_icons(app);
+            if (files)
+                app.set_global(kit_common::LocalImages(*files));
         }
         Div root;
         root.style().size.width = Length(Pixels(560));
@@ -120,7 +124,8 @@ TEST(MessageEmbeds, TheImageClassChoosesTheChipOrTheFrame)
     for (theme::ThemeVariant look : {theme::ThemeVariant::RadixThemes, theme::ThemeVariant::BriselUI})
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(theme::display_name(look)) + c.class_attribute);
-            KitWindow w(message(fmt::format("<img src=\"{}\" title=\"cat\"{}>\n", image, c.class_attribute)),
+            KitWindow w(message(fmt::format("<img src=\"{}\" title=\"cat\"{}>\n", image, c.class_attribute),
+                                data.files()),
                         theme::Theme::create({.variant = look}));
             w.draw();
             const auto found = chips(w);
@@ -135,6 +140,44 @@ TEST(MessageEmbeds, TheImageClassChoosesTheChipOrTheFrame)
                 EXPECT_LE(width(picture.bounds), 400.0f);
             }
         }
+}
+
+TEST(MessageEmbeds, AReplyPictureLoadsOncePerAddressAndOnlyFromTheFilesFolder)
+{
+    DataFolder data;
+    const std::string_view png(red_png, sizeof red_png - 1);
+    const std::string huge = data.add(data.files() / "huge.png", png);
+    fs::resize_file(data.files() / "huge.png", std::uint64_t{1} << 30);
+    struct Case {
+        std::string url;
+        const char* refusal; // none: shown
+    };
+    const Case cases[] = {
+        {data.add(data.files() / "cat.png", png), nullptr},
+        {data.add(data.root() / "secret.png", png), "not an attachment"},
+        {DataFolder::address(data.files()) + "/../secret.png", "not an attachment"},
+        {data.add(data.files() / "notes.png", "plain words, no picture"), "could not be determined"},
+        {huge, "larger than 33554432 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        xlog::LogCapture capture;
+        // Twice, so the second shares the first one's load.
+        KitWindow w(message(fmt::format("![a]({0})\n\n![b]({0})\n", c.url), data.files()), theme::Theme::create({}),
+                    600, 1200);
+        w.draw();
+        EXPECT_EQ(w.scene().polychrome_sprites().size(), c.refusal ? 0u : 2u);
+        std::vector<std::string> lines;
+        for (const auto& record : capture.records())
+            if (record.target == "kit_common::local_images")
+                lines.push_back(record.message);
+        if (c.refusal) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.refusal), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
 }
 
 TEST(MessageEmbeds, AMissingImageKeepsItsChipAndLogsNothing)

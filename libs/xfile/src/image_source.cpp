@@ -1,10 +1,12 @@
 #include "xfile/image_source.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -71,7 +73,88 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
+// Closes the descriptor on every way out.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : m_fd(fd) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Reads into `out` until it is full or the file ends; the count read, or -1.
+ssize_t read_fully(int fd, std::span<std::uint8_t> out)
+{
+    std::size_t done = 0;
+    while (done < out.size()) {
+        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// Enough for every signature above.
+constexpr std::size_t head_bytes = 16;
+
 } // namespace
+
+xstd::Result<std::shared_ptr<const rizu::Image>> read_image_file(const std::filesystem::path& path,
+                                                                 std::uint64_t max_bytes)
+{
+    const std::string& name = path.native();
+    // The type is checked before opening, so no device is ever opened; the
+    // open does not block either, should a pipe take the file's place meanwhile.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return xstd::errf("cannot read {}: not a regular file", name);
+    OpenFile file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.fd() < 0)
+        return xstd::errf("cannot read {}: {}", name, std::strerror(errno));
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0)
+        return xstd::errf("cannot read {}: {}", name, std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return xstd::errf("cannot read {}: not a regular file", name);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > max_bytes)
+        return xstd::errf("cannot read {}: larger than {} bytes", name, max_bytes);
+
+    // The format is told from the first bytes before the rest is read.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(size, head_bytes)));
+    ssize_t got = read_fully(file.fd(), bytes);
+    if (got < 0)
+        return xstd::errf("cannot read {}: {}", name, std::strerror(errno));
+    bytes.resize(static_cast<std::size_t>(got));
+    auto guessed = XSTD_TRY(guess_image_format(bytes));
+    auto format = accepted_format(guessed);
+    if (!format)
+        return xstd::errf("image format unsupported: {}", guessed);
+
+    // One byte past the measured size tells a file that grew meanwhile.
+    const std::size_t head = bytes.size();
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    got = read_fully(file.fd(), std::span(bytes).subspan(head));
+    if (got < 0)
+        return xstd::errf("cannot read {}: {}", name, std::strerror(errno));
+    bytes.resize(head + static_cast<std::size_t>(got));
+    if (bytes.size() > size)
+        return xstd::errf("cannot read {}: it changed while it was read", name);
+    return rizu::Image::from_bytes(*format, std::move(bytes));
+}
 
 xstd::Result<std::string_view> guess_image_format(std::span<const std::uint8_t> bytes)
 {
@@ -103,22 +186,8 @@ xstd::Result<rizu::ImageSource> read_image_source(std::string_view address)
     if (!file)
         return rizu::ImageSource::from_text(address);
 
-    const std::string& path = *file;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec))
-        return xstd::errf("cannot read {}: not a regular file", path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return xstd::errf("cannot read {}: {}", path, std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return xstd::errf("cannot read {}", path);
-
-    auto name = XSTD_TRY(guess_image_format(bytes));
-    auto format = accepted_format(name);
-    if (!format)
-        return xstd::errf("image format unsupported: {}", name);
-    return rizu::ImageSource(rizu::Image::from_bytes(*format, std::move(bytes)));
+    auto image = XSTD_TRY(read_image_file(*file, max_image_file_bytes));
+    return rizu::ImageSource(std::move(image));
 }
 
 rizu::ImageSource empty_image_source()

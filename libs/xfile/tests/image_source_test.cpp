@@ -3,6 +3,13 @@
 #include "xfile/checks.hpp"
 #include "xfile/image_source.hpp"
 
+#include "xfile/file_in_folder.hpp"
+
+#include <fmt/format.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +96,70 @@ TEST(ImageSource, FileErrorsAreValues)
     EXPECT_EQ(xfile::read_image_source("file:///dev/zero").error().message(),
               "cannot read /dev/zero: not a regular file");
     EXPECT_FALSE(xfile::read_image_source(file_address(dir.path())));
+}
+
+TEST(ImageSource, OnlyAFileOfAnImageFormatWithinTheLimitIsReadWhole)
+{
+    TempDir dir;
+    const auto small = write(dir.path() / "a.png", png);
+    auto read = xfile::read_image_file(small, png.size());
+    ASSERT_TRUE(read) << read.error().to_string();
+    EXPECT_EQ((*read)->bytes.size(), png.size());
+
+    // Sparse: measured, never read.
+    const auto huge = write(dir.path() / "huge.png", png);
+    std::filesystem::resize_file(huge, std::uint64_t{8} << 30);
+    EXPECT_EQ(xfile::read_image_file(huge, xfile::max_image_file_bytes).error().message(),
+              fmt::format("cannot read {}: larger than 33554432 bytes", huge.string()));
+    EXPECT_EQ(xfile::read_image_file(small, png.size() - 1).error().message(),
+              fmt::format("cannot read {}: larger than {} bytes", small.string(), png.size() - 1));
+
+    // Refused from its first bytes, though within the limit.
+    const auto text = write(dir.path() / "notes.png", std::string(1000, 'x'));
+    EXPECT_EQ(xfile::read_image_file(text, xfile::max_image_file_bytes).error().message(),
+              "The image format could not be determined");
+    EXPECT_FALSE(xfile::read_image_file(write(dir.path() / "empty.png", ""), xfile::max_image_file_bytes));
+
+    // A pipe would block an ordinary open for good.
+    const auto pipe = dir.path() / "pipe.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(xfile::read_image_file(pipe, xfile::max_image_file_bytes).error().message(),
+              fmt::format("cannot read {}: not a regular file", pipe.string()));
+}
+
+TEST(FileInFolder, OnlyRegularFilesBelowTheFolderPass)
+{
+    TempDir dir;
+    const auto folder = dir.path() / "files";
+    const auto inside = write(folder / "sub" / "a.png", png);
+    write(dir.path() / "secret.png", png);
+    std::filesystem::create_symlink(dir.path() / "secret.png", folder / "link.png");
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    const auto canonical = std::filesystem::canonical(inside);
+    struct Case {
+        std::filesystem::path path;
+        const char* error; // none: passes
+    } cases[] = {
+        {inside, nullptr},
+        {folder / "sub" / ".." / "sub" / "a.png", nullptr},
+        {folder / ".." / "secret.png", "not an attachment"},
+        {folder / "link.png", "not an attachment"},
+        {folder / "sub", "not a regular file"},
+        {folder / "pipe.png", "not a regular file"},
+        {folder, "not an attachment"},
+        {folder / "missing.png", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto checked = xfile::file_in_folder(c.path, folder);
+        if (!c.error) {
+            ASSERT_TRUE(checked) << checked.error().to_string();
+            EXPECT_EQ(*checked, canonical);
+        } else {
+            ASSERT_FALSE(checked);
+            EXPECT_EQ(checked.error().message(), c.error);
+        }
+    }
 }
 
 TEST(ImageSource, OtherAddressesAreLeftToTheFramework)

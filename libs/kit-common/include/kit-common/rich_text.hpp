@@ -33,9 +33,9 @@ rizu::StyleRefinement rich_text_root_style();
 // Fills the unset look-independent callbacks.
 void fill_shared_rich_text_callbacks(headless::rich_text::RichTextCallbacks& callbacks);
 
-// The image of an image tag read from its address (a "file://" path or a
-// web address); one that cannot be read is the empty image, drawn as
-// nothing and logged nowhere.
+// The image of an image tag: a "file://" address loads through
+// `local_images` (the files folder only, off the main thread); any other
+// address is the framework's source for it.
 rizu_image::ImageSource resolve_image_source(std::string_view url);
 // Fills an unset image callback: the image fills a box with the theme's
 // corners at radius step 3, laid over `frame` (a look's own sizing).

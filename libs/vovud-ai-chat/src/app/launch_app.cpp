@@ -9,6 +9,7 @@
 #include "headless/actions.hpp"
 #include "headless/components/resizer/resizer_components.hpp"
 #include "headless/xinit.hpp"
+#include "kit-common/local_images.hpp"
 #include "rizu/div.hpp"
 #include "rizu/action_registry.hpp"
 #include "rizu/app.hpp"
@@ -151,6 +152,8 @@ void launch_app(rizu::App& app)
     if (auto syntax = syntax::SyntaxManager::init_in_background(app); !syntax)
         xstd::panic(fmt::format("Syntax should be initialized: {}", syntax.error().to_string()));
     app.set_global(xmodels::DataFolder{xdirs::data_dir()});
+    // Pictures named by "file://" in messages load from the files folder only.
+    app.set_global(kit_common::LocalImages(app.global<xmodels::DataFolder>().files_dir()));
     app.set_global(xai::Providers{xai::default_provider_gateway(http_client), http_client});
 
     bind_keys(app, BindingGroup::FocusTab);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <span>
@@ -11,12 +13,24 @@
 
 namespace xfile {
 
-// The image source of an address: a "file://" address is read and held as an
-// image (PNG, JPEG, GIF, WebP, TIFF or BMP, told by content); any other text is
-// the framework's source for that text, loaded later. "%20" in a file address
-// stands for a space. Reads the file on the calling thread; only a regular
-// file is read, so a device or a pipe named by an address never blocks.
+// The largest image file read: 32 MiB.
+inline constexpr std::uint64_t max_image_file_bytes = std::uint64_t{32} << 20;
+
+// The image source of an address: a "file://" address is read as
+// `read_image_file` reads it, at most `max_image_file_bytes`; any other text
+// is the framework's source for that text, loaded later. "%20" in a file
+// address stands for a space. Reads the file on the calling thread, and
+// anywhere on disk: callers that take addresses from outside check the
+// folder first.
 xstd::Result<rizu::ImageSource> read_image_source(std::string_view address);
+
+// The encoded image in the file at `path` (PNG, JPEG, GIF, WebP, TIFF or BMP,
+// told by content). Only a regular file of at most `max_bytes` is read, and
+// its first bytes must name an accepted format before the rest is read, so a
+// device, a pipe, a huge file or a file of another kind costs one small read
+// at most. Reads on the calling thread.
+xstd::Result<std::shared_ptr<const rizu::Image>> read_image_file(const std::filesystem::path& path,
+                                                                 std::uint64_t max_bytes);
 
 // The path a "file://" address names ("%20" read as a space), or none for
 // any other address.

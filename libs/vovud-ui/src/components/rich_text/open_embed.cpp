@@ -5,6 +5,7 @@
 #include <rizu/app.hpp>
 #include <rizu/platform.hpp>
 #include <xdirs/xdirs.hpp>
+#include <xfile/file_in_folder.hpp>
 #include <xfile/image_source.hpp>
 
 namespace vovud_ui {
@@ -22,15 +23,6 @@ bool has_scheme(std::string_view url, std::string_view scheme)
     return true;
 }
 
-bool is_inside(const std::filesystem::path& path, const std::filesystem::path& folder)
-{
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
-        if (p == path.end() || *p != *f)
-            return false;
-    return p != path.end();
-}
-
 } // namespace open_embed_cpp
 
 xstd::Result<EmbedTarget> embed_target(std::string_view url, const std::filesystem::path& files_dir)
@@ -42,17 +34,10 @@ xstd::Result<EmbedTarget> embed_target(std::string_view url, const std::filesyst
     if (!path)
         return xstd::errf("Refusing to open {}: only http and https addresses, and files in the files folder, open", url);
 
-    // Canonical forms on both sides, so ".." and links cannot leave the folder.
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::canonical(*path, ec);
-    if (ec)
-        return xstd::errf("Refusing to open {}: {}", url, ec.message());
-    const std::filesystem::path folder = std::filesystem::canonical(files_dir, ec);
-    if (ec || !is_inside(file, folder))
-        return xstd::errf("Refusing to open {}: not an attachment", url);
-    if (!std::filesystem::is_regular_file(file, ec))
-        return xstd::errf("Refusing to open {}: not a regular file", url);
-    return EmbedTarget{EmbedTarget::Kind::File, file.string()};
+    auto file = xfile::file_in_folder(*path, files_dir);
+    if (!file)
+        return xstd::errf("Refusing to open {}: {}", url, file.error().message());
+    return EmbedTarget{EmbedTarget::Kind::File, file->string()};
 }
 
 void open_embed(rizu::SharedString url, rizu::App& app, std::source_location at)
