@@ -2,10 +2,16 @@
 
 #include <curl/curl.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include <fmt/format.h>
+
+#include "default-http-client/public_address.hpp"
 
 #include "xstd/panic.hpp"
 
@@ -111,6 +117,50 @@ std::optional<std::string> origin_of(const std::string& url, const std::string* 
     }
     curl_url_cleanup(u);
     return origin;
+}
+
+// Whether a transfer restricted to public addresses may talk to `ip`:`port`.
+bool may_reach(const Transfer& t, const std::string& ip, long port)
+{
+    if (is_public_address(ip))
+        return true;
+    const auto& test_port = t.request.public_test_port;
+    return test_port && ip == "127.0.0.1" && port == *test_port;
+}
+
+// Opens no socket toward a local or private address: checked on the address
+// resolved, for every connection the exchange opens, redirects included.
+curl_socket_t open_public_socket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    char text[INET6_ADDRSTRLEN] = {};
+    long port = -1;
+    if (address->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address->addr);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (address->family == AF_INET6) {
+        const auto* in = reinterpret_cast<const sockaddr_in6*>(&address->addr);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    if (!may_reach(t, text, port)) {
+        t.refused_address = text;
+        return CURL_SOCKET_BAD;
+    }
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+// Checked again before each request goes out: a pooled or multiplexed
+// connection was not opened through the check above.
+int check_public_peer(void* user, char* primary_ip, char*, int primary_port, int)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    const std::string ip = primary_ip ? primary_ip : "";
+    if (may_reach(t, ip, primary_port))
+        return CURL_PREREQFUNC_OK;
+    t.refused_address = ip;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 void global_init()
@@ -267,7 +317,13 @@ void CurlEngine::run()
             auto transfer = it->second;
             CURLcode code = message->data.result;
             std::optional<xstd::Error> error;
-            if (transfer->refused_redirect)
+            if (transfer->refused_address && code != CURLE_OK)
+                error = xstd::Error(request_error(
+                    fmt::format("{} is a local or private address: not connected", *transfer->refused_address)));
+            else if (transfer->too_large || code == CURLE_FILESIZE_EXCEEDED)
+                error = xstd::Error(request_error(
+                    fmt::format("the body is larger than {} bytes", transfer->request.max_body_bytes.value_or(0))));
+            else if (transfer->refused_redirect)
                 error = xstd::Error(request_error("a redirect to another host was not followed: the request carries a key"));
             else if (code != CURLE_OK)
                 error = xstd::Error(request_error(curl_error_text(code, transfer->error_buffer)));
@@ -348,6 +404,20 @@ void CurlEngine::setup(Transfer& t)
     if (!m_settings.ca_file.empty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.ca_file.c_str());
 
+    if (r.public_addresses_only) {
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &open_public_socket);
+        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &t);
+        // Without the second check a reused connection would go unchecked:
+        // no transfer rather than an unchecked one.
+        if (curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &check_public_peer) != CURLE_OK ||
+            curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t) != CURLE_OK) {
+            curl_easy_cleanup(easy);
+            t.easy = nullptr;
+            return;
+        }
+    }
+    if (r.max_body_bytes)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*r.max_body_bytes));
     t.carries_credentials = std::any_of(r.headers.begin(), r.headers.end(),
                                         [](const auto& h) { return is_credential_header(h.first); });
     if (r.max_redirects) {
@@ -487,6 +557,12 @@ std::size_t CurlEngine::on_write(char* data, std::size_t size, std::size_t count
         if (is_intermediate(t))
             return n;
         publish_head(t);
+    }
+    // A body of unannounced length is measured as it arrives.
+    t.received += n;
+    if (t.request.max_body_bytes && t.received > *t.request.max_body_bytes) {
+        t.too_large = true;
+        return 0;
     }
     rizu::Waker waker;
     {

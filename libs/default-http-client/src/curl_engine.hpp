@@ -36,6 +36,10 @@ struct PreparedRequest {
     bool streams_body = false;
     // None: do not follow redirects.
     std::optional<std::uint32_t> max_redirects;
+    // Every connection must reach a public address (see http_client::Extensions).
+    bool public_addresses_only = false;
+    std::optional<std::uint16_t> public_test_port;
+    std::optional<std::uint64_t> max_body_bytes;
 };
 
 struct ResponseHead {
@@ -58,6 +62,11 @@ struct Transfer {
     bool carries_credentials = false;
     // A redirect to another origin was refused (the transfer was aborted).
     bool refused_redirect = false;
+    // The local or private address a connection was refused to.
+    std::optional<std::string> refused_address;
+    // Body bytes received, against request.max_body_bytes.
+    std::uint64_t received = 0;
+    bool too_large = false;
     http_client::HeaderMap collecting;
     bool streaming = false;
     Clock::time_point started;

@@ -230,6 +230,9 @@ rizu::Task<xstd::Result<Response>> DefaultHttpClient::send(Request request)
     for (const auto& [name, value] : request.headers)
         prepared.headers.emplace_back(name, value);
 
+    prepared.public_addresses_only = request.extensions.public_addresses_only;
+    prepared.public_test_port = request.extensions.public_test_port;
+    prepared.max_body_bytes = request.extensions.max_body_bytes;
     const auto& settings = m_engine->settings();
     if (auto policy = request.extensions.redirect_policy) {
         switch (policy->tag) {

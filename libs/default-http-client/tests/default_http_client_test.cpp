@@ -2,7 +2,10 @@
 
 #include "block_on.hpp"
 #include "default-http-client/default_http_client.hpp"
+#include "default-http-client/public_address.hpp"
 #include "test_server.hpp"
+
+#include <fmt/format.h>
 
 #include <atomic>
 #include <chrono>
@@ -557,4 +560,173 @@ TEST(DefaultHttpClient, KeysNeverFollowARedirectToAnotherHost)
     auto away = block_on(client.send(std::move(keyless)));
     ASSERT_TRUE(away) << away.error().to_string();
     EXPECT_EQ(body_text(*away), "elsewhere");
+}
+
+TEST(PublicAddress, OnlyAddressesOutsideThisMachineAndItsNetworksArePublic)
+{
+    struct Case {
+        const char* address;
+        bool is_public;
+    };
+    const Case cases[] = {
+        {"8.8.8.8", true},           {"1.1.1.1", true},          {"172.32.0.1", true},
+        {"100.128.0.1", true},       {"2606:4700::1111", true},  {"::ffff:8.8.8.8", true},
+        {"127.0.0.1", false},        {"127.8.9.1", false},       {"::1", false},
+        {"10.1.2.3", false},         {"172.16.0.1", false},      {"172.31.255.255", false},
+        {"192.168.1.1", false},      {"100.64.0.1", false},      {"169.254.169.254", false},
+        {"0.0.0.0", false},          {"::", false},              {"fe80::1", false},
+        {"fc00::1", false},          {"fd12:3456::1", false},    {"fec0::1", false},
+        {"::ffff:127.0.0.1", false}, {"::ffff:10.0.0.1", false}, {"::10.0.0.1", false},
+        {"64:ff9b::a9fe:a9fe", false}, {"224.0.0.1", false},     {"255.255.255.255", false},
+        {"ff02::1", false},          {"localhost", false},       {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(default_http_client::is_public_address(c.address), c.is_public) << c.address;
+}
+
+namespace {
+
+// A loopback server that counts what reaches it and the key and cookie
+// headers it saw.
+struct CountingServer {
+    TestServer ts;
+    std::atomic<int> hits{0};
+    std::mutex mutex;
+    std::vector<std::string> credentials;
+    std::string redirect_to;
+
+    CountingServer()
+    {
+        ts.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            ++hits;
+            {
+                std::lock_guard lock(mutex);
+                for (const char* name : {"Authorization", "Cookie", "x-api-key", "x-goog-api-key"})
+                    if (req.has_header(name))
+                        credentials.push_back(name);
+            }
+            if (req.path == "/away")
+                res.set_redirect(redirect_to, 302);
+            else if (req.path == "/chunked")
+                res.set_chunked_content_provider("text/plain", [](std::size_t, httplib::DataSink& sink) {
+                    std::string piece(1000, 'x');
+                    for (int i = 0; i < 20; ++i)
+                        sink.write(piece.data(), piece.size());
+                    sink.done();
+                    return true;
+                });
+            else
+                res.set_content(std::string(1000, 'x'), "text/plain");
+        });
+        ts.start();
+    }
+};
+
+Request public_only(std::string uri, std::optional<std::uint16_t> test_port = std::nullopt)
+{
+    Request request;
+    request.uri = std::move(uri);
+    request.extensions.public_addresses_only = true;
+    request.extensions.public_test_port = test_port;
+    return request;
+}
+
+} // namespace
+
+TEST(DefaultHttpClient, PublicOnlyRequestsNeverConnectToThisMachine)
+{
+    CountingServer local;
+    DefaultHttpClient client;
+    const int port = local.ts.port();
+    struct Case {
+        std::string uri;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {local.ts.url("/a"), "127.0.0.1"},
+        {fmt::format("http://localhost:{}/a", port), nullptr},
+        {fmt::format("http://[::1]:{}/a", port), "::1"},
+        {fmt::format("http://[::ffff:127.0.0.1]:{}/a", port), "::ffff:127.0.0.1"},
+        {fmt::format("http://0.0.0.0:{}/a", port), "0.0.0.0"},
+        {fmt::format("http://2130706433:{}/a", port), "127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        auto r = block_on(client.send(public_only(c.uri)));
+        ASSERT_FALSE(r) << "reached status " << r->status;
+        EXPECT_NE(r.error().message().find("is a local or private address: not connected"), std::string::npos)
+            << r.error().message();
+        if (c.refused)
+            EXPECT_EQ(r.error().message(),
+                      fmt::format("Request error, {} is a local or private address: not connected", c.refused));
+    }
+    EXPECT_EQ(local.hits.load(), 0);
+
+    // A connection already pooled for an ordinary request is checked too.
+    auto plain = block_on(client.get(local.ts.url("/a"), HttpBody(), false));
+    ASSERT_TRUE(plain) << plain.error().to_string();
+    EXPECT_EQ(body_text(*plain).size(), 1000u);
+    auto pooled = block_on(client.send(public_only(local.ts.url("/b"))));
+    EXPECT_FALSE(pooled);
+    EXPECT_EQ(local.hits.load(), 1);
+}
+
+TEST(DefaultHttpClient, EveryRedirectHopOfAPublicOnlyRequestIsChecked)
+{
+    CountingServer outside; // stands in for a public host
+    CountingServer inside;
+    DefaultHttpClient client;
+    const auto outside_port = static_cast<std::uint16_t>(outside.ts.port());
+    for (std::string target : {inside.ts.url("/secret"), fmt::format("http://localhost:{}/secret", inside.ts.port()),
+                               fmt::format("http://[::1]:{}/secret", outside_port)}) {
+        SCOPED_TRACE(target);
+        outside.redirect_to = target;
+        auto r = block_on(client.send(public_only(outside.ts.url("/away"), outside_port)));
+        ASSERT_FALSE(r) << "reached status " << r->status;
+        EXPECT_NE(r.error().message().find("is a local or private address"), std::string::npos)
+            << r.error().message();
+    }
+    EXPECT_EQ(inside.hits.load(), 0);
+
+    // The seam admits its one port, and nothing else changes.
+    outside.redirect_to = outside.ts.url("/landed");
+    auto landed = block_on(client.send(public_only(outside.ts.url("/away"), outside_port)));
+    ASSERT_TRUE(landed) << landed.error().to_string();
+    EXPECT_EQ(landed->status, 200);
+    std::lock_guard lock(outside.mutex);
+    EXPECT_TRUE(outside.credentials.empty());
+}
+
+TEST(DefaultHttpClient, ABodyPastItsLimitFailsTheRequest)
+{
+    CountingServer server;
+    DefaultHttpClient client;
+    auto limited = [&](const char* path, std::uint64_t limit) {
+        Request request;
+        request.uri = server.ts.url(path);
+        request.extensions.max_body_bytes = limit;
+        return block_on(client.send(std::move(request)));
+    };
+    // Announced length: refused before the body.
+    auto announced = limited("/a", 999);
+    ASSERT_FALSE(announced);
+    EXPECT_EQ(announced.error().message(), "Request error, the body is larger than 999 bytes");
+    auto fits = limited("/a", 1000);
+    ASSERT_TRUE(fits) << fits.error().to_string();
+    EXPECT_EQ(body_text(*fits).size(), 1000u);
+
+    // Unannounced: counted as it arrives; the reader sees the failure.
+    auto streamed = limited("/chunked", 5000);
+    std::string message;
+    if (!streamed) {
+        message = streamed.error().to_string();
+    } else {
+        auto text = block_on(http_client::read_to_string(std::move(streamed->body)));
+        ASSERT_FALSE(text) << text->size() << " bytes read";
+        message = text.error().to_string();
+    }
+    EXPECT_NE(message.find("the body is larger than 5000 bytes"), std::string::npos) << message;
+    auto whole = limited("/chunked", 20000);
+    ASSERT_TRUE(whole) << whole.error().to_string();
+    EXPECT_EQ(body_text(*whole).size(), 20000u);
 }

@@ -31,6 +31,7 @@ public:
             m_thread.join();
         }
     }
+    int port() const { return m_port; }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
 
 private:

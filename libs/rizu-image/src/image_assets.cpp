@@ -36,9 +36,17 @@ std::string first_line(const std::vector<std::uint8_t>& body)
 }
 
 rizu::Task<xstd::Result<std::vector<std::uint8_t>>> fetch_uri(std::string uri,
-                                                              std::shared_ptr<http_client::HttpClient> http)
+                                                              std::shared_ptr<http_client::HttpClient> http,
+                                                              ImageFetchLimits limits)
 {
-    auto response = co_await http->get(uri, http_client::HttpBody(), true);
+    // A bare GET: no key and no cookie go with it.
+    http_client::Request request;
+    request.uri = uri;
+    request.extensions.redirect_policy = http_client::RedirectPolicy::limit(10);
+    request.extensions.public_addresses_only = true;
+    request.extensions.public_test_port = limits.public_test_port;
+    request.extensions.max_body_bytes = limits.max_bytes;
+    auto response = co_await http->send(std::move(request));
     if (!response)
         co_return std::unexpected(std::move(response.error()).context(fmt::format("request to {} failed", uri)));
     std::uint16_t status = response->status;
@@ -70,7 +78,7 @@ rizu::Task<void> complete(std::shared_ptr<SlotT> slot, rizu::Task<R> load, std::
 } // namespace
 
 rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_client::HttpClient> http,
-                                   std::shared_ptr<AssetSource> source)
+                                   std::shared_ptr<AssetSource> source, ImageFetchLimits limits)
 {
     std::vector<std::uint8_t> bytes;
     switch (resource.kind) {
@@ -82,7 +90,7 @@ rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_
         break;
     }
     case ImageResource::Kind::Uri: {
-        auto fetched = co_await fetch_uri(resource.value, http);
+        auto fetched = co_await fetch_uri(resource.value, http, limits);
         if (!fetched)
             co_return std::unexpected(fetched.error());
         bytes = std::move(*fetched);
@@ -130,7 +138,7 @@ std::pair<std::shared_ptr<ImageAssets::Slot>, bool> ImageAssets::fetch(rizu::App
         return {it->second, false};
     auto slot = std::make_shared<Slot>();
     m_cache.emplace(resource, slot);
-    auto load = app.background_executor().spawn(load_image(resource, m_http, m_source));
+    auto load = app.background_executor().spawn(load_image(resource, m_http, m_source, m_limits));
     app.foreground_executor().spawn(complete(slot, std::move(load), std::move(window), view)).detach();
     return {slot, true};
 }

@@ -102,11 +102,12 @@ struct ElementFixture {
     WindowHandle handle;
 
     explicit ElementFixture(std::function<AnyElement(Window&, App&)> build,
-                            std::shared_ptr<http_client::HttpClient> http = nullptr)
+                            std::shared_ptr<http_client::HttpClient> http = nullptr,
+                            rizu_image::ImageFetchLimits limits = {})
     {
         if (!http)
             http = std::make_shared<http_client::NoopHttpClient>();
-        app->update([&](App& cx) { cx.set_global(rizu_image::ImageAssets(http, assets)); });
+        app->update([&](App& cx) { cx.set_global(rizu_image::ImageAssets(http, assets, limits)); });
         handle = rizu_test::open_built_window(*app, 400, 300, std::move(build)).handle;
         auto owned = std::make_unique<AtlasSurface>();
         surface = owned.get();

@@ -140,6 +140,8 @@ struct AssetFixture {
     std::thread thread;
     int port = 0;
     std::atomic<int> not_found_hits{0};
+    std::atomic<int> pixel_hits{0};
+    std::atomic<int> credential_headers{0};
 
     AssetFixture()
     {
@@ -149,22 +151,31 @@ struct AssetFixture {
             res.status = 404;
             res.set_content("<h1>Not Found</h1>  \n<p>nothing here</p>\n", "text/html");
         });
-        server.Get("/pixels.png", [](const httplib::Request&, httplib::Response& res) {
+        server.Get("/pixels.png", [this](const httplib::Request& req, httplib::Response& res) {
+            ++pixel_hits;
+            for (const char* name : {"Authorization", "Cookie", "x-api-key", "x-goog-api-key"})
+                if (req.has_header(name))
+                    ++credential_headers;
             auto bytes = fixture("pixels.png");
             res.set_header("Connection", "close");
             res.set_content(std::string(bytes.begin(), bytes.end()), "image/png");
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
-        app->update([](rizu::App& cx) {
-            cx.set_global(ImageAssets(std::make_shared<default_http_client::DefaultHttpClient>(),
-                                      std::make_shared<EmptyAssetSource>()));
-        });
+        // The test server's port stands in for a public host.
+        use_limits({.public_test_port = static_cast<std::uint16_t>(port)});
     }
     ~AssetFixture()
     {
         server.stop();
         thread.join();
+    }
+    void use_limits(ImageFetchLimits limits)
+    {
+        app->update([&](rizu::App& cx) {
+            cx.set_global(ImageAssets(std::make_shared<default_http_client::DefaultHttpClient>(),
+                                      std::make_shared<EmptyAssetSource>(), limits));
+        });
     }
     std::string url(const char* path) const { return fmt::format("http://127.0.0.1:{}{}", port, path); }
 
@@ -228,6 +239,30 @@ TEST(ImageAssetsTest, RemoteAndFileImagesLoadAndMissingEmbeddedAssetsFail)
     auto embedded = f.wait_for(from_text("icons/x.svg"));
     ASSERT_FALSE(embedded);
     EXPECT_EQ(embedded.error().to_string(), "Embedded resource not found: icons/x.svg");
+}
+
+TEST(ImageAssetsTest, AddressesReachOnlyPublicHostsWithoutCredentialsAndWithinTheLimit)
+{
+    AssetFixture f;
+    auto shown = f.wait_for(from_text(f.url("/pixels.png")));
+    ASSERT_TRUE(shown) << shown.error().to_string();
+    EXPECT_EQ(f.credential_headers.load(), 0);
+
+    // By default this machine is out of reach, by any name.
+    f.use_limits({});
+    for (std::string url : {f.url("/pixels.png"), fmt::format("http://localhost:{}/pixels.png", f.port),
+                            fmt::format("HTTP://[::1]:{}/pixels.png", f.port)}) {
+        auto refused = f.wait_for(from_text(url));
+        ASSERT_FALSE(refused) << url;
+        EXPECT_NE(refused.error().to_string().find("is a local or private address"), std::string::npos)
+            << refused.error().to_string();
+    }
+    EXPECT_EQ(f.pixel_hits.load(), 1);
+
+    f.use_limits({.max_bytes = 16, .public_test_port = static_cast<std::uint16_t>(f.port)});
+    auto capped = f.wait_for(from_text(f.url("/pixels.png")));
+    ASSERT_FALSE(capped);
+    EXPECT_NE(capped.error().to_string().find("larger than 16 bytes"), std::string::npos) << capped.error().to_string();
 }
 
 namespace {

@@ -182,7 +182,8 @@ TEST(ImgTest, RemoteAndEncodedPicturesLoadInTheBackground)
     {
         std::string url = fmt::format("http://127.0.0.1:{}/pixels.png", port);
         ElementFixture f([&](Window&, App&) { return img(rizu::ImageSource::from_text(url)).into_any_element(); },
-                         std::make_shared<default_http_client::DefaultHttpClient>());
+                         std::make_shared<default_http_client::DefaultHttpClient>(),
+                         rizu_image::ImageFetchLimits{.public_test_port = static_cast<std::uint16_t>(port)});
         f.draw_until([&] { return !f.surface->poly.empty(); });
         ASSERT_EQ(f.surface->poly.size(), 1u);
         const auto& pixels = f.surface->builds.at(0).pixels;

@@ -50,7 +50,10 @@ struct ClientSettings {
 // 307 or 308 redirect of it fails). A request that carries a key or cookie
 // header (Authorization, x-api-key, x-goog-api-key, api-key, Cookie) follows
 // redirects only on its own scheme, host and port: a redirect elsewhere fails
-// the request before anything is sent there.
+// the request before anything is sent there. A request for public addresses
+// only fails before it connects to a local or private address, on any hop
+// ("Request error, 10.0.0.1 is a local or private address: not connected");
+// one with a body limit fails once the body passes it.
 //
 // Failures without a response head are "Request error, {}" with the library's
 // text; a response of any status is a success. Any thread may send.

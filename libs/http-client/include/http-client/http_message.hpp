@@ -42,6 +42,17 @@ private:
 // Things a request carries for the client beyond its head.
 struct Extensions {
     std::optional<RedirectPolicy> redirect_policy;
+    // For addresses that outside input names (a picture in a model's reply):
+    // every connection, on every redirect, must reach a public address.
+    // Loopback, private, link-local and unspecified addresses are refused,
+    // judged on the address actually connected to, never on the name.
+    bool public_addresses_only = false;
+    // Tests only: this port on 127.0.0.1 counts as public, so a loopback
+    // server can stand in for the outside while every other local address
+    // stays refused.
+    std::optional<std::uint16_t> public_test_port;
+    // The body may be no longer than this; a longer one fails the request.
+    std::optional<std::uint64_t> max_body_bytes;
 };
 
 struct Request {

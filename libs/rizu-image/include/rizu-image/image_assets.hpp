@@ -53,15 +53,27 @@ public:
 using ImageResult = xstd::Result<std::shared_ptr<const RenderImage>>;
 using BytesResult = xstd::Result<std::shared_ptr<const std::vector<std::uint8_t>>>;
 
+// What fetching an image address may do. Addresses come from outside (a
+// model's reply names any it likes), so a fetch reaches only public
+// addresses, never this machine or its networks (checked on the address
+// connected to, on every redirect), sends no key or cookie, and takes at
+// most `max_bytes`.
+struct ImageFetchLimits {
+    std::uint64_t max_bytes = std::uint64_t{32} << 20;
+    // Tests only: this port on 127.0.0.1 counts as public.
+    std::optional<std::uint16_t> public_test_port;
+};
+
 // Reads, fetches or looks up the bytes and decodes them.
 rizu::Task<ImageResult> load_image(ImageResource resource, std::shared_ptr<http_client::HttpClient> http,
-                                   std::shared_ptr<AssetSource> source);
+                                   std::shared_ptr<AssetSource> source, ImageFetchLimits limits = {});
 
 // The cache, kept as an application global.
 class ImageAssets {
 public:
-    ImageAssets(std::shared_ptr<http_client::HttpClient> http, std::shared_ptr<AssetSource> source)
-        : m_http(std::move(http)), m_source(std::move(source))
+    ImageAssets(std::shared_ptr<http_client::HttpClient> http, std::shared_ptr<AssetSource> source,
+                ImageFetchLimits limits = {})
+        : m_http(std::move(http)), m_source(std::move(source)), m_limits(limits)
     {
     }
 
@@ -88,6 +100,7 @@ public:
 private:
     std::shared_ptr<http_client::HttpClient> m_http;
     std::shared_ptr<AssetSource> m_source;
+    ImageFetchLimits m_limits;
     absl::flat_hash_map<ImageResource, std::shared_ptr<Slot>, ImageResourceHash> m_cache;
     absl::flat_hash_map<std::uint64_t, std::shared_ptr<Slot>> m_encoded;
     absl::flat_hash_map<std::string, std::shared_ptr<BytesSlot>> m_files;
