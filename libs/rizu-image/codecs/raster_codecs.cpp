@@ -2,6 +2,7 @@
 // decoding libraries so that the program itself does not.
 
 #include "codec_table.hpp"
+#include "pixel_limits.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,11 @@ void decode_webp(const std::uint8_t* bytes, std::size_t size, bool allow_animati
         out.error = "webp: not a WebP image";
         return;
     }
+    // The canvas, for an animation.
+    out.error = pixel_limit_error("webp", static_cast<std::uint32_t>(features.width),
+                                  static_cast<std::uint32_t>(features.height));
+    if (!out.error.empty())
+        return;
     if (!features.has_animation)
         return decode_webp_still(bytes, size, out);
     WebPAnimDecoderOptions options;
@@ -57,6 +63,11 @@ void decode_webp(const std::uint8_t* bytes, std::size_t size, bool allow_animati
     }
     WebPAnimInfo info;
     WebPAnimDecoderGetInfo(decoder.get(), &info);
+    if (allow_animation) {
+        out.error = pixel_limit_error("webp", info.canvas_width, info.canvas_height, info.frame_count);
+        if (!out.error.empty())
+            return;
+    }
     int previous = 0;
     while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
         std::uint8_t* pixels = nullptr;
@@ -118,6 +129,11 @@ void decode_tiff(const std::uint8_t* bytes, std::size_t size, Decoded& out)
     std::uint32_t w = 0, h = 0;
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &h);
+    out.error = pixel_limit_error("tiff", w, h);
+    if (!out.error.empty()) {
+        TIFFClose(tiff);
+        return;
+    }
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
     bool ok = w && h && TIFFReadRGBAImageOriented(tiff, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
     TIFFClose(tiff);
@@ -173,12 +189,22 @@ std::uint8_t to_byte(float v)
 
 void decode_exr(const std::uint8_t* bytes, std::size_t size, Decoded& out)
 {
+    // The header check throws before any buffer of the claimed size is made.
+    static const bool limited = [] {
+        Imf::Header::setMaxImageSize(static_cast<int>(max_side), static_cast<int>(max_side));
+        Imf::Header::setMaxTileSize(static_cast<int>(max_side), static_cast<int>(max_side));
+        return true;
+    }();
+    (void)limited;
     try {
         MemoryStream stream(bytes, size);
         Imf::RgbaInputFile file(stream);
         Imath::Box2i window = file.dataWindow();
         int w = window.max.x - window.min.x + 1;
         int h = window.max.y - window.min.y + 1;
+        out.error = pixel_limit_error("exr", static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+        if (!out.error.empty())
+            return;
         std::vector<Imf::Rgba> pixels(static_cast<std::size_t>(w) * h);
         file.setFrameBuffer(pixels.data() - window.min.x - static_cast<std::ptrdiff_t>(window.min.y) * w, 1,
                             static_cast<std::size_t>(w));

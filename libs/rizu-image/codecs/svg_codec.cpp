@@ -2,6 +2,7 @@
 // (with GLib, pango and libxml2 behind them) are loaded with the first icon.
 
 #include "codec_table.hpp"
+#include "pixel_limits.hpp"
 
 #include <cmath>
 #include <limits>
@@ -55,10 +56,13 @@ void render_svg(const std::uint8_t* bytes, std::size_t size, float scale, std::u
         w = saturate(std::ceil(width * scale));
         h = saturate(std::ceil(height * scale));
     }
-    if (w == 0 || h == 0 || w > 32767 || h > 32767) {
+    if (w == 0 || h == 0) {
         out.error = "svg: cannot make a pixmap of " + std::to_string(w) + "x" + std::to_string(h);
         return;
     }
+    out.error = pixel_limit_error("svg", w, h);
+    if (!out.error.empty())
+        return;
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)),
         cairo_surface_destroy);

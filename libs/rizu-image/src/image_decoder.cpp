@@ -14,6 +14,7 @@
 #include <png.h>
 
 #include "codec_module.hpp"
+#include "pixel_limits.hpp"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
@@ -65,6 +66,16 @@ Raster detect(Bytes b)
     return Raster::None;
 }
 
+// An error when `frames` frames of `width` x `height` are too many pixels.
+xstd::Result<void> check_pixels(const char* what, std::uint64_t width, std::uint64_t height,
+                                std::uint64_t frames = 1)
+{
+    std::string error = codecs::pixel_limit_error(what, width, height, frames);
+    if (!error.empty())
+        return xstd::err(std::move(error));
+    return {};
+}
+
 RenderImage single(ImageFrame frame, float scale = 1)
 {
     RenderImage image;
@@ -89,6 +100,10 @@ xstd::Result<ImageFrame> decode_png(Bytes bytes)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
         return xstd::errf("png: {}", image.message);
+    if (auto fits = check_pixels("png", image.width, image.height); !fits) {
+        png_image_free(&image);
+        return std::unexpected(fits.error());
+    }
     image.format = PNG_FORMAT_BGRA;
     ImageFrame frame{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image)), {}};
     if (!png_image_finish_read(&image, nullptr, frame.bgra.data(), 0, nullptr)) {
@@ -125,6 +140,10 @@ xstd::Result<ImageFrame> decode_jpeg(Bytes bytes)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&cinfo, TRUE);
+    if (auto fits = check_pixels("jpeg", cinfo.image_width, cinfo.image_height); !fits) {
+        jpeg_destroy_decompress(&cinfo);
+        return std::unexpected(fits.error());
+    }
     cinfo.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
     frame.width = cinfo.output_width;
@@ -174,10 +193,68 @@ xstd::Result<RenderImage> decode_exr(Bytes bytes)
 
 // --- GIF and BMP through stb ---
 
+// The images of a GIF, counted from its block structure without decoding
+// them: stb decodes every frame into one buffer, so the count bounds it. A
+// truncated image still counts.
+std::uint64_t gif_frame_count(Bytes b)
+{
+    if (b.size() < 13)
+        return 0;
+    std::size_t at = 13;
+    auto skip_color_table = [&](std::uint8_t flags) {
+        if (flags & 0x80)
+            at += std::size_t{3} << ((flags & 7) + 1);
+    };
+    auto skip_sub_blocks = [&] {
+        while (at < b.size()) {
+            std::size_t length = b[at++];
+            if (length == 0)
+                return true;
+            at += length;
+        }
+        return false;
+    };
+    skip_color_table(b[10]);
+    std::uint64_t frames = 0;
+    while (at < b.size()) {
+        std::uint8_t tag = b[at++];
+        if (tag == 0x21) {
+            ++at; // the extension's label
+            if (!skip_sub_blocks())
+                break;
+        } else if (tag == 0x2C) {
+            ++frames;
+            if (b.size() - at < 10)
+                break;
+            std::uint8_t flags = b[at + 8];
+            at += 9;
+            skip_color_table(flags);
+            ++at; // the LZW code size
+            if (!skip_sub_blocks())
+                break;
+        } else {
+            break; // the trailer, or a block stb stops at too
+        }
+    }
+    return frames;
+}
+
+xstd::Result<void> check_stb_pixels(Bytes bytes, const char* what)
+{
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+        return xstd::errf("{}: {}", what, stbi_failure_reason());
+    return check_pixels(what, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+}
+
 xstd::Result<RenderImage> decode_gif(Bytes bytes)
 {
     int* delays = nullptr;
     int w = 0, h = 0, frames = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+        return xstd::errf("gif: {}", stbi_failure_reason());
+    XSTD_CHECK(check_pixels("gif", static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                          std::max<std::uint64_t>(1, gif_frame_count(bytes))));
     stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &w, &h,
                                                 &frames, &channels, 4);
     if (!pixels)
@@ -203,6 +280,7 @@ xstd::Result<RenderImage> decode_gif(Bytes bytes)
 
 xstd::Result<ImageFrame> decode_stb(Bytes bytes, const char* what)
 {
+    XSTD_CHECK(check_stb_pixels(bytes, what));
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels)
@@ -216,6 +294,13 @@ xstd::Result<ImageFrame> decode_stb(Bytes bytes, const char* what)
 
 xstd::Result<ImageFrame> decode_qoi(Bytes bytes)
 {
+    // The header: "qoif", then width and height big-endian.
+    if (bytes.size() < 14)
+        return xstd::err("qoi: truncated header");
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    };
+    XSTD_CHECK(check_pixels("qoi", be32(4), be32(8)));
     qoi_desc desc{};
     void* pixels = qoi_decode(bytes.data(), static_cast<int>(bytes.size()), &desc, 4);
     if (!pixels)

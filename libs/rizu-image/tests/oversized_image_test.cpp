@@ -1,0 +1,203 @@
+#include <rizu-image/render_image.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+using namespace rizu_image;
+
+// Small pictures whose headers claim a huge size: the fixtures with their
+// size fields rewritten, so each is a few hundred bytes at most.
+namespace oversized_image_test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes read_fixture(const std::string& name)
+{
+    std::ifstream file(std::string(VOVUD_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void put_le(Bytes& b, std::size_t at, std::uint32_t v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+void put_be(Bytes& b, std::size_t at, std::uint32_t v, int size)
+{
+    for (int i = 0; i < size; ++i)
+        b.at(at + i) = static_cast<std::uint8_t>(v >> (8 * (size - 1 - i)));
+}
+
+std::size_t find(const Bytes& b, std::string_view text)
+{
+    auto it = std::search(b.begin(), b.end(), text.begin(), text.end(),
+                          [](std::uint8_t a, char c) { return a == static_cast<std::uint8_t>(c); });
+    EXPECT_NE(it, b.end()) << text;
+    return static_cast<std::size_t>(it - b.begin());
+}
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+Bytes png(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.png");
+    put_be(b, 16, w, 4);
+    put_be(b, 20, h, 4);
+    put_be(b, 29, crc32(b.data() + 12, 17), 4); // the header chunk's CRC
+    return b;
+}
+
+Bytes jpeg(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("red.jpg");
+    std::size_t sof = find(b, "\xFF\xC0");
+    put_be(b, sof + 5, h, 2);
+    put_be(b, sof + 7, w, 2);
+    return b;
+}
+
+Bytes gif(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("three_frames.gif");
+    put_le(b, 6, w, 2);
+    put_le(b, 8, h, 2);
+    return b;
+}
+
+// A lossless WebP: 14 bits each for width - 1 and height - 1.
+Bytes webp(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.webp");
+    std::uint32_t bits = b[21] | (b[22] << 8) | (b[23] << 16) | (std::uint32_t{b[24]} << 24);
+    put_le(b, 21, (bits & 0xF0000000u) | (w - 1) | ((h - 1) << 14), 4);
+    return b;
+}
+
+// An animated WebP: its canvas, 24 bits each for width - 1 and height - 1.
+Bytes animated_webp(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("animated.webp");
+    put_le(b, 24, w - 1, 3);
+    put_le(b, 27, h - 1, 3);
+    return b;
+}
+
+Bytes bmp(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.bmp");
+    put_le(b, 18, w, 4);
+    put_le(b, 22, h, 4);
+    return b;
+}
+
+Bytes qoi(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.qoi");
+    put_be(b, 4, w, 4);
+    put_be(b, 8, h, 4);
+    return b;
+}
+
+// The width and length tags of the first directory, both 16-bit here.
+Bytes tiff(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.tiff");
+    std::size_t ifd = b[4] | (b[5] << 8);
+    std::size_t count = b[ifd] | (b[ifd + 1] << 8);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t entry = ifd + 2 + i * 12;
+        std::uint16_t tag = static_cast<std::uint16_t>(b[entry] | (b[entry + 1] << 8));
+        if (tag == 256)
+            put_le(b, entry + 8, w, 2);
+        if (tag == 257)
+            put_le(b, entry + 8, h, 2);
+    }
+    return b;
+}
+
+// The data window, as inclusive corners. The file must hold an offset per
+// line (uncompressed): zeros, which the library reads as a damaged table.
+Bytes exr(std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture("pixels.exr");
+    std::size_t box = find(b, "dataWindow") + sizeof("dataWindow") + sizeof("box2i") + 4;
+    put_le(b, box + 8, w - 1, 4);
+    put_le(b, box + 12, h - 1, 4);
+    b.resize(b.size() + std::size_t{8} * h);
+    return b;
+}
+
+Bytes svg(std::uint32_t w, std::uint32_t h)
+{
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(w) + "' height='" +
+                       std::to_string(h) + "'><rect width='1' height='1'/></svg>";
+    return {text.begin(), text.end()};
+}
+
+void expect_refused_for_size(const Bytes& bytes)
+{
+    auto image = decode_bytes(bytes);
+    ASSERT_FALSE(image) << "decoded " << image->frames.size() << " frames";
+    EXPECT_NE(image.error().to_string().find("over the limit"), std::string::npos) << image.error().to_string();
+}
+
+} // namespace oversized_image_test
+
+TEST(OversizedImageTest, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding)
+{
+    using namespace oversized_image_test;
+    struct Case {
+        const char* name;
+        std::function<Bytes(std::uint32_t, std::uint32_t)> make;
+        std::uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"png far over a side", png, 100000, 100000},
+        {"png over the area", png, 16000, 16000},
+        {"png over a side only", png, 20000, 1},
+        {"jpeg", jpeg, 60000, 60000},
+        {"jpeg over the area", jpeg, 16000, 16000},
+        {"gif screen", gif, 65535, 65535},
+        {"webp", webp, 16384, 16384},
+        {"animated webp canvas", animated_webp, 65535, 65535},
+        {"bmp", bmp, 100000, 100000},
+        {"qoi", qoi, 100000, 100000},
+        {"tiff", tiff, 60000, 60000},
+        {"exr", exr, 10000, 10000},
+        {"svg at twice its size", svg, 10000, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_refused_for_size(c.make(c.width, c.height));
+    }
+
+}
+
+TEST(OversizedImageTest, AnimationsAreRefusedWhenAllTheirFramesTogetherAreTooManyPixels)
+{
+    using namespace oversized_image_test;
+    // Three frames of 32 megapixels, two of 64: each frame fits, the frames together do not.
+    expect_refused_for_size(gif(8192, 4096));
+    expect_refused_for_size(animated_webp(8192, 8192));
+
+    // An ordinary animation keeps every frame.
+    auto small = decode_bytes(gif(16, 16));
+    ASSERT_TRUE(small) << small.error().to_string();
+    EXPECT_EQ(small->frames.size(), 3u);
+    EXPECT_EQ(small->frames[0].width, 16u);
+}
