@@ -10,6 +10,8 @@
 #include "vovud-ai-chat/xai/content.hpp"
 #include "vovud-ai-chat/xerod/content.hpp"
 #include "vovud-ai-chat/xerod/prompt_filter.hpp"
+#include "xfile/file_in_folder.hpp"
+#include "xfile/image_source.hpp"
 #include "xlog/capture.hpp"
 #include "xstd/encoding.hpp"
 #include "xstd/uuid.hpp"
@@ -50,6 +52,29 @@ TEST(ContentMd, TextPartsFilesAndLinks)
     ai::Content hostile(std::vector<ai::Part>{file("/d/x\" onerror=\"y.png", "n", ai::FileType::Jpg)});
     EXPECT_EQ(content_md(hostile, Role::User).view(),
               "<img title=\"n\" src=\"file:///d/x%22%20onerror%3D%22y.png\" class=\"user-content\" />\n\n");
+}
+
+TEST(ContentMd, AttachmentAddressesLeadBackToTheirFilesWhateverTheirNames)
+{
+    testing::TempDir dir;
+    const auto folder = dir.path() / "Vovud caf\u00e9 #1 100%25" / "files";
+    for (const char* name : {"my file.png", "caf\u00e9.png", "a#b.png", "100%25.png", "50%.png", "\u00e9 x/y?z&w.png"}) {
+        SCOPED_TRACE(name);
+        const auto path = folder / name;
+        std::filesystem::create_directories(path.parent_path());
+        testing::write_file(path, testing::png_bytes());
+        const std::string md(
+            content_md(ai::Content(std::vector<ai::Part>{file(path.string(), "n", ai::FileType::Png)}), Role::User)
+                .view());
+        const auto start = md.find("src=\"") + 5;
+        const std::string src = md.substr(start, md.find('"', start) - start);
+        const auto decoded = xfile::file_address_path(src);
+        ASSERT_TRUE(decoded) << src;
+        EXPECT_EQ(*decoded, path.string()) << src;
+        const auto checked = xfile::file_in_folder(*decoded, folder);
+        ASSERT_TRUE(checked) << checked.error().to_string();
+        EXPECT_EQ(*checked, std::filesystem::canonical(path));
+    }
 }
 
 TEST(LinkContentMd, TitleFromTheHeadDecodedAndShortened)

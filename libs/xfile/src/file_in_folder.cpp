@@ -18,6 +18,10 @@ bool is_below(const std::filesystem::path& path, const std::filesystem::path& fo
 xstd::Result<std::filesystem::path> file_in_folder(const std::filesystem::path& path,
                                                   const std::filesystem::path& folder)
 {
+    // The system would read the name only up to a NUL, so a name with one is
+    // not the file it seems.
+    if (path.native().find('\0') != std::string::npos)
+        return xstd::err("not an attachment");
     std::error_code ec;
     const std::filesystem::path file = std::filesystem::canonical(path, ec);
     if (ec)

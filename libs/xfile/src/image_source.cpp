@@ -11,6 +11,7 @@
 #include <string>
 
 #include "xlog/log.hpp"
+#include "xstd/encoding.hpp"
 
 namespace xfile {
 
@@ -64,13 +65,6 @@ std::optional<rizu::ImageFormat> accepted_format(std::string_view name)
     if (name == "Bmp")
         return rizu::ImageFormat::Bmp;
     return std::nullopt;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
 }
 
 // Closes the descriptor on every way out.
@@ -173,10 +167,13 @@ xstd::Result<std::string_view> guess_image_format(std::span<const std::uint8_t> 
 
 std::optional<std::string> file_address_path(std::string_view address)
 {
-    if (!address.starts_with("file://"))
+    constexpr std::string_view scheme = "file://";
+    if (!address.starts_with(scheme))
         return std::nullopt;
-    // Only these two rewrites: file addresses are written with "%20" for spaces.
-    return replace_all(replace_all(std::string(address), "%20", " "), "file://", "");
+    // Attachment addresses are written with every byte but "/", ":" and the
+    // unreserved ones escaped. The decoded path may hold anything, a NUL or
+    // ".." included: callers check it against the folder.
+    return xstd::percent_decode(address.substr(scheme.size()));
 }
 
 xstd::Result<rizu::ImageSource> read_image_source(std::string_view address)

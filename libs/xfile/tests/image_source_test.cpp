@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 namespace image_source_test {
 
@@ -148,6 +150,7 @@ TEST(FileInFolder, OnlyRegularFilesBelowTheFolderPass)
         {folder / "pipe.png", "not a regular file"},
         {folder, "not an attachment"},
         {folder / "missing.png", "No such file or directory"},
+        {inside.string() + std::string("\0/../../../secret.png", 21), "not an attachment"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -159,6 +162,49 @@ TEST(FileInFolder, OnlyRegularFilesBelowTheFolderPass)
             ASSERT_FALSE(checked);
             EXPECT_EQ(checked.error().message(), c.error);
         }
+    }
+}
+
+TEST(FileAddressPath, EveryEscapeIsDecodedAndOthersStayAsTheyAre)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string_view address;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"file:///d/my%20file.png", "/d/my file.png"},
+        {"file:///d/caf%C3%A9.png", "/d/caf\u00e9.png"},
+        {"file:///d/caf%c3%a9.png", "/d/caf\u00e9.png"},
+        {"file:///d/a%23b.png", "/d/a#b.png"},
+        {"file:///d/100%25.png", "/d/100%.png"},
+        {"file:///d/100%2520.png", "/d/100%20.png"},
+        {"file:///d/%zz%2%", "/d/%zz%2%"},
+        {"file:///d/file://x.png", "/d/file://x.png"},
+        {"file:///d/%2E%2E/x.png", "/d/../x.png"},
+        {"file:///d/x%00.png", "/d/x\0.png"s},
+        {"https://e.com/a%20b.png", std::nullopt},
+        {"/d/a%20b.png", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(xfile::file_address_path(c.address), c.path);
+    }
+}
+
+TEST(FileAddressPath, DecodedPathsStayBoundToTheFolder)
+{
+    TempDir dir;
+    const auto folder = dir.path() / "files";
+    const auto inside = write(folder / "a.png", png);
+    write(dir.path() / "secret.png", png);
+    const std::string root = "file://" + folder.string();
+    EXPECT_TRUE(xfile::file_in_folder(*xfile::file_address_path(root + "/%61.png"), folder));
+    for (const std::string& address : {root + "/%2E%2E/secret.png", root + "/a.png%00/../../secret.png",
+                                       root + "/a.png%00"}) {
+        SCOPED_TRACE(address);
+        auto checked = xfile::file_in_folder(*xfile::file_address_path(address), folder);
+        ASSERT_FALSE(checked) << checked->string();
+        EXPECT_EQ(checked.error().message(), "not an attachment");
     }
 }
 

@@ -18,8 +18,7 @@ inline constexpr std::uint64_t max_image_file_bytes = std::uint64_t{32} << 20;
 
 // The image source of an address: a "file://" address is read as
 // `read_image_file` reads it, at most `max_image_file_bytes`; any other text
-// is the framework's source for that text, loaded later. "%20" in a file
-// address stands for a space. Reads the file on the calling thread, and
+// is the framework's source for that text, loaded later. Reads the file on the calling thread, and
 // anywhere on disk: callers that take addresses from outside check the
 // folder first.
 xstd::Result<rizu::ImageSource> read_image_source(std::string_view address);
@@ -32,8 +31,9 @@ xstd::Result<rizu::ImageSource> read_image_source(std::string_view address);
 xstd::Result<std::shared_ptr<const rizu::Image>> read_image_file(const std::filesystem::path& path,
                                                                  std::uint64_t max_bytes);
 
-// The path a "file://" address names ("%20" read as a space), or none for
-// any other address.
+// The path a "file://" address names, every "%XX" decoded (a "%" without two
+// hex digits stays as it is), or none for any other address. The path may
+// hold a NUL or "..": check it with `file_in_folder` before use.
 std::optional<std::string> file_address_path(std::string_view address);
 
 // A PNG of 29 bytes (signature and a zero-sized header, nothing more) that
