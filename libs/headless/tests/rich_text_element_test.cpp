@@ -90,6 +90,20 @@ TEST(RichTextElement, SelectionHighlightShowsOnOpaqueBlockBackgrounds)
     EXPECT_GE(shaded, 2u);
 }
 
+TEST(RichTextElement, DefinitionTermsAreBoldAndDefinitionsIndentedBelowThem)
+{
+    RichFixture f("Term\n: Meaning\n");
+    const auto glyphs = f.glyphs();
+    ASSERT_EQ(glyphs.size(), 11u);
+    const MonochromeSprite& term = glyphs[0];
+    const MonochromeSprite& definition = glyphs[4];
+    EXPECT_NE(f.surface->font_of_tile.at(term.tile.tile_id), f.surface->font_of_tile.at(definition.tile.tile_id));
+    const float scale = f.window().scale_factor();
+    EXPECT_GT(definition.bounds.origin.y.value, term.bounds.origin.y.value + term.bounds.size.height.value);
+    // 1.5 rem further in, less the difference of the two glyphs' bearings.
+    EXPECT_NEAR((definition.bounds.origin.x.value - term.bounds.origin.x.value) / scale, 24.0f, 4.0f);
+}
+
 TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
 {
     {

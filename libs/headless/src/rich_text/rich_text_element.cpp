@@ -36,6 +36,31 @@ rizu::MouseListener typed(F&& f)
     };
 }
 
+// No kit styles definition lists: terms show bold, each definition indented
+// under its term, the list kept together as one block of the column.
+rizu::StyleRefinement definition_list_style()
+{
+    rizu::StyleRefinement style;
+    style.display = rizu::Display::Flex;
+    style.flex_direction = rizu::FlexDirection::Column;
+    style.gap.height = rizu::DefiniteLength(rizu::rems(0.25f));
+    return style;
+}
+
+rizu::StyleRefinement definition_title_style()
+{
+    rizu::StyleRefinement style;
+    style.text.font_weight = rizu::FontWeight::bold();
+    return style;
+}
+
+rizu::StyleRefinement definition_style()
+{
+    rizu::StyleRefinement style;
+    style.padding.left = rizu::DefiniteLength(rizu::rems(1.5f));
+    return style;
+}
+
 // Walks the record list into the kit's components and text spans.
 class Builder {
 public:
@@ -271,6 +296,12 @@ private:
                 } else if constexpr (std::is_same_v<T, EmbedTag>) {
                     if (m_cb.embed)
                         m_stack.back()->child((*m_cb.embed)(t, w, a));
+                } else if constexpr (std::is_same_v<T, DefinitionListTag>) {
+                    push(std::make_unique<DivComponent>(definition_list_style()));
+                } else if constexpr (std::is_same_v<T, DefinitionListTitleTag>) {
+                    push(std::make_unique<DivComponent>(definition_title_style()));
+                } else if constexpr (std::is_same_v<T, DefinitionListDefinitionTag>) {
+                    push(std::make_unique<DivComponent>(definition_style()));
                 }
             },
             tag);
@@ -307,6 +338,9 @@ private:
                     return bool(m_cb.div);
                 else if constexpr (std::is_same_v<T, ImageTagEnd>)
                     return bool(m_cb.image);
+                else if constexpr (std::is_same_v<T, DefinitionListTagEnd> || std::is_same_v<T, DefinitionListTitleTagEnd>
+                                   || std::is_same_v<T, DefinitionListDefinitionTagEnd>)
+                    return true;
                 else
                     return false;
             },
