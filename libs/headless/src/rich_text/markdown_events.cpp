@@ -162,8 +162,10 @@ public:
                 MdEvent start(EventKind::Start, TagKind::MetadataBlock, 0, end);
                 start.metadata = kind;
                 out.push_back(start);
-                MdEvent content(EventKind::Text, TagKind::Paragraph, 4, line);
-                content.value = std::string(m_src.substr(4, line - 4));
+                // Without the line feed before the closing fence, which
+                // would show as an empty last line.
+                MdEvent content(EventKind::Text, TagKind::Paragraph, 4, line - 1);
+                content.value = std::string(m_src.substr(4, line - 5));
                 out.push_back(std::move(content));
                 MdEvent finish = start;
                 finish.kind = EventKind::End;
