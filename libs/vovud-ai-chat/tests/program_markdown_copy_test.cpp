@@ -21,8 +21,10 @@ constexpr int md_composer_x = 380, md_composer_y = 498;
 constexpr int md_reply_x = 600, md_reply_y = 250;
 // With the conversation at its top: the reply's first paragraph, and a point
 // past the text of the table's last cell.
-constexpr int md_paragraph_x = 335, md_paragraph_y = 279;
-constexpr int md_last_cell_x = 640, md_last_cell_y = 368;
+constexpr int md_paragraph_x = 335, md_paragraph_y = 253;
+constexpr int md_last_cell_x = 640, md_last_cell_y = 342;
+// With the conversation at its end: the first word of the code.
+constexpr int md_code_word_x = 360, md_code_word_y = 138;
 
 const std::string md_reply = "---\n"
                              "title: Notes\n"
@@ -63,13 +65,14 @@ protected:
         return g;
     }
 
-    // Wheels the conversation back to its first message.
-    static void scroll_to_top(const Geometry& g)
+    // Wheels the conversation up (button 4) or down (5).
+    static void scroll_by(const Geometry& g, int button, int steps)
     {
-        for (int i = 0; i < 15; ++i)
-            click(g, md_reply_x, md_reply_y, 4, 50ms);
+        for (int i = 0; i < steps; ++i)
+            click(g, md_reply_x, md_reply_y, button, 50ms);
         settle_screen();
     }
+    static void scroll_to_top(const Geometry& g) { scroll_by(g, 4, 15); }
 };
 
 TEST_F(ProgramMarkdownCopy, AMarkdownReplyShowsInBothLooksAndCopiesAsShown)
@@ -104,6 +107,15 @@ TEST_F(ProgramMarkdownCopy, AMarkdownReplyShowsInBothLooksAndCopiesAsShown)
     std::string copied;
     EXPECT_TRUE(eventually([&] { return (copied = clipboard()) == shown; }, 5s)) << copied;
     screenshot("markdown_reply_selected.png");
+
+    // A word of the code block (only spaces and line feeds part words), by
+    // double click: highlighted on the code's background and copied.
+    scroll_by(g, 5, 15);
+    double_click(g, md_code_word_x, md_code_word_y);
+    settle_screen();
+    key("ctrl+c");
+    EXPECT_TRUE(eventually([&] { return (copied = clipboard()) == "print(\"hi\")"; }, 5s)) << copied;
+    screenshot("markdown_reply_code_selected.png");
 
     send_close(find_windows()[0]);
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
