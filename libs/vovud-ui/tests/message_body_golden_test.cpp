@@ -104,7 +104,8 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
 // head's opaque background, in every look.
 TEST(MessageBodyGolden, SelectionShowsOnTheTableHead)
 {
-    const std::string markdown = "Prices per model:\n\n| Model | Context | Price |\n|---|---|---|\n| small | 8k | 1 |\n";
+    const std::string markdown =
+        "Prices per model:\n\n| Model | Context | Price |\n|---|---|---|\n| small | 8k | 1 |\n";
     const std::uint32_t width = 420, height = 180;
     expect_themes_match_golden(
         "message_body_selection", width, height,

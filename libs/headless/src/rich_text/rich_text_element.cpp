@@ -338,7 +338,8 @@ private:
                     return bool(m_cb.div);
                 else if constexpr (std::is_same_v<T, ImageTagEnd>)
                     return bool(m_cb.image);
-                else if constexpr (std::is_same_v<T, DefinitionListTagEnd> || std::is_same_v<T, DefinitionListTitleTagEnd>
+                else if constexpr (std::is_same_v<T, DefinitionListTagEnd>
+                                   || std::is_same_v<T, DefinitionListTitleTagEnd>
                                    || std::is_same_v<T, DefinitionListDefinitionTagEnd>)
                     return true;
                 else
