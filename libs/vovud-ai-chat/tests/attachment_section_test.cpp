@@ -184,7 +184,7 @@ TEST_F(Attachments, AFileOverTheLimitIsRefusedWithAToast_NothingIsCopied)
     ASSERT_TRUE(pick(std::vector<fs::path>{huge, over, at_limit}));
     EXPECT_EQ(names(), (std::vector<std::string>{"limit.txt"}));
     EXPECT_EQ(toasts(), (std::vector<std::string>(2, std::string(attachments::too_large_toast))));
-    EXPECT_EQ(attachments::too_large_toast, "Please select files of at most 32 MB");
+    EXPECT_EQ(attachments::too_large_toast, "Please select files up to 32 MB");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(m_dir.path()))
         ++entries;

@@ -18,7 +18,7 @@ namespace vovud_ai_chat::ai_chat_window::xcomponents::xconversation_input::attac
 inline constexpr std::size_t max_files = 3;
 // Only this much of each file is read, to learn its type.
 inline constexpr std::size_t sniff_bytes = 1024;
-inline constexpr std::string_view too_large_toast = "Please select files of at most 32 MB";
+inline constexpr std::string_view too_large_toast = "Please select files up to 32 MB";
 
 // The add button: opens the multi-file dialog and, once it answers, replaces
 // the list with the accepted files (see xcompute_file_path_vec_entity).
