@@ -1,6 +1,7 @@
-// Bad input must give a reading error, never a crash: the strict reader and
-// the stream-event readers are fed arbitrary bytes. Whatever reads must also
-// write and read back.
+// Bad input must give a reading error, never a crash: the strict reader, the
+// stream-event readers, the local server's record reader and the conversion
+// of reply markdown (with inline HTML) are fed arbitrary bytes. Whatever
+// reads must also write and read back.
 
 #include <cstdlib>
 #include <string_view>
@@ -8,8 +9,10 @@
 #include "ai/anthropic/response_stream.hpp"
 #include "ai/chat_completions/stream.hpp"
 #include "ai/google_ai/response.hpp"
+#include "ai/ollama/generation_response.hpp"
 #include "ai/open_router/stream.hpp"
 #include "ai/responses/response_stream.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
 
 namespace json = xstd::json;
 
@@ -19,6 +22,19 @@ void require(bool ok)
 {
     if (!ok)
         std::abort();
+}
+
+// The records of a body that arrives in the given pieces.
+std::vector<ai::ollama::GenerationResponse> ollama_records(std::initializer_list<std::string_view> pieces)
+{
+    ai::ollama::GenerationStreamReader reader;
+    std::vector<ai::ollama::GenerationResponse> out;
+    for (auto piece : pieces)
+        for (auto& record : reader.push(piece))
+            out.push_back(std::move(record));
+    for (auto& record : reader.finish())
+        out.push_back(std::move(record));
+    return out;
 }
 
 } // namespace
@@ -55,5 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto back = json::from_str<ai::google_ai::Content>(*written);
         require(back.has_value() && json::to_string(*back) == written);
     }
+    // Where the network splits the body must not change what is read.
+    const std::size_t split = size == 0 ? 0 : data[0] % (size + 1);
+    auto whole = ollama_records({text});
+    auto pieces = ollama_records({text.substr(0, split), text.substr(split)});
+    require(whole.size() == pieces.size());
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        require(whole[i].response == pieces[i].response && whole[i].done == pieces[i].done);
+    (void)ai::ollama::reply_item(whole);
+
+    (void)headless::rich_text::markdown_to_rich_text(text);
+    // A reply as it streams in: a part of it, then the whole.
+    headless::rich_text::IncrementalMarkdown growing;
+    (void)growing.update(text.substr(0, split));
+    (void)growing.update(text);
     return 0;
 }

@@ -35,6 +35,75 @@ TEST(RichTextElement, SelectionHighlightIsPaintedBeforeTheGlyphs)
     EXPECT_NEAR(color.a, 45.0f / 255, 1.0f / 255);
 }
 
+// The highlight of each run is drawn above every quad it overlaps (the
+// opaque background of a table head, a code block's body) and under every
+// glyph.
+TEST(RichTextElement, SelectionHighlightShowsOnOpaqueBlockBackgrounds)
+{
+    RichFixture f("| head | col |\n|---|---|\n| a | b |\n\n```\ncode here\n```\n");
+    f.kit.table_head = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.background = Background(rgba_to_hsla(Rgba{0.9f, 0.9f, 0.9f, 1}));
+        return std::make_unique<DivComponent>(s);
+    });
+    f.kit.code_block = shared_callback<RichTextComponentBox(const CodeBlockTag&, SharedString, Window&, App&)>(
+        [](const CodeBlockTag& tag, SharedString code, Window& w, App& a) -> RichTextComponentBox {
+            StyleFns body{std::in_place};
+            body->push_back([](StyleRefinement s) {
+                s.background = Background(rgba_to_hsla(Rgba{0.95f, 0.95f, 0.97f, 1}));
+                return s;
+            });
+            return std::make_unique<ElementComponent>(
+                headless::CodeBlock(code, std::nullopt, tag.span_layout).body_style(std::move(body)).render(w, a));
+        });
+    f.app->update([&](App& cx) { cx.notify(f.root_view); });
+    f.draw();
+    const auto glyphs = f.glyphs();
+    ASSERT_GE(glyphs.size(), 15u);
+    // From the head's first word to the end of the code.
+    const auto from = f.glyph_center(0);
+    const auto to = f.glyph_center(glyphs.size() - 1);
+    f.press(from.x.value, from.y.value);
+    f.move(to.x.value + 4, to.y.value, MouseButton::left());
+    f.release(to.x.value + 4, to.y.value);
+    ASSERT_TRUE(f.selection());
+
+    const Scene& scene = f.scene();
+    ASSERT_GE(scene.paths().size(), 2u);
+    auto overlaps = [](const ScaledBounds& a, const ScaledBounds& b) {
+        return a.origin.x.value < b.right().value && b.origin.x.value < a.right().value
+               && a.origin.y.value < b.bottom().value && b.origin.y.value < a.bottom().value;
+    };
+    std::size_t shaded = 0;
+    for (const auto& path : scene.paths()) {
+        for (const auto& quad : scene.quads())
+            if (overlaps(quad.bounds, path.bounds)) {
+                EXPECT_LE(quad.order, path.order);
+                ++shaded;
+            }
+        for (const auto& sprite : scene.monochrome_sprites())
+            if (overlaps(sprite.bounds, path.bounds))
+                EXPECT_LT(path.order, sprite.order);
+    }
+    // Both the head's and the code body's backgrounds lie under a run.
+    EXPECT_GE(shaded, 2u);
+}
+
+TEST(RichTextElement, DefinitionTermsAreBoldAndDefinitionsIndentedBelowThem)
+{
+    RichFixture f("Term\n: Meaning\n");
+    const auto glyphs = f.glyphs();
+    ASSERT_EQ(glyphs.size(), 11u);
+    const MonochromeSprite& term = glyphs[0];
+    const MonochromeSprite& definition = glyphs[4];
+    EXPECT_NE(f.surface->font_of_tile.at(term.tile.tile_id), f.surface->font_of_tile.at(definition.tile.tile_id));
+    const float scale = f.window().scale_factor();
+    EXPECT_GT(definition.bounds.origin.y.value, term.bounds.origin.y.value + term.bounds.size.height.value);
+    // 1.5 rem further in, less the difference of the two glyphs' bearings.
+    EXPECT_NEAR((definition.bounds.origin.x.value - term.bounds.origin.x.value) / scale, 24.0f, 4.0f);
+}
+
 TEST(RichTextElement, ClicksSelectWordsLinesAndTableCells)
 {
     {

@@ -311,8 +311,8 @@ TEST(MarkdownToRichText, ModelMarkupBecomesItsBlocks)
          {}},
         {"a https://x.example/a--b... c", "a |https://x.example/a--b|\u2026| c", {}},
         {"# Title {#id .cls}\n", "Title", {"Tag(HeadingTag { heading_level: H1"}},
-        {"---\ntitle: x\n---\nbody\n", "title: x\n|body", {"Tag(MetadataBlock(YamlStyle))"}},
-        {"+++\ntitle = 1\n+++\nbody\n", "title = 1\n|body", {"Tag(MetadataBlock(PlusesStyle))"}},
+        {"---\ntitle: x\nauthor: y\n---\nbody\n", "title: x\nauthor: y|body", {"Tag(MetadataBlock(YamlStyle))"}},
+        {"+++\ntitle = 1\n+++\nbody\n", "title = 1|body", {"Tag(MetadataBlock(PlusesStyle))"}},
         {"`[^1]` and \\[^2]", "[^1]| and |[|^2]", {}},
     };
     for (const Case& c : cases) {

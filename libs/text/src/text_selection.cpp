@@ -1,4 +1,5 @@
 #include "text/text_selection.hpp"
+#include "text/selection_outline.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,16 @@ rizu::PathBuilder outline(const std::vector<Rect>& run)
 
 } // namespace selection_impl
 
+std::optional<rizu::ScenePath<Pixels>> selection_outline(const std::vector<selection_impl::Rect>& run)
+{
+    if (run.empty())
+        return std::nullopt;
+    auto built = selection_impl::outline(run).build();
+    if (!built)
+        return std::nullopt;
+    return std::move(*built);
+}
+
 void set_selection(const TextSelectionCell& selection, std::size_t start, std::size_t end)
 {
     auto state = selection.borrow_mut();
@@ -200,12 +211,9 @@ void TextSelection::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bou
     std::vector<selection_impl::Rect> rects =
         selection_impl::selection_rects(state->selected_rows, state->start.position, state->end.position,
                                         state->text_align == 2);
-    for (const auto& run : selection_impl::runs(rects)) {
-        auto built = selection_impl::outline(run).build();
-        // A shape the tessellator refuses is not drawn.
-        if (built)
-            window.paint_context().paint_path(*built, rizu::Fill::solid(state->color));
-    }
+    for (const auto& run : selection_impl::runs(rects))
+        if (auto path = selection_outline(run))
+            window.paint_context().paint_path(*path, rizu::Fill::solid(state->color));
 }
 
 } // namespace text

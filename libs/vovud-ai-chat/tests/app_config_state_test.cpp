@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <random>
 #include <thread>
 
+#include "fifo_release.hpp"
 #include "vovud-ai-chat/app/app_config_state.hpp"
 
 namespace vovud_ai_chat::app {
@@ -171,6 +173,18 @@ TEST_F(ConfigFile, AnyFaultDropsTheWholeFile)
 
 // The first save replaces a file that did not read: what it held is kept
 // beside it. A missing file leaves no copy.
+TEST_F(ConfigFile, AFifoInPlaceOfTheFileReadsAsNothingSetWithoutWaiting)
+{
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    testing::FifoRelease release(file(), std::chrono::seconds(20));
+    auto config = AppConfigState::load_from(file());
+    EXPECT_FALSE(release.stop()) << "opening the FIFO waited for a writer";
+    EXPECT_TRUE(all_absent(config));
+    // The first save puts a regular file in its place.
+    ASSERT_TRUE(config.save());
+    EXPECT_TRUE(fs::is_regular_file(file()));
+}
+
 TEST_F(ConfigFile, AMalformedFileIsKeptBesideItBeforeTheFirstSave)
 {
     const std::string broken = R"({"ollama_api_url":"http://my-server:11434","app_theme_mode":"dark")";

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
+#include "fifo_release.hpp"
 #include "rizu-test/test_platform.hpp"
 #include "store_fixture.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/attachment_section.hpp"
@@ -155,6 +158,37 @@ TEST_F(Attachments, ALongUtf8FileCutInsideACharacterIsStillText)
     ASSERT_TRUE(pick(std::vector<fs::path>{long_text}));
     EXPECT_EQ(names(), (std::vector<std::string>{"long.txt"}));
     EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(Attachments, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    auto fifo = m_dir.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto text = file("a.txt", "a");
+    testing::FifoRelease release(fifo, std::chrono::seconds(20));
+    ASSERT_TRUE(pick(std::vector<fs::path>{fifo, text}));
+    EXPECT_FALSE(release.stop()) << "opening the FIFO waited for a writer";
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Please select supported files (jpg, png, pdf, plain text)"}));
+}
+
+TEST_F(Attachments, AFileOverTheLimitIsRefusedWithAToast_NothingIsCopied)
+{
+    // Sparse: the sizes cost no disk.
+    auto huge = file("huge.txt", "text");
+    fs::resize_file(huge, 2ull * 1024 * 1024 * 1024);
+    auto over = file("over.txt", "text");
+    fs::resize_file(over, xmodels::max_attachment_bytes + 1);
+    auto at_limit = file("limit.txt", "text");
+    fs::resize_file(at_limit, xmodels::max_attachment_bytes);
+    ASSERT_TRUE(pick(std::vector<fs::path>{huge, over, at_limit}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"limit.txt"}));
+    EXPECT_EQ(toasts(), (std::vector<std::string>(2, std::string(attachments::too_large_toast))));
+    EXPECT_EQ(attachments::too_large_toast, "Please select files up to 32 MB");
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(m_dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 3u) << "only the chosen files";
 }
 
 TEST_F(Attachments, RemovingAChipTakesItsIndex_AStaleIndexDoesNothing)

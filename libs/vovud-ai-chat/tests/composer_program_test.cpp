@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +200,36 @@ TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)
     settle_screen();
     screenshot("composer_8_three_files.png");
     EXPECT_TRUE(region_has(g.x + add_files.x + 20, g.y + add_files.y - 10, 400, 20, 0x202020, 60)) << "chip labels";
+}
+
+TEST_F(ComposerProgram, APipeAndAFileOverTheLimitAreRefusedAndTheWindowGoesOn)
+{
+    const auto files = text_files(1);
+    const fs::path pipe = m_root / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Sparse: 2 GB of nothing on disk.
+    const fs::path huge = m_root / "huge.txt";
+    std::ofstream(huge) << "text";
+    fs::resize_file(huge, 2ull * 1024 * 1024 * 1024);
+    answer_dialog({pipe, huge, files[0]});
+    std::unique_ptr<ChildProcess> program;
+    const Geometry g = open_new_conversation(program);
+    ASSERT_GT(g.width, 0) << program->output();
+
+    click(g, add_files.x, add_files.y);
+    EXPECT_TRUE(toast_shown(g, 0)) << "the pipe: Please select supported files";
+    // The first text takes two lines: the second toast sits lower than after a one-line one.
+    EXPECT_TRUE(eventually([&] { return region_has(g.x + 580, g.y + title_bar + 22 + 56, 260, 60, 0x202020, 60); }, 3s))
+        << "the large file: Please select files up to 32 MB";
+    EXPECT_TRUE(region_has(g.x + add_files.x + 20, g.y + add_files.y - 10, 400, 20, 0x202020, 60)) << "a chip";
+    settle_screen();
+    screenshot("composer_10_pipe_and_large_file.png");
+    // Nothing was copied into the files folder.
+    EXPECT_FALSE(fs::exists(m_root / "data" / "Vovud-AI-Chat" / "files") &&
+                 !fs::is_empty(m_root / "data" / "Vovud-AI-Chat" / "files"));
+    // Still answering: the window closes and the program ends.
+    send_close(find_windows()[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

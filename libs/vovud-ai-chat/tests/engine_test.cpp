@@ -6,6 +6,7 @@
 #include "vovud-ai-chat/xerod/conversation.hpp"
 #include "vovud-ai-chat/xerod/thread.hpp"
 #include "vovud-ai-chat/xmodels/store_operations.hpp"
+#include "xerod/conversation_title.hpp"
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {
@@ -579,8 +580,10 @@ TEST_F(Engine, StartingAConversationStoresItResetsTheComposerAndMakesATitle)
     auto title_request = requests().back()["messages"][0]["parts"][0]["text"].get<std::string>();
     EXPECT_TRUE(title_request.starts_with("Summarize title with max 5 words without punctuation, without new lines, "
                                           "do not use markdown.\necho:   name this  "));
+    // The echoed answer is longer than a title may be: its first 100 characters.
     const std::string title = "echo: Summarize title with max 5 words without punctuation, without new lines, do not "
-                              "use markdown.echo:   name this  ";
+                              "use markdown.e";
+    ASSERT_EQ(title.size(), 100u);
     EXPECT_EQ(raw("conversations", "name", id), "text:" + title);
     EXPECT_EQ(raw("conversations", "is_temporary", id), "integer:1");
     EXPECT_EQ(raw("conversations", "is_web_search_enabled", id), "integer:1");
@@ -606,6 +609,62 @@ TEST_F(Engine, StartingAConversationStoresItResetsTheComposerAndMakesATitle)
     // The message sent keeps its spaces.
     auto column = threads()[0];
     EXPECT_EQ(text_of(messages(column)[0].content), "  name this  ");
+}
+
+TEST(ConversationTitle, LineFeedsAreLeftOutAndTheTitleIsCutAtACharacterBoundary)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string title;
+        bool full;
+    };
+    const std::string e_acute = "\xC3\xA9";
+    const std::string smile = "\xF0\x9F\x98\x80";
+    std::string hundred_e;
+    for (int i = 0; i < 100; ++i)
+        hundred_e += e_acute;
+    const Case cases[] = {
+        {{"Short\n", "\ntitle"}, "Shorttitle", false},
+        {{std::string(99, 'a') + smile + "tail"}, std::string(99, 'a') + smile, true},
+        {{hundred_e.substr(0, 101), hundred_e.substr(101) + e_acute}, hundred_e, true},
+        {{std::string(5 * 1024 * 1024, 'x')}, std::string(100, 'x'), true},
+        {{std::string(100, '\n')}, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string title;
+        bool full = false;
+        for (const auto& piece : c.pieces)
+            full = conversation::append_to_title(title, piece);
+        EXPECT_EQ(title, c.title) << c.pieces.front().substr(0, 20);
+        EXPECT_EQ(full, c.full) << c.pieces.front().substr(0, 20);
+    }
+}
+
+TEST_F(Engine, AModelThatAnswersAtLengthGetsATitleOfAHundredCharacters)
+{
+    with_app([&](App& app, const AIChatWindowState& s) {
+        s.transient_thread.update(app, [](xmodels::TransientThread& t, rizu::Context<xmodels::TransientThread>&) {
+            t.provider_id = SharedString("openai");
+            t.model_id = SharedString("many");
+        });
+    });
+    compose("go");
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::start_conversation(app, *m_input, *m_state, *m_app_state);
+    });
+    ASSERT_TRUE(settle([&] {
+        return with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).name.has_value(); });
+    }));
+    std::string answer;
+    for (int i = 0; i < testing::many_chunks; ++i)
+        answer += fmt::format("w{} ", i);
+    const std::string title = answer.substr(0, conversation::max_title_chars);
+    auto id = with_app([](App& app, const AIChatWindowState& s) { return s.conversation.read(app).id; });
+    EXPECT_EQ(raw("conversations", "name", id), "text:" + title);
+    with_app([&](App& app, const AIChatWindowState& s) {
+        EXPECT_EQ(s.conversation.read(app).name, SharedString(title));
+        EXPECT_EQ(s.conversation_preview_vec_entity.read(app).at(0).read(app).name, SharedString(title));
+    });
 }
 
 TEST_F(Engine, EnterPressedTwiceBeforeTheConversationExistsStartsOne)

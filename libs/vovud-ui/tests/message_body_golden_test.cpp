@@ -105,5 +105,39 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
     rizu_linux::testing::expect_matches_golden(image, "message_body");
 }
 
+// A selection dragged from a paragraph into a table's head shows on the
+// head's opaque background, in every look.
+TEST(MessageBodyGolden, SelectionShowsOnTheTableHead)
+{
+    const std::string markdown =
+        "Prices per model:\n\n| Model | Context | Price |\n|---|---|---|\n| small | 8k | 1 |\n";
+    const std::uint32_t width = 420, height = 180;
+    expect_themes_match_golden(
+        "message_body_selection", width, height,
+        [&markdown](theme::ThemeVariant look, bool) -> radix_themes_test::KitWindow::Build {
+            return [&markdown, look](Window&, App& app) {
+                const theme::Theme& t = theme::Theme::global(app);
+                Div root;
+                kit_common::set_padding(root.style(), 16);
+                root.style().size.width = Length(DefiniteLength::fraction(1));
+                root.style().size.height = Length(DefiniteLength::fraction(1));
+                root.style().background = Background(t.background());
+                root.style().text.color = look == theme::ThemeVariant::BriselUI ? t.polychromy().base.foreground
+                                                                                 : radix_themes::gray(t, 12);
+                root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+                root.child(vovud_ui::RichText::markdown("RichText", SharedString(markdown)).into_any_element());
+                return root.into_any_element();
+            };
+        },
+        [](radix_themes_test::KitWindow& w) -> const Scene& {
+            w.draw();
+            // From the paragraph's second word to the head's last cell.
+            w.press(60, 26);
+            w.test_window->simulate_input(MouseMoveEvent{{Pixels(200), Pixels(76)}, MouseButton::left(), {}});
+            w.release(200, 76);
+            return w.draw();
+        });
+}
+
 } // namespace
 } // namespace vovud_ui_test

@@ -235,20 +235,28 @@ TEST_F(UpdateFlow, InstallerFromAnywhereButTheReleaseHostOverTlsIsRefused)
 {
     plain.Get("/elsewhere", [](const httplib::Request&, httplib::Response& res) { res.set_content("x", "text/plain"); });
     const std::string plain_installer = "http://127.0.0.1:" + std::to_string(plain_serving->port) + "/installer";
-    const std::string cases[] = {
-        plain_installer,
-        // Same server, another host name.
-        "https://localhost:" + std::to_string(tls_serving->port) + "/installer",
-        // Redirected away from TLS.
-        tls_url("/moved"),
-        "file:///bin/sh",
-        "not an address",
+    // Plain http to the release host and port: only the scheme tells it apart.
+    const std::string plain_on_release_port = "http://127.0.0.1:" + std::to_string(tls_serving->port) + "/installer";
+    struct Case {
+        std::string url;
+        std::string redirect = {};
     };
-    for (const auto& url : cases) {
-        SCOPED_TRACE(url);
+    const Case cases[] = {
+        {plain_installer},
+        {plain_on_release_port},
+        // Same server, another host name.
+        {"https://localhost:" + std::to_string(tls_serving->port) + "/installer"},
+        // Redirected away from TLS.
+        {tls_url("/moved"), plain_installer},
+        {tls_url("/moved"), plain_on_release_port},
+        {"file:///bin/sh"},
+        {"not an address"},
+    };
+    for (const auto& [url, redirect] : cases) {
+        SCOPED_TRACE(url + " -> " + redirect);
         {
             std::lock_guard lock(mutex);
-            redirect_to = plain_installer;
+            redirect_to = redirect;
         }
         set_release("0.12.5", url);
         seen.clear();

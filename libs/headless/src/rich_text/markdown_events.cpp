@@ -159,11 +159,13 @@ public:
                 if (line == 4)
                     return 0; // "---" twice is a rule and a setext underline
                 std::size_t end = next == std::string_view::npos ? m_src.size() : next + 1;
-                MdEvent start = event(EventKind::Start, TagKind::MetadataBlock, 0, end);
+                MdEvent start(EventKind::Start, TagKind::MetadataBlock, 0, end);
                 start.metadata = kind;
                 out.push_back(start);
-                MdEvent content = event(EventKind::Text, TagKind::Paragraph, 4, line);
-                content.value = std::string(m_src.substr(4, line - 4));
+                // Without the line feed before the closing fence, which
+                // would show as an empty last line.
+                MdEvent content(EventKind::Text, TagKind::Paragraph, 4, line - 1);
+                content.value = std::string(m_src.substr(4, line - 5));
                 out.push_back(std::move(content));
                 MdEvent finish = start;
                 finish.kind = EventKind::End;
@@ -184,16 +186,6 @@ private:
         bool resolved = false;
         // Where the element's own content ended, for the closing delimiter.
     };
-
-    static MdEvent event(EventKind kind, TagKind tag, std::size_t s, std::size_t e)
-    {
-        MdEvent ev;
-        ev.kind = kind;
-        ev.tag = tag;
-        ev.s = s;
-        ev.e = e;
-        return ev;
-    }
 
     char at(std::size_t pos) const { return pos < m_src.size() ? m_src[pos] : '\0'; }
 
@@ -498,20 +490,20 @@ private:
         case MD_BLOCK_DOC:
             return;
         case MD_BLOCK_QUOTE:
-            return start(event(EventKind::Start, TagKind::BlockQuote, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::BlockQuote, 0, 0));
         case MD_BLOCK_UL:
-            return start(event(EventKind::Start, TagKind::List, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::List, 0, 0));
         case MD_BLOCK_OL: {
-            MdEvent ev = event(EventKind::Start, TagKind::List, 0, 0);
+            MdEvent ev(EventKind::Start, TagKind::List, 0, 0);
             ev.start_number = static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start;
             return start(std::move(ev));
         }
         case MD_BLOCK_LI: {
-            start(event(EventKind::Start, TagKind::Item, 0, 0));
+            start(MdEvent(EventKind::Start, TagKind::Item, 0, 0));
             const auto* li = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
             if (li->is_task) {
                 const std::size_t mark = static_cast<std::size_t>(li->task_mark_offset) + m_base;
-                MdEvent marker = event(EventKind::TaskListMarker, TagKind::Item, mark > 0 ? mark - 1 : 0, mark + 2);
+                MdEvent marker(EventKind::TaskListMarker, TagKind::Item, mark > 0 ? mark - 1 : 0, mark + 2);
                 marker.checked = li->task_mark == 'x' || li->task_mark == 'X';
                 push_content(std::move(marker));
             }
@@ -526,15 +518,15 @@ private:
                 ++e;
             if (e < m_src.size())
                 ++e;
-            return push_content(event(EventKind::Rule, TagKind::Paragraph, p, e));
+            return push_content(MdEvent(EventKind::Rule, TagKind::Paragraph, p, e));
         }
         case MD_BLOCK_H: {
-            MdEvent ev = event(EventKind::Start, TagKind::Heading, 0, 0);
+            MdEvent ev(EventKind::Start, TagKind::Heading, 0, 0);
             ev.heading_level = static_cast<std::uint8_t>(static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level);
             return start(std::move(ev));
         }
         case MD_BLOCK_CODE: {
-            MdEvent ev = event(EventKind::Start, TagKind::CodeBlock, 0, 0);
+            MdEvent ev(EventKind::Start, TagKind::CodeBlock, 0, 0);
             const auto* code = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
             if (code->fence_char != 0)
                 ev.info = std::string(code->info.text ? code->info.text : "", code->info.size);
@@ -543,25 +535,25 @@ private:
         }
         case MD_BLOCK_HTML:
             m_in_html_block = true;
-            return start(event(EventKind::Start, TagKind::HtmlBlock, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::HtmlBlock, 0, 0));
         case MD_BLOCK_P:
-            return start(event(EventKind::Start, TagKind::Paragraph, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::Paragraph, 0, 0));
         case MD_BLOCK_TABLE:
             m_table_ix = out.size();
-            return start(event(EventKind::Start, TagKind::Table, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::Table, 0, 0));
         case MD_BLOCK_THEAD:
             m_in_head = true;
             return;
         case MD_BLOCK_TBODY:
             return;
         case MD_BLOCK_TR:
-            return start(event(EventKind::Start, m_in_head ? TagKind::TableHead : TagKind::TableRow, 0, 0));
+            return start(MdEvent(EventKind::Start, m_in_head ? TagKind::TableHead : TagKind::TableRow, 0, 0));
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
             if (m_in_head && m_table_ix && *m_table_ix < out.size())
                 out[*m_table_ix].alignments.push_back(
                     alignment_of(static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align));
-            return start(event(EventKind::Start, TagKind::TableCell, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::TableCell, 0, 0));
         }
     }
 
@@ -608,21 +600,21 @@ private:
     {
         switch (type) {
         case MD_SPAN_EM:
-            return start(event(EventKind::Start, TagKind::Emphasis, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::Emphasis, 0, 0));
         case MD_SPAN_STRONG:
-            return start(event(EventKind::Start, TagKind::Strong, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::Strong, 0, 0));
         case MD_SPAN_DEL:
-            return start(event(EventKind::Start, TagKind::Strikethrough, 0, 0));
+            return start(MdEvent(EventKind::Start, TagKind::Strikethrough, 0, 0));
         case MD_SPAN_A: {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
-            MdEvent ev = event(EventKind::Start, TagKind::Link, 0, 0);
+            MdEvent ev(EventKind::Start, TagKind::Link, 0, 0);
             ev.url = std::string(a->href.text ? a->href.text : "", a->href.size);
             ev.title = std::string(a->title.text ? a->title.text : "", a->title.size);
             return start(std::move(ev));
         }
         case MD_SPAN_IMG: {
             const auto* img = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
-            MdEvent ev = event(EventKind::Start, TagKind::Image, 0, 0);
+            MdEvent ev(EventKind::Start, TagKind::Image, 0, 0);
             ev.url = std::string(img->src.text ? img->src.text : "", img->src.size);
             ev.title = std::string(img->title.text ? img->title.text : "", img->title.size);
             return start(std::move(ev));
@@ -680,7 +672,7 @@ private:
                 ++e;
             while (at(e) == '`')
                 ++e;
-            MdEvent ev = event(EventKind::Code, TagKind::Paragraph, s, e);
+            MdEvent ev(EventKind::Code, TagKind::Paragraph, s, e);
             ev.value = std::string(m_src.substr(first, last - first));
             return push_content(std::move(ev));
         }
@@ -699,7 +691,7 @@ private:
             // A closing dollar right before a digit closes no formula ("$5
             // and $10"): the amounts stay text.
             if (type == MD_SPAN_LATEXMATH && at(e) >= '0' && at(e) <= '9') {
-                MdEvent ev = event(EventKind::Text, TagKind::Paragraph, s, e);
+                MdEvent ev(EventKind::Text, TagKind::Paragraph, s, e);
                 ev.value = std::string(m_src.substr(s, e - s));
                 return push_content(std::move(ev));
             }
@@ -744,8 +736,8 @@ private:
                 ++nl;
             if (type == MD_TEXT_SOFTBR)
                 s = nl;
-            MdEvent ev = event(type == MD_TEXT_BR ? EventKind::HardBreak : EventKind::SoftBreak, TagKind::Paragraph,
-                               s, std::min(nl + 1, m_src.size()));
+            MdEvent ev(type == MD_TEXT_BR ? EventKind::HardBreak : EventKind::SoftBreak, TagKind::Paragraph, s,
+                       std::min(nl + 1, m_src.size()));
             return push_content(std::move(ev));
         }
         case MD_TEXT_CODE:
@@ -757,7 +749,7 @@ private:
         }
         if (!off)
             return;
-        MdEvent ev = event(EventKind::Text, TagKind::Paragraph, *off, *off + size);
+        MdEvent ev(EventKind::Text, TagKind::Paragraph, *off, *off + size);
         ev.value = type == MD_TEXT_ENTITY ? decode_entity(std::string_view(text, size)) : std::string(text, size);
         if (type == MD_TEXT_ENTITY && ev.value != std::string_view(text, size))
             ev.shown = ev.value;
@@ -791,7 +783,7 @@ private:
             m_cursor = std::max(m_cursor, out.back().e);
             return;
         }
-        MdEvent ev = event(EventKind::Text, TagKind::Paragraph, s, *off + size);
+        MdEvent ev(EventKind::Text, TagKind::Paragraph, s, *off + size);
         ev.value = std::string(m_src.substr(s, *off + size - s));
         push_content(std::move(ev));
     }
@@ -808,7 +800,7 @@ private:
                 }
                 return;
             }
-            return push_content(event(EventKind::Html, TagKind::HtmlBlock, *off, *off + size));
+            return push_content(MdEvent(EventKind::Html, TagKind::HtmlBlock, *off, *off + size));
         }
         if (!off)
             return;
@@ -817,7 +809,7 @@ private:
             m_cursor = std::max(m_cursor, out.back().e);
             return;
         }
-        push_content(event(EventKind::InlineHtml, TagKind::Paragraph, *off, *off + size));
+        push_content(MdEvent(EventKind::InlineHtml, TagKind::Paragraph, *off, *off + size));
     }
 
     std::string_view m_src;

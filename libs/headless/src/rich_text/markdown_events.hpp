@@ -58,6 +58,12 @@ enum class TagKind : std::uint8_t {
 };
 
 struct MdEvent {
+    MdEvent() = default;
+    MdEvent(EventKind event_kind, TagKind tag_kind, std::size_t start, std::size_t end)
+        : kind(event_kind), tag(tag_kind), s(start), e(end)
+    {
+    }
+
     EventKind kind = EventKind::Text;
     TagKind tag = TagKind::Paragraph;
     // Source range; an end event carries the range of its element.

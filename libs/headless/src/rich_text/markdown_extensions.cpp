@@ -43,16 +43,6 @@ bool at_line_start(std::string_view text, std::size_t pos)
     return pos == 0 || text[pos - 1] == '\n';
 }
 
-MdEvent make(EventKind kind, TagKind tag, std::size_t s, std::size_t e)
-{
-    MdEvent ev;
-    ev.kind = kind;
-    ev.tag = tag;
-    ev.s = s;
-    ev.e = e;
-    return ev;
-}
-
 class Rewriter {
 public:
     Rewriter(std::string_view markdown, std::string_view masked) : m_md(markdown), m_masked(masked) {}
@@ -121,7 +111,7 @@ private:
                 split = true;
                 if (mark > s)
                     out.push_back(piece(s, mark));
-                MdEvent ref = make(EventKind::FootnoteReference, TagKind::Paragraph, mark, *end);
+                MdEvent ref(EventKind::FootnoteReference, TagKind::Paragraph, mark, *end);
                 ref.value = std::string(m_md.substr(mark + 2, *end - mark - 3));
                 out.push_back(std::move(ref));
                 covered = *end;
@@ -139,7 +129,7 @@ private:
 
     MdEvent piece(std::size_t s, std::size_t e) const
     {
-        MdEvent ev = make(EventKind::Text, TagKind::Paragraph, s, e);
+        MdEvent ev(EventKind::Text, TagKind::Paragraph, s, e);
         ev.value = std::string(m_md.substr(s, e - s));
         return ev;
     }
@@ -303,20 +293,20 @@ private:
             const MdEvent ref = lines[k].front();
             lines[k].erase(lines[k].begin());
             const std::size_t colon = ref.e;
-            MdEvent definition = make(EventKind::Start, TagKind::FootnoteDefinition, ref.s, end.e);
+            MdEvent definition(EventKind::Start, TagKind::FootnoteDefinition, ref.s, end.e);
             definition.value = ref.value;
             out.push_back(definition);
-            MdEvent opened = make(EventKind::Start, TagKind::Paragraph, ref.s, end.e);
+            MdEvent opened(EventKind::Start, TagKind::Paragraph, ref.s, end.e);
             out.push_back(opened);
             // The label shows in brackets, the colon is dropped.
-            MdEvent label = make(EventKind::Text, TagKind::Paragraph, ref.s, colon + 1);
+            MdEvent label(EventKind::Text, TagKind::Paragraph, ref.s, colon + 1);
             label.value = "[" + ref.value + "]";
             label.shown = label.value;
             out.push_back(std::move(label));
             cut_front(lines[k], colon + 1);
             append_lines(out, lines, breaks, k, next);
             const std::size_t e = next < lines.size() ? end_of(lines, k, next, colon + 1) : end.e;
-            MdEvent closed = make(EventKind::End, TagKind::Paragraph, ref.s, e);
+            MdEvent closed(EventKind::End, TagKind::Paragraph, ref.s, e);
             out.push_back(closed);
             MdEvent finished = definition;
             finished.kind = EventKind::End;
@@ -334,8 +324,8 @@ private:
         std::size_t first = 1;
         while (!opens_definition(lines[first]))
             ++first;
-        out.push_back(make(EventKind::Start, TagKind::DefinitionList, start.s, end.e));
-        MdEvent title = make(EventKind::Start, TagKind::DefinitionListTitle, start.s, 0);
+        out.push_back(MdEvent(EventKind::Start, TagKind::DefinitionList, start.s, end.e));
+        MdEvent title(EventKind::Start, TagKind::DefinitionListTitle, start.s, 0);
         title.e = end_of(lines, 0, first, start.s);
         out.push_back(title);
         append_lines(out, lines, breaks, 0, first);
@@ -352,7 +342,7 @@ private:
             while (text < m_md.size() && blank(m_md[text]))
                 ++text;
             cut_front(lines[k], text);
-            MdEvent definition = make(EventKind::Start, TagKind::DefinitionListDefinition, colon, 0);
+            MdEvent definition(EventKind::Start, TagKind::DefinitionListDefinition, colon, 0);
             definition.e = end_of(lines, k, next, text);
             out.push_back(definition);
             append_lines(out, lines, breaks, k, next);
@@ -361,7 +351,7 @@ private:
             out.push_back(finished);
             k = next;
         }
-        MdEvent list_end = make(EventKind::End, TagKind::DefinitionList, start.s, end.e);
+        MdEvent list_end(EventKind::End, TagKind::DefinitionList, start.s, end.e);
         out.push_back(list_end);
     }
 

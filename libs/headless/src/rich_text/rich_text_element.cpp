@@ -14,6 +14,8 @@
 #include "headless/actions.hpp"
 #include "headless/component_element.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "rich_text/span_underlay.hpp"
+#include "text/selection_outline.hpp"
 
 namespace headless::rich_text {
 
@@ -32,6 +34,31 @@ rizu::MouseListener typed(F&& f)
         if (const E* e = event.as<E>())
             f(*e, phase, window, app);
     };
+}
+
+// No kit styles definition lists: terms show bold, each definition indented
+// under its term, the list kept together as one block of the column.
+rizu::StyleRefinement definition_list_style()
+{
+    rizu::StyleRefinement style;
+    style.display = rizu::Display::Flex;
+    style.flex_direction = rizu::FlexDirection::Column;
+    style.gap.height = rizu::DefiniteLength(rizu::rems(0.25f));
+    return style;
+}
+
+rizu::StyleRefinement definition_title_style()
+{
+    rizu::StyleRefinement style;
+    style.text.font_weight = rizu::FontWeight::bold();
+    return style;
+}
+
+rizu::StyleRefinement definition_style()
+{
+    rizu::StyleRefinement style;
+    style.padding.left = rizu::DefiniteLength(rizu::rems(1.5f));
+    return style;
 }
 
 // Walks the record list into the kit's components and text spans.
@@ -112,7 +139,7 @@ private:
         RichTextSpanLayout record{span.layout(), {*m_run_start, m_run_end}};
         XLOG_DEBUG(target, "rich_text_span_layout={}", debug_form(record));
         span_layouts.push_back(std::move(record));
-        m_stack.back()->child(rizu::AnyElement::from(std::move(span)));
+        m_stack.back()->child(underlaid_span(std::move(span)));
     }
 
     void piece(std::string_view text, RichTextIx start, RichTextIx end)
@@ -269,6 +296,12 @@ private:
                 } else if constexpr (std::is_same_v<T, EmbedTag>) {
                     if (m_cb.embed)
                         m_stack.back()->child((*m_cb.embed)(t, w, a));
+                } else if constexpr (std::is_same_v<T, DefinitionListTag>) {
+                    push(std::make_unique<DivComponent>(definition_list_style()));
+                } else if constexpr (std::is_same_v<T, DefinitionListTitleTag>) {
+                    push(std::make_unique<DivComponent>(definition_title_style()));
+                } else if constexpr (std::is_same_v<T, DefinitionListDefinitionTag>) {
+                    push(std::make_unique<DivComponent>(definition_style()));
                 }
             },
             tag);
@@ -305,6 +338,10 @@ private:
                     return bool(m_cb.div);
                 else if constexpr (std::is_same_v<T, ImageTagEnd>)
                     return bool(m_cb.image);
+                else if constexpr (std::is_same_v<T, DefinitionListTagEnd>
+                                   || std::is_same_v<T, DefinitionListTitleTagEnd>
+                                   || std::is_same_v<T, DefinitionListDefinitionTagEnd>)
+                    return true;
                 else
                     return false;
             },
@@ -343,6 +380,45 @@ void refresh_selection(const text::TextSelectionCell& cell, const RichTextLayout
     }
     sel->selected_rows = layout.selection_rects(sel->start.utf8_ix, sel->end.utf8_ix, sel->start.position,
                                                 sel->end.position, sel->end.height);
+}
+
+// Hands each run of the highlight to the span it begins in, which paints it
+// just before its text: painted before the whole text, the highlight would
+// lie under the opaque backgrounds of tables and code blocks. Returns the
+// runs that begin in no span.
+std::vector<rizu::ScenePath<rizu::Pixels>> hand_out_highlight(const text::TextSelectionCell& cell,
+                                                              const RichTextLayout& layout)
+{
+    const std::vector<RichTextSpanLayout>& spans = layout.rich_text_span_layouts();
+    std::vector<std::vector<rizu::ScenePath<rizu::Pixels>>> paths(spans.size());
+    std::vector<rizu::ScenePath<rizu::Pixels>> loose;
+    rizu::Hsla color;
+    {
+        auto sel = cell.borrow();
+        color = sel->color;
+        if (sel->is_active && sel->start != sel->end && !sel->selected_rows.empty()) {
+            const auto rects = text::selection_impl::selection_rects(sel->selected_rows, sel->start.position,
+                                                                     sel->end.position, sel->text_align == 2);
+            for (const auto& run : text::selection_impl::runs(rects)) {
+                auto path = text::selection_outline(run);
+                if (!path)
+                    continue;
+                const auto& first = run.front();
+                auto owner = std::find_if(spans.begin(), spans.end(), [&](const RichTextSpanLayout& s) {
+                    const auto b = s.span_layout.bounds();
+                    return first.left >= b.origin.x.value && first.left <= (b.origin.x + b.size.width).value
+                           && first.top >= b.origin.y.value && first.top < (b.origin.y + b.size.height).value;
+                });
+                if (owner == spans.end())
+                    loose.push_back(std::move(*path));
+                else
+                    paths[static_cast<std::size_t>(owner - spans.begin())].push_back(std::move(*path));
+            }
+        }
+    }
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        set_span_underlay(spans[i].span_layout, std::move(paths[i]), color);
+    return loose;
 }
 
 } // namespace element_impl
@@ -531,8 +607,9 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     (void)state.selection.prepaint(window, app);
     (void)state.root.prepaint(window, app);
     refresh_selection(selection, *state.layout);
+    std::vector<rizu::ScenePath<rizu::Pixels>> loose = hand_out_highlight(selection, *state.layout);
     autoscroll(m_renderer, *state.layout, window, app);
-    return {hitbox.id};
+    return {hitbox.id, std::move(loose)};
 }
 
 void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds,
@@ -574,8 +651,15 @@ void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::B
             on_mouse_up(frame, e, phase, w, a);
         }));
 
-    state.selection.paint(window, app);
+    // The selection element paints nothing itself: the spans paint the
+    // highlight under their own text.
+    const rizu::Hsla color = app.read(m_renderer).text_selection().borrow()->color;
+    for (const auto& path : prepaint.loose_highlight)
+        window.paint_context().paint_path(path, rizu::Fill::solid(color));
     state.root.paint(window, app);
+    // A span a kit drew without its highlight, or one left out of paint.
+    for (const RichTextSpanLayout& span : state.layout->rich_text_span_layouts())
+        paint_span_underlay(span.span_layout, window);
 }
 
 } // namespace headless::rich_text

@@ -8,6 +8,7 @@
 #include <rizu/element.hpp>
 #include <rizu/frame.hpp>
 #include <rizu/input.hpp>
+#include <rizu/scene.hpp>
 
 #include "headless/rich_text/rich_text.hpp"
 
@@ -40,6 +41,8 @@ public:
     };
     struct PrepaintState {
         rizu::HitboxId hitbox;
+        // Highlight runs that lie in no span, painted under everything.
+        std::vector<rizu::ScenePath<rizu::Pixels>> loose_highlight;
     };
 
     RichTextElement(rizu::Entity<RichTextRenderer> renderer, rizu::StyleRefinement style)

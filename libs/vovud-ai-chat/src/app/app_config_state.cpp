@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <xdirs/xdirs.hpp>
+#include <xfile/regular_file.hpp>
 #include <xstd/json/codec.hpp>
 #include <xstd/json/parse.hpp>
 #include <xlog/log.hpp>
@@ -276,27 +278,28 @@ xstd::Result<void> replace_file(const std::filesystem::path& file, std::string_v
 }
 
 // The whole file, or none when it cannot be read (missing, no access, a
-// folder of that name).
+// folder of that name). A FIFO or a device in its place is not read: opening
+// a FIFO would wait for a writer for good.
 std::optional<std::string> read_file(const std::filesystem::path& file)
 {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto opened = xfile::RegularFile::open(file);
+    if (!opened)
         return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            close(fd);
-            return std::nullopt;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+    if (!opened->is_regular()) {
+        XLOG_WARN("vovud_ai_chat::app::app_config_state",
+                  "The settings file {} is not a regular file; default settings are used", file.native());
+        return std::nullopt;
     }
-    close(fd);
+    std::string text;
+    std::array<std::uint8_t, 4096> buffer{};
+    for (;;) {
+        auto n = opened->read(buffer);
+        if (!n)
+            return std::nullopt;
+        if (*n == 0)
+            break;
+        text.append(reinterpret_cast<const char*>(buffer.data()), *n);
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ai/json.hpp"
 #include "files.hpp"
+#include "vovud-ai-chat/xmodels/transient_conversation.hpp"
 #include "xfile/checks.hpp"
 #include "xlog/log.hpp"
 #include "xstd/encoding.hpp"
@@ -17,7 +18,7 @@ constexpr std::string_view content_log = "vovud_ai_chat::xai::content";
 std::optional<ai::Part> file_part(const ai::File& file)
 {
     const std::string name(file.name ? file.name->view() : std::string_view());
-    auto bytes = files::read_file(std::filesystem::path(std::string(file.path.view())));
+    auto bytes = files::read_file(std::filesystem::path(std::string(file.path.view())), xmodels::max_attachment_bytes);
     if (!bytes) {
         XLOG_WARN(content_log, "Check file name={} in files data, it should be available", name);
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "xfile/checks.hpp"
+#include "xfile/regular_file.hpp"
 #include "xlog/log.hpp"
 #include "xstd/shared_library.hpp"
 
@@ -78,15 +79,9 @@ xstd::Result<WrittenFile> write_bytes_file(const fs::path& base, std::span<const
     return WrittenFile{std::move(path), type};
 }
 
-xstd::Result<std::vector<std::uint8_t>> read_file(const fs::path& path)
+xstd::Result<std::vector<std::uint8_t>> read_file(const fs::path& path, std::uint64_t max_bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return xstd::errf("No such file or unreadable: {}", path.string());
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return xstd::errf("Unable to read file {}", path.string());
-    return bytes;
+    return xfile::read_regular_file(path, max_bytes);
 }
 
 xstd::Result<std::string> pdf_text(std::span<const std::uint8_t> bytes)

@@ -25,7 +25,8 @@ struct WrittenFile {
 // "Unsupported file format: " and its usual extension. Blocks.
 xstd::Result<WrittenFile> write_bytes_file(const std::filesystem::path& base, std::span<const std::uint8_t> bytes);
 
-xstd::Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path);
+// A regular file of at most `max_bytes`, whole. Blocks.
+xstd::Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // The text of every page, pages separated by a line feed.
 xstd::Result<std::string> pdf_text(std::span<const std::uint8_t> bytes);

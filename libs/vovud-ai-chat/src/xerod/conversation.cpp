@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ai/content.hpp"
+#include "conversation_title.hpp"
 #include "headless/components/text_input/text_input_renderer.hpp"
 #include "language_model.hpp"
 #include "scheduler/channel.hpp"
@@ -19,6 +20,21 @@
 #include "xstd/utf8.hpp"
 
 namespace vovud_ai_chat::xerod::conversation {
+
+bool append_to_title(std::string& title, std::string_view piece)
+{
+    for (char c : piece)
+        if (c != '\n')
+            title += c;
+    std::size_t at = 0;
+    std::size_t chars = 0;
+    while (at < title.size() && chars < max_title_chars) {
+        at += xstd::decode_utf8_at(title, at).len;
+        ++chars;
+    }
+    title.resize(at);
+    return chars == max_title_chars;
+}
 
 namespace {
 
@@ -581,9 +597,9 @@ rizu::Task<std::optional<std::string>> summarize_conversation_name(Services serv
             break;
         if (*item && (*item)->content)
             if (const auto* text = (*item)->content->as_text())
-                title += text->view();
+                if (append_to_title(title, text->view()))
+                    break;
     }
-    std::erase(title, '\n');
     auto awaited_20 = detail::on_store(services, [conversation_id, title](::xdb::Connection& c) {
         return xdb::conversation::update_conversation_name(c, conversation_id, title);
     });

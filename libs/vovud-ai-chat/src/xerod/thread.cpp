@@ -8,6 +8,7 @@
 #include "vovud-ai-chat/xdb/thread.hpp"
 #include "vovud-ai-chat/xerod/ordered_writes.hpp"
 #include "xfile/checks.hpp"
+#include "xfile/regular_file.hpp"
 #include "xlog/log.hpp"
 #include "xstd/uuid.hpp"
 
@@ -55,8 +56,9 @@ xstd::Result<ai::File> copy_attachment(const xmodels::AttachedFile& attachment, 
     const fs::path copy = files_dir / xstd::random_uuid_v4();
     std::error_code ec;
     fs::create_directories(files_dir, ec);
-    if (!fs::copy_file(source, copy, fs::copy_options::overwrite_existing, ec) || ec)
-        return xstd::errf("Unable to copy {}: {}", source.string(), ec ? ec.message() : "unknown error");
+    // The file was judged when attached; it may have been replaced or grown since.
+    if (auto copied = xfile::copy_regular_file(source, copy, xmodels::max_attachment_bytes); !copied)
+        return xstd::errf("Unable to copy {}: {}", source.string(), copied.error().message());
     std::optional<rizu::SharedString> name;
     if (source.has_filename())
         name = rizu::SharedString(source.filename().string());

@@ -10,6 +10,7 @@
 #include <rizu/div.hpp>
 #include <rizu/window.hpp>
 
+#include "rich_text/span_underlay.hpp"
 #include "syntax/syntax_manager.hpp"
 #include "syntax/syntax_parser.hpp"
 #include "xlog/log.hpp"
@@ -189,7 +190,8 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
     body.style().refine_opt(rizu::fold_style_fns(m_body_style));
     if (theme.background)
         body.style().background = rizu::Background(*theme.background);
-    body.child(rizu::Span(m_code, std::move(runs), m_layout));
+    // A selection in the code shows above the body's background.
+    body.child(rich_text::underlaid_span(rizu::Span(m_code, std::move(runs), m_layout)));
 
     auto outer = rizu::Div::with_interactivity(std::move(m_interactivity));
     outer.style().refine_opt(rizu::fold_style_fns(m_style));

@@ -14,6 +14,10 @@ class TextInputRenderer;
 
 namespace vovud_ai_chat::xmodels {
 
+// The largest file that can be attached: more than any provider takes in one
+// request, and little enough to copy and hold in memory while sending.
+inline constexpr std::uint64_t max_attachment_bytes = 32ull * 1024 * 1024;
+
 // A file picked in the composer, with the type the picker gave it.
 struct AttachedFile {
     rizu::SharedString path;

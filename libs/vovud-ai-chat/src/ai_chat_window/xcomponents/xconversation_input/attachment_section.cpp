@@ -1,14 +1,9 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/attachment_section.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstring>
-
 #include "vovud-ai-chat/ai_chat_window/detach_logging_errors.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
 #include "xfile/checks.hpp"
+#include "xfile/regular_file.hpp"
 #include "xlog/log.hpp"
 #include "xstd/utf8.hpp"
 
@@ -23,33 +18,37 @@ struct Head {
     std::vector<std::uint8_t> bytes;
     // The file goes on past what was read.
     bool truncated = false;
+    // A FIFO, a device or a folder is never read.
+    bool regular = true;
+    std::uint64_t size = 0;
 };
 
 xstd::Result<Head> read_head(const std::filesystem::path& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return xstd::errf("cannot open {}: {}", path.string(), std::strerror(errno));
+    auto file = XSTD_TRY(xfile::RegularFile::open(path));
     Head head;
+    head.regular = file.is_regular();
+    head.size = file.size();
+    if (!head.regular || head.size > xmodels::max_attachment_bytes)
+        return head;
     head.bytes.resize(sniff_bytes + 1);
-    std::size_t filled = 0;
-    while (filled < head.bytes.size()) {
-        const ssize_t got = ::read(fd, head.bytes.data() + filled, head.bytes.size() - filled);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            return xstd::errf("cannot read {}: {}", path.string(), std::strerror(error));
-        }
-        if (got == 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
+    const std::size_t filled = XSTD_TRY(file.read(head.bytes));
     head.truncated = filled > sniff_bytes;
     head.bytes.resize(std::min(filled, sniff_bytes));
     return head;
+}
+
+// Runs on a worker: a file on a slow or hung mount must not stop the window.
+rizu::Task<xstd::Result<std::vector<Head>>> read_heads(std::vector<std::filesystem::path> paths)
+{
+    std::vector<Head> heads;
+    for (const auto& path : paths) {
+        auto head = read_head(path);
+        if (!head)
+            co_return std::unexpected(std::move(head.error()));
+        heads.push_back(std::move(*head));
+    }
+    co_return heads;
 }
 
 // A long text file cut after 1024 bytes may end inside a character; the
@@ -98,16 +97,30 @@ rizu::Task<xstd::Result<void>> xcompute_file_path_vec_entity(rizu::AsyncApp cx,
         }));
         co_return xstd::Result<void>{};
     }
+    auto reading = cx.background_executor().spawn(read_heads(paths));
+    auto heads = co_await reading;
+    if (!heads)
+        co_return std::unexpected(std::move(heads.error()));
+    if (!cx.upgrade())
+        co_return xstd::err("app was released");
     std::vector<xmodels::AttachedFile> kept;
     std::size_t refused = 0;
-    for (const auto& path : paths) {
-        auto head = read_head(path);
-        if (!head)
-            co_return std::unexpected(std::move(head.error()));
-        std::span<const std::uint8_t> bytes(head->bytes);
+    std::size_t too_large = 0;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& path = paths[i];
+        const auto& head = (*heads)[i];
+        if (!head.regular) {
+            ++refused;
+            continue;
+        }
+        if (head.size > xmodels::max_attachment_bytes) {
+            ++too_large;
+            continue;
+        }
+        std::span<const std::uint8_t> bytes(head.bytes);
         const bool image = xfile::is_image_file(bytes);
         const bool pdf = xfile::is_pdf_file(bytes);
-        const bool text = xfile::is_text_file(head->truncated ? without_cut_character(bytes) : bytes);
+        const bool text = xfile::is_text_file(head.truncated ? without_cut_character(bytes) : bytes);
         XLOG_DEBUG(compute_target, "is_image_file={}, is_pdf_file={}, is_plain_text_file={}", image, pdf, text);
         std::optional<ai::FileType> type;
         if (image || pdf)
@@ -124,6 +137,8 @@ rizu::Task<xstd::Result<void>> xcompute_file_path_vec_entity(rizu::AsyncApp cx,
         const auto& window = state.read(app);
         for (std::size_t i = 0; i < refused; ++i)
             xtoaster::show_toast("Please select supported files (jpg, png, pdf, plain text)", window.toaster, app);
+        for (std::size_t i = 0; i < too_large; ++i)
+            xtoaster::show_toast(too_large_toast, window.toaster, app);
         const auto list = window.transient_conversation.read(app).file_path_vec_entity;
         list.clear(app);
         for (auto& file : kept)
