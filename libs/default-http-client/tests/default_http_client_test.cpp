@@ -656,9 +656,10 @@ TEST(DefaultHttpClient, PublicOnlyRequestsNeverConnectToThisMachine)
         ASSERT_FALSE(r) << "reached status " << r->status;
         EXPECT_NE(r.error().message().find("is a local or private address: not connected"), std::string::npos)
             << r.error().message();
-        if (c.refused)
+        if (c.refused) {
             EXPECT_EQ(r.error().message(),
                       fmt::format("Request error, {} is a local or private address: not connected", c.refused));
+        }
     }
     EXPECT_EQ(local.hits.load(), 0);
 

@@ -681,8 +681,9 @@ TEST(SelectContent, ALongListOpensAtItsChosenRowUnderAHeaderThatStays)
     ASSERT_TRUE(after);
     EXPECT_EQ(after->origin.y, header->origin.y) << "the header stays while the rows scroll";
     for (const auto& q : f.window().rendered_frame().scene.quads())
-        if (q.bounds.size.height.value == 20 && q.fill.color.s == 0.8f)
+        if (q.bounds.size.height.value == 20 && q.fill.color.s == 0.8f) {
             EXPECT_GE(q.content_mask.bounds.origin.y.value, after->origin.y.value + 30) << "rows clip below the header";
+        }
 }
 
 // Rows 0 and 2 enabled, row 1 disabled, 20 px each, below a header that

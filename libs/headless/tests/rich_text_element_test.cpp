@@ -83,8 +83,9 @@ TEST(RichTextElement, SelectionHighlightShowsOnOpaqueBlockBackgrounds)
                 ++shaded;
             }
         for (const auto& sprite : scene.monochrome_sprites())
-            if (overlaps(sprite.bounds, path.bounds))
+            if (overlaps(sprite.bounds, path.bounds)) {
                 EXPECT_LT(path.order, sprite.order);
+            }
     }
     // Both the head's and the code body's backgrounds lie under a run.
     EXPECT_GE(shaded, 2u);

@@ -49,8 +49,9 @@ TEST_F(QuitProgram, ClosingTheWindowWhileAnUpdateCheckIsQueuedEndsWithStatusZero
         const auto ids = find_windows();
         ASSERT_EQ(ids.size(), 1u) << program->output();
         // Every other run waits until the check has reached the server.
-        if (run % 2 == 1)
+        if (run % 2 == 1) {
             ASSERT_TRUE(m_server.wait_for("/updates/release", exit_limit)) << program->output();
+        }
         send_close(ids[0]);
         ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
     }

@@ -242,8 +242,9 @@ TEST(LanguageRequest, OllamaSkipsOnlyBadRecordsAndFailsAReplyWithNoneReadable)
         EXPECT_EQ(joined_text(results), c.text);
         const bool failed = !results.empty() && !results.back().has_value();
         EXPECT_EQ(failed, c.fails);
-        if (failed)
+        if (failed) {
             EXPECT_EQ(results.back().error().message(), ai::ollama::unreadable_reply);
+        }
     }
 }
 
