@@ -27,37 +27,37 @@ using namespace program_test;
 
 // Places in pixels, in the chat window resized to 1280 × 1000 at the screen's
 // corner, or in the 800 × 500 Settings window.
-struct Spot {
+struct JourneySpot {
     int x = 0, y = 0;
 };
 // Title bar.
-constexpr Spot sidebar_toggle{44, 23}, new_conversation{91, 23}, new_thread{994, 23}, mode_toggle{1090, 23},
+constexpr JourneySpot sidebar_toggle{44, 23}, new_conversation{91, 23}, new_thread{994, 23}, mode_toggle{1090, 23},
     settings_button{1139, 23};
 // New-conversation screen.
-constexpr Spot model_trigger{745, 577}, attach_button{705, 495}, first_message{708, 536};
+constexpr JourneySpot model_trigger{745, 577}, attach_button{705, 495}, first_message{708, 536};
 // Conversation screen with the sidebar collapsed: the composer, each column's
 // model button, and the action bars of the last replies of three columns.
-constexpr Spot composer{335, 923}, send_button{986, 963};
+constexpr JourneySpot composer_field{335, 923}, send_button{986, 963};
 constexpr int thread_model_x[3] = {275, 703, 1131}, thread_model_y = 811;
 constexpr int last_actions_y = 771;
 constexpr int copy_x[3] = {47, 458, 884}, regenerate_x[3] = {247, 674, 1101}, stop_x[3] = {288, 715, 1140};
 // The drawers at the right: a thread's (its model select first) and a
 // conversation's (its name first).
-constexpr Spot drawer_first_field{1059, 140}, drawer_close{1239, 40}, rename_save{1226, 196};
+constexpr JourneySpot drawer_first_field{1059, 140}, drawer_close{1239, 40}, rename_save{1226, 196};
 // Sidebar: the search field, the first row, its menu's rows (opened at the
 // pointer) and the row's star.
-constexpr Spot search_field{244, 80}, first_row{150, 120}, menu_star{190, 148}, menu_rename{190, 181};
-constexpr Spot star_corner{440, 108};
+constexpr JourneySpot search_field{244, 80}, first_row{150, 120}, menu_star{190, 148}, menu_rename{190, 181};
+constexpr JourneySpot star_corner{440, 108};
 // Settings window.
 // The Anthropic form after four wheel steps down; the Ollama form at the end,
 // with its status mark left of Reset.
-constexpr Spot general_tab{124, 32}, providers_tab{123, 71}, openai_key{524, 129}, openai_save{737, 169},
+constexpr JourneySpot general_tab{124, 32}, providers_tab{123, 71}, openai_key{524, 129}, openai_save{737, 169},
     anthropic_key{524, 374}, anthropic_save{737, 414}, ollama_address{524, 251}, ollama_save{737, 290},
     ollama_mark{605, 280}, look_trigger{677, 237}, second_look_row{655, 192};
 
 class Journey : public AppWindow {
 protected:
-    static void click_at(const Geometry& g, Spot at, std::chrono::milliseconds settle = 400ms)
+    static void click_at(const Geometry& g, JourneySpot at, std::chrono::milliseconds settle = 400ms)
     {
         click(g, at.x, at.y, 1, settle);
     }
@@ -285,7 +285,7 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
                                 .when_posted = "resp_scene"});
     m_server.answer_post(anthropic_path, {.chunks = paused_reply(anthropic_scene(), held_words, 4), .gap = 60ms});
     m_server.answer_post(ollama_path, {.chunks = paused_reply(ollama_scene(), held_words, 4), .gap = 60ms});
-    click_at(g, composer);
+    click_at(g, composer_field);
     type_text("Three replies");
     key("Return");
     const auto paused_text = joined_words(held_words, 4);
