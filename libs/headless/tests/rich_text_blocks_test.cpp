@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "rich_text_fixture.hpp"
+
+namespace rich_text_test {
+namespace {
+
+std::string paragraphs(int count, int from = 0)
+{
+    std::string out;
+    for (int i = from; i < from + count; ++i)
+        out += "Paragraph " + std::to_string(i) + " has **some** words.\n\n";
+    return out;
+}
+
+struct Drawn {
+    float x, y, w, h;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::vector<Drawn> drawn(RichFixture& f)
+{
+    std::vector<Drawn> out;
+    for (const MonochromeSprite& s : f.glyphs())
+        out.push_back({s.bounds.origin.x.value, s.bounds.origin.y.value, s.bounds.size.width.value,
+                       s.bounds.size.height.value});
+    return out;
+}
+
+// A reply far taller than its window: the first frame lays out every block
+// (nothing is known of them yet); the frames after build only the blocks near
+// what shows, and show the same picture.
+struct TallReply : ::testing::Test {
+    std::shared_ptr<int> built = std::make_shared<int>(0);
+    std::unique_ptr<RichFixture> f;
+
+    void SetUp() override
+    {
+        f = std::make_unique<RichFixture>("", 400, 300);
+        auto plain = f->kit.paragraph;
+        f->kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
+            [built = built, plain](Window& w, App& a) {
+                ++*built;
+                return (*plain)(w, a);
+            });
+        f->stream(paragraphs(300));
+    }
+
+    int frame()
+    {
+        *built = 0;
+        f->app->update([&](App& cx) { cx.notify(f->root_view); });
+        f->draw();
+        return *built;
+    }
+};
+
+TEST_F(TallReply, OffScreenBlocksAreNotLaidOutAgain)
+{
+    EXPECT_GE(*built, 300) << "nothing is known of the blocks yet";
+    const std::vector<Drawn> first = drawn(*f);
+    ASSERT_FALSE(first.empty());
+    const int later = frame();
+    EXPECT_GT(later, 5);
+    EXPECT_LT(later, 40);
+    EXPECT_EQ(drawn(*f), first);
+
+    // The reply grows: the closed blocks keep what was learnt of them.
+    f->stream(paragraphs(301));
+    EXPECT_LT(frame(), 40);
+    EXPECT_EQ(drawn(*f), first);
+
+    // Text that does not extend the last one is learnt again.
+    *built = 0;
+    f->stream("Changed first line.\n\n" + paragraphs(300, 1));
+    EXPECT_GE(*built, 300);
+    EXPECT_LT(frame(), 40);
+}
+
+TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
+{
+    ASSERT_LT(frame(), 40);
+    // From the second word of the first paragraph to the end of the reply,
+    // far below the window.
+    f->select(10, 100000);
+    const Scene& scene = f->scene();
+    ASSERT_FALSE(scene.paths().empty());
+    // Every row that shows is highlighted down to the window's bottom.
+    float lowest = 0;
+    for (const auto& path : scene.paths())
+        lowest = std::max(lowest, path.bounds.origin.y.value + path.bounds.size.height.value);
+    EXPECT_GT(lowest / f->window().scale_factor(), 280.0f);
+    f->key("ctrl-c");
+    const std::optional<std::string> copied = f->clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->starts_with("0 has some words.\nParagraph 1 has")) << copied->substr(0, 60);
+    EXPECT_TRUE(copied->ends_with("Paragraph 299 has some words.")) << copied->substr(copied->size() - 60);
+
+    // A drag from a glyph to below the window reaches past what shows.
+    const auto from = f->glyph_center(0);
+    f->press(from.x.value - 3, from.y.value);
+    f->move(from.x.value, 340, MouseButton::left());
+    f->release(from.x.value, 340);
+    const auto selected = f->selection();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->first, 0u);
+    // Each paragraph is one line: the copy reaches the last one that shows.
+    std::size_t lines = 0;
+    float bottom = -1e9f;
+    for (const MonochromeSprite& g : f->glyphs())
+        if (g.bounds.origin.y.value >= bottom) {
+            ++lines;
+            bottom = g.bounds.origin.y.value + g.bounds.size.height.value;
+        }
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    EXPECT_NE(f->clipboard()->find("Paragraph " + std::to_string(lines - 1) + " has"), std::string::npos)
+        << lines << " lines: " << *f->clipboard();
+}
+
+} // namespace
+} // namespace rich_text_test
