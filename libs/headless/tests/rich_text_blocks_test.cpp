@@ -77,6 +77,40 @@ TEST_F(TallReply, OffScreenBlocksAreNotLaidOutAgain)
     EXPECT_LT(frame(), 40);
 }
 
+// Streamed as the message views do, the renderer shares the parser's list:
+// each update keeps the closed blocks' records and what was learnt of them.
+TEST_F(TallReply, AStreamThatSharesTheRecordListKeepsTheClosedBlocks)
+{
+    *built = 0;
+    f->stream_shared(paragraphs(300));
+    const std::vector<Drawn> first = drawn(*f);
+    const auto* list = f->r().rich_text_markups().get();
+    std::string text = paragraphs(300);
+    for (const char* more : {"and an open", " tail", "\n\nParagraph 300 has **some** words.\n\nand the end"}) {
+        text += more;
+        *built = 0;
+        f->stream_shared(text);
+        EXPECT_EQ(f->r().rich_text_markups().get(), list) << "the list is shared, not copied";
+        EXPECT_GT(f->parser.kept_records(), 0u);
+        EXPECT_LT(*built, 40) << more;
+        EXPECT_EQ(drawn(*f), first);
+    }
+    // Lookups and copies see the records appended in place.
+    f->select(0, 1000000);
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    EXPECT_TRUE(f->clipboard()->ends_with("and an open tail\nParagraph 300 has some words.\nand the end"))
+        << f->clipboard()->substr(f->clipboard()->size() - 80);
+    // A text that is not an extension is parsed whole, in place too.
+    *built = 0;
+    f->stream_shared("Another reply.\n\n" + paragraphs(299, 1));
+    EXPECT_EQ(f->parser.kept_records(), 0u);
+    EXPECT_GE(*built, 300);
+    f->select(0, 14);
+    f->key("ctrl-c");
+    EXPECT_EQ(f->clipboard(), "Another reply.");
+}
+
 TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
 {
     ASSERT_LT(frame(), 40);

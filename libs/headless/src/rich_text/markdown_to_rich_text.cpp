@@ -669,19 +669,23 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
     using namespace markdown_impl;
     if (!m_blocks)
         m_blocks = std::make_unique<Blocks>();
+    if (!m_records)
+        m_records = std::make_shared<std::vector<RichTextMarkup>>();
     auto& blocks = m_blocks->list;
     const std::size_t j = restart_point(markdown);
     if (j == 0) {
         Converter converter(markdown);
-        m_records = converter.run();
+        *m_records = converter.run();
         blocks = converter.take_blocks();
         m_reparsed_from = 0;
+        m_kept_records = 0;
     } else {
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
-        m_records.resize(restart.records);
-        Converter converter(markdown, std::move(m_records), restart.rich);
-        m_records = converter.run(from);
+        m_records->resize(restart.records);
+        Converter converter(markdown, std::move(*m_records), restart.rich);
+        *m_records = converter.run(from);
+        m_kept_records = restart.records;
         blocks.resize(j);
         for (const TopBlock& block : converter.take_blocks())
             blocks.push_back(block);
@@ -691,7 +695,7 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
         m_text.append(markdown.substr(m_text.size()));
     else
         m_text.assign(markdown);
-    return m_records;
+    return *m_records;
 }
 
 } // namespace headless::rich_text

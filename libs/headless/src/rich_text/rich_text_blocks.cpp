@@ -33,32 +33,37 @@ bool is_prefix(std::string_view before, std::string_view now)
 
 } // namespace blocks_impl
 
-std::vector<TopBlock> find_top_blocks(const RichTextMarkups& markups)
+void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
+                     std::vector<RichTextRange>& ranges)
 {
     using namespace blocks_impl;
-    std::vector<TopBlock> blocks;
     std::size_t depth = 0;
     std::size_t spans = 0;
     bool has_text = false;
-    for (std::size_t i = 0; i < markups.size(); ++i) {
+    bool open = false;
+    for (std::size_t i = from; i < markups.size(); ++i) {
         const RichTextMarkup& markup = markups[i];
         const bool opens = std::holds_alternative<RichTextTag>(markup) || std::holds_alternative<Rule>(markup);
-        if (blocks.empty() || (opens && depth == 0 && spans == 0)) {
-            if (!blocks.empty()) {
+        if (!open || (opens && depth == 0 && spans == 0)) {
+            if (open)
                 blocks.back().end = i;
+            TopBlock next{.begin = i};
+            if (!blocks.empty()) {
                 const TopBlock& before = blocks.back();
-                blocks.push_back(TopBlock{.begin = i, .rich_start = before.rich_end, .rich_end = before.rich_end,
-                                          .source_start = before.source_end, .source_end = before.source_end});
-            } else {
-                blocks.push_back(TopBlock{.begin = i});
+                next.rich_start = next.rich_end = before.rich_end;
+                next.source_start = next.source_end = before.source_end;
             }
+            blocks.push_back(next);
+            open = true;
             has_text = false;
         }
         TopBlock& block = blocks.back();
+        const RichTextRange* range = nullptr;
         if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
             ++depth;
-            if (const auto* code = std::get_if<CodeBlockTag>(tag))
-                extend(block, code->text_rich_text_range, has_text);
+            const auto* code = std::get_if<CodeBlockTag>(tag);
+            if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
+                range = &code->text_rich_text_range;
         } else if (std::holds_alternative<RichTextTagEnd>(markup)) {
             depth = depth > 0 ? depth - 1 : 0;
         } else if (std::holds_alternative<RichTextSpan>(markup)) {
@@ -66,38 +71,52 @@ std::vector<TopBlock> find_top_blocks(const RichTextMarkups& markups)
         } else if (std::holds_alternative<RichTextSpanEnd>(markup)) {
             spans = spans > 0 ? spans - 1 : 0;
         } else if (const auto* text = std::get_if<Text>(&markup)) {
-            extend(block, text->rich_text_range, has_text);
+            range = &text->rich_text_range;
         }
+        if (range) {
+            extend(block, *range, has_text);
+            ranges.push_back(*range);
+        }
+        block.ranges_end = ranges.size();
     }
-    if (!blocks.empty())
+    if (open)
         blocks.back().end = markups.size();
-    return blocks;
 }
 
 void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
                        const rizu::SharedString& text)
 {
     using namespace blocks_impl;
-    if (plan.markups == markups)
-        return;
-    std::vector<TopBlock> blocks = markups ? find_top_blocks(*markups) : std::vector<TopBlock>{};
-    // A block keeps what was learnt of it while its records are the same
-    // and the text before its end did not change. The last block is open
-    // while the text grows: never kept.
-    const bool grew = is_prefix(plan.text.view(), text.view());
-    std::size_t kept = 0;
-    if (grew)
-        while (kept + 1 < plan.blocks.size() && kept < blocks.size() && plan.blocks[kept].same_records(blocks[kept])) {
-            blocks[kept].measured = plan.blocks[kept].measured;
-            blocks[kept].top = plan.blocks[kept].top;
-            blocks[kept].height = plan.blocks[kept].height;
-            ++kept;
+    std::size_t k = 0;
+    if (plan.markups == markups) {
+        if (!plan.kept_records)
+            return;
+        // Changed in place: the blocks wholly inside the kept records stay.
+        const std::size_t kept = *std::exchange(plan.kept_records, std::nullopt);
+        while (k < plan.blocks.size() && plan.blocks[k].end <= kept)
+            ++k;
+    }
+    plan.kept_records.reset();
+    std::vector<TopBlock>& blocks = plan.blocks;
+    // The blocks found before from the first one found again.
+    const std::vector<TopBlock> before(blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
+    blocks.resize(k);
+    std::vector<RichTextRange>& ranges = *plan.text_ranges;
+    ranges.resize(k > 0 ? blocks.back().ranges_end : 0);
+    if (markups)
+        find_top_blocks(*markups, k > 0 ? blocks.back().end : 0, blocks, ranges);
+    // A block found again keeps what was learnt of it while its records are
+    // the same and the text before its end did not change. The last block
+    // is open while the text grows: never kept.
+    if (before.size() > 1 && k < blocks.size() && is_prefix(plan.text.view(), text.view()))
+        for (std::size_t i = 0; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]);
+             ++i) {
+            blocks[k + i].measured = before[i].measured;
+            blocks[k + i].top = before[i].top;
+            blocks[k + i].height = before[i].height;
         }
-    plan.blocks = std::move(blocks);
     plan.markups = markups;
     plan.text = text;
-    plan.text_ranges = std::make_shared<const std::vector<RichTextRange>>(
-        markups ? RichTextLayout::find_text_ranges(*markups) : std::vector<RichTextRange>{});
 }
 
 bool may_skip(const BlockPlan& plan, const TopBlock& b)

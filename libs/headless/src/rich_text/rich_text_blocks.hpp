@@ -31,6 +31,8 @@ struct TopBlock {
     std::size_t rich_end = 0;
     std::size_t source_start = 0;
     std::size_t source_end = 0;
+    // Where its text ranges end in the plan's list.
+    std::size_t ranges_end = 0;
     // Known from a frame that laid it out at the plan's width: its top,
     // relative to the rich text, and its height with its margins.
     bool measured = false;
@@ -48,7 +50,11 @@ struct BlockPlan {
     std::shared_ptr<const RichTextMarkups> markups;
     rizu::SharedString text;
     std::vector<TopBlock> blocks;
-    std::shared_ptr<const std::vector<RichTextRange>> text_ranges;
+    // Changed in place, as the records are.
+    std::shared_ptr<std::vector<RichTextRange>> text_ranges = std::make_shared<std::vector<RichTextRange>>();
+    // Set when the owner changed the list in place: the records before it
+    // are the ones the blocks were found in.
+    std::optional<std::size_t> kept_records;
     // What the measurements hold for.
     float width = -1;
     float rem = 0;
@@ -59,12 +65,15 @@ struct BlockPlan {
     std::size_t built = 0;
 };
 
-// Splits the records at the top-level block boundaries: a tag or a rule
-// outside every other tag and span.
-std::vector<TopBlock> find_top_blocks(const RichTextMarkups& markups);
+// Splits the records from `from` (a block boundary) at the top-level block
+// boundaries, a tag or a rule outside every other tag and span, onto
+// `blocks`, and their text ranges onto `ranges`.
+void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
+                     std::vector<RichTextRange>& ranges);
 
-// Brings the plan to a new record list, keeping what is known of the blocks
-// that did not change (the text grew at its end past them).
+// Brings the plan to a new record list, or to the list changed in place,
+// keeping what is known of the blocks that did not change (the text grew at
+// its end past them). The work follows the records that changed.
 void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
                        const rizu::SharedString& text);
 

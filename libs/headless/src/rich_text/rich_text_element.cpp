@@ -502,6 +502,17 @@ void RichTextRenderer::set_rich_text(rizu::SharedString text, std::vector<RichTe
     m_markups = std::make_shared<const RichTextMarkups>(std::move(markups));
 }
 
+void RichTextRenderer::set_rich_text(rizu::SharedString text, std::shared_ptr<const RichTextMarkups> markups,
+                                     std::size_t kept)
+{
+    if (!markups)
+        markups = std::make_shared<const RichTextMarkups>();
+    if (m_blocks && m_markups && *m_markups == markups && m_blocks->markups == markups)
+        m_blocks->kept_records = std::min(kept, m_blocks->kept_records.value_or(kept));
+    m_text = std::move(text);
+    m_markups = std::move(markups);
+}
+
 const rizu::SharedString& RichTextRenderer::text() const
 {
     if (!m_text)

@@ -170,6 +170,10 @@ public:
     // them) without notifying: the owner's next frame shows them. The
     // selection keeps its rich-text indexes; the next layout places them.
     void set_rich_text(rizu::SharedString text, std::vector<RichTextMarkup> markups);
+    // The same with a list the owner keeps and changes in place, as
+    // `IncrementalMarkdown` does: its first `kept` records are the ones the
+    // last call gave, and what was learnt of their blocks is kept.
+    void set_rich_text(rizu::SharedString text, std::shared_ptr<const RichTextMarkups> markups, std::size_t kept);
 
     // Stops with "Defaultable option value must be present" while unset.
     const rizu::SharedString& text() const;
