@@ -642,14 +642,13 @@ IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
 IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
 
-std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
+std::size_t IncrementalMarkdown::restart_point(std::string_view markdown, bool extends, bool defines_reference) const
 {
     using namespace markdown_impl;
-    if (!m_blocks)
+    (void)markdown;
+    if (!m_blocks || !extends || defines_reference)
         return 0;
     const std::string_view old = m_text;
-    if (markdown.size() < old.size() || markdown.substr(0, old.size()) != old || may_define_reference(markdown))
-        return 0;
     // The last top-level block that starts after a blank line with its first
     // line complete: the blocks before it are closed, and no appended text
     // can make that line continue them.
@@ -672,7 +671,13 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
     if (!m_records)
         m_records = std::make_shared<std::vector<RichTextMarkup>>();
     auto& blocks = m_blocks->list;
-    const std::size_t j = restart_point(markdown);
+    // Only the appended text is searched for a reference definition (from
+    // the last character before it, which may open one).
+    const bool extends = markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text) == 0;
+    const bool defines_reference =
+        extends ? m_defines_reference || may_define_reference(markdown.substr(m_text.empty() ? 0 : m_text.size() - 1))
+                : may_define_reference(markdown);
+    const std::size_t j = restart_point(markdown, extends, defines_reference);
     if (j == 0) {
         Converter converter(markdown);
         *m_records = converter.run();
@@ -691,10 +696,11 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
             blocks.push_back(block);
         m_reparsed_from = from;
     }
-    if (markdown.size() >= m_text.size() && markdown.substr(0, m_text.size()) == m_text)
+    if (extends)
         m_text.append(markdown.substr(m_text.size()));
     else
         m_text.assign(markdown);
+    m_defines_reference = defines_reference;
     return *m_records;
 }
 
