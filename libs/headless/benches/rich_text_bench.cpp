@@ -160,8 +160,10 @@ public:
         m_app = App::create(platform);
         m_app->update([](App& cx) { (void)syntax::SyntaxManager::init(cx); });
         auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(m_markdown));
-        auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window&, App&) {
+        auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window& w, App& a) {
+            m_renderer = use_rich_text_renderer(ElementId("renderer"), w, a);
             RichText text(ElementId("reply"));
+            text.renderer(*m_renderer);
             text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
                 [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
             fill_kit(text.callbacks());
@@ -186,8 +188,22 @@ public:
         });
     }
 
+    // Appends to the reply as a streaming message view does.
+    void append(std::string_view more)
+    {
+        m_markdown += more;
+        m_parser.update(m_markdown);
+        m_app->update([&](App& cx) {
+            cx.update(*m_renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx&) {
+                r.set_rich_text(SharedString(m_markdown), m_parser.shared_records(), m_parser.kept_records());
+            });
+        });
+    }
+
 private:
     std::string m_markdown;
+    IncrementalMarkdown m_parser;
+    std::optional<Entity<RichTextRenderer>> m_renderer;
     std::shared_ptr<App> m_app;
     WindowHandle m_handle;
     EntityId m_root;
@@ -239,5 +255,45 @@ void FrameWithOneLineKB(benchmark::State& state)
         window.frame();
 }
 BENCHMARK(FrameWithOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first frame of a reply that is one line of the given KB: its text is
+// shaped and wrapped once.
+void FirstFrameWithOneLineKB(benchmark::State& state)
+{
+    std::string line;
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    while (line.size() < bytes)
+        line += "word ";
+    for (auto _ : state) {
+        ReplyWindow window(line);
+        if (!window.open()) {
+            state.SkipWithError("no text system");
+            return;
+        }
+        window.frame();
+    }
+}
+// A reply that is one line of the given KB growing by a word, then drawn:
+// one frame of a model that writes a long line.
+void AppendToOneLineKB(benchmark::State& state)
+{
+    std::string line;
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    while (line.size() < bytes)
+        line += "word ";
+    ReplyWindow window(std::move(line));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    for (auto _ : state) {
+        window.append("more ");
+        window.frame();
+    }
+}
+BENCHMARK(AppendToOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(FirstFrameWithOneLineKB)->Arg(10)->Arg(1024)->Arg(5120)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -154,3 +154,58 @@ TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
 
 } // namespace
 } // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+// "w00000 w00001 …": one line of about `bytes`, no line feed.
+std::string numbered_words(std::size_t bytes)
+{
+    std::string out;
+    char word[16];
+    for (int i = 0; out.size() < bytes; ++i) {
+        std::snprintf(word, sizeof word, "w%05d ", i % 100000);
+        out += word;
+    }
+    out.pop_back();
+    return out;
+}
+
+// A reply that is one very long line shows, selects and copies as it is,
+// and keeps doing so while it grows.
+TEST(LongLine, AMegabyteLineShowsSelectsAndCopiesWhole)
+{
+    const std::string line = numbered_words(1 << 20);
+    RichFixture f("", 1200, 2400);
+    f.stream_shared(line);
+    const std::vector<MonochromeSprite> glyphs = f.glyphs();
+    ASSERT_GT(glyphs.size(), 1000u);
+    f.select(0, line.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line);
+
+    // Past the first stretch of the line: a double click on the first word
+    // of a later part selects that word.
+    const std::size_t space = line.find(' ', 8192);
+    ASSERT_NE(space, std::string::npos);
+    const std::size_t shown_before =
+        static_cast<std::size_t>(std::count_if(line.begin(), line.begin() + space, [](char c) { return c != ' '; }));
+    ASSERT_LT(shown_before, glyphs.size());
+    const auto p = f.glyph_center(shown_before);
+    f.click(p.x.value, p.y.value, 2);
+    EXPECT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(space + 1, space + 7)));
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line.substr(space + 1, 6));
+
+    std::string longer = line;
+    for (int i = 0; i < 3; ++i) {
+        longer += " and more";
+        f.stream_shared(longer);
+    }
+    f.select(0, longer.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), longer);
+}
+
+} // namespace
+} // namespace rich_text_test

@@ -24,6 +24,25 @@ constexpr const char* target = "headless::rich_text::rich_text";
 constexpr const char* missing = "Defaultable option value must be present";
 // Deeper than any reply written for reading; each level is a few elements.
 constexpr std::size_t max_nesting = 32;
+// A line of text is shaped and cached whole. Past this many bytes a text
+// shows in lines that end at a space every so often, so that text appended
+// to a very long line shapes again only its last part. The space becomes the
+// line feed: offsets stay as they are, and copies take the source.
+constexpr std::size_t shaping_unit = 8192;
+
+std::string in_shaping_units(std::string_view text)
+{
+    std::string out(text);
+    std::size_t at = shaping_unit;
+    while (at < out.size()) {
+        const std::size_t space = out.find(' ', at);
+        if (space == std::string::npos)
+            break;
+        out[space] = '\n';
+        at = space + shaping_unit;
+    }
+    return out;
+}
 
 template <typename E, typename F>
 rizu::MouseListener typed(F&& f)
@@ -165,7 +184,10 @@ private:
         // for this piece alone.
         if (!m_styles.empty())
             m_run.push_style(m_styles.back());
-        m_run.push(text);
+        if (text.size() > shaping_unit)
+            m_run.push(in_shaping_units(text));
+        else
+            m_run.push(text);
         if (!m_styles.empty())
             m_run.pop_style();
         if (!m_run_start)
