@@ -231,11 +231,14 @@ void FrameWithReplyKB(benchmark::State& state)
         state.SkipWithError("no text system");
         return;
     }
+    // The first frame lays out every block; the second is the first that
+    // lays out only what shows.
+    window.frame();
     window.frame();
     for (auto _ : state)
         window.frame();
 }
-BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One frame with a reply that is one line of the given KB, without a line
 // feed, wrapped to the window.
