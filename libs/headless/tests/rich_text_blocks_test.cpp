@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rich_text_fixture.hpp"
+#include "theme/theme.hpp"
 
 namespace rich_text_test {
 namespace {
@@ -74,6 +75,19 @@ TEST_F(TallReply, OffScreenBlocksAreNotLaidOutAgain)
     *built = 0;
     f->stream("Changed first line.\n\n" + paragraphs(300, 1));
     EXPECT_GE(*built, 300);
+    EXPECT_LT(frame(), 40);
+}
+
+// What was learnt holds for one look and text size: after a change every
+// block is laid out again once.
+TEST_F(TallReply, AnotherLookLaysEveryBlockOutAgain)
+{
+    ASSERT_LT(frame(), 40);
+    f->app->update([](App& cx) { cx.set_global(theme::Theme::create({.variant = theme::ThemeVariant::BriselUI})); });
+    int most = 0;
+    for (int i = 0; i < 3; ++i)
+        most = std::max(most, frame());
+    EXPECT_GE(most, 300);
     EXPECT_LT(frame(), 40);
 }
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <rizu/app.hpp>
 #include <rizu/window.hpp>
+
+#include "theme/theme.hpp"
 
 namespace headless::rich_text {
 
@@ -158,16 +161,22 @@ void BlockSlot::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<
 }
 
 bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
-                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window)
+                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app)
 {
     const float width = bounds.size.width.value;
     const float rem = window.rem_size().value;
-    const bool relaid = width != plan.width || rem != plan.rem;
+    const float line_height = window.paint_context().line_height().value;
+    const theme::Theme* theme = app.try_global<theme::Theme>();
+    const int look = theme ? static_cast<int>(theme->variant) : -1;
+    const bool relaid =
+        width != plan.width || rem != plan.rem || line_height != plan.line_height || look != plan.look;
     if (relaid) {
         for (TopBlock& b : plan.blocks)
             b.measured = false;
         plan.width = width;
         plan.rem = rem;
+        plan.line_height = line_height;
+        plan.look = look;
     }
     const float origin = bounds.origin.y.value;
     const rizu::Bounds<rizu::Pixels> mask = window.paint_context().content_mask().bounds;

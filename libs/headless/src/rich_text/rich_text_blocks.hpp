@@ -55,9 +55,12 @@ struct BlockPlan {
     // Set when the owner changed the list in place: the records before it
     // are the ones the blocks were found in.
     std::optional<std::size_t> kept_records;
-    // What the measurements hold for.
+    // What the measurements hold for: the width, the text's size and the
+    // look, whose block styles differ.
     float width = -1;
     float rem = 0;
+    float line_height = 0;
+    int look = -1;
     // The rows of the rich text that showed in the last frame, relative to
     // its top; none before its first prepaint.
     std::optional<std::pair<float, float>> shown;
@@ -117,7 +120,7 @@ private:
 // the rows that show now. Answers whether a skipped run shows (the frame
 // must be drawn again).
 bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
-                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window);
+                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app);
 
 // Whether block `b` may stay out of the next frame.
 bool may_skip(const BlockPlan& plan, const TopBlock& b);

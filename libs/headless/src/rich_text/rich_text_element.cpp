@@ -662,7 +662,7 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     (void)state.root.prepaint(window, app);
     std::vector<SkippedBlock> skipped;
     if (state.slots) {
-        if (learn_block_places(*state.plan, *state.slots, bounds, window))
+        if (learn_block_places(*state.plan, *state.slots, bounds, window, app))
             if (std::optional<rizu::EntityId> view = window.current_view())
                 window.on_next_frame([view = *view](rizu::Window&, rizu::App& a) { a.notify(view); });
         skipped = skipped_blocks(*state.plan, *state.slots);
