@@ -14,8 +14,10 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
+#include "headless/components/code_block/code_block.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
+#include "syntax/syntax_manager.hpp"
 
 namespace {
 
@@ -73,6 +75,71 @@ void ReparseAfterOneDelta(benchmark::State& state)
 }
 BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// A component that is one element made at once (the code block).
+class ElementComponent final : public RichTextComponent {
+public:
+    explicit ElementComponent(AnyElement element) : m_element(std::move(element)) {}
+    void child(AnyElement) override {}
+    AnyElement into_any_element() && override { return std::move(m_element); }
+
+private:
+    AnyElement m_element;
+};
+
+// Boxes for blocks in a column, as the kits build them.
+void fill_kit(RichTextCallbacks& kit)
+{
+    using Plain = RichTextComponentBox(Window&, App&);
+    auto column = [] {
+        StyleRefinement s;
+        s.display = Display::Flex;
+        s.flex_direction = FlexDirection::Column;
+        s.gap.height = DefiniteLength(Pixels(8));
+        return s;
+    };
+    auto block = [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); };
+    kit.root = shared_callback<Plain>([column](Window&, App&) -> RichTextComponentBox {
+        return std::make_unique<DivComponent>(column());
+    });
+    kit.paragraph = shared_callback<Plain>(block);
+    kit.list_item = shared_callback<Plain>(block);
+    kit.blockquote = shared_callback<Plain>(block);
+    kit.table_head = shared_callback<Plain>(block);
+    kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(
+        [](HeadingLevel, Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
+    kit.list = shared_callback<RichTextComponentBox(const ListTag&, Window&, App&)>(
+        [column](const ListTag&, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>(column());
+        });
+    kit.table = shared_callback<RichTextComponentBox(const TableTag&, Window&, App&)>(
+        [column](const TableTag&, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>(column());
+        });
+    kit.table_row = shared_callback<RichTextComponentBox(const TableRowTag&, std::span<const ColumnAlignment>, Window&,
+                                                         App&)>(
+        [](const TableRowTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
+            StyleRefinement s;
+            s.display = Display::Flex;
+            s.gap.width = DefiniteLength(Pixels(24));
+            return std::make_unique<DivComponent>(s);
+        });
+    kit.table_cell = shared_callback<RichTextComponentBox(const TableCellTag&, std::span<const ColumnAlignment>,
+                                                          Window&, App&)>(
+        [](const TableCellTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
+            return std::make_unique<DivComponent>();
+        });
+    kit.code_block = shared_callback<RichTextComponentBox(const CodeBlockTag&, SharedString, Window&, App&)>(
+        [](const CodeBlockTag& tag, SharedString code, Window& w, App& a) -> RichTextComponentBox {
+            return std::make_unique<ElementComponent>(
+                headless::CodeBlock(code, std::nullopt, tag.span_layout).render(w, a));
+        });
+    kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
+        TextStyleRefinement s;
+        s.font_weight = FontWeight::bold();
+        return s;
+    });
+}
+
 // A window of the real text system showing the top of `markdown`, drawn
 // once per iteration (the whole frame: layout, prepaint and paint).
 class ReplyWindow {
@@ -91,20 +158,15 @@ public:
         (void)(*text_system)->add_fonts(std::move(fonts));
         platform->text = *text_system;
         m_app = App::create(platform);
+        m_app->update([](App& cx) { (void)syntax::SyntaxManager::init(cx); });
         auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(m_markdown));
-        auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window&, App&) {
+        auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window& w, App& a) {
+            m_renderer = use_rich_text_renderer(ElementId("renderer"), w, a);
             RichText text(ElementId("reply"));
+            text.renderer(*m_renderer);
             text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
                 [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
-            RichTextCallbacks& kit = text.callbacks();
-            auto block = [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); };
-            kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(block);
-            kit.list_item = shared_callback<RichTextComponentBox(Window&, App&)>(block);
-            kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
-                TextStyleRefinement s;
-                s.font_weight = FontWeight::bold();
-                return s;
-            });
+            fill_kit(text.callbacks());
             text.selectable(true);
             return std::move(text).into_any_element();
         });
@@ -126,8 +188,22 @@ public:
         });
     }
 
+    // Appends to the reply as a streaming message view does.
+    void append(std::string_view more)
+    {
+        m_markdown += more;
+        m_parser.update(m_markdown);
+        m_app->update([&](App& cx) {
+            cx.update(*m_renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx&) {
+                r.set_rich_text(SharedString(m_markdown), m_parser.shared_records(), m_parser.kept_records());
+            });
+        });
+    }
+
 private:
     std::string m_markdown;
+    IncrementalMarkdown m_parser;
+    std::optional<Entity<RichTextRenderer>> m_renderer;
     std::shared_ptr<App> m_app;
     WindowHandle m_handle;
     EntityId m_root;
@@ -155,11 +231,14 @@ void FrameWithReplyKB(benchmark::State& state)
         state.SkipWithError("no text system");
         return;
     }
+    // The first frame lays out every block; the second is the first that
+    // lays out only what shows.
+    window.frame();
     window.frame();
     for (auto _ : state)
         window.frame();
 }
-BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One frame with a reply that is one line of the given KB, without a line
 // feed, wrapped to the window.
@@ -179,5 +258,45 @@ void FrameWithOneLineKB(benchmark::State& state)
         window.frame();
 }
 BENCHMARK(FrameWithOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The first frame of a reply that is one line of the given KB: its text is
+// shaped and wrapped once.
+void FirstFrameWithOneLineKB(benchmark::State& state)
+{
+    std::string line;
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    while (line.size() < bytes)
+        line += "word ";
+    for (auto _ : state) {
+        ReplyWindow window(line);
+        if (!window.open()) {
+            state.SkipWithError("no text system");
+            return;
+        }
+        window.frame();
+    }
+}
+// A reply that is one line of the given KB growing by a word, then drawn:
+// one frame of a model that writes a long line.
+void AppendToOneLineKB(benchmark::State& state)
+{
+    std::string line;
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
+    while (line.size() < bytes)
+        line += "word ";
+    ReplyWindow window(std::move(line));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    for (auto _ : state) {
+        window.append("more ");
+        window.frame();
+    }
+}
+BENCHMARK(AppendToOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(FirstFrameWithOneLineKB)->Arg(10)->Arg(1024)->Arg(5120)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

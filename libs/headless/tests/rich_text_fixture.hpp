@@ -203,6 +203,22 @@ struct RichFixture {
         draw();
     }
 
+    // Replaces the text as the message views do: through one parser whose
+    // record list the renderer shares.
+    IncrementalMarkdown parser;
+    void stream_shared(std::string md)
+    {
+        markdown = std::move(md);
+        parser.update(markdown);
+        app->update([&](App& cx) {
+            cx.update(*renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx&) {
+                r.set_rich_text(SharedString(markdown), parser.shared_records(), parser.kept_records());
+            });
+            cx.notify(root_view);
+        });
+        draw();
+    }
+
     // input
     void move(float x, float y, std::optional<MouseButton> held = std::nullopt)
     {

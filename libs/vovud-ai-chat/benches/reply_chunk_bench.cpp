@@ -2,7 +2,8 @@
 // three reply lengths: the chunk appended to the message, the message's
 // markdown turned into rich-text records for its view, and the records
 // handed to the renderer. "whole" parses the whole reply again, as every
-// chunk did before; "incremental" keeps the closed blocks. Flat from 10 KB
+// chunk did before; "incremental" keeps the closed blocks and hands the
+// renderer the parser's own list. Flat from 10 KB
 // to 1 MB is the goal.
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "headless/rich_text/rich_text.hpp"
 #include "vovud-ai-chat/xerod/content.hpp"
 #include "vovud-ai-chat/xmodels/message.hpp"
 
@@ -43,6 +45,7 @@ void BM_ReplyChunk(benchmark::State& state)
     const std::string base = reply_text(static_cast<std::size_t>(state.range(0)));
     Message message{.id = 1, .role = Role::Assistant};
     headless::rich_text::IncrementalMarkdown parser;
+    headless::rich_text::RichTextRenderer renderer;
     auto reset = [&] {
         message.content.reset();
         vovud_ai_chat::xmodels::append_message_text(message, base);
@@ -58,12 +61,14 @@ void BM_ReplyChunk(benchmark::State& state)
         }
         vovud_ai_chat::xmodels::append_message_text(message, chunk);
         const auto markdown = vovud_ai_chat::xerod::content::content_md(*message.content, message.role);
-        std::vector<headless::rich_text::RichTextMarkup> records;
-        if constexpr (Incremental)
-            records = parser.update(markdown.view());
-        else
-            records = headless::rich_text::markdown_to_rich_text(markdown.view());
-        benchmark::DoNotOptimize(records.data());
+        if constexpr (Incremental) {
+            // The message views hand the renderer the parser's own list.
+            parser.update(markdown.view());
+            renderer.set_rich_text(markdown, parser.shared_records(), parser.kept_records());
+        } else {
+            renderer.set_rich_text(markdown, headless::rich_text::markdown_to_rich_text(markdown.view()));
+        }
+        benchmark::DoNotOptimize(renderer.rich_text_markups().get());
     }
 }
 BENCHMARK_TEMPLATE(BM_ReplyChunk, false)->Name("ReplyChunk/whole")->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)

@@ -642,14 +642,13 @@ IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
 IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
 
-std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
+std::size_t IncrementalMarkdown::restart_point(std::string_view markdown, bool extends, bool defines_reference) const
 {
     using namespace markdown_impl;
-    if (!m_blocks)
+    (void)markdown;
+    if (!m_blocks || !extends || defines_reference)
         return 0;
     const std::string_view old = m_text;
-    if (markdown.size() < old.size() || markdown.substr(0, old.size()) != old || may_define_reference(markdown))
-        return 0;
     // The last top-level block that starts after a blank line with its first
     // line complete: the blocks before it are closed, and no appended text
     // can make that line continue them.
@@ -669,29 +668,40 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
     using namespace markdown_impl;
     if (!m_blocks)
         m_blocks = std::make_unique<Blocks>();
+    if (!m_records)
+        m_records = std::make_shared<std::vector<RichTextMarkup>>();
     auto& blocks = m_blocks->list;
-    const std::size_t j = restart_point(markdown);
+    // Only the appended text is searched for a reference definition (from
+    // the last character before it, which may open one).
+    const bool extends = markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text) == 0;
+    const bool defines_reference =
+        extends ? m_defines_reference || may_define_reference(markdown.substr(m_text.empty() ? 0 : m_text.size() - 1))
+                : may_define_reference(markdown);
+    const std::size_t j = restart_point(markdown, extends, defines_reference);
     if (j == 0) {
         Converter converter(markdown);
-        m_records = converter.run();
+        *m_records = converter.run();
         blocks = converter.take_blocks();
         m_reparsed_from = 0;
+        m_kept_records = 0;
     } else {
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
-        m_records.resize(restart.records);
-        Converter converter(markdown, std::move(m_records), restart.rich);
-        m_records = converter.run(from);
+        m_records->resize(restart.records);
+        Converter converter(markdown, std::move(*m_records), restart.rich);
+        *m_records = converter.run(from);
+        m_kept_records = restart.records;
         blocks.resize(j);
         for (const TopBlock& block : converter.take_blocks())
             blocks.push_back(block);
         m_reparsed_from = from;
     }
-    if (markdown.size() >= m_text.size() && markdown.substr(0, m_text.size()) == m_text)
+    if (extends)
         m_text.append(markdown.substr(m_text.size()));
     else
         m_text.assign(markdown);
-    return m_records;
+    m_defines_reference = defines_reference;
+    return *m_records;
 }
 
 } // namespace headless::rich_text

@@ -14,6 +14,7 @@
 #include "headless/actions.hpp"
 #include "headless/component_element.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "rich_text/rich_text_blocks.hpp"
 #include "rich_text/span_underlay.hpp"
 #include "text/selection_outline.hpp"
 
@@ -25,6 +26,25 @@ constexpr const char* target = "headless::rich_text::rich_text";
 constexpr const char* missing = "Defaultable option value must be present";
 // Deeper than any reply written for reading; each level is a few elements.
 constexpr std::size_t max_nesting = 32;
+// A line of text is shaped and cached whole. Past this many bytes a text
+// shows in lines that end at a space every so often, so that text appended
+// to a very long line shapes again only its last part. The space becomes the
+// line feed: offsets stay as they are, and copies take the source.
+constexpr std::size_t shaping_unit = 8192;
+
+std::string in_shaping_units(std::string_view text)
+{
+    std::string out(text);
+    std::size_t at = shaping_unit;
+    while (at < out.size()) {
+        const std::size_t space = out.find(' ', at);
+        if (space == std::string::npos)
+            break;
+        out[space] = '\n';
+        at = space + shaping_unit;
+    }
+    return out;
+}
 
 template <typename E, typename F>
 rizu::MouseListener typed(F&& f)
@@ -75,13 +95,44 @@ public:
         }
     }
 
-    void walk(const RichTextMarkups& markups)
+    void walk(const RichTextMarkups& markups) { walk(markups, 0, markups.size()); }
+
+    void walk(const RichTextMarkups& markups, std::size_t begin, std::size_t end)
     {
-        for (const RichTextMarkup& markup : markups) {
+        for (std::size_t i = begin; i < end && i < markups.size(); ++i) {
+            const RichTextMarkup& markup = markups[i];
             XLOG_DEBUG(target, "rich_text_markup={}", debug_form(markup));
             std::visit([&](const auto& m) { on(m); }, markup);
         }
     }
+
+    // Walks one top-level block and gives what it added to the root, in
+    // place of adding it.
+    std::vector<rizu::AnyElement> walk_block(const RichTextMarkups& markups, const TopBlock& block)
+    {
+        std::vector<rizu::AnyElement> made;
+        m_taken = &made;
+        walk(markups, block.begin, block.end);
+        finish_run();
+        m_taken = nullptr;
+        return made;
+    }
+
+    // Whether the root stacks its children in one column, where a child in
+    // a box of its own sits as it would alone.
+    bool root_is_column() const
+    {
+        if (m_stack.size() != 1)
+            return false;
+        const auto* div = dynamic_cast<const DivComponent*>(m_stack.front().get());
+        if (!div)
+            return false;
+        const rizu::StyleRefinement& s = div->style();
+        return s.display == rizu::Display::Flex && s.flex_direction == rizu::FlexDirection::Column &&
+               (!s.flex_wrap || *s.flex_wrap == rizu::FlexWrap::NoWrap);
+    }
+
+    void add_to_root(rizu::AnyElement element) { m_stack.front()->child(std::move(element)); }
 
     rizu::AnyElement finish_root()
     {
@@ -96,6 +147,14 @@ public:
     std::vector<SpanLink> span_links;
 
 private:
+    void add_child(rizu::AnyElement element)
+    {
+        if (m_taken && m_stack.size() == 1)
+            m_taken->push_back(std::move(element));
+        else
+            m_stack.back()->child(std::move(element));
+    }
+
     // Past `max_nesting` open components a block's content joins the
     // innermost one instead: layout and paint walk the element tree by
     // recursion, and a reply may nest lists or quotes thousands deep. A
@@ -107,7 +166,7 @@ private:
             component = std::make_unique<DivComponent>();
         if (m_stack.size() > max_nesting) {
             if (holds_content)
-                m_stack.back()->child(std::move(*component).into_any_element());
+                add_child(std::move(*component).into_any_element());
             ++m_flattened;
             return;
         }
@@ -124,7 +183,7 @@ private:
             return;
         RichTextComponentBox top = std::move(m_stack.back());
         m_stack.pop_back();
-        m_stack.back()->child(std::move(*top).into_any_element());
+        add_child(std::move(*top).into_any_element());
     }
 
     void finish_run()
@@ -139,7 +198,7 @@ private:
         RichTextSpanLayout record{span.layout(), {*m_run_start, m_run_end}};
         XLOG_DEBUG(target, "rich_text_span_layout={}", debug_form(record));
         span_layouts.push_back(std::move(record));
-        m_stack.back()->child(underlaid_span(std::move(span)));
+        add_child(underlaid_span(std::move(span)));
     }
 
     void piece(std::string_view text, RichTextIx start, RichTextIx end)
@@ -152,7 +211,10 @@ private:
         // for this piece alone.
         if (!m_styles.empty())
             m_run.push_style(m_styles.back());
-        m_run.push(text);
+        if (text.size() > shaping_unit)
+            m_run.push(in_shaping_units(text));
+        else
+            m_run.push(text);
         if (!m_styles.empty())
             m_run.pop_style();
         if (!m_run_start)
@@ -183,7 +245,7 @@ private:
     void on(const Rule&)
     {
         if (m_cb.rule)
-            m_stack.back()->child((*m_cb.rule)(m_window, m_app));
+            add_child((*m_cb.rule)(m_window, m_app));
     }
     void on(const Text& t)
     {
@@ -295,7 +357,7 @@ private:
                         push((*m_cb.image)(t, w, a), true);
                 } else if constexpr (std::is_same_v<T, EmbedTag>) {
                     if (m_cb.embed)
-                        m_stack.back()->child((*m_cb.embed)(t, w, a));
+                        add_child((*m_cb.embed)(t, w, a));
                 } else if constexpr (std::is_same_v<T, DefinitionListTag>) {
                     push(std::make_unique<DivComponent>(definition_list_style()));
                 } else if constexpr (std::is_same_v<T, DefinitionListTitleTag>) {
@@ -363,6 +425,8 @@ private:
     rizu::SpanBuilder m_run;
     std::optional<RichTextIx> m_run_start;
     RichTextIx m_run_end;
+    // Where root children go while one block is walked alone.
+    std::vector<rizu::AnyElement>* m_taken = nullptr;
 };
 
 // Looks both ends of the selection up in the new layout.
@@ -511,6 +575,8 @@ rizu::AnyElement RichText::into_any_element() &&
                     RichTextAccess::focus(r).emplace(cx.app.focus_table());
                 if (!RichTextAccess::selection(r))
                     RichTextAccess::selection(r) = selection;
+                if (!RichTextAccess::blocks(r))
+                    RichTextAccess::blocks(r) = std::make_shared<BlockPlan>();
                 if (!RichTextAccess::selectable(r))
                     RichTextAccess::selectable(r) = props->m_selectable;
                 if (!RichTextAccess::text(r) && props->m_source) {
@@ -532,6 +598,17 @@ void RichTextRenderer::set_rich_text(rizu::SharedString text, std::vector<RichTe
 {
     m_text = std::move(text);
     m_markups = std::make_shared<const RichTextMarkups>(std::move(markups));
+}
+
+void RichTextRenderer::set_rich_text(rizu::SharedString text, std::shared_ptr<const RichTextMarkups> markups,
+                                     std::size_t kept)
+{
+    if (!markups)
+        markups = std::make_shared<const RichTextMarkups>();
+    if (m_blocks && m_markups && *m_markups == markups && m_blocks->markups == markups)
+        m_blocks->kept_records = std::min(kept, m_blocks->kept_records.value_or(kept));
+    m_text = std::move(text);
+    m_markups = std::move(markups);
 }
 
 const rizu::SharedString& RichTextRenderer::text() const
@@ -582,13 +659,66 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
         xstd::panic(missing);
 
     XLOG_DEBUG(target, "rich_text_markups={}", debug_form(*markups));
-    Builder builder(*props, text.view(), window, app);
-    builder.walk(*markups);
-    rizu::AnyElement root = builder.finish_root();
-    auto layout = std::make_shared<const RichTextLayout>(markups, std::move(builder.span_layouts),
-                                                         std::move(builder.span_links));
+    std::shared_ptr<BlockPlan> plan = r.m_blocks ? r.m_blocks : std::make_shared<BlockPlan>();
+    update_block_plan(*plan, markups, text);
 
-    RequestLayoutState state{rizu::AnyElement::from(text::TextSelection(selection)), std::move(root), layout};
+    Builder builder(*props, text.view(), window, app);
+    BlockSlotRecords slots;
+    if (builder.root_is_column() && plan->blocks.size() > 1) {
+        // Each block in a box of its own, so that its place and height can
+        // be read; the runs of blocks far from what shows in empty boxes of
+        // their height.
+        slots = std::make_shared<std::vector<BlockSlotRecord>>();
+        plan->built = 0;
+        std::optional<std::size_t> run;
+        auto close_run = [&](std::size_t last) {
+            if (!run)
+                return;
+            const TopBlock& first = plan->blocks[*run];
+            const TopBlock& end = plan->blocks[last];
+            slots->push_back({*run, last, true, std::nullopt});
+            builder.add_to_root(rizu::AnyElement::from(
+                BlockSlot(std::nullopt, end.top + end.height - first.top, slots, slots->size() - 1)));
+            run.reset();
+        };
+        for (std::size_t i = 0; i < plan->blocks.size(); ++i) {
+            TopBlock& block = plan->blocks[i];
+            if (may_skip(*plan, block)) {
+                if (!run)
+                    run = i;
+                continue;
+            }
+            if (run)
+                close_run(i - 1);
+            ++plan->built;
+            std::vector<rizu::AnyElement> made = builder.walk_block(*markups, block);
+            if (made.size() == 1) {
+                slots->push_back({i, i, false, std::nullopt});
+                builder.add_to_root(
+                    rizu::AnyElement::from(BlockSlot(std::move(made.front()), 0, slots, slots->size() - 1)));
+                continue;
+            }
+            // Not one box: laid out in every frame, as it stands.
+            block.measured = false;
+            for (rizu::AnyElement& element : made)
+                builder.add_to_root(std::move(element));
+        }
+        if (run)
+            close_run(plan->blocks.size() - 1);
+    } else {
+        builder.walk(*markups);
+        plan->built = plan->blocks.size();
+    }
+    rizu::AnyElement root = builder.finish_root();
+
+    RequestLayoutState state{rizu::AnyElement::from(text::TextSelection(selection)),
+                             std::move(root),
+                             nullptr,
+                             markups,
+                             std::move(builder.span_layouts),
+                             std::move(builder.span_links),
+                             plan,
+                             std::move(slots)};
     rizu::LayoutId children[2] = {state.selection.request_layout(window, app), state.root.request_layout(window, app)};
     rizu::Style style;
     style.refine(m_style);
@@ -606,13 +736,23 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     text::TextSelectionCell selection = r.text_selection();
     (void)state.selection.prepaint(window, app);
     (void)state.root.prepaint(window, app);
+    std::vector<SkippedBlock> skipped;
+    if (state.slots) {
+        if (learn_block_places(*state.plan, *state.slots, bounds, window, app))
+            if (std::optional<rizu::EntityId> view = window.current_view())
+                window.on_next_frame([view = *view](rizu::Window&, rizu::App& a) { a.notify(view); });
+        skipped = skipped_blocks(*state.plan, *state.slots);
+    }
+    state.layout = std::make_shared<const RichTextLayout>(state.markups, state.plan->text_ranges,
+                                                          std::move(state.span_layouts), std::move(state.span_links),
+                                                          std::move(skipped));
     refresh_selection(selection, *state.layout);
     std::vector<rizu::ScenePath<rizu::Pixels>> loose = hand_out_highlight(selection, *state.layout);
     autoscroll(m_renderer, *state.layout, window, app);
     return {hitbox.id, std::move(loose)};
 }
 
-void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels> bounds,
+void RichTextElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>,
                             RequestLayoutState& state, PrepaintState& prepaint, rizu::Window& window, rizu::App& app)
 {
     using namespace element_impl;

@@ -11,6 +11,7 @@
 #include <rizu/scene.hpp>
 
 #include "headless/rich_text/rich_text.hpp"
+#include "rich_text/rich_text_blocks.hpp"
 
 namespace headless::rich_text {
 
@@ -23,6 +24,7 @@ struct RichTextAccess {
     static std::optional<bool>& selectable(RichTextRenderer& r) { return r.m_selectable; }
     static std::shared_ptr<const RichText>& props(RichTextRenderer& r) { return r.m_props; }
     static const std::shared_ptr<const RichText>& props(const RichTextRenderer& r) { return r.m_props; }
+    static std::shared_ptr<BlockPlan>& blocks(RichTextRenderer& r) { return r.m_blocks; }
 };
 
 // What the listeners of one frame share.
@@ -37,7 +39,14 @@ public:
     struct RequestLayoutState {
         rizu::AnyElement selection;
         rizu::AnyElement root;
+        // Set at prepaint, once the blocks' places are known.
         std::shared_ptr<const RichTextLayout> layout;
+        std::shared_ptr<const RichTextMarkups> markups;
+        std::vector<RichTextSpanLayout> span_layouts;
+        std::vector<SpanLink> span_links;
+        std::shared_ptr<BlockPlan> plan;
+        // The frame's block slots; none when every block is laid out.
+        BlockSlotRecords slots;
     };
     struct PrepaintState {
         rizu::HitboxId hitbox;

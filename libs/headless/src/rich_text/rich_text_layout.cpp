@@ -71,45 +71,67 @@ Pixels available_width(const rizu::SpanLayoutState& state, const rizu::Bounds<Pi
 
 } // namespace layout_impl
 
+std::vector<RichTextRange> RichTextLayout::find_text_ranges(const RichTextMarkups& markups)
+{
+    // Code text joins the text ranges, so that words, lines and copies in a
+    // code block map to the source like any other text.
+    std::vector<RichTextRange> ranges;
+    for (const RichTextMarkup& markup : markups) {
+        if (const auto* text = std::get_if<Text>(&markup)) {
+            ranges.push_back(text->rich_text_range);
+        } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            const auto* code = std::get_if<CodeBlockTag>(tag);
+            if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
+                ranges.push_back(code->text_rich_text_range);
+        }
+    }
+    return ranges;
+}
+
 RichTextLayout::RichTextLayout(std::shared_ptr<const RichTextMarkups> markups,
                                std::vector<RichTextSpanLayout> span_layouts, std::vector<SpanLink> span_links)
     : m_markups(std::move(markups)), m_span_layouts(std::move(span_layouts)), m_span_links(std::move(span_links))
 {
-    // Code text joins the text ranges, so that words, lines and copies in a
-    // code block map to the source like any other text.
-    if (m_markups)
-        for (const RichTextMarkup& markup : *m_markups) {
-            if (const auto* text = std::get_if<Text>(&markup)) {
-                m_text_ranges.push_back(text->rich_text_range);
-            } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
-                const auto* code = std::get_if<CodeBlockTag>(tag);
-                if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
-                    m_text_ranges.push_back(code->text_rich_text_range);
-            }
-        }
+    m_text_ranges = std::make_shared<const std::vector<RichTextRange>>(
+        m_markups ? find_text_ranges(*m_markups) : std::vector<RichTextRange>{});
+}
+
+RichTextLayout::RichTextLayout(std::shared_ptr<const RichTextMarkups> markups,
+                               std::shared_ptr<const std::vector<RichTextRange>> text_ranges,
+                               std::vector<RichTextSpanLayout> span_layouts, std::vector<SpanLink> span_links,
+                               std::vector<SkippedBlock> skipped)
+    : m_markups(std::move(markups)), m_text_ranges(std::move(text_ranges)), m_span_layouts(std::move(span_layouts)),
+      m_span_links(std::move(span_links)), m_skipped(std::move(skipped))
+{
+    if (!m_text_ranges)
+        m_text_ranges = std::make_shared<const std::vector<RichTextRange>>(
+            m_markups ? find_text_ranges(*m_markups) : std::vector<RichTextRange>{});
 }
 
 std::size_t RichTextLayout::utf8_ix_for_rich_text_ix(std::size_t rich_text_ix, bool clamp_to_end) const
 {
     using namespace layout_impl;
-    return convert(m_text_ranges, rich_text_ix, clamp_to_end, rich_of, source_of, true);
+    return convert(*m_text_ranges, rich_text_ix, clamp_to_end, rich_of, source_of, true);
 }
 
 std::size_t RichTextLayout::rich_text_ix_for_utf8_ix(std::size_t utf8_ix, bool clamp_to_end) const
 {
     using namespace layout_impl;
-    return convert(m_text_ranges, utf8_ix, clamp_to_end, source_of, rich_of, true);
+    return convert(*m_text_ranges, utf8_ix, clamp_to_end, source_of, rich_of, true);
 }
 
 std::size_t RichTextLayout::lookup_utf8_ix(std::size_t rich_text_ix) const
 {
     using namespace layout_impl;
-    return convert(m_text_ranges, rich_text_ix, false, rich_of, source_of, false);
+    return convert(*m_text_ranges, rich_text_ix, false, rich_of, source_of, false);
 }
 
 std::size_t RichTextLayout::rich_text_ix_for_position(rizu::Point<rizu::Pixels> point) const
 {
     using namespace layout_impl;
+    for (const SkippedBlock& block : m_skipped)
+        if (block.bounds.origin.y <= point.y && point.y <= block.bounds.origin.y + block.bounds.size.height)
+            return block.rich_start;
     if (m_span_layouts.empty()) {
         XLOG_DEBUG(target, "no rich_text_span_layouts, returning 0");
         return 0;
@@ -151,15 +173,21 @@ std::size_t RichTextLayout::rich_text_ix_for_position(rizu::Point<rizu::Pixels> 
 std::optional<CaretPlace> RichTextLayout::position_for_utf8_ix(std::size_t rich_text_ix) const
 {
     using namespace layout_impl;
-    if (m_span_layouts.empty())
-        return std::nullopt;
-    const RichTextSpanLayout* chosen = &m_span_layouts.back();
+    const RichTextSpanLayout* chosen = nullptr;
     for (const RichTextSpanLayout& span : m_span_layouts) {
         if (span.rich_text_range.start.rich <= rich_text_ix && span.rich_text_range.end.rich >= rich_text_ix) {
             chosen = &span;
             break;
         }
     }
+    if (!chosen)
+        for (const SkippedBlock& block : m_skipped)
+            if (block.rich_start <= rich_text_ix && rich_text_ix <= block.rich_end)
+                return CaretPlace{block.bounds.origin, Pixels(0)};
+    if (m_span_layouts.empty())
+        return std::nullopt;
+    if (!chosen)
+        chosen = &m_span_layouts.back();
     const auto bounds = chosen->span_layout.bounds();
     const rizu::SpanLayoutState& state = chosen->span_layout.state();
     const std::size_t start = chosen->rich_text_range.start.rich;

@@ -35,18 +35,27 @@ public:
     IncrementalMarkdown& operator=(IncrementalMarkdown&&) noexcept;
 
     const std::vector<RichTextMarkup>& update(std::string_view markdown);
-    const std::vector<RichTextMarkup>& records() const { return m_records; }
+    const std::vector<RichTextMarkup>& records() const { return *m_records; }
+    // The same list, shared: later updates change it in place (the records
+    // before `kept_records()` stay as they were), so a holder reads the
+    // latest records without a copy per update.
+    std::shared_ptr<const std::vector<RichTextMarkup>> shared_records() const { return m_records; }
+    // How many records at the start the last update kept as they were.
+    std::size_t kept_records() const { return m_kept_records; }
     // The source offset the last update parsed from: 0 for a whole parse.
     std::size_t reparsed_from() const { return m_reparsed_from; }
 
 private:
     struct Blocks;
-    std::size_t restart_point(std::string_view markdown) const;
+    std::size_t restart_point(std::string_view markdown, bool extends, bool defines_reference) const;
 
     std::string m_text;
-    std::vector<RichTextMarkup> m_records;
+    std::shared_ptr<std::vector<RichTextMarkup>> m_records = std::make_shared<std::vector<RichTextMarkup>>();
     std::unique_ptr<Blocks> m_blocks;
     std::size_t m_reparsed_from = 0;
+    std::size_t m_kept_records = 0;
+    // Whether the text holds what may define a link reference.
+    bool m_defines_reference = false;
 };
 
 // Links found in plain text: web addresses that carry a scheme, and e-mail

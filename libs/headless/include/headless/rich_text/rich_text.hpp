@@ -53,6 +53,7 @@ public:
     explicit DivComponent(rizu::StyleRefinement style) : m_style(std::move(style)) {}
     void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
     rizu::AnyElement into_any_element() && override;
+    const rizu::StyleRefinement& style() const { return m_style; }
 
 private:
     rizu::StyleRefinement m_style;
@@ -116,6 +117,7 @@ MarkupSource markdown_source(rizu::SharedString markdown);
 using LinkHandler = SharedCallback<void(const rizu::SharedString& url, rizu::Window&, rizu::App&)>;
 
 class RichTextRenderer;
+struct BlockPlan;
 
 // The builder a kit fills every frame.
 class RichText {
@@ -168,6 +170,10 @@ public:
     // them) without notifying: the owner's next frame shows them. The
     // selection keeps its rich-text indexes; the next layout places them.
     void set_rich_text(rizu::SharedString text, std::vector<RichTextMarkup> markups);
+    // The same with a list the owner keeps and changes in place, as
+    // `IncrementalMarkdown` does: its first `kept` records are the ones the
+    // last call gave, and what was learnt of their blocks is kept.
+    void set_rich_text(rizu::SharedString text, std::shared_ptr<const RichTextMarkups> markups, std::size_t kept);
 
     // Stops with "Defaultable option value must be present" while unset.
     const rizu::SharedString& text() const;
@@ -191,6 +197,9 @@ private:
     std::optional<text::TextSelectionCell> m_text_selection;
     std::optional<bool> m_selectable;
     std::shared_ptr<const RichText> m_props;
+    // Where the top-level blocks sat in the frames before, kept with the
+    // record list they were found in.
+    std::shared_ptr<BlockPlan> m_blocks;
 };
 
 // A renderer kept by an owner (a message view) in its own element state

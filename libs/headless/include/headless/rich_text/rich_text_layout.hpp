@@ -28,19 +28,37 @@ struct CaretPlace {
     rizu::Pixels height;
 };
 
+// A top-level block left out of a frame because it lay outside what shows:
+// its rich-text range and where it sat. Caret places inside it are its top
+// left corner, so a selection that ends there still covers the rows that show.
+struct SkippedBlock {
+    std::size_t rich_start = 0;
+    std::size_t rich_end = 0;
+    rizu::Bounds<rizu::Pixels> bounds;
+};
+
 class RichTextLayout {
 public:
     RichTextLayout(std::shared_ptr<const RichTextMarkups> markups, std::vector<RichTextSpanLayout> span_layouts,
                    std::vector<SpanLink> span_links);
+    // With the text ranges found once per record list, and the blocks the
+    // frame skipped.
+    RichTextLayout(std::shared_ptr<const RichTextMarkups> markups,
+                   std::shared_ptr<const std::vector<RichTextRange>> text_ranges,
+                   std::vector<RichTextSpanLayout> span_layouts, std::vector<SpanLink> span_links,
+                   std::vector<SkippedBlock> skipped);
+    // The ranges of every text record and code block's text, in list order.
+    static std::vector<RichTextRange> find_text_ranges(const RichTextMarkups& markups);
 
     const std::shared_ptr<const RichTextMarkups>& rich_text_markups() const { return m_markups; }
     // The range of every text record and of every code block's text, in list
     // order. Ascending for lists
     // built from markdown alone; records of HTML text (all zeros) break the
     // order, and the searches below stay defined over any order.
-    const std::vector<RichTextRange>& text_rich_text_ranges() const { return m_text_ranges; }
+    const std::vector<RichTextRange>& text_rich_text_ranges() const { return *m_text_ranges; }
     const std::vector<RichTextSpanLayout>& rich_text_span_layouts() const { return m_span_layouts; }
     const std::vector<SpanLink>& span_links() const { return m_span_links; }
+    const std::vector<SkippedBlock>& skipped_blocks() const { return m_skipped; }
 
     // index conversions
     std::size_t utf8_ix_for_rich_text_ix(std::size_t rich_text_ix, bool clamp_to_end) const;
@@ -60,9 +78,10 @@ public:
 
 private:
     std::shared_ptr<const RichTextMarkups> m_markups;
-    std::vector<RichTextRange> m_text_ranges;
+    std::shared_ptr<const std::vector<RichTextRange>> m_text_ranges;
     std::vector<RichTextSpanLayout> m_span_layouts;
     std::vector<SpanLink> m_span_links;
+    std::vector<SkippedBlock> m_skipped;
 };
 
 } // namespace headless::rich_text

@@ -75,7 +75,8 @@ using headless::rich_text::RichTextRenderer;
 // The view's rich text state: its renderer, and a subscription that gives
 // the renderer the message's markdown again whenever the message notifies,
 // so a streaming reply is parsed once per update and not once per frame;
-// only the reply's open tail is parsed again.
+// only the reply's open tail is parsed again, and the renderer shares the
+// parser's record list instead of copying it.
 rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::Message>& message,
                                                     std::string_view target, rizu::Window& window, rizu::App& app)
 {
@@ -92,10 +93,12 @@ rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::
                     return false;
                 auto markdown = message_markdown(message.read(app));
                 XLOG_DEBUG(target, "markdown={}", view_debug_markdown(markdown));
-                if (markdown)
+                if (markdown) {
+                    parser->update(markdown->view());
                     renderer->update(app, [&](RichTextRenderer& r, rizu::Context<RichTextRenderer>&) {
-                        r.set_rich_text(*markdown, parser->update(markdown->view()));
+                        r.set_rich_text(*markdown, parser->shared_records(), parser->kept_records());
                     });
+                }
                 return true;
             }));
     });

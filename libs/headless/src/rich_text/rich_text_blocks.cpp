@@ -1,0 +1,223 @@
+#include "rich_text/rich_text_blocks.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include <rizu/app.hpp>
+#include <rizu/window.hpp>
+
+#include "theme/theme.hpp"
+
+namespace headless::rich_text {
+
+namespace blocks_impl {
+
+// Blocks this far above and below what shows are laid out too, so that a
+// scroll step finds them ready.
+float reach(const std::pair<float, float>& shown) { return std::max(shown.second - shown.first, 256.0f); }
+
+void extend(TopBlock& block, const RichTextRange& range, bool& has_text)
+{
+    if (!has_text) {
+        block.rich_start = range.start.rich;
+        block.source_start = range.start.source;
+        has_text = true;
+    }
+    block.rich_start = std::min(block.rich_start, range.start.rich);
+    block.source_start = std::min(block.source_start, range.start.source);
+    block.rich_end = std::max(block.rich_end, range.end.rich);
+    block.source_end = std::max(block.source_end, range.end.source);
+}
+
+bool is_prefix(std::string_view before, std::string_view now)
+{
+    return before.size() <= now.size() && std::memcmp(before.data(), now.data(), before.size()) == 0;
+}
+
+} // namespace blocks_impl
+
+void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
+                     std::vector<RichTextRange>& ranges)
+{
+    using namespace blocks_impl;
+    std::size_t depth = 0;
+    std::size_t spans = 0;
+    bool has_text = false;
+    bool open = false;
+    for (std::size_t i = from; i < markups.size(); ++i) {
+        const RichTextMarkup& markup = markups[i];
+        const bool opens = std::holds_alternative<RichTextTag>(markup) || std::holds_alternative<Rule>(markup);
+        if (!open || (opens && depth == 0 && spans == 0)) {
+            if (open)
+                blocks.back().end = i;
+            TopBlock next{.begin = i};
+            if (!blocks.empty()) {
+                const TopBlock& before = blocks.back();
+                next.rich_start = next.rich_end = before.rich_end;
+                next.source_start = next.source_end = before.source_end;
+            }
+            blocks.push_back(next);
+            open = true;
+            has_text = false;
+        }
+        TopBlock& block = blocks.back();
+        const RichTextRange* range = nullptr;
+        if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            ++depth;
+            const auto* code = std::get_if<CodeBlockTag>(tag);
+            if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
+                range = &code->text_rich_text_range;
+        } else if (std::holds_alternative<RichTextTagEnd>(markup)) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (std::holds_alternative<RichTextSpan>(markup)) {
+            ++spans;
+        } else if (std::holds_alternative<RichTextSpanEnd>(markup)) {
+            spans = spans > 0 ? spans - 1 : 0;
+        } else if (const auto* text = std::get_if<Text>(&markup)) {
+            range = &text->rich_text_range;
+        }
+        if (range) {
+            extend(block, *range, has_text);
+            ranges.push_back(*range);
+        }
+        block.ranges_end = ranges.size();
+    }
+    if (open)
+        blocks.back().end = markups.size();
+}
+
+void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
+                       const rizu::SharedString& text)
+{
+    using namespace blocks_impl;
+    std::size_t k = 0;
+    if (plan.markups == markups) {
+        if (!plan.kept_records)
+            return;
+        // Changed in place: the blocks wholly inside the kept records stay.
+        const std::size_t kept = *std::exchange(plan.kept_records, std::nullopt);
+        while (k < plan.blocks.size() && plan.blocks[k].end <= kept)
+            ++k;
+    }
+    plan.kept_records.reset();
+    std::vector<TopBlock>& blocks = plan.blocks;
+    // The blocks found before from the first one found again.
+    const std::vector<TopBlock> before(blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
+    blocks.resize(k);
+    std::vector<RichTextRange>& ranges = *plan.text_ranges;
+    ranges.resize(k > 0 ? blocks.back().ranges_end : 0);
+    if (markups)
+        find_top_blocks(*markups, k > 0 ? blocks.back().end : 0, blocks, ranges);
+    // A block found again keeps what was learnt of it while its records are
+    // the same and the text before its end did not change. The last block
+    // is open while the text grows: never kept.
+    if (before.size() > 1 && k < blocks.size() && is_prefix(plan.text.view(), text.view()))
+        for (std::size_t i = 0; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]);
+             ++i) {
+            blocks[k + i].measured = before[i].measured;
+            blocks[k + i].top = before[i].top;
+            blocks[k + i].height = before[i].height;
+        }
+    plan.markups = markups;
+    plan.text = text;
+}
+
+bool may_skip(const BlockPlan& plan, const TopBlock& b)
+{
+    using namespace blocks_impl;
+    if (!b.measured || !plan.shown)
+        return false;
+    const float r = reach(*plan.shown);
+    return b.top + b.height < plan.shown->first - r || b.top > plan.shown->second + r;
+}
+
+std::pair<rizu::LayoutId, BlockSlot::RequestLayoutState>
+BlockSlot::request_layout(const std::optional<rizu::UniqueElementId>&, rizu::Window& window, rizu::App& app)
+{
+    rizu::Style style = rizu::Style::default_style();
+    if (!m_content) {
+        style.size.height = rizu::Length(rizu::Pixels(m_height));
+        return {window.request_layout(style, {}), {}};
+    }
+    rizu::LayoutId child = m_content->request_layout(window, app);
+    return {window.request_layout(style, std::span<const rizu::LayoutId>(&child, 1)), {}};
+}
+
+BlockSlot::PrepaintState BlockSlot::prepaint(const std::optional<rizu::UniqueElementId>&,
+                                             rizu::Bounds<rizu::Pixels> bounds, RequestLayoutState&,
+                                             rizu::Window& window, rizu::App& app)
+{
+    (*m_records)[m_index].bounds = bounds;
+    if (m_content)
+        (void)m_content->prepaint(window, app);
+    return {};
+}
+
+void BlockSlot::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<rizu::Pixels>, RequestLayoutState&,
+                      PrepaintState&, rizu::Window& window, rizu::App& app)
+{
+    if (m_content)
+        m_content->paint(window, app);
+}
+
+bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
+                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app)
+{
+    const float width = bounds.size.width.value;
+    const float rem = window.rem_size().value;
+    const float line_height = window.paint_context().line_height().value;
+    const theme::Theme* theme = app.try_global<theme::Theme>();
+    const int look = theme ? static_cast<int>(theme->variant) : -1;
+    const bool relaid =
+        width != plan.width || rem != plan.rem || line_height != plan.line_height || look != plan.look;
+    if (relaid) {
+        for (TopBlock& b : plan.blocks)
+            b.measured = false;
+        plan.width = width;
+        plan.rem = rem;
+        plan.line_height = line_height;
+        plan.look = look;
+    }
+    const float origin = bounds.origin.y.value;
+    const rizu::Bounds<rizu::Pixels> mask = window.paint_context().content_mask().bounds;
+    const float shown_top = std::max(mask.origin.y.value, origin);
+    const float shown_bottom = std::min(mask.origin.y.value + mask.size.height.value, origin + bounds.size.height.value);
+    plan.shown = std::pair(shown_top - origin, std::max(shown_top, shown_bottom) - origin);
+
+    bool redraw = false;
+    for (const BlockSlotRecord& slot : slots) {
+        if (!slot.bounds || slot.first >= plan.blocks.size())
+            continue;
+        const float top = slot.bounds->origin.y.value - origin;
+        const float height = slot.bounds->size.height.value;
+        if (!slot.skipped) {
+            TopBlock& b = plan.blocks[slot.first];
+            b.top = top;
+            b.height = height;
+            b.measured = true;
+            continue;
+        }
+        // A skipped run that shows, or one whose height was taken at
+        // another width, leaves the frame wrong: draw again.
+        if (relaid || (top < plan.shown->second && top + height > plan.shown->first))
+            redraw = true;
+        if (relaid)
+            continue;
+        const float delta = top - plan.blocks[slot.first].top;
+        if (delta != 0)
+            for (std::size_t i = slot.first; i <= slot.last && i < plan.blocks.size(); ++i)
+                plan.blocks[i].top += delta;
+    }
+    return redraw;
+}
+
+std::vector<SkippedBlock> skipped_blocks(const BlockPlan& plan, const std::vector<BlockSlotRecord>& slots)
+{
+    std::vector<SkippedBlock> out;
+    for (const BlockSlotRecord& slot : slots)
+        if (slot.skipped && slot.bounds && slot.last < plan.blocks.size())
+            out.push_back({plan.blocks[slot.first].rich_start, plan.blocks[slot.last].rich_end, *slot.bounds});
+    return out;
+}
+
+} // namespace headless::rich_text

@@ -1,0 +1,131 @@
+#pragma once
+
+// The top-level blocks of a rich text and what the frames before learnt of
+// them: a block laid out once at the text's width keeps its place and height,
+// and a later frame lays out and paints only the blocks near what shows; the
+// runs of blocks around them stand in as empty boxes of their height. Private
+// to the rich-text module; main thread.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <rizu/element.hpp>
+#include <rizu/geometry.hpp>
+#include <rizu/shared_string.hpp>
+
+#include "headless/rich_text/rich_text.hpp"
+#include "headless/rich_text/rich_text_layout.hpp"
+
+namespace headless::rich_text {
+
+struct TopBlock {
+    // Its records.
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // The rich-text and source range its text covers.
+    std::size_t rich_start = 0;
+    std::size_t rich_end = 0;
+    std::size_t source_start = 0;
+    std::size_t source_end = 0;
+    // Where its text ranges end in the plan's list.
+    std::size_t ranges_end = 0;
+    // Known from a frame that laid it out at the plan's width: its top,
+    // relative to the rich text, and its height with its margins.
+    bool measured = false;
+    float top = 0;
+    float height = 0;
+
+    bool same_records(const TopBlock& other) const
+    {
+        return begin == other.begin && end == other.end && rich_start == other.rich_start &&
+               rich_end == other.rich_end && source_start == other.source_start && source_end == other.source_end;
+    }
+};
+
+struct BlockPlan {
+    std::shared_ptr<const RichTextMarkups> markups;
+    rizu::SharedString text;
+    std::vector<TopBlock> blocks;
+    // Changed in place, as the records are.
+    std::shared_ptr<std::vector<RichTextRange>> text_ranges = std::make_shared<std::vector<RichTextRange>>();
+    // Set when the owner changed the list in place: the records before it
+    // are the ones the blocks were found in.
+    std::optional<std::size_t> kept_records;
+    // What the measurements hold for: the width, the text's size and the
+    // look, whose block styles differ.
+    float width = -1;
+    float rem = 0;
+    float line_height = 0;
+    int look = -1;
+    // The rows of the rich text that showed in the last frame, relative to
+    // its top; none before its first prepaint.
+    std::optional<std::pair<float, float>> shown;
+    // Blocks built in the last frame, for tests.
+    std::size_t built = 0;
+};
+
+// Splits the records from `from` (a block boundary) at the top-level block
+// boundaries, a tag or a rule outside every other tag and span, onto
+// `blocks`, and their text ranges onto `ranges`.
+void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
+                     std::vector<RichTextRange>& ranges);
+
+// Brings the plan to a new record list, or to the list changed in place,
+// keeping what is known of the blocks that did not change (the text grew at
+// its end past them). The work follows the records that changed.
+void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
+                       const rizu::SharedString& text);
+
+// One top-level block in its frame, or a run of skipped ones.
+struct BlockSlotRecord {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool skipped = false;
+    std::optional<rizu::Bounds<rizu::Pixels>> bounds;
+};
+using BlockSlotRecords = std::shared_ptr<std::vector<BlockSlotRecord>>;
+
+// A box around one block in a column, or an empty box of a skipped run's
+// height in its place. Its bounds go to its record at prepaint.
+class BlockSlot {
+public:
+    using RequestLayoutState = std::monostate;
+    using PrepaintState = std::monostate;
+
+    BlockSlot(std::optional<rizu::AnyElement> content, float height, BlockSlotRecords records, std::size_t index)
+        : m_content(std::move(content)), m_height(height), m_records(std::move(records)), m_index(index)
+    {
+    }
+
+    std::optional<rizu::ElementId> id() const { return std::nullopt; }
+    std::pair<rizu::LayoutId, RequestLayoutState> request_layout(const std::optional<rizu::UniqueElementId>& id,
+                                                                 rizu::Window& window, rizu::App& app);
+    PrepaintState prepaint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<rizu::Pixels> bounds,
+                           RequestLayoutState& state, rizu::Window& window, rizu::App& app);
+    void paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<rizu::Pixels> bounds,
+               RequestLayoutState& state, PrepaintState& prepaint, rizu::Window& window, rizu::App& app);
+
+private:
+    std::optional<rizu::AnyElement> m_content;
+    float m_height = 0;
+    BlockSlotRecords m_records;
+    std::size_t m_index = 0;
+};
+
+// After the slots' prepaint: takes the places and heights they found, and
+// the rows that show now. Answers whether a skipped run shows (the frame
+// must be drawn again).
+bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
+                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app);
+
+// Whether block `b` may stay out of the next frame.
+bool may_skip(const BlockPlan& plan, const TopBlock& b);
+
+// The skipped runs of a frame, for caret places.
+std::vector<SkippedBlock> skipped_blocks(const BlockPlan& plan, const std::vector<BlockSlotRecord>& slots);
+
+} // namespace headless::rich_text

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include "rich_text_fixture.hpp"
+#include "theme/theme.hpp"
+
+namespace rich_text_test {
+namespace {
+
+std::string paragraphs(int count, int from = 0)
+{
+    std::string out;
+    for (int i = from; i < from + count; ++i)
+        out += "Paragraph " + std::to_string(i) + " has **some** words.\n\n";
+    return out;
+}
+
+struct Drawn {
+    float x, y, w, h;
+    bool operator==(const Drawn&) const = default;
+};
+
+std::vector<Drawn> drawn(RichFixture& f)
+{
+    std::vector<Drawn> out;
+    for (const MonochromeSprite& s : f.glyphs())
+        out.push_back({s.bounds.origin.x.value, s.bounds.origin.y.value, s.bounds.size.width.value,
+                       s.bounds.size.height.value});
+    return out;
+}
+
+// A reply far taller than its window: the first frame lays out every block
+// (nothing is known of them yet); the frames after build only the blocks near
+// what shows, and show the same picture.
+struct TallReply : ::testing::Test {
+    std::shared_ptr<int> built = std::make_shared<int>(0);
+    std::unique_ptr<RichFixture> f;
+
+    void SetUp() override
+    {
+        f = std::make_unique<RichFixture>("", 400, 300);
+        auto plain = f->kit.paragraph;
+        f->kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
+            [built = built, plain](Window& w, App& a) {
+                ++*built;
+                return (*plain)(w, a);
+            });
+        f->stream(paragraphs(300));
+    }
+
+    int frame()
+    {
+        *built = 0;
+        f->app->update([&](App& cx) { cx.notify(f->root_view); });
+        f->draw();
+        return *built;
+    }
+};
+
+TEST_F(TallReply, OffScreenBlocksAreNotLaidOutAgain)
+{
+    EXPECT_GE(*built, 300) << "nothing is known of the blocks yet";
+    const std::vector<Drawn> first = drawn(*f);
+    ASSERT_FALSE(first.empty());
+    const int later = frame();
+    EXPECT_GT(later, 5);
+    EXPECT_LT(later, 40);
+    EXPECT_EQ(drawn(*f), first);
+
+    // The reply grows: the closed blocks keep what was learnt of them.
+    f->stream(paragraphs(301));
+    EXPECT_LT(frame(), 40);
+    EXPECT_EQ(drawn(*f), first);
+
+    // Text that does not extend the last one is learnt again.
+    *built = 0;
+    f->stream("Changed first line.\n\n" + paragraphs(300, 1));
+    EXPECT_GE(*built, 300);
+    EXPECT_LT(frame(), 40);
+}
+
+// What was learnt holds for one look and text size: after a change every
+// block is laid out again once.
+TEST_F(TallReply, AnotherLookLaysEveryBlockOutAgain)
+{
+    ASSERT_LT(frame(), 40);
+    f->app->update([](App& cx) { cx.set_global(theme::Theme::create({.variant = theme::ThemeVariant::BriselUI})); });
+    int most = 0;
+    for (int i = 0; i < 3; ++i)
+        most = std::max(most, frame());
+    EXPECT_GE(most, 300);
+    EXPECT_LT(frame(), 40);
+}
+
+// Streamed as the message views do, the renderer shares the parser's list:
+// each update keeps the closed blocks' records and what was learnt of them.
+TEST_F(TallReply, AStreamThatSharesTheRecordListKeepsTheClosedBlocks)
+{
+    *built = 0;
+    f->stream_shared(paragraphs(300));
+    const std::vector<Drawn> first = drawn(*f);
+    const auto* list = f->r().rich_text_markups().get();
+    std::string text = paragraphs(300);
+    for (const char* more : {"and an open", " tail", "\n\nParagraph 300 has **some** words.\n\nand the end"}) {
+        text += more;
+        *built = 0;
+        f->stream_shared(text);
+        EXPECT_EQ(f->r().rich_text_markups().get(), list) << "the list is shared, not copied";
+        EXPECT_GT(f->parser.kept_records(), 0u);
+        EXPECT_LT(*built, 40) << more;
+        EXPECT_EQ(drawn(*f), first);
+    }
+    // Lookups and copies see the records appended in place.
+    f->select(0, 1000000);
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    EXPECT_TRUE(f->clipboard()->ends_with("and an open tail\nParagraph 300 has some words.\nand the end"))
+        << f->clipboard()->substr(f->clipboard()->size() - 80);
+    // A text that is not an extension is parsed whole, in place too.
+    *built = 0;
+    f->stream_shared("Another reply.\n\n" + paragraphs(299, 1));
+    EXPECT_EQ(f->parser.kept_records(), 0u);
+    EXPECT_GE(*built, 300);
+    f->select(0, 14);
+    f->key("ctrl-c");
+    EXPECT_EQ(f->clipboard(), "Another reply.");
+}
+
+TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
+{
+    ASSERT_LT(frame(), 40);
+    // From the second word of the first paragraph to the end of the reply,
+    // far below the window.
+    f->select(10, 100000);
+    const Scene& scene = f->scene();
+    ASSERT_FALSE(scene.paths().empty());
+    // Every row that shows is highlighted down to the window's bottom.
+    float lowest = 0;
+    for (const auto& path : scene.paths())
+        lowest = std::max(lowest, path.bounds.origin.y.value + path.bounds.size.height.value);
+    EXPECT_GT(lowest / f->window().scale_factor(), 280.0f);
+    f->key("ctrl-c");
+    const std::optional<std::string> copied = f->clipboard();
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->starts_with("0 has some words.\nParagraph 1 has")) << copied->substr(0, 60);
+    EXPECT_TRUE(copied->ends_with("Paragraph 299 has some words.")) << copied->substr(copied->size() - 60);
+
+    // A drag from a glyph to below the window reaches past what shows.
+    const auto from = f->glyph_center(0);
+    f->press(from.x.value - 3, from.y.value);
+    f->move(from.x.value, 340, MouseButton::left());
+    f->release(from.x.value, 340);
+    const auto selected = f->selection();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->first, 0u);
+    // Each paragraph is one line: the copy reaches the last one that shows.
+    std::size_t lines = 0;
+    float bottom = -1e9f;
+    for (const MonochromeSprite& g : f->glyphs())
+        if (g.bounds.origin.y.value >= bottom) {
+            ++lines;
+            bottom = g.bounds.origin.y.value + g.bounds.size.height.value;
+        }
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    EXPECT_NE(f->clipboard()->find("Paragraph " + std::to_string(lines - 1) + " has"), std::string::npos)
+        << lines << " lines: " << *f->clipboard();
+}
+
+} // namespace
+} // namespace rich_text_test
+
+namespace rich_text_test {
+namespace {
+
+// "w00000 w00001 …": one line of about `bytes`, no line feed.
+std::string numbered_words(std::size_t bytes)
+{
+    std::string out;
+    char word[16];
+    for (int i = 0; out.size() < bytes; ++i) {
+        std::snprintf(word, sizeof word, "w%05d ", i % 100000);
+        out += word;
+    }
+    out.pop_back();
+    return out;
+}
+
+// A reply that is one very long line shows, selects and copies as it is,
+// and keeps doing so while it grows.
+TEST(LongLine, AMegabyteLineShowsSelectsAndCopiesWhole)
+{
+    const std::string line = numbered_words(1 << 20);
+    RichFixture f("", 1200, 2400);
+    f.stream_shared(line);
+    const std::vector<MonochromeSprite> glyphs = f.glyphs();
+    ASSERT_GT(glyphs.size(), 1000u);
+    f.select(0, line.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line);
+
+    // Past the first stretch of the line: a double click on the first word
+    // of a later part selects that word.
+    const std::size_t space = line.find(' ', 8192);
+    ASSERT_NE(space, std::string::npos);
+    const std::size_t shown_before =
+        static_cast<std::size_t>(std::count_if(line.begin(), line.begin() + space, [](char c) { return c != ' '; }));
+    ASSERT_LT(shown_before, glyphs.size());
+    const auto p = f.glyph_center(shown_before);
+    f.click(p.x.value, p.y.value, 2);
+    EXPECT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(space + 1, space + 7)));
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line.substr(space + 1, 6));
+
+    std::string longer = line;
+    for (int i = 0; i < 3; ++i) {
+        longer += " and more";
+        f.stream_shared(longer);
+    }
+    f.select(0, longer.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), longer);
+}
+
+} // namespace
+} // namespace rich_text_test

@@ -1,0 +1,88 @@
+// The real program under Xvfb with a reply of hundreds of paragraphs: the
+// frames lay out only the blocks near what shows, so the reply must show
+// whole wherever the list is scrolled to, after small steps and big jumps.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "program_fixture.hpp"
+#include "program_scenes.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace program_test;
+
+// Places in the 900 × 576 window.
+constexpr int long_first_row_x = 80, long_first_row_y = 120;
+constexpr int long_composer_x = 380, long_composer_y = 498;
+
+class ProgramLongReply : public AppWindow {
+protected:
+    fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
+
+    // Every band of the reply's area shows text: no block is left out where
+    // the list shows it.
+    static bool bands_show_text(const Geometry& g)
+    {
+        for (int band = 0; band < 6; ++band)
+            if (!region_has_other(g.x + 260, g.y + 70 + band * 55, g.width - 300, 55, theme_background(false)))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(ProgramLongReply, ALongReplyShowsWholeWhereverTheListIsScrolled)
+{
+    store_key(m_server, openai_scene(), "sk-long-" + std::to_string(getpid()));
+    write_config(config_file(), m_server);
+    m_server.answer_get("/ollama/api/tags", R"({"models":[]})");
+    const auto id = seed_conversation(data_dir(), "Long", {&openai_scene()});
+    std::vector<std::string> words;
+    for (int chunk = 0; chunk < 30; ++chunk) {
+        std::string piece;
+        for (int i = 0; i < 10; ++i)
+            piece += fmt::format("Paragraph {} of a long reply, with a few words more.\n\n", chunk * 10 + i);
+        words.push_back(std::move(piece));
+    }
+    m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), words)});
+
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
+    sleep_for(1s);
+    click(g, long_first_row_x, long_first_row_y, 1, 1s);
+    click(g, long_composer_x, long_composer_y);
+    type_text("Write at length");
+    key("Return");
+    const std::string reply = joined_words(words, words.size());
+    ASSERT_TRUE(eventually([&] {
+        auto stored = stored_messages(data_dir(), id);
+        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
+    }, 60s)) << program->output();
+    settle_screen();
+    EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
+    screenshot("long_reply_end.png");
+
+    // Small steps up, then a jump of thousands of pixels at once.
+    move_to(g, 560, 250);
+    run_command({"xdotool", "click", "--repeat", "12", "--delay", "30", "4"});
+    settle_screen();
+    EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
+    screenshot("long_reply_stepped_up.png");
+    run_command({"xdotool", "click", "--repeat", "60", "--delay", "1", "4"});
+    settle_screen();
+    EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
+    screenshot("long_reply_jumped_up.png");
+    EXPECT_FALSE(program->wait_exit(0ms).has_value()) << program->output();
+    send_close(find_windows()[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
+} // namespace
+} // namespace vovud_ai_chat
