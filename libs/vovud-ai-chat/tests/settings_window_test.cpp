@@ -177,6 +177,33 @@ TEST_F(SettingsWindowTest, EveryTabDrawsInBothLooks)
     }
 }
 
+// In the Darudi RO look the General tab has five selects, one under the
+// other; they line up as one column of equal triggers whatever their labels.
+TEST_F(SettingsWindowTest, TheGeneralSelectsShareOneWidthAndLeftEdge)
+{
+    m_app->update([&](rizu::App& app) { app.global_mut<theme::Theme>().variant = theme::ThemeVariant::BriselUI; });
+    open();
+    const auto id = handle()->id;
+    // Tall enough to show every row without scrolling.
+    window()->simulate_resize({rizu::px(800), rizu::px(900)}, 1.0f);
+    window()->simulate_request_frame();
+    const auto quads = m_app->update([&](rizu::App& app) { return app.window(id)->rendered_frame().scene.quads(); });
+    // The soft triggers' faces in the content pane, right of the 250 px
+    // sidebar: as tall as a control.
+    std::vector<rizu::ScaledBounds> triggers;
+    for (const auto& q : quads)
+        if (q.bounds.origin.x.value > 250 && q.bounds.size.height.value >= 24 && q.bounds.size.height.value <= 40 &&
+            q.bounds.size.width.value >= 60 && q.bounds.size.width.value <= 400)
+            triggers.push_back(q.bounds);
+    ASSERT_EQ(triggers.size(), 6u) << "appearance, family, two colour themes, two code themes";
+    for (const auto& t : triggers) {
+        EXPECT_EQ(t.size.width.value, 240.0f);
+        EXPECT_EQ(t.origin.x.value, triggers.front().origin.x.value);
+    }
+    for (std::size_t i = 1; i < triggers.size(); ++i)
+        EXPECT_GT(triggers[i].origin.y.value, triggers[i - 1].origin.y.value) << "one under the other";
+}
+
 // A failure toast of the Prompts tab shows at the window's top right, above
 // the section.
 TEST_F(SettingsWindowTest, ToastsShowAtTheTopRightOfTheSettingsWindow)
