@@ -113,13 +113,14 @@ struct Ops {
             if (!frame.list_styles)
                 frame.list_styles.emplace();
             // Applied last, over the look's padding, which the minimum includes.
-            frame.list_styles->insert(frame.list_styles->begin(), [widest, rem = window.rem_size()](rizu::StyleRefinement s) {
+            auto at_least_widest = [widest, rem = window.rem_size()](rizu::StyleRefinement s) {
                 auto side = [&](const std::optional<rizu::DefiniteLength>& p) {
                     return p && !p->is_fraction() ? p->absolute().to_pixels(rem).value : 0.0f;
                 };
                 s.min_size.width = rizu::Length(rizu::Pixels(widest + side(s.padding.left) + side(s.padding.right)));
                 return s;
-            });
+            };
+            frame.list_styles->insert(frame.list_styles->begin(), std::move(at_least_widest));
         }
 
         SectionedScrollArea box;
