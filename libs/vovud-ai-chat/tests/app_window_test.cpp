@@ -361,5 +361,39 @@ TEST_F(AppWindow, WithoutADisplayItFailsToLaunch)
     }
 }
 
+// A display that refuses clients for a moment when the program starts (an X
+// server slow to answer under load) is waited for, not given up on. The
+// server's only socket is moved aside until the first attempt failed.
+TEST_F(AppWindow, ADisplayThatAnswersAMomentLateIsWaitedFor)
+{
+    int number = 400 + getpid() % 500;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    const std::string display = ":" + std::to_string(number);
+    const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const fs::path aside = socket.string() + "-aside";
+    // Spawned by path, not looked up.
+    const std::string xvfb = command_output({"sh", "-c", "command -v Xvfb"}).value_or("");
+    ASSERT_FALSE(xvfb.empty());
+    rizu_test::ChildProcess server(
+        {xvfb.substr(0, xvfb.find('\n')), display, "-nolisten", "tcp", "-nolisten", "local", "-screen", "0", "1280x1024x24"}, {});
+    ASSERT_TRUE(eventually([&] { return fs::exists(socket); }, exit_limit));
+    fs::rename(socket, aside);
+
+    auto program = start({"DISPLAY=" + display});
+    const bool refused = program->wait_for_output("opening the display, attempt 1", exit_limit);
+    fs::rename(aside, socket);
+    ASSERT_TRUE(refused) << program->output();
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto found = command_output({"env", "DISPLAY=" + display, "xdotool", "search", "--onlyvisible", "--name",
+                                               "^Vovud AI Chat$"});
+            return found && !found->empty();
+        },
+        window_limit))
+        << program->output();
+    EXPECT_EQ(program->output().find("Failed to launch"), std::string::npos) << program->output();
+}
+
 } // namespace
 } // namespace vovud_ai_chat

@@ -221,6 +221,30 @@ TEST_F(ChatWindowTest, TheContentTabPicksTheScreen)
     EXPECT_FALSE(bounds("NewConversationScreen"));
 }
 
+// Starting a conversation hands the card over to the conversation screen,
+// whose entrance begins where the new-conversation screen's card stood.
+TEST_F(ChatWindowTest, TheComposerCardStaysInPlaceWhenTheConversationTakesOver)
+{
+    for (const std::uint64_t rows : {1u, 4u}) {
+        m_app->update([&](App& app) {
+            m_ws->update(app, [&](AIChatWindowState& s, auto& cx) {
+                s.message_row_count = rows;
+                cx.notify();
+            });
+        });
+        set_tab(xmodels::AIChatContentTab::new_conversation);
+        const auto before = bounds("ComposerCard");
+        ASSERT_TRUE(before);
+        set_tab(xmodels::AIChatContentTab::conversation);
+        const auto after = bounds("ComposerCard");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->origin.y.value, before->origin.y.value) << rows << " rows";
+        EXPECT_EQ(after->origin.x.value, before->origin.x.value) << rows << " rows";
+        EXPECT_EQ(after->size.width.value, before->size.width.value) << rows << " rows";
+        EXPECT_EQ(after->size.height.value, before->size.height.value) << rows << " rows";
+    }
+}
+
 TEST_F(ChatWindowTest, TheConversationKeepsRoomForTheComposerAndShowsTheTemporaryBanner)
 {
     set_tab(xmodels::AIChatContentTab::conversation);

@@ -36,6 +36,9 @@ constexpr Spot message_text{480, 324};
 constexpr Spot model_select{458, 364};
 constexpr Spot first_model{458, 256};
 constexpr Spot add_files{421, 283};
+constexpr Spot quick_prompt{661, 353};
+// The left edge of the quick-prompt menu, which opens above its button.
+constexpr int quick_menu_left = 548;
 // Toasts stack in the top-right corner below the 48 px title bar, 56 px apart.
 constexpr int title_bar = 48;
 
@@ -230,6 +233,29 @@ TEST_F(ComposerProgram, APipeAndAFileOverTheLimitAreRefusedAndTheWindowGoesOn)
     // Still answering: the window closes and the program ends.
     send_close(find_windows()[0]);
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
+// The menu of the first start's prompts opens pushed left of its button by
+// its longest names; the names that stay after a letter is typed are shorter,
+// and the menu keeps its place.
+TEST_F(ComposerProgram, TheQuickPromptMenuKeepsItsPlaceWhenFiltered)
+{
+    std::unique_ptr<ChildProcess> program;
+    const Geometry g = open_new_conversation(program);
+    ASSERT_GT(g.width, 0) << program->output();
+    settle_screen();
+    // A strip over the menu's left edge, left of its texts and caret.
+    auto left_edge = [&] { return picture(g.x + quick_menu_left - 8, g.y + 80, 16, 240); };
+    const std::string closed = left_edge();
+    click(g, quick_prompt.x, quick_prompt.y);
+    settle_screen();
+    screenshot("quick_prompt_open.png");
+    const std::string opened = left_edge();
+    ASSERT_NE(opened, closed) << "the menu's edge is where the screenshots show it";
+    type_text("T");
+    settle_screen();
+    screenshot("quick_prompt_filtered.png");
+    EXPECT_EQ(left_edge(), opened);
 }
 
 } // namespace

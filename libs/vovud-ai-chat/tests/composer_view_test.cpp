@@ -212,10 +212,11 @@ protected:
 TEST_F(ComposerView, NewConversationCardIsCentredAndTheHeadingStaysAboveItAsTheTextGrows)
 {
     open_screen(Screen::NewConversation);
-    // (576 - 48 - 156) / 2 = 186 below the composer layer's 12 px padding;
-    // the card fills the 156 px box inside its 8 px padding.
+    // (576 - 48 - 156) / 2 = 186 from the screen's top, where the open
+    // conversation's composer starts its entrance; the card fills the 156 px
+    // box inside its 8 px padding.
     auto placement = bounds("ComposerPlacement");
-    EXPECT_EQ(placement.origin.y.value, 12 + 186);
+    EXPECT_EQ(placement.origin.y.value, 186);
     EXPECT_EQ(placement.size.height.value, 156);
     EXPECT_EQ(placement.size.width.value, 512);
     EXPECT_EQ(placement.origin.x.value + placement.size.width.value / 2, 450);
@@ -229,7 +230,7 @@ TEST_F(ComposerView, NewConversationCardIsCentredAndTheHeadingStaysAboveItAsTheT
     draw();
     placement = bounds("ComposerPlacement");
     EXPECT_EQ(placement.size.height.value, 260);
-    EXPECT_EQ(placement.origin.y.value, 12 + (576 - 48 - 260) / 2);
+    EXPECT_EQ(placement.origin.y.value, (576 - 48 - 260) / 2);
     card = bounds("ComposerCard");
     // The heading moves up with the card, keeping its distance.
     EXPECT_NEAR(card.origin.y.value - bounds("NewConversationHeading").origin.y.value, gap_one_row, 1);

@@ -37,6 +37,8 @@ protected:
     // The Prompts tab's "New prompt" button, and its drawer's fields and Create.
     static constexpr Spot new_prompt_button{297, 122}, drawer_name_field{580, 136}, drawer_content_field{580, 281},
         drawer_create_button{739, 402};
+    // The trash icon of the Prompts grid's first row.
+    static constexpr Spot first_row_delete{713, 195}, delete_dialog_cancel{460, 288};
     // The title bar's Settings button and light/dark toggle, from the chat
     // window's top-right corner.
     static constexpr Spot settings_button_from_top_right{141, 24}, toggle_from_top_right{189, 24};
@@ -129,6 +131,16 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         screenshot("settings_prompt_created.png");
         EXPECT_TRUE(eventually([&] { return stored_prompt("it's mine") == "Say \"hi\"; DROP TABLE prompts;--"; }))
             << stored_prompt("it's mine").value_or("(none)");
+        // The first row's delete asks first; Cancel keeps the prompt.
+        const std::string page = picture(g.x, g.y, g.width, g.height);
+        click_at(g, first_row_delete);
+        settle_screen();
+        screenshot("settings_delete_dialog.png");
+        EXPECT_NE(picture(g.x, g.y, g.width, g.height), page) << "the dialog shows";
+        click_at(g, delete_dialog_cancel);
+        settle_screen();
+        EXPECT_EQ(picture(g.x, g.y, g.width, g.height), page) << "the dialog is gone";
+        EXPECT_TRUE(stored_prompt("it's mine"));
 
         click_at(g, general_tab);
         click_at(g, appearance_trigger);

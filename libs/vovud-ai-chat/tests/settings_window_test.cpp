@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "headless/xinit.hpp"
 #include "settings_fixture.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
+#include "vovud-ai-chat/xdb/prompt.hpp"
 #include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
+#include "vovud-ui/xinit.hpp"
 
 namespace vovud_ai_chat::testing {
 namespace {
@@ -175,6 +178,97 @@ TEST_F(SettingsWindowTest, EveryTabDrawsInBothLooks)
             EXPECT_GT(window()->completed_frames, before);
         }
     }
+}
+
+// In the Darudi RO look the General tab has five selects, one under the
+// other; they line up as one column of equal triggers whatever their labels.
+TEST_F(SettingsWindowTest, TheGeneralSelectsShareOneWidthAndLeftEdge)
+{
+    m_app->update([&](rizu::App& app) { app.global_mut<theme::Theme>().variant = theme::ThemeVariant::BriselUI; });
+    open();
+    const auto id = handle()->id;
+    // Tall enough to show every row without scrolling.
+    window()->simulate_resize({rizu::px(800), rizu::px(900)}, 1.0f);
+    window()->simulate_request_frame();
+    const auto quads = m_app->update([&](rizu::App& app) { return app.window(id)->rendered_frame().scene.quads(); });
+    // The soft triggers' faces in the content pane, right of the 250 px
+    // sidebar: as tall as a control.
+    std::vector<rizu::ScaledBounds> triggers;
+    for (const auto& q : quads)
+        if (q.bounds.origin.x.value > 250 && q.bounds.size.height.value >= 24 && q.bounds.size.height.value <= 40 &&
+            q.bounds.size.width.value >= 60 && q.bounds.size.width.value <= 400)
+            triggers.push_back(q.bounds);
+    ASSERT_EQ(triggers.size(), 6u) << "appearance, family, two colour themes, two code themes";
+    for (const auto& t : triggers) {
+        EXPECT_EQ(t.size.width.value, 240.0f);
+        EXPECT_EQ(t.origin.x.value, triggers.front().origin.x.value);
+    }
+    for (std::size_t i = 1; i < triggers.size(); ++i)
+        EXPECT_GT(triggers[i].origin.y.value, triggers[i - 1].origin.y.value) << "one under the other";
+}
+
+// The Prompts tab's delete confirmation is a proper dialog: wide enough for
+// its title and question, its buttons inside it.
+TEST_F(SettingsWindowTest, TheDeletePromptDialogHoldsItsTextsAndButtons)
+{
+    const auto prompts = with([](rizu::App&, const AppState& s) { return s.prompts; });
+    m_app->update([&](rizu::App& app) {
+        // The overlays the dialog opens in.
+        headless::install_component_globals(app);
+        vovud_ui::init(app);
+        prompts.clear(app);
+        prompts.push(app, xdb::prompt::Prompt{.id = 7, .name = rizu::SharedString("Old"), .content = rizu::SharedString("x")});
+        prompts.notify(app);
+    });
+    open();
+    const auto parts = view();
+    const auto id = handle()->id;
+    m_app->update([&](rizu::App& app) { set_tab(app, parts.state.read(app).tab, SettingsContentTab::Prompts); });
+    m_platform->test_dispatcher()->run_until_parked();
+    window()->simulate_request_frame();
+    auto frame_bounds = [&](const std::string& selector) {
+        return m_app->update([&](rizu::App& app) -> std::optional<rizu::Bounds<rizu::Pixels>> {
+            const auto& all = app.window(id)->rendered_frame().debug_bounds;
+            auto it = all.find(selector);
+            return it == all.end() ? std::nullopt : std::optional(it->second);
+        });
+    };
+    const auto trash = frame_bounds("DeletePrompt-7");
+    ASSERT_TRUE(trash);
+    const rizu::Point<rizu::Pixels> at{rizu::px(trash->origin.x.value + trash->size.width.value / 2),
+                                       rizu::px(trash->origin.y.value + trash->size.height.value / 2)};
+    window()->simulate_input(rizu::MouseMoveEvent{at, std::nullopt, {}});
+    window()->simulate_input(rizu::MouseDownEvent{rizu::MouseButton::left(), at, {}, 1});
+    window()->simulate_input(rizu::MouseUpEvent{rizu::MouseButton::left(), at, {}, 1});
+    m_platform->test_dispatcher()->advance_clock(500ms);
+    m_platform->test_dispatcher()->run_until_parked();
+    window()->simulate_request_frame();
+
+    const auto dialog = frame_bounds("DeletePromptDialog");
+    ASSERT_TRUE(dialog) << "the dialog opened";
+    EXPECT_GE(dialog->size.width.value, 300.0f) << "not a strip";
+    const float left = dialog->origin.x.value, right = left + dialog->size.width.value;
+    const float top = dialog->origin.y.value, bottom = top + dialog->size.height.value;
+    // Each part inside the dialog; the texts on a line or two, not a letter
+    // per line, and the buttons side by side on one row below them.
+    std::optional<rizu::Bounds<rizu::Pixels>> parts_bounds[4];
+    const char* names[] = {"DeletePromptTitle", "DeletePromptQuestion", "DeletePromptCancel", "DeletePromptConfirm"};
+    for (int i = 0; i < 4; ++i) {
+        parts_bounds[i] = frame_bounds(names[i]);
+        ASSERT_TRUE(parts_bounds[i]) << names[i];
+        const auto& b = *parts_bounds[i];
+        EXPECT_GE(b.origin.x.value, left) << names[i];
+        EXPECT_LE(b.origin.x.value + b.size.width.value, right) << names[i];
+        EXPECT_GE(b.origin.y.value, top) << names[i];
+        EXPECT_LE(b.origin.y.value + b.size.height.value, bottom) << names[i];
+        EXPECT_GT(b.size.width.value, 40.0f) << names[i];
+    }
+    EXPECT_LT(parts_bounds[0]->size.height.value, 60.0f) << "the title on one line";
+    EXPECT_LT(parts_bounds[1]->size.height.value, 80.0f) << "the question on a line or two";
+    EXPECT_EQ(parts_bounds[2]->origin.y.value, parts_bounds[3]->origin.y.value);
+    EXPECT_LT(parts_bounds[2]->origin.x.value, parts_bounds[3]->origin.x.value) << "Cancel, then Delete";
+    EXPECT_GE(parts_bounds[2]->origin.y.value,
+              parts_bounds[1]->origin.y.value + parts_bounds[1]->size.height.value);
 }
 
 // A failure toast of the Prompts tab shows at the window's top right, above

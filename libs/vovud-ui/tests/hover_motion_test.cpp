@@ -92,6 +92,36 @@ TEST(KitSendButton, TheArrowSpringsToAQuarterTallerFromItsBottomEdge)
     EXPECT_EQ(probe->clicks, 1) << "the caller's click listener stays";
 }
 
+// The composer slides its button into place when a conversation opens: the
+// arrow moves with the button from the first frame of each move, never
+// trailing behind it out of its round clip.
+TEST(KitSendButton, TheArrowRidesAlongWhenTheButtonMoves)
+{
+    auto top_pad = std::make_shared<float>(20);
+    KitWindow w([top_pad](Window& window, App& app) {
+        Div root;
+        root.style().display = Display::Flex;
+        root.style().align_items = AlignItems::Start;
+        kit_common::set_padding(root.style(), 20);
+        root.style().padding.top = DefiniteLength(Pixels(*top_pad));
+        vovud_ui::child_button(root, vovud_ui::send_button_hover_motion(vovud_ui::Button(), window, app));
+        return root.into_any_element();
+    });
+    w.app->update([](App& cx) { serve_kit_icons(cx); });
+    w.draw();
+    for (const float pad : {150.0f, 60.0f, 300.0f}) {
+        *top_pad = pad;
+        for (int frame = 0; frame < 3; ++frame) {
+            w.advance(std::chrono::milliseconds(16));
+            auto pose = arrow_pose(w);
+            ASSERT_TRUE(pose);
+            EXPECT_TRUE(w.quad_at(20, pad, 32, 32)) << "the button is at its new place";
+            // 16 px arrow in the middle of the 32 px button: its bottom 24 px down.
+            EXPECT_NEAR(pose->bottom, pad + 24, 0.01f) << "padding " << pad << ", frame " << frame;
+            EXPECT_FLOAT_EQ(pose->scale_y, 1.0f);
+        }
+    }
+}
 
 // The composer's row: the button beside a field that takes all the width. The
 // arrow keeps its 16 px, sits in the button's middle and is clipped to the

@@ -28,9 +28,9 @@ AnyElement text_label(const char* text) { return Div().child(SharedString(text))
 // A 100 × 30 trigger at (20, 20) whose press opens what `make` builds; the
 // list opens below the trigger.
 template <typename T>
-KitWindow::Build list_window(std::function<Entity<T>(App&)> make)
+KitWindow::Build list_window(std::function<Entity<T>(App&)> make, float trigger_left = 20)
 {
-    return [make](Window&, App&) {
+    return [make, trigger_left](Window&, App&) {
         auto content = std::make_shared<typename headless::PopperRoot<T>::ContentBuilder>(
             [make](Window&, App& a) -> std::optional<Entity<T>> { return make(a); });
         Div trigger;
@@ -41,7 +41,7 @@ KitWindow::Build list_window(std::function<Entity<T>(App&)> make)
         below.component_corner = headless::Corner::BottomLeft;
         Div root;
         root.style().padding = {DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)), DefiniteLength(Pixels(20)),
-                                DefiniteLength(Pixels(20))};
+                                DefiniteLength(Pixels(trigger_left))};
         root.child(headless::PopperRoot<T>(ElementId("root"), std::move(trigger).into_any_element(), content)
                        .anchor(below)
                        .into_any_element());
@@ -363,6 +363,58 @@ TEST(KitLists, SearchMenuCallsItsOwnerOnceOpenedAndOnEveryEdit)
     key(w, "down");
     key(w, "escape");
     EXPECT_EQ(w.overlay_count(), 0u);
+}
+
+// A search menu opened near the window's right edge is pushed left to fit
+// its widest row; typing that leaves only narrow rows keeps its width, so it
+// stays where it opened instead of jumping sideways.
+TEST(KitLists, ASearchMenuKeepsItsPlaceWhileTheSearchNarrowsItsRows)
+{
+    KitWindow w(list_window<vovud_ui::SearchMenuContent>(
+        [](App& app) {
+            auto made = vovud_ui::SearchMenuContent::create(app);
+            app.read(made).query_callback(std::make_shared<std::function<void(
+                                              const std::optional<SharedString>&, vovud_ui::SearchMenuContent&, App&)>>(
+                [](const std::optional<SharedString>& query, vovud_ui::SearchMenuContent& menu, App& app) {
+                    menu.state()->items.clear();
+                    menu.state()->focused_ix.reset();
+                    const bool all = !query || query->view().empty();
+                    for (const char* name : {"Short", "A far longer prompt name than the rest", "Tiny"}) {
+                        if (!all && std::string_view(name).size() > 5)
+                            continue;
+                        menu.menu().read(app).item(vovud_ui::MenuItem().label(
+                            [name](const headless::MenuItem&, Window&, App&) { return text_label(name); }));
+                    }
+                }));
+            return made;
+        },
+        480));
+    w.app->update([](App& cx) { cx.bind_keys(headless::default_key_bindings()); });
+    auto panel = [&] {
+        std::optional<Quad> widest;
+        for (const Quad& q : w.quads_of(Hsla::white()))
+            if (height(q.bounds) > 60 && (!widest || width(q.bounds) > width(widest->bounds)))
+                widest = q;
+        return widest;
+    };
+    w.click(530, 35);
+    w.draw();
+    ASSERT_EQ(w.overlay_count(), 1u);
+    const auto opened = panel();
+    ASSERT_TRUE(opened);
+    ASSERT_LT(left(opened->bounds), 480.0f) << "pushed left of the trigger by its long row";
+    EXPECT_LE(left(opened->bounds) + width(opened->bounds), 600.0f);
+
+    ASSERT_TRUE(w.type("s"));
+    w.draw();
+    const auto filtered = panel();
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(left(filtered->bounds), left(opened->bounds));
+    EXPECT_EQ(width(filtered->bounds), width(opened->bounds));
+    key(w, "backspace");
+    const auto cleared = panel();
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(left(cleared->bounds), left(opened->bounds));
 }
 
 // A 150-pixel trigger with a label far wider than itself.

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include <rizu/action.hpp>
@@ -45,6 +50,34 @@ std::uint32_t window_id_of(const SDL_Event& event)
     }
 }
 
+constexpr int video_init_attempts = 8;
+
+bool named_in_environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SDL with a video driver that shows windows, or why there is none. With no
+// display SDL falls back to drivers that show nothing, and the program would
+// run on unseen; only an explicit choice (tests) gets them.
+std::optional<std::string> init_video()
+{
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::string failure = fmt::format("SDL_Init: {}", SDL_GetError());
+        SDL_Quit();
+        return failure;
+    }
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!asked || *asked == '\0') && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        SDL_Quit();
+        return std::string("no video driver could open a display; is DISPLAY set?");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
@@ -58,17 +91,21 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Before SDL touches Xlib: the clipboard's connection lives on a thread.
     X11Clipboard::prepare_process();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return xstd::err(xstd::Error(fmt::format("SDL_Init: {}", SDL_GetError())).context("Initialising SDL"));
-    // With no display SDL falls back to drivers that show nothing, and the
-    // program would run on unseen. Only an explicit choice (tests) gets them.
-    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if ((!asked || *asked == '\0') && driver &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        SDL_Quit();
-        return xstd::err(xstd::Error("no video driver could open a display; is DISPLAY set?")
-                             .context("Initialising SDL"));
+    // An X server under heavy load can refuse a connection for a moment (its
+    // queue of waiting clients full); a named display gets a few short
+    // retries before the launch fails. With none named there is nothing to
+    // wait for.
+    const bool display_named = named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY");
+    std::chrono::milliseconds pause{50};
+    for (int attempt = 1;; ++attempt) {
+        std::optional<std::string> failure = init_video();
+        if (!failure)
+            break;
+        if (!display_named || attempt == video_init_attempts)
+            return xstd::err(xstd::Error(std::move(*failure)).context("Initialising SDL"));
+        XLOG_WARN(linux_platform_log, "opening the display, attempt {}: {}", attempt, *failure);
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(500));
     }
     const Uint32 wake = SDL_RegisterEvents(4);
     if (wake == static_cast<Uint32>(-1)) {

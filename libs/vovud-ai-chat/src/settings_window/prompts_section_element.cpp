@@ -186,17 +186,26 @@ std::optional<Entity<vovud_ui::DialogContent>> open_delete_dialog(std::int64_t k
                                            confirm_delete_prompt(app, key, prompts, toaster).detach();
                                        });
                 return settings_text_font(rizu::div())
+                    .debug_selector("DeletePromptDialog")
                     .flex()
                     .flex_col()
-                    .child(vovud_ui::dialog_top_section(rizu::div(), app).child(text_of(Texts::delete_title)))
-                    .child(vovud_ui::dialog_section(rizu::div(), app).child(text_of(Texts::delete_question)))
+                    .child(vovud_ui::dialog_top_section(rizu::div(), app)
+                               .debug_selector("DeletePromptTitle")
+                               .child(text_of(Texts::delete_title)))
+                    .child(vovud_ui::dialog_section(rizu::div(), app)
+                               .debug_selector("DeletePromptQuestion")
+                               .child(text_of(Texts::delete_question)))
                     .child(rizu::div()
                                .flex()
                                .flex_row()
                                .justify_end()
                                .gap(rizu::DefiniteLength(px(theme::Theme::global(app).space[1])))
-                               .child(cancel_button(state).into_any_element())
-                               .child(std::move(remove).into_any_element()))
+                               .child(rizu::div()
+                                          .debug_selector("DeletePromptCancel")
+                                          .child(cancel_button(state).into_any_element()))
+                               .child(rizu::div()
+                                          .debug_selector("DeletePromptConfirm")
+                                          .child(std::move(remove).into_any_element())))
                     .into_any_element();
             });
     });
@@ -241,7 +250,9 @@ rizu::AnyElement actions_cell(rizu::Div cell, std::int64_t key, const PromptList
         .items_center()
         .gap(rizu::DefiniteLength(px(4)))
         .child(std::move(edit_root).into_any_element())
-        .child(std::move(delete_root).into_any_element())
+        .child(rizu::div()
+                   .debug_selector("DeletePrompt-" + std::to_string(key))
+                   .child(std::move(delete_root).into_any_element()))
         .into_any_element();
 }
 

@@ -253,7 +253,9 @@ rizu::AnyElement MotionRenderer::render(rizu::Window&, rizu::Context<MotionRende
     child.style().rotation = rizu::Radians(rotate);
 
     rizu::Bounded probe;
-    probe.on_prepaint([renderer = cx.entity(), declared, animation = p.animation.value_or(MotionAnimation{})](
+    const MotionAnimation animation = p.animation.value_or(MotionAnimation{});
+    const MotionAnimation layout_animation = p.animate_layout ? animation : MotionAnimation{};
+    probe.on_prepaint([renderer = cx.entity(), declared, animation, layout_animation](
                           rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app) {
         XLOG_DEBUG(renderer_target, "bounds={}", bounds);
         if (bounds.size.width.value == 0 || bounds.size.height.value == 0)
@@ -263,10 +265,10 @@ rizu::AnyElement MotionRenderer::render(rizu::Window&, rizu::Context<MotionRende
             if (!r.transform) {
                 r.transform = app.new_entity<MotionTransform>([&] {
                     MotionTransform made;
-                    made.bounds_x = MotionValue::at_rest(bounds.origin.x.value, animation);
-                    made.bounds_y = MotionValue::at_rest(bounds.origin.y.value, animation);
-                    made.bounds_width = MotionValue::at_rest(bounds.size.width.value, animation);
-                    made.bounds_height = MotionValue::at_rest(bounds.size.height.value, animation);
+                    made.bounds_x = MotionValue::at_rest(bounds.origin.x.value, layout_animation);
+                    made.bounds_y = MotionValue::at_rest(bounds.origin.y.value, layout_animation);
+                    made.bounds_width = MotionValue::at_rest(bounds.size.width.value, layout_animation);
+                    made.bounds_height = MotionValue::at_rest(bounds.size.height.value, layout_animation);
                     made.translate_x = MotionValue::at_rest(0, animation);
                     made.translate_y = MotionValue::at_rest(0, animation);
                     made.scale_width = MotionValue::at_rest(1, animation);

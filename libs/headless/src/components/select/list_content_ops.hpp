@@ -6,6 +6,7 @@
 // custom rows and separators). `Kind` names a content's log targets, key
 // context and actions; the item rows stay each content's own.
 
+#include <algorithm>
 #include <utility>
 
 #include <xlog/log.hpp>
@@ -108,6 +109,19 @@ struct Ops {
         State frame = *self.m_state;
         if (self.m_look)
             self.m_look(frame, cx.app);
+        if (const float widest = self.m_state->widest_row; widest > 0) {
+            if (!frame.list_styles)
+                frame.list_styles.emplace();
+            // Applied last, over the look's padding, which the minimum includes.
+            auto at_least_widest = [widest, rem = window.rem_size()](rizu::StyleRefinement s) {
+                auto side = [&](const std::optional<rizu::DefiniteLength>& p) {
+                    return p && !p->is_fraction() ? p->absolute().to_pixels(rem).value : 0.0f;
+                };
+                s.min_size.width = rizu::Length(rizu::Pixels(widest + side(s.padding.left) + side(s.padding.right)));
+                return s;
+            };
+            frame.list_styles->insert(frame.list_styles->begin(), std::move(at_least_widest));
+        }
 
         SectionedScrollArea box;
         box.style().refine_opt(rizu::fold_style_fns(frame.content_styles));
@@ -156,6 +170,8 @@ struct Ops {
         rizu::Div::ChildrenPrepainted reveal = [state = self.m_state, scroll = frame.scroll_handle](
                                                    const std::vector<rizu::Bounds<rizu::Pixels>>& bounds,
                                                    rizu::Window& w, rizu::App&) {
+            for (const rizu::Bounds<rizu::Pixels>& row : bounds)
+                state->widest_row = std::max(state->widest_row, row.size.width.value);
             const std::optional<std::size_t> ix = std::exchange(state->reveal_ix, std::nullopt);
             if (ix && *ix < bounds.size())
                 scroll_row_into_view(scroll, bounds[*ix], w);

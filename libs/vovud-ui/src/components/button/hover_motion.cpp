@@ -29,6 +29,9 @@ rizu::AnyElement arrow(bool hovered)
     headless::Motion motion(motion_id());
     motion.child = std::move(arrow);
     motion.animation = headless::MotionAnimation::spring(100.0f, 10.0f, 1.0f, 0.01f, 0.01f);
+    // The button moves with its composer (the entrance slide, a resize); a
+    // sprung arrow would lag behind it, out of the button's round clip.
+    motion.animate_layout = false;
     return std::move(motion).into_any_element();
 }
 

@@ -56,6 +56,9 @@ struct MenuContentState {
     // A row to bring into view at the next frame: the keyboard's highlight.
     std::optional<std::size_t> reveal_ix;
     bool shown = false;
+    // The widest the rows have been since the list opened: rows narrowed by
+    // a search keep the box's width, so it stays where it opened.
+    float widest_row = 0;
     MenuHeader header;
     std::uint8_t size = 1;
     std::uint8_t item_look = 1;

@@ -88,6 +88,10 @@ public:
     // Its own translation, scale and rotation are the motion's targets.
     std::optional<rizu::Div> child;
     std::optional<MotionAnimation> animation;
+    // False: the child follows its laid-out place and size at once, and only
+    // its declared transform animates. A control that rides along with a
+    // moving parent needs this, or it trails behind it and out of its clip.
+    bool animate_layout = true;
     std::optional<rizu::Entity<MotionRenderer>> renderer;
 };
 

@@ -50,6 +50,9 @@ struct SelectContentState {
     // or the chosen row when the list first shows.
     std::optional<std::size_t> reveal_ix;
     bool shown = false;
+    // The widest the rows have been since the list opened: rows narrowed by
+    // a search keep the box's width, so it stays where it opened.
+    float widest_row = 0;
     SelectHeader header;
     // Handed to the rows and the kit.
     std::uint8_t size = 1;

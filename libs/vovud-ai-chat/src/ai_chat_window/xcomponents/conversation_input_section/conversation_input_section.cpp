@@ -170,23 +170,32 @@ rizu::AnyElement InputSection::into_any_element() &&
                            .h(rizu::Length(px(c)))
                            .px(rizu::DefiniteLength(px(app.global<theme::Theme>().space[1])))
                            .child(std::move(card));
-            auto band = rizu::div()
-                            .debug_selector("ComposerBand")
-                            .absolute()
-                            .top(rizu::Length(px(self.top)))
-                            .left(rizu::Length(px(0)))
-                            .right(rizu::Length(px(0)))
-                            .bottom(rizu::Length(px(0)))
-                            .w_full()
-                            .flex()
-                            .flex_col()
-                            .items_center()
-                            .justify_start()
-                            .border_color(self.border_color)
-                            .bg(controls::background_color(app))
-                            .child(std::move(box));
-            band.style().border_widths.top = rizu::AbsoluteLength(px(1));
-            return std::move(band).into_any_element();
+            // The top border is a line over the band rather than a border, so
+            // the card's box starts at the band's top, where the new-conversation
+            // screen's card stood.
+            auto border = rizu::div()
+                              .absolute()
+                              .top(rizu::Length(px(0)))
+                              .left(rizu::Length(px(0)))
+                              .right(rizu::Length(px(0)))
+                              .h(rizu::Length(px(1)))
+                              .bg(self.border_color);
+            return rizu::div()
+                .debug_selector("ComposerBand")
+                .absolute()
+                .top(rizu::Length(px(self.top)))
+                .left(rizu::Length(px(0)))
+                .right(rizu::Length(px(0)))
+                .bottom(rizu::Length(px(0)))
+                .w_full()
+                .flex()
+                .flex_col()
+                .items_center()
+                .justify_start()
+                .bg(controls::background_color(app))
+                .child(std::move(box))
+                .child(std::move(border))
+                .into_any_element();
         }));
 }
 

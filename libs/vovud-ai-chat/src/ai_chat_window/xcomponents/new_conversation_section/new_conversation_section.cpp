@@ -148,6 +148,9 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                          .items_center()
                          .justify_center()
                          .child(std::move(card));
+    // Covers its layer, padding and all, as the open conversation's composer
+    // covers its own: the card's top is then measured from the same edge on
+    // both screens and does not jump when the conversation takes over.
     return rizu::div()
         .id(rizu::ElementId("NewConversationSection"))
         .key_context(rizu::KeyContext::parse("NewConversationInput"))
@@ -155,10 +158,11 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
             [send, text_input](const NewConversationInputSend&, rizu::Window& w, rizu::App& a) {
                 controls::send_from_text(text_input, send, w, a);
             })
+        .absolute()
+        .inset_0()
         .flex()
         .flex_col()
         .items_center()
-        .w_full()
         .child(std::move(placement))
         .into_any_element();
 }
