@@ -158,8 +158,15 @@ ChildProcess::ChildProcess(std::vector<std::string> args, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     auto argv = argv_of(args);
     auto envp = argv_of(environment);
-    if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+    // A group of its own, so that what the program forks (SDL shows its
+    // message boxes from a child) goes with it and lets go of the pipe.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
         m_pid = 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     m_reader = std::thread([this, fd = fds[0]] {
@@ -180,6 +187,9 @@ ChildProcess::~ChildProcess()
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }
+    // Whatever the program left running would hold the output pipe open.
+    if (m_pid > 0)
+        kill(-m_pid, SIGKILL);
     if (m_reader.joinable())
         m_reader.join();
 }

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rizu-test/private_display.hpp"
 
@@ -51,6 +54,24 @@ TEST(PrivateDisplay, TheServerEndsWithACrashedTest)
     while (access(socket.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_NE(access(socket.c_str(), F_OK), 0) << "the server of " << name << " still runs";
+}
+
+// SDL shows a message box from a forked child: killing the program must not
+// leave the test waiting for the output pipe that child still holds.
+TEST(ChildProcess, WhatTheProgramLeftRunningGoesWithIt)
+{
+    auto child = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"/bin/sh", "-c", "sleep 600 & echo started; sleep 600"}, std::vector<std::string>{});
+    ASSERT_TRUE(child->wait_for_output("started", std::chrono::seconds(30))) << child->output();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread([child = std::move(child), ended]() mutable {
+        child.reset();
+        *ended = true;
+    }).detach();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!*ended && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(*ended) << "the left-behind sleep still holds the pipe";
 }
 
 } // namespace
