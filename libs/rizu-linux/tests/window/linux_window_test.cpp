@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "rizu-linux/platform/linux_platform.hpp"
@@ -442,6 +443,61 @@ TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 }
 
 } // namespace
+TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItForAFrame)
+{
+    // A window that draws only when asked, like the framework's.
+    std::atomic<int> requests = 0;
+    std::atomic<bool> wanted = false;
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++requests;
+        if (!wanted.exchange(false))
+            return;
+        ++frames;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+    });
+    // Idle ticks warm the programs first; after that nothing is left to do.
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    auto on_main = [](std::function<void()> f) {
+        platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
+                                                         rizu::Priority::Medium);
+    };
+    std::atomic<int> quiet_from = -1, quiet_to = -1;
+    std::atomic<int> frames_seen = 0;
+    std::thread driver;
+    platform().run([&] {
+        driver = std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            on_main([&] { quiet_from = requests.load(); });
+            std::this_thread::sleep_for(1500ms);
+            on_main([&] { quiet_to = requests.load(); });
+            // A task that changes what the window shows gets its frame.
+            std::atomic<bool> asked = false;
+            on_main([&] {
+                frames_seen = frames;
+                wanted = true;
+                asked = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while ((!asked || wanted) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            on_main([] { platform().quit(); });
+        });
+    });
+    driver.join();
+    platform().pump_events(10);
+    ASSERT_GE(quiet_from, 0);
+    // One tick after the task that read the count; 60 a second if the loop
+    // woke itself.
+    EXPECT_LE(quiet_to - quiet_from, 3);
+    EXPECT_FALSE(wanted);
+    EXPECT_EQ(frames, frames_seen + 1);
+}
+
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)
 {
     std::optional<rizu::SpriteAtlas> atlas = window->sprite_atlas();
