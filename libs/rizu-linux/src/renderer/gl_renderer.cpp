@@ -473,6 +473,9 @@ struct GlRenderer::Impl {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     bool skip_draws = false;
+    // The window lost what it showed (or showed nothing yet): the next
+    // present is whole.
+    bool present_whole = true;
     rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Opaque;
 
     std::uint64_t frames = 0;
@@ -1159,6 +1162,19 @@ struct GlRenderer::Impl {
                                            count_of(scene, K::SubpixelSprite), count_of(scene, K::PolychromeSprite),
                                            count_of(scene, K::Surface))));
         }
+        // Where only a few places changed, only they are shown again.
+        std::int64_t damaged = 0;
+        for (const DamageRect& r : last_damage)
+            damaged += r.area();
+        const bool whole = std::exchange(present_whole, false) || last_damage.empty() ||
+                           damaged >= std::int64_t{targets.width} * targets.height;
+        if (!whole) {
+            std::vector<PresentRect> rects;
+            for (const DamageRect& r : last_damage)
+                rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+            return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
+                                 "Presenting frame failed");
+        }
         return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
                              "Presenting frame failed");
     }
@@ -1202,6 +1218,7 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     // Stored first, so that a rebuild after a failure gets the new size.
     s.width = width;
     s.height = height;
+    s.present_whole = true;
     GL_TRY(s.surface->make_current());
     if (!s.built)
         return xstd::err("resources missing");
@@ -1228,6 +1245,8 @@ void GlRenderer::set_interrupt(std::function<bool()> interrupt) { m_impl->interr
 
 void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
+void GlRenderer::present_whole_next() { m_impl->present_whole = true; }
+
 void GlRenderer::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
 {
     if (m_impl->appearance != appearance)
@@ -1250,6 +1269,7 @@ xstd::Result<void> GlRenderer::handle_device_lost()
         if (attempt > 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + 10 * (attempt - 1)));
         // The old names belong to the lost context: forget them.
+        s.present_whole = true;
         s.pipelines = {};
         s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
         s.scratch = {};

@@ -102,8 +102,12 @@ bool WindowState::request_frame(bool force, bool present)
 {
     if (!sdl || !request_frame_cb.is_set())
         return false;
-    if (renderer)
+    if (renderer) {
         renderer->mark_drawable();
+        // Asked to present: what the window showed is gone (an exposure).
+        if (present)
+            renderer->present_whole_next();
+    }
     const std::uint64_t before = renderer ? renderer->frames_drawn() : 0;
     request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
     return renderer && renderer->frames_drawn() != before;

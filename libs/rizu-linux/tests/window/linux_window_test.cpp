@@ -6,6 +6,9 @@
 
 #include <EGL/egl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,6 +19,7 @@
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
+#include "renderer/render_fixture.hpp"
 #include "x11_resources.hpp"
 
 namespace rizu_linux {
@@ -602,4 +606,96 @@ TEST_F(LinuxWindowTest, AnExposedWindowPresentsItsFrameAgain)
     EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }));
 }
 
+} // namespace rizu_linux
+
+namespace rizu_linux {
+namespace {
+
+// The window's pixels as the X server holds them, 0xRRGGBB.
+std::vector<std::uint32_t> window_pixels(std::uint32_t sdl_id, int& width, int& height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SDL_GetWindowFromID(sdl_id), &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, info.info.x11.window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+}
+
+// A frame that changed in a few places may show only those; the window must
+// still show the whole frame, and after an exposure all of it again.
+TEST_F(LinuxWindowTest, AFrameShownWhereItChangedLeavesTheWindowShowingTheWholeFrame)
+{
+    using testing::bounds;
+    using testing::quad;
+    float marker_x = 20;
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++frames;
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 320, 200), rizu::hsla(0, 0, 1, 1)));
+        scene.insert_primitive(quad(bounds(marker_x, 20, 30, 30), rizu::hsla(0, 1, 0.5f, 1)));
+        scene.finish();
+        auto drawn = window->render(scene);
+        EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
+    });
+    auto frame_at = [&](float x) {
+        marker_x = x;
+        const int before = frames;
+        platform().post_frame_tick();
+        ASSERT_TRUE(pump_until([&] { return frames > before; }, 10s));
+    };
+    auto expect_marker_at = [&](int at, const char* when) {
+        int w = 0, h = 0;
+        const auto pixels = window_pixels(window->sdl_window_id(), w, h);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * h) << when;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool red = x >= at && x < at + 30 && y >= 20 && y < 50;
+                wrong += pixels[y * w + x] != (red ? 0xFF0000u : 0xFFFFFFu);
+            }
+        EXPECT_EQ(wrong, 0) << when << ": marker at " << at;
+    };
+    frame_at(20);
+    frame_at(20);
+    expect_marker_at(20, "first frame");
+    frame_at(100);
+    expect_marker_at(100, "moved once");
+    frame_at(200);
+    expect_marker_at(200, "moved twice");
+    // Something else draws over the window, as a window on top of it did:
+    // the exposure that follows shows the whole frame, changed or not.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(window->sdl_window_id()), &info));
+    Display* display = info.info.x11.display;
+    GC gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    XSetForeground(display, gc, 0x000000);
+    XFillRectangle(display, info.info.x11.window, gc, 0, 100, 320, 100);
+    XFreeGC(display, gc);
+    XSync(display, False);
+    marker_x = 60;
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->sdl_window_id();
+    const int before = frames;
+    push(exposed);
+    ASSERT_TRUE(pump_until([&] { return frames > before; }, 10s));
+    expect_marker_at(60, "exposed");
+}
+
+} // namespace
 } // namespace rizu_linux
