@@ -719,6 +719,9 @@ struct GlRenderer::Impl {
                 slot.mask = Masked;
             if (pipelines[slot.index].programs[slot.variant][slot.mask].id == 0)
                 GL_TRY(warm(slot));
+            // A window asked to close before it shows needs no more programs.
+            if (interrupt && interrupt())
+                break;
         }
         return {};
     }

@@ -185,6 +185,9 @@ void WindowState::close_requested()
 {
     if (should_close_cb.call().value_or(true))
         destroy_native();
+    else
+        // A frame given up for the close is drawn after all.
+        request_frame(true, true);
 }
 
 void WindowState::handle_window_event(const SDL_WindowEvent& event)

@@ -19,6 +19,7 @@
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
+#include "platform/x11_queries.hpp"
 #include "renderer/render_fixture.hpp"
 #include "x11_resources.hpp"
 
@@ -695,6 +696,55 @@ TEST_F(LinuxWindowTest, AFrameShownWhereItChangedLeavesTheWindowShowingTheWholeF
     push(exposed);
     ASSERT_TRUE(pump_until([&] { return frames > before; }, 10s));
     expect_marker_at(60, "exposed");
+}
+
+} // namespace
+} // namespace rizu_linux
+
+namespace rizu_linux {
+namespace {
+
+// A long frame looks for a close without taking it from SDL: the request
+// still reaches the window afterwards, and a refused one draws the frame.
+TEST_F(LinuxWindowTest, AQueuedCloseIsSeenWithoutTakingItAndARefusedOneDrawsAgain)
+{
+    int asked = 0;
+    window->on_should_close([&] {
+        ++asked;
+        return false;
+    });
+    SDL_Window* sdl = SDL_GetWindowFromID(window->sdl_window_id());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+    EXPECT_FALSE(x11_close_is_queued(sdl));
+
+    // Sent as a window manager sends it, from another connection.
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
+    XSendEvent(wm, info.info.x11.window, False, NoEventMask, &event);
+    XSync(wm, False);
+    XCloseDisplay(wm);
+
+    bool seen = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; !seen && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(5ms))
+        seen = x11_close_is_queued(sdl);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(x11_close_is_queued(sdl)) << "looking took it";
+    EXPECT_EQ(asked, 0) << "looking dispatched it";
+
+    const int before = frames;
+    EXPECT_TRUE(pump_until([&] { return asked > 0; }, 10s));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(x11_close_is_queued(sdl));
+    EXPECT_GT(frames, before) << "no frame after the refused close";
 }
 
 } // namespace

@@ -70,8 +70,9 @@ public:
     xstd::Result<void> draw(const rizu::Scene& scene);
     // Sizes in device pixels; zero is taken as one.
     xstd::Result<void> resize(std::uint32_t width, std::uint32_t height);
-    // Asked between batches once a frame has drawn for a while; answering
-    // true gives the frame up unpresented (the window is closing).
+    // Asked between batches once a frame has drawn for a while, and between
+    // the programs warmed before a window shows; answering true gives the
+    // frame (or the warm-up) up unpresented (the window is closing).
     void set_interrupt(std::function<bool()> interrupt);
     // Called at every frame request: draws are skipped from a recovery until then.
     void mark_drawable();
