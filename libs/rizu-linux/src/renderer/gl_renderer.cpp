@@ -806,7 +806,12 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_TEXTURE_BUFFER, p.buffer);
         glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * p.buffer_size), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
-        return check_gl(fmt::format("writing the {} buffer", p.label));
+        // Every frame writes every buffer: the message is made only on a failure.
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+            clear_gl_errors();
+            return xstd::errf("writing the {} buffer failed with GL error 0x{:x}", p.label, e);
+        }
+        return {};
     }
 
     void set_pipeline_state(const Pipeline& p, const Program& program, std::uint32_t first)
