@@ -1136,6 +1136,9 @@ struct GlRenderer::Impl {
                     glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 for (const auto& batch : batches) {
+                    // Clipped to the rectangle, a batch outside it would draw nothing.
+                    if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect))
+                        continue;
                     GL_TRY(draw_batch(scene, batch));
                     // A batch may wait long for the compiler: a close asked
                     // for meanwhile is read now, not after the frame.
