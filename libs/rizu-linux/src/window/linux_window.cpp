@@ -473,6 +473,8 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
     });
 }
 
+void LinuxWindow::frame_left_nothing_pending() { m_state->nothing_pending = true; }
+
 xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
 {
     if (!m_state->renderer)

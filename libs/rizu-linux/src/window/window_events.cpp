@@ -109,8 +109,10 @@ bool WindowState::request_frame(bool force, bool present)
             renderer->present_whole_next();
     }
     const std::uint64_t before = renderer ? renderer->frames_drawn() : 0;
+    nothing_pending = false;
     request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
-    return renderer && renderer->frames_drawn() != before;
+    // A frame that left nothing pending needs no tick after it.
+    return renderer && renderer->frames_drawn() != before && !nothing_pending;
 }
 
 bool WindowState::warm_when_idle()

@@ -451,7 +451,7 @@ TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItForAFrame)
 {
     // A window that draws only when asked, like the framework's.
-    std::atomic<int> requests = 0;
+    std::atomic<int> requests = 0, requests_at_frame = 0;
     std::atomic<bool> wanted = false;
     window->on_request_frame([&](RequestFrameOptions) {
         ++requests;
@@ -461,6 +461,8 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
         rizu::Scene scene;
         scene.finish();
         EXPECT_TRUE(window->render(scene));
+        requests_at_frame = requests.load();
+        window->frame_left_nothing_pending();
     });
     // Idle ticks warm the programs first; after that nothing is left to do.
     ASSERT_TRUE(pump_until([&] {
@@ -471,7 +473,7 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
         platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
                                                          rizu::Priority::Medium);
     };
-    std::atomic<int> quiet_from = -1, quiet_to = -1;
+    std::atomic<int> quiet_from = -1, quiet_to = -1, after_frame = -1;
     std::atomic<int> frames_seen = 0;
     std::thread driver;
     platform().run([&] {
@@ -490,6 +492,9 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
             const auto deadline = std::chrono::steady_clock::now() + 30s;
             while ((!asked || wanted) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(10ms);
+            // That frame left nothing pending: no tick follows it.
+            std::this_thread::sleep_for(500ms);
+            on_main([&] { after_frame = requests - requests_at_frame; });
             on_main([] { platform().quit(); });
         });
     });
@@ -501,6 +506,7 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
     EXPECT_LE(quiet_to - quiet_from, 3);
     EXPECT_FALSE(wanted);
     EXPECT_EQ(frames, frames_seen + 1);
+    EXPECT_EQ(after_frame, 0);
 }
 
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)
