@@ -149,6 +149,8 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         present();
     }
     m_surface->completed_frame();
+    if (!m_invalidator->is_dirty() && m_frame_callbacks->empty() && !*m_needs_present)
+        m_surface->frame_left_nothing_pending();
 }
 
 void Window::present()

@@ -4,7 +4,7 @@
 // on standard output) and its RSS then, with the min and median of the
 // per-round ratios.
 //
-//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close]
+//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close | --close-early]
 //                           PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
@@ -12,7 +12,9 @@
 // so each start is a first start. --cold-shaders starts the program without
 // the driver's shader cache, as on a first run after an install. --close then
 // asks the program's window to close, as the window manager does, right at
-// its first frame, and measures until the program has exited.
+// its first frame, and measures until the program has exited. --close-early
+// instead asks as soon as the program's window exists (before its first
+// frame) and reports only the close to the exit.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -194,6 +196,60 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
     return result;
 }
 
+// With --close-early: the program's window is asked to close as soon as it
+// exists, while the first programs compile and the first frame draws, as a
+// person closing a window that is slow to appear. Exec to the window, and the
+// close to the end of the process; nullopt when it did not end.
+std::optional<std::pair<double, double>> close_at_window(std::vector<std::string> args,
+                                                          const std::vector<std::string>& extra_env)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_strings = extra_env;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        const std::string name(*e, eq ? eq - *e + 1 : std::strlen(*e));
+        if (std::none_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
+            env_strings.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (auto& e : env_strings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return std::nullopt;
+    std::optional<std::pair<double, double>> result;
+    bool asked = false;
+    while (!asked && ms(Clock::now() - start) < 60000) {
+        asked = ask_to_close(pid);
+        if (!asked)
+            usleep(2000);
+    }
+    const auto asked_at = Clock::now();
+    while (asked && ms(Clock::now() - asked_at) < 60000) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+            result = std::pair{ms(asked_at - start), ms(Clock::now() - asked_at)};
+            return result;
+        }
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return result;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -221,6 +277,7 @@ int main(int argc, char** argv)
     std::filesystem::path fresh;
     bool cold_shaders = false;
     bool close = false;
+    bool close_early = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -234,6 +291,8 @@ int main(int argc, char** argv)
             cold_shaders = true;
         else if (arg == "--close")
             close = true;
+        else if (arg == "--close-early")
+            close_early = true;
         else
             positional.push_back(arg);
     }
@@ -257,6 +316,30 @@ int main(int argc, char** argv)
         }
         return first_frame(program, program_env, close);
     };
+    if (close_early) {
+        std::vector<double> window_ms, exit_ms;
+        for (int r = 0; r < rounds; ++r) {
+            if (!fresh.empty()) {
+                std::error_code ec;
+                std::filesystem::remove_all(fresh, ec);
+                std::filesystem::create_directories(fresh / "config", ec);
+                std::filesystem::create_directories(fresh / "data", ec);
+            }
+            const auto closed = close_at_window(program, program_env);
+            if (!closed) {
+                fmt::print("round {}: no window, or no exit within 60 s of the close\n", r + 1);
+                return 1;
+            }
+            fmt::print("round {}: window after {:.1f} ms, close to exit {:.1f} ms\n", r + 1, closed->first,
+                       closed->second);
+            std::fflush(stdout);
+            window_ms.push_back(closed->first);
+            exit_ms.push_back(closed->second);
+        }
+        fmt::print("closed as the window appears, close to exit: min {:.1f} median {:.1f} ms over {} rounds\n",
+                   *std::min_element(exit_ms.begin(), exit_ms.end()), median(exit_ms), exit_ms.size());
+        return 0;
+    }
     std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms;
     for (int r = 0; r < rounds; ++r) {
         std::optional<Start> o, b;

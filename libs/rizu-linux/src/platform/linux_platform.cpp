@@ -297,7 +297,20 @@ void LinuxPlatform::reread_scale()
 void LinuxPlatform::handle_event(const SDL_Event& event)
 {
     if (event.type == m_shared->wake_event) {
+        // A task may change what a window shows: the next tick looks.
+        if (m_shared->pacer)
+            m_shared->pacer->resume();
         run_task_turn();
+        return;
+    }
+    if (event.type == SDL_SYSWMEVENT) {
+        // Raw X events come with every swap and every wake-up of the loop
+        // (the pacer's own ticks among them): only a changed scale is news.
+        if (event.syswm.msg && x11_resources_changed(*event.syswm.msg)) {
+            if (m_shared->pacer)
+                m_shared->pacer->resume();
+            reread_scale();
+        }
         return;
     }
     if (event.type == m_shared->frame_tick_event) {
@@ -331,10 +344,6 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         return;
     case SDL_KEYMAPCHANGED:
         m_keyboard_layout_change.call();
-        return;
-    case SDL_SYSWMEVENT:
-        if (event.syswm.msg && x11_resources_changed(*event.syswm.msg))
-            reread_scale();
         return;
     default:
         break;

@@ -12,6 +12,25 @@ namespace rizu_linux {
 
 namespace {
 
+struct CloseRequest {
+    Window window;
+    Atom protocols;
+    Atom delete_window;
+    bool seen;
+};
+
+// Xlib calls it for each queued event; it must not call Xlib. Answering
+// false leaves every event where it is.
+Bool notes_close_request(Display*, XEvent* event, XPointer arg)
+{
+    auto* wanted = reinterpret_cast<CloseRequest*>(arg);
+    if (event->type == ClientMessage && event->xclient.window == wanted->window &&
+        event->xclient.message_type == wanted->protocols && event->xclient.format == 32 &&
+        static_cast<Atom>(event->xclient.data.l[0]) == wanted->delete_window)
+        wanted->seen = true;
+    return False;
+}
+
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
@@ -56,6 +75,23 @@ bool x11_resources_changed(const SDL_SysWMmsg& message)
     const XPropertyEvent& property = event.xproperty;
     return property.window == DefaultRootWindow(property.display) &&
            property.atom == XInternAtom(property.display, "RESOURCE_MANAGER", False);
+}
+
+bool x11_close_is_queued(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    CloseRequest wanted{info.info.x11.window, XInternAtom(display, "WM_PROTOCOLS", True),
+                        XInternAtom(display, "WM_DELETE_WINDOW", True), false};
+    if (wanted.protocols == None || wanted.delete_window == None)
+        return false;
+    XEvent unused;
+    // Reads what the server has sent, then walks the queue.
+    XCheckIfEvent(display, &unused, notes_close_request, reinterpret_cast<XPointer>(&wanted));
+    return wanted.seen;
 }
 
 xstd::Result<std::string> x11_keyboard_layout()

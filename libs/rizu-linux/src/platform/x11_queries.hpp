@@ -21,6 +21,11 @@ std::optional<std::string> x11_xft_dpi();
 bool x11_watch_root_properties(SDL_Window* window);
 // Whether the message says the X resources (and with them Xft.dpi) changed.
 bool x11_resources_changed(const SDL_SysWMmsg& message);
+// Whether the window manager's request to close `window` (WM_DELETE_WINDOW)
+// waits on SDL's X connection. Only looks: nothing is taken from the queue
+// and nothing is dispatched, so no SDL callback runs; the main loop handles
+// the request as usual. Main thread, where SDL reads its connection.
+bool x11_close_is_queued(SDL_Window* window);
 // The first layout of the root window's XKB rule names ("us", "de" ...).
 xstd::Result<std::string> x11_keyboard_layout();
 

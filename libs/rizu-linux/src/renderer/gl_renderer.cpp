@@ -473,6 +473,9 @@ struct GlRenderer::Impl {
     std::uint32_t width = 1;
     std::uint32_t height = 1;
     bool skip_draws = false;
+    // The window lost what it showed (or showed nothing yet): the next
+    // present is whole.
+    bool present_whole = true;
     rizu::WindowBackgroundAppearance appearance = rizu::WindowBackgroundAppearance::Opaque;
 
     std::uint64_t frames = 0;
@@ -716,6 +719,9 @@ struct GlRenderer::Impl {
                 slot.mask = Masked;
             if (pipelines[slot.index].programs[slot.variant][slot.mask].id == 0)
                 GL_TRY(warm(slot));
+            // A window asked to close before it shows needs no more programs.
+            if (interrupt && interrupt())
+                break;
         }
         return {};
     }
@@ -800,7 +806,12 @@ struct GlRenderer::Impl {
         glBindBuffer(GL_TEXTURE_BUFFER, p.buffer);
         glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * p.buffer_size), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
-        return check_gl(fmt::format("writing the {} buffer", p.label));
+        // Every frame writes every buffer: the message is made only on a failure.
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
+            clear_gl_errors();
+            return xstd::errf("writing the {} buffer failed with GL error 0x{:x}", p.label, e);
+        }
+        return {};
     }
 
     void set_pipeline_state(const Pipeline& p, const Program& program, std::uint32_t first)
@@ -1125,6 +1136,9 @@ struct GlRenderer::Impl {
                     glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 for (const auto& batch : batches) {
+                    // Clipped to the rectangle, a batch outside it would draw nothing.
+                    if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect))
+                        continue;
                     GL_TRY(draw_batch(scene, batch));
                     // A batch may wait long for the compiler: a close asked
                     // for meanwhile is read now, not after the frame.
@@ -1158,6 +1172,19 @@ struct GlRenderer::Impl {
                                            count_of(scene, K::Underline), count_of(scene, K::MonochromeSprite),
                                            count_of(scene, K::SubpixelSprite), count_of(scene, K::PolychromeSprite),
                                            count_of(scene, K::Surface))));
+        }
+        // Where only a few places changed, only they are shown again.
+        std::int64_t damaged = 0;
+        for (const DamageRect& r : last_damage)
+            damaged += r.area();
+        const bool whole = std::exchange(present_whole, false) || last_damage.empty() ||
+                           damaged >= std::int64_t{targets.width} * targets.height;
+        if (!whole) {
+            std::vector<PresentRect> rects;
+            for (const DamageRect& r : last_damage)
+                rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+            return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
+                                 "Presenting frame failed");
         }
         return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
                              "Presenting frame failed");
@@ -1202,6 +1229,7 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     // Stored first, so that a rebuild after a failure gets the new size.
     s.width = width;
     s.height = height;
+    s.present_whole = true;
     GL_TRY(s.surface->make_current());
     if (!s.built)
         return xstd::err("resources missing");
@@ -1228,6 +1256,8 @@ void GlRenderer::set_interrupt(std::function<bool()> interrupt) { m_impl->interr
 
 void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
+void GlRenderer::present_whole_next() { m_impl->present_whole = true; }
+
 void GlRenderer::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
 {
     if (m_impl->appearance != appearance)
@@ -1250,6 +1280,7 @@ xstd::Result<void> GlRenderer::handle_device_lost()
         if (attempt > 1)
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + 10 * (attempt - 1)));
         // The old names belong to the lost context: forget them.
+        s.present_whole = true;
         s.pipelines = {};
         s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
         s.scratch = {};

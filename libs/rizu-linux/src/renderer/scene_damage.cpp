@@ -191,6 +191,8 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     };
     using K = rizu::PrimitiveKind;
     const rizu::TransformationMatrix identity;
+    m_first.fill(0);
+    m_first[static_cast<std::size_t>(K::Shadow)] = current.size();
     for (const auto& s : scene.shadows()) {
         // The blur spreads three sigmas past the shape.
         FloatRect extent = inflate(rect_of(s.bounds), 3 * std::abs(s.blur_radius) + 1);
@@ -199,21 +201,29 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
                   std::max(extent.y1, element.y1)};
         add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation);
     }
+    m_first[static_cast<std::size_t>(K::Quad)] = current.size();
     for (const auto& q : scene.quads())
         add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation);
+    m_first[static_cast<std::size_t>(K::Glass)] = current.size();
     for (const auto& g : scene.glasses())
         add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation);
+    m_first[static_cast<std::size_t>(K::Path)] = current.size();
     for (const auto& p : scene.paths())
         add(hash_path(p), rect_of(p.bounds), p.content_mask, identity);
+    m_first[static_cast<std::size_t>(K::Underline)] = current.size();
     for (const auto& u : scene.underlines())
         add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
             identity);
+    m_first[static_cast<std::size_t>(K::MonochromeSprite)] = current.size();
     for (const auto& s : scene.monochrome_sprites())
         add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+    m_first[static_cast<std::size_t>(K::SubpixelSprite)] = current.size();
     for (const auto& s : scene.subpixel_sprites())
         add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+    m_first[static_cast<std::size_t>(K::PolychromeSprite)] = current.size();
     for (const auto& s : scene.polychrome_sprites())
         add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+    m_first[static_cast<std::size_t>(K::Surface)] = current.size();
 
     std::vector<DamageRect> rects;
     if (!m_valid || width != m_width || height != m_height) {
@@ -286,6 +296,22 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     m_height = height;
     m_valid = true;
     return rects;
+}
+
+bool SceneDamage::may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end,
+                              const DamageRect& rect) const
+{
+    const auto k = static_cast<std::size_t>(kind);
+    // Kinds without entries (surfaces) are not known to stay out.
+    if (k >= m_first.size() || kind == rizu::PrimitiveKind::Surface)
+        return true;
+    const std::size_t limit = k + 1 < m_first.size() ? m_first[k + 1] : m_last.size();
+    for (std::size_t i = m_first[k] + start; i < m_first[k] + end && i < limit; ++i) {
+        const DamageRect& r = m_last[i].rect;
+        if (!r.empty() && r.x0 < rect.x1 && rect.x0 < r.x1 && r.y0 < rect.y1 && rect.y0 < r.y1)
+            return true;
+    }
+    return false;
 }
 
 } // namespace rizu_linux

@@ -8,6 +8,7 @@
 // near glass grows over the whole glass and its reach (the whole frame when
 // that reach meets an edge, where the blur wraps around).
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,10 @@ public:
     std::vector<DamageRect> update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height);
     // The next update damages the whole frame (the target's pixels are lost).
     void invalidate() { m_valid = false; }
+    // Whether the `kind` primitives [start, end) of the scene given to the
+    // last update may draw inside `rect`: a batch that cannot is left out of
+    // a redraw clipped to it.
+    bool may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end, const DamageRect& rect) const;
 
 private:
     struct Entry {
@@ -45,6 +50,8 @@ private:
         DamageRect rect;
     };
     std::vector<Entry> m_last;
+    // Where each kind's entries start in m_last.
+    std::array<std::size_t, rizu::primitive_kind_count> m_first{};
     std::uint32_t m_width = 0, m_height = 0;
     bool m_valid = false;
 };

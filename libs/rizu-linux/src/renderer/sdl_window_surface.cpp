@@ -1,7 +1,10 @@
 #include "rizu-linux/renderer/sdl_window_surface.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <epoxy/gl.h>
+
+#include <string_view>
 
 namespace rizu_linux {
 
@@ -25,7 +28,52 @@ xstd::Result<SDL_GLContext> create_context(SDL_Window* window)
     return context;
 }
 
+using CopySubBuffer = void (*)(void*, unsigned long, int, int, int, int);
+
+bool lists_extension(const char* extensions, std::string_view name)
+{
+    std::string_view rest = extensions ? extensions : "";
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(' ');
+        if (rest.substr(0, end) == name)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+// SDL draws an X11 window through GLX unless EGL is forced; only there is
+// the GLX function safe to look up and call.
+CopySubBuffer find_copy_sub_buffer(SDL_Window* window, void*& display, unsigned long& drawable)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::string_view(driver) != "x11" || SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE))
+        return nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return nullptr;
+    using QueryExtensions = const char* (*)(Display*, int);
+    auto query = reinterpret_cast<QueryExtensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+    auto copy = reinterpret_cast<CopySubBuffer>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    if (!query || !copy)
+        return nullptr;
+    Display* x = info.info.x11.display;
+    if (!lists_extension(query(x, DefaultScreen(x)), "GLX_MESA_copy_sub_buffer"))
+        return nullptr;
+    display = x;
+    drawable = info.info.x11.window;
+    return copy;
+}
+
 } // namespace
+
+SdlWindowSurface::SdlWindowSurface(SDL_Window* window, void* context) : m_window(window), m_context(context)
+{
+    m_copy_sub_buffer = find_copy_sub_buffer(window, m_display, m_drawable);
+}
 
 void SdlWindowSurface::prepare_gl_attributes()
 {
@@ -64,6 +112,30 @@ xstd::Result<void> SdlWindowSurface::present(std::uint32_t framebuffer, std::uin
 {
     blit_to_default_framebuffer(framebuffer, width, height);
     SDL_GL_SwapWindow(m_window);
+    m_back_holds_frame = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return {};
+}
+
+xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, std::uint32_t width,
+                                                   std::uint32_t height, const std::vector<PresentRect>& rects)
+{
+    if (!m_copy_sub_buffer)
+        return present(framebuffer, width, height);
+    const auto h = static_cast<GLint>(height);
+    if (m_back_holds_frame) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        for (const PresentRect& r : rects)
+            glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, h - r.y, r.x + r.width,
+                              h - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        blit_to_default_framebuffer(framebuffer, width, height);
+    }
+    // GL's window rows run bottom-up; the copy flushes first.
+    for (const PresentRect& r : rects)
+        m_copy_sub_buffer(m_display, m_drawable, r.x, h - r.y - r.height, r.width, r.height);
+    m_back_holds_frame = true;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return {};
 }
@@ -73,6 +145,7 @@ xstd::Result<void> SdlWindowSurface::recreate_context()
     if (m_context != nullptr)
         SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
+    m_back_holds_frame = false;
     m_context = XSTD_TRY(create_context(m_window));
     return make_current();
 }

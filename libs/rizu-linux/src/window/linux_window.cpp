@@ -113,6 +113,9 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
         return std::unexpected(std::move(renderer.error()).context("Creating OpenGL renderer"));
     state->renderer = std::move(*renderer);
     state->renderer->set_background_appearance(state->background);
+    // A close asked for while the first programs compile or a long frame
+    // draws gives them up; the main loop then handles it.
+    state->renderer->set_interrupt([sdl = state->sdl] { return x11_close_is_queued(sdl); });
     // Before the window shows: its first frame then waits less for the compiler.
     if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
         XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());
@@ -469,6 +472,8 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
         });
     });
 }
+
+void LinuxWindow::frame_left_nothing_pending() { m_state->nothing_pending = true; }
 
 xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
 {

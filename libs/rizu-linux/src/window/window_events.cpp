@@ -102,11 +102,17 @@ bool WindowState::request_frame(bool force, bool present)
 {
     if (!sdl || !request_frame_cb.is_set())
         return false;
-    if (renderer)
+    if (renderer) {
         renderer->mark_drawable();
+        // Asked to present: what the window showed is gone (an exposure).
+        if (present)
+            renderer->present_whole_next();
+    }
     const std::uint64_t before = renderer ? renderer->frames_drawn() : 0;
+    nothing_pending = false;
     request_frame_cb.call(RequestFrameOptions{.require_presentation = present, .force_render = force});
-    return renderer && renderer->frames_drawn() != before;
+    // A frame that left nothing pending needs no tick after it.
+    return renderer && renderer->frames_drawn() != before && !nothing_pending;
 }
 
 bool WindowState::warm_when_idle()
@@ -181,6 +187,9 @@ void WindowState::close_requested()
 {
     if (should_close_cb.call().value_or(true))
         destroy_native();
+    else
+        // A frame given up for the close is drawn after all.
+        request_frame(true, true);
 }
 
 void WindowState::handle_window_event(const SDL_WindowEvent& event)

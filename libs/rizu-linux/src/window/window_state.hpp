@@ -45,7 +45,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     bool handled(PlatformInput input) { return !send_input(std::move(input)).propagate; }
     // `present`: the window's pixels were lost (uncovered without a
     // compositor), so the last frame goes to the screen again even when
-    // nothing changed. Whether the window presented a frame.
+    // nothing changed. Whether the window presented a frame that may want
+    // another after it (not when the framework said nothing is pending).
     bool request_frame(bool force, bool present = false);
     void resize_to_drawable(bool resize_renderer);
     // At a frame tick that drew nothing: warms one program the renderer has
@@ -74,6 +75,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::unique_ptr<GlRenderer> renderer;
     // The renderer's frame count at the last tick, and whether warm-up is over.
     std::uint64_t frames_at_tick = 0;
+    // The framework said the last frame request left nothing pending.
+    bool nothing_pending = false;
     bool programs_warm = false;
 
     std::shared_ptr<LinuxDisplay> display;

@@ -164,6 +164,33 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
     }
 }
 
+// A redraw clipped to a rectangle leaves out the batches that cannot reach
+// it; what can (a shadow's blur, a page behind everything) stays in.
+TEST(Damage, ABatchIsLeftOutOfARectangleOnlyWhenNothingOfItReachesThere)
+{
+    using K = rizu::PrimitiveKind;
+    SceneDamage damage;
+    rizu::Scene scene;
+    scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0, 0, 1, 1)));
+    scene.insert_primitive(quad(bounds(600, 400, 2, 16), rizu::hsla(0, 0, 0, 1)));
+    rizu::Shadow shadow;
+    shadow.bounds = bounds(20, 20, 80, 40);
+    shadow.element_bounds = shadow.bounds;
+    shadow.blur_radius = 10;
+    shadow.color = rizu::hsla(0, 0, 0, 0.4f);
+    shadow.content_mask = full_mask();
+    scene.insert_primitive(shadow);
+    scene.finish();
+    (void)damage.update(scene, 800, 600);
+    const DamageRect near_caret{590, 390, 610, 420}, below_card{20, 70, 60, 80}, far{300, 300, 320, 320};
+    EXPECT_TRUE(damage.may_draw_in(K::Quad, 0, 1, far)) << "the page";
+    EXPECT_TRUE(damage.may_draw_in(K::Quad, 1, 2, near_caret));
+    EXPECT_FALSE(damage.may_draw_in(K::Quad, 1, 2, far));
+    EXPECT_TRUE(damage.may_draw_in(K::Shadow, 0, 1, below_card)) << "the blur reaches past the card";
+    EXPECT_FALSE(damage.may_draw_in(K::Shadow, 0, 1, near_caret));
+    EXPECT_FALSE(damage.may_draw_in(K::Underline, 0, 0, far)) << "an empty batch";
+}
+
 TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
 {
     SceneDamage damage;

@@ -6,15 +6,21 @@
 
 #include <EGL/egl.h>
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
+#include "platform/x11_queries.hpp"
+#include "renderer/render_fixture.hpp"
 #include "x11_resources.hpp"
 
 namespace rizu_linux {
@@ -442,6 +448,67 @@ TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 }
 
 } // namespace
+TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItForAFrame)
+{
+    // A window that draws only when asked, like the framework's.
+    std::atomic<int> requests = 0, requests_at_frame = 0;
+    std::atomic<bool> wanted = false;
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++requests;
+        if (!wanted.exchange(false))
+            return;
+        ++frames;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+        requests_at_frame = requests.load();
+        window->frame_left_nothing_pending();
+    });
+    // Idle ticks warm the programs first; after that nothing is left to do.
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    auto on_main = [](std::function<void()> f) {
+        platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
+                                                         rizu::Priority::Medium);
+    };
+    std::atomic<int> quiet_from = -1, quiet_to = -1, after_frame = -1;
+    std::atomic<int> frames_seen = 0;
+    std::thread driver;
+    platform().run([&] {
+        driver = std::thread([&] {
+            std::this_thread::sleep_for(300ms);
+            on_main([&] { quiet_from = requests.load(); });
+            std::this_thread::sleep_for(1500ms);
+            on_main([&] { quiet_to = requests.load(); });
+            // A task that changes what the window shows gets its frame.
+            std::atomic<bool> asked = false;
+            on_main([&] {
+                frames_seen = frames;
+                wanted = true;
+                asked = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while ((!asked || wanted) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(10ms);
+            // That frame left nothing pending: no tick follows it.
+            std::this_thread::sleep_for(500ms);
+            on_main([&] { after_frame = requests - requests_at_frame; });
+            on_main([] { platform().quit(); });
+        });
+    });
+    driver.join();
+    platform().pump_events(10);
+    ASSERT_GE(quiet_from, 0);
+    // One tick after the task that read the count; 60 a second if the loop
+    // woke itself.
+    EXPECT_LE(quiet_to - quiet_from, 3);
+    EXPECT_FALSE(wanted);
+    EXPECT_EQ(frames, frames_seen + 1);
+    EXPECT_EQ(after_frame, 0);
+}
+
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)
 {
     std::optional<rizu::SpriteAtlas> atlas = window->sprite_atlas();
@@ -546,4 +613,145 @@ TEST_F(LinuxWindowTest, AnExposedWindowPresentsItsFrameAgain)
     EXPECT_TRUE(std::ranges::any_of(requests, [](const auto& r) { return r.require_presentation; }));
 }
 
+} // namespace rizu_linux
+
+namespace rizu_linux {
+namespace {
+
+// The window's pixels as the X server holds them, 0xRRGGBB.
+std::vector<std::uint32_t> window_pixels(std::uint32_t sdl_id, int& width, int& height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SDL_GetWindowFromID(sdl_id), &info) || info.subsystem != SDL_SYSWM_X11)
+        return {};
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, info.info.x11.window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return {};
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    return out;
+}
+
+// A frame that changed in a few places may show only those; the window must
+// still show the whole frame, and after an exposure all of it again.
+TEST_F(LinuxWindowTest, AFrameShownWhereItChangedLeavesTheWindowShowingTheWholeFrame)
+{
+    using testing::bounds;
+    using testing::quad;
+    float marker_x = 20;
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++frames;
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 320, 200), rizu::hsla(0, 0, 1, 1)));
+        scene.insert_primitive(quad(bounds(marker_x, 20, 30, 30), rizu::hsla(0, 1, 0.5f, 1)));
+        scene.finish();
+        auto drawn = window->render(scene);
+        EXPECT_TRUE(drawn) << (drawn ? "" : drawn.error().to_string());
+    });
+    auto frame_at = [&](float x) {
+        marker_x = x;
+        const int before = frames;
+        platform().post_frame_tick();
+        ASSERT_TRUE(pump_until([&] { return frames > before; }, 10s));
+    };
+    auto expect_marker_at = [&](int at, const char* when) {
+        int w = 0, h = 0;
+        const auto pixels = window_pixels(window->sdl_window_id(), w, h);
+        ASSERT_EQ(pixels.size(), static_cast<std::size_t>(w) * h) << when;
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool red = x >= at && x < at + 30 && y >= 20 && y < 50;
+                wrong += pixels[y * w + x] != (red ? 0xFF0000u : 0xFFFFFFu);
+            }
+        EXPECT_EQ(wrong, 0) << when << ": marker at " << at;
+    };
+    frame_at(20);
+    frame_at(20);
+    expect_marker_at(20, "first frame");
+    frame_at(100);
+    expect_marker_at(100, "moved once");
+    frame_at(200);
+    expect_marker_at(200, "moved twice");
+    // Something else draws over the window, as a window on top of it did:
+    // the exposure that follows shows the whole frame, changed or not.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(window->sdl_window_id()), &info));
+    Display* display = info.info.x11.display;
+    GC gc = XCreateGC(display, info.info.x11.window, 0, nullptr);
+    XSetForeground(display, gc, 0x000000);
+    XFillRectangle(display, info.info.x11.window, gc, 0, 100, 320, 100);
+    XFreeGC(display, gc);
+    XSync(display, False);
+    marker_x = 60;
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = window->sdl_window_id();
+    const int before = frames;
+    push(exposed);
+    ASSERT_TRUE(pump_until([&] { return frames > before; }, 10s));
+    expect_marker_at(60, "exposed");
+}
+
+} // namespace
+} // namespace rizu_linux
+
+namespace rizu_linux {
+namespace {
+
+// A long frame looks for a close without taking it from SDL: the request
+// still reaches the window afterwards, and a refused one draws the frame.
+TEST_F(LinuxWindowTest, AQueuedCloseIsSeenWithoutTakingItAndARefusedOneDrawsAgain)
+{
+    int asked = 0;
+    window->on_should_close([&] {
+        ++asked;
+        return false;
+    });
+    SDL_Window* sdl = SDL_GetWindowFromID(window->sdl_window_id());
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+    EXPECT_FALSE(x11_close_is_queued(sdl));
+
+    // Sent as a window manager sends it, from another connection.
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = info.info.x11.window;
+    event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
+    XSendEvent(wm, info.info.x11.window, False, NoEventMask, &event);
+    XSync(wm, False);
+    XCloseDisplay(wm);
+
+    bool seen = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 10s; !seen && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(5ms))
+        seen = x11_close_is_queued(sdl);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(x11_close_is_queued(sdl)) << "looking took it";
+    EXPECT_EQ(asked, 0) << "looking dispatched it";
+
+    const int before = frames;
+    EXPECT_TRUE(pump_until([&] { return asked > 0; }, 10s));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(x11_close_is_queued(sdl));
+    EXPECT_GT(frames, before) << "no frame after the refused close";
+}
+
+} // namespace
 } // namespace rizu_linux

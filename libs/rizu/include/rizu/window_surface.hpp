@@ -32,6 +32,10 @@ public:
     // Renders and presents the scene.
     virtual void draw(const Scene& scene) = 0;
     virtual void completed_frame() {}
+    // After a frame request that left nothing to do (no view dirty, no
+    // animation frame asked for, nothing left to present): until an event
+    // or a task changes something, another request would do nothing.
+    virtual void frame_left_nothing_pending() {}
     virtual std::unique_ptr<PlatformInputHandler> take_input_handler() { return nullptr; }
     virtual void set_input_handler(std::unique_ptr<PlatformInputHandler> handler) { (void)handler; }
     virtual void set_cursor_style(CursorStyle style) { (void)style; }

@@ -127,6 +127,44 @@ TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
     EXPECT_EQ(renders - before, 3);
 }
 
+// The platform's pacer sleeps after a request that left nothing pending; an
+// animation or a change made meanwhile keeps it awake.
+TEST(FrameTimingTest, ARequestSaysWhetherItLeftAnythingPending)
+{
+    struct Animated {
+        bool* animating;
+        AnyElement render(Window&, Context<Animated>&)
+        {
+            return AnyElement::from(HookElement(sized(5, 5), [on = animating](Bounds<Pixels>, Window& w, App&) {
+                if (*on)
+                    w.request_animation_frame();
+            }));
+        }
+    };
+    bool animating = false;
+    std::optional<Entity<Animated>> view;
+    WindowFixture f([&](Window&, App& app) {
+        if (!view)
+            view = app.new_entity<Animated>([&] { return Animated{&animating}; });
+        return AnyView::from(*view).into_any_element();
+    });
+    auto& surface = *f.surface;
+    surface.request();
+    EXPECT_EQ(surface.left_nothing_pending, 1) << "the opening frame presented";
+    surface.request();
+    EXPECT_EQ(surface.left_nothing_pending, 2) << "nothing to do";
+
+    animating = true;
+    f.with_window([](Window& w, App&) { w.refresh(); });
+    surface.request();
+    surface.request();
+    EXPECT_EQ(surface.left_nothing_pending, 2) << "an animation asked for the next frame";
+
+    animating = false;
+    surface.request();
+    EXPECT_EQ(surface.left_nothing_pending, 3) << "the animation's last frame";
+}
+
 TEST(FrameTimingTest, ProfilingPrintsTheDurationOfEachDrawnFrame)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -30,6 +30,7 @@ public:
     }
     void draw(const Scene& scene) override { presented.push_back(scene.quads()); }
     void completed_frame() override { ++completed; }
+    void frame_left_nothing_pending() override { ++left_nothing_pending; }
     void set_cursor_style(CursorStyle style) override { cursor = style; }
     std::uint32_t frame_throttle_level() const override { return throttle; }
 
@@ -41,6 +42,7 @@ public:
 
     std::vector<std::vector<Quad>> presented;
     int completed = 0;
+    int left_nothing_pending = 0;
     std::optional<CursorStyle> cursor;
     std::uint32_t throttle = 0;
 

@@ -102,7 +102,7 @@ public:
 
     // frames
     // Asks every window for a frame (main thread). Whether any window drew
-    // or presented: while none does, the pacer sleeps.
+    // or presented and may want another: while none does, the pacer sleeps.
     bool request_frames(bool force);
     // Any thread (the frame pacer): queues one frame request for every window,
     // coalesced with one that is still waiting.

@@ -28,6 +28,11 @@ namespace rizu_linux {
 
 // Where a renderer's frames go. A window surface binds its GL context and
 // swaps; the headless surface of tests only binds its context.
+// A rectangle of a frame in device pixels, rows top-down.
+struct PresentRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
 class RenderSurface {
 public:
     virtual ~RenderSurface() = default;
@@ -35,6 +40,14 @@ public:
     virtual xstd::Result<void> make_current() = 0;
     // Shows a finished frame held in `framebuffer` with its top row first.
     virtual xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) = 0;
+    // Shows only `rects` of the frame where the window still shows the frame
+    // presented before; a surface that cannot shows the whole frame.
+    virtual xstd::Result<void> present_rects(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                             const std::vector<PresentRect>& rects)
+    {
+        (void)rects;
+        return present(framebuffer, width, height);
+    }
     // After a reported context loss: a fresh context, made current.
     virtual xstd::Result<void> recreate_context() { return make_current(); }
 };
@@ -57,11 +70,15 @@ public:
     xstd::Result<void> draw(const rizu::Scene& scene);
     // Sizes in device pixels; zero is taken as one.
     xstd::Result<void> resize(std::uint32_t width, std::uint32_t height);
-    // Asked between batches once a frame has drawn for a while; answering
-    // true gives the frame up unpresented (the window is closing).
+    // Asked between batches once a frame has drawn for a while, and between
+    // the programs warmed before a window shows; answering true gives the
+    // frame (or the warm-up) up unpresented (the window is closing).
     void set_interrupt(std::function<bool()> interrupt);
     // Called at every frame request: draws are skipped from a recovery until then.
     void mark_drawable();
+    // The window lost what it showed (an exposure): the next frame is shown
+    // whole, not only where it changed.
+    void present_whole_next();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
     // Links one program that no frame has used yet and draws it once off
     // screen, so that the first frame needing it does not wait for the

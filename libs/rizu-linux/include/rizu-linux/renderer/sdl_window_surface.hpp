@@ -3,10 +3,13 @@
 // The render surface of an SDL window: its own OpenGL 3.3 core context, made
 // current before each frame; presenting copies the renderer's top-down
 // framebuffer flipped into the window and swaps without waiting for vertical
-// blank (the pacing thread paces). The window must have been created with
-// SDL_WINDOW_OPENGL after `prepare_gl_attributes`.
+// blank (the pacing thread paces). Where GLX can copy part of the back buffer
+// to the window, a frame that changed in a few places shows only those. The
+// window must have been created with SDL_WINDOW_OPENGL after
+// `prepare_gl_attributes`.
 
 #include <memory>
+#include <vector>
 
 #include "rizu-linux/renderer/gl_renderer.hpp"
 
@@ -25,13 +28,22 @@ public:
 
     xstd::Result<void> make_current() override;
     xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
+    xstd::Result<void> present_rects(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                     const std::vector<PresentRect>& rects) override;
     xstd::Result<void> recreate_context() override;
 
 private:
-    SdlWindowSurface(SDL_Window* window, void* context) : m_window(window), m_context(context) {}
+    SdlWindowSurface(SDL_Window* window, void* context);
 
     SDL_Window* m_window;
     void* m_context;
+    // glXCopySubBufferMESA when the window's GLX offers it, else null.
+    void (*m_copy_sub_buffer)(void* display, unsigned long drawable, int x, int y, int width, int height) = nullptr;
+    void* m_display = nullptr;
+    unsigned long m_drawable = 0;
+    // A swap leaves the back buffer undefined; copying a part out keeps it,
+    // so the next partial present blits only its own rectangles.
+    bool m_back_holds_frame = false;
 };
 
 } // namespace rizu_linux

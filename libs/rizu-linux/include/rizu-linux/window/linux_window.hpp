@@ -90,6 +90,7 @@ public:
     xstd::Result<void> render(const rizu::Scene& scene);
     void draw(const rizu::Scene& scene) override;
     void completed_frame() override {}
+    void frame_left_nothing_pending() override;
     void set_cursor_style(rizu::CursorStyle style) override;
     std::optional<rizu::GlyphAtlas> glyph_atlas() override;
     std::optional<rizu::SpriteAtlas> sprite_atlas() override;
