@@ -142,6 +142,9 @@ void save_screenshot(const std::string& name)
     (void)run_command({"import", "-window", "root", std::string(RIZU_EXAMPLES_SCREENSHOTS) + "/" + name + ".png"});
 }
 
+// A window that went away must fail the checks, not end the test binary.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 bool window_manager_ready(Display* display)
 {
     Atom type = 0;
@@ -175,6 +178,7 @@ TEST(TitleBarExample, DragsMaximisesRestoresMinimisesAndClosesTheWindow)
         GTEST_SKIP() << "needs an X server and openbox (scripts/install-deps, scripts/with-services)";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    XSetErrorHandler(ignore_x_error);
     const Geometry screen{0, 0, DisplayWidth(display, DefaultScreen(display)),
                           DisplayHeight(display, DefaultScreen(display))};
     rizu_test::ChildProcess manager({openbox->substr(0, openbox->find('\n')), "--sm-disable"}, {});
@@ -231,7 +235,7 @@ TEST(TitleBarExample, DragsMaximisesRestoresMinimisesAndClosesTheWindow)
     // The same button restores the place and size from before.
     std::this_thread::sleep_for(600ms);
     click(id, maximized_cell + 17, bar_middle);
-    EXPECT_TRUE(eventually([&] { return geometry(display, window) == moved; })) << geometry(display, window);
+    EXPECT_TRUE(eventually([&] { return geometry(display, window) == moved; })) << geometry(display, window) << program.output();
     EXPECT_FALSE(has(wm_state(display, window), "_NET_WM_STATE_MAXIMIZED_VERT"));
     EXPECT_TRUE(eventually([&] { return glyph_mask(display, window, 480 - 2 * button_width) == maximize_glyph; }))
         << "the maximise glyph is back";

@@ -68,6 +68,19 @@ CopySubBuffer find_copy_sub_buffer(SDL_Window* window, void*& display, unsigned 
     return copy;
 }
 
+int ignore_copy_error(Display*, XErrorEvent*) { return 0; }
+
+// The window manager resizes the window before the renderer hears of it: a
+// copy sized for the frame would then reach outside the window.
+bool window_is_sized(void* display, unsigned long drawable, std::uint32_t width, std::uint32_t height)
+{
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    return XGetGeometry(static_cast<Display*>(display), drawable, &root, &x, &y, &w, &h, &border, &depth) &&
+           w == width && h == height;
+}
+
 } // namespace
 
 SdlWindowSurface::SdlWindowSurface(SDL_Window* window, void* context) : m_window(window), m_context(context)
@@ -120,7 +133,7 @@ xstd::Result<void> SdlWindowSurface::present(std::uint32_t framebuffer, std::uin
 xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, std::uint32_t width,
                                                    std::uint32_t height, const std::vector<PresentRect>& rects)
 {
-    if (!m_copy_sub_buffer)
+    if (!m_copy_sub_buffer || !window_is_sized(m_display, m_drawable, width, height))
         return present(framebuffer, width, height);
     const auto h = static_cast<GLint>(height);
     if (m_back_holds_frame) {
@@ -132,9 +145,16 @@ xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, st
     } else {
         blit_to_default_framebuffer(framebuffer, width, height);
     }
-    // GL's window rows run bottom-up; the copy flushes first.
+    // GL's window rows run bottom-up; the copy flushes first. A resize that
+    // lands between the check and the copy makes it fail, and Xlib's default
+    // answer to that error is to end the program: this one is let pass.
+    auto* display = static_cast<Display*>(m_display);
+    XSync(display, False);
+    const auto previous = XSetErrorHandler(ignore_copy_error);
     for (const PresentRect& r : rects)
         m_copy_sub_buffer(m_display, m_drawable, r.x, h - r.y - r.height, r.width, r.height);
+    XSync(display, False);
+    XSetErrorHandler(previous);
     m_back_holds_frame = true;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return {};
