@@ -452,6 +452,8 @@ private:
             started.s = std::min(p, m_src.size());
             if (content_end < started.s)
                 content_end = started.s;
+            if (tag == TagKind::BlockQuote)
+                content_end = empty_quote_end(started.s);
             // Ancestors waiting for content start here too.
             resolve(started.s);
         }
@@ -464,6 +466,29 @@ private:
         ended.value.clear();
         out.push_back(std::move(ended));
         m_cursor = std::max(m_cursor, e);
+    }
+
+    // An empty quote is its run of lines holding only markers and blanks,
+    // with the first marker in the same column: the next block starts after
+    // them, not on them.
+    std::size_t empty_quote_end(std::size_t s) const
+    {
+        const std::size_t column = s - line_start(s);
+        std::size_t end = s;
+        std::size_t p = s;
+        for (;;) {
+            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '>'))
+                ++p;
+            if (p < m_src.size() && m_src[p] != '\n')
+                return end;
+            end = p < m_src.size() ? p + 1 : p;
+            const std::size_t line = end;
+            p = line;
+            while (p < m_src.size() && is_blank(m_src[p]))
+                ++p;
+            if (p == m_src.size() || p - line != column || m_src[p] != '>')
+                return end;
+        }
     }
 
     // "# Title {#id .class}": the attribute block is not shown.
@@ -735,7 +760,7 @@ private:
         }
         switch (type) {
         case MD_TEXT_NULLCHAR:
-            return;
+            return null_char();
         case MD_TEXT_BR:
         case MD_TEXT_SOFTBR: {
             std::size_t s = m_cursor;
@@ -762,6 +787,19 @@ private:
         if (type == MD_TEXT_ENTITY && ev.value != std::string_view(text, size))
             ev.shown = ev.value;
         push_content(std::move(ev));
+    }
+
+    // A NUL shows nothing, but it is content: the blocks waiting for their
+    // first content start at it, not back at the cursor, which may still be
+    // on an earlier block's line. The parser hands it over without a source
+    // pointer; it is the next NUL after the cursor.
+    void null_char()
+    {
+        const std::size_t nul = m_src.find('\0', m_cursor);
+        if (nul == std::string_view::npos)
+            return;
+        resolve(nul);
+        m_cursor = std::max(m_cursor, nul + 1);
     }
 
     // Code text is the source slice; contiguous pieces are one event.
