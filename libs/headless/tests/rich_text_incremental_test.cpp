@@ -33,6 +33,9 @@ const std::string replies[] = {
     "Tabs\n\n\t- tabbed\n\n- \ttab after marker\n\n# Heading #\n\nText  \nhard break\n\n***bold italic*** ~~gone~~\n",
     "Ünïcödé テキスト\n\n- 項目\n\n## 見出し\n\n本文 https://例え.jp/パス\n",
     "\n>\n\0\0"s,
+    "#\n\n-\n",
+    "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
+    "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
     "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",
 };
 
@@ -50,7 +53,7 @@ TEST(IncrementalMarkdown, EveryPrefixGivesTheRecordsOfAWholeParse)
                     << "reply " << testing::PrintToString(text) << ", step " << step << ", prefix length " << n;
             }
         }
-        for (std::size_t split = 0; split < text.size(); ++split) {
+        for (std::size_t split = 0; split <= text.size(); ++split) {
             IncrementalMarkdown parser;
             parser.update(std::string_view(text).substr(0, split));
             ASSERT_EQ(incremental_forms(parser.update(text)), incremental_forms(markdown_to_rich_text(text)))

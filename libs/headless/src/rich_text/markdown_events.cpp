@@ -328,7 +328,9 @@ private:
         case TagKind::TableHead:
         case TagKind::TableRow:
             if (start.tag != TagKind::Paragraph) {
-                if (pos > 0 && m_src[pos - 1] == '\n')
+                // Content that ended its line ends the element there; an
+                // empty one still covers its own line.
+                if (pos > start.s && m_src[pos - 1] == '\n')
                     return pos;
                 std::size_t p = pos;
                 while (p < m_src.size() && m_src[p] != '\n')
@@ -915,7 +917,7 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
-std::vector<MdEvent> parse_markdown(std::string_view markdown)
+std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start)
 {
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
@@ -923,7 +925,7 @@ std::vector<MdEvent> parse_markdown(std::string_view markdown)
     // About one event per five bytes of a chat reply; growing the list
     // instead costs a copy and fresh pages at every doubling.
     builder.out.reserve(markdown.size() / 5 + 16);
-    const std::size_t body = builder.front_matter();
+    const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
     builder.parse(text.substr(body), body);
     return apply_extensions(std::move(builder.out), markdown, text);
 }

@@ -158,7 +158,8 @@ public:
 
     std::vector<RichTextMarkup> run(std::size_t from = 0)
     {
-        std::vector<md::MdEvent> events = md::parse_markdown(m_md.substr(from));
+        std::vector<md::MdEvent> events =
+            md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument);
         // Only a fresh list is sized up front: an exact reserve on a kept
         // list would copy it on every update instead of growing it
         // geometrically.
@@ -602,6 +603,25 @@ bool may_define_reference(std::string_view text)
     return text.find("]:") != std::string_view::npos;
 }
 
+// Whether the text opens a front-matter block that a later line can still
+// close: until then its lines read as ordinary blocks.
+bool front_matter_may_close(std::string_view text)
+{
+    const std::string_view open = text.substr(0, 4);
+    if (open != "---\n" && open != "+++\n")
+        return false;
+    const std::string_view fence = open.substr(0, 3);
+    for (std::size_t line = 4;;) {
+        const std::size_t next = text.find('\n', line);
+        if (next == std::string_view::npos)
+            return true;
+        const std::string_view content = text.substr(line, next - line);
+        if (content == fence || (fence == "---" && content == "..."))
+            return false;
+        line = next + 1;
+    }
+}
+
 } // namespace markdown_impl
 
 std::vector<FoundLink> find_links(std::string_view text)
@@ -648,7 +668,8 @@ std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
     if (!m_blocks)
         return 0;
     const std::string_view old = m_text;
-    if (markdown.size() < old.size() || markdown.substr(0, old.size()) != old || may_define_reference(markdown))
+    if (markdown.size() < old.size() || markdown.substr(0, old.size()) != old || may_define_reference(markdown)
+        || front_matter_may_close(old))
         return 0;
     // The last top-level block that starts after a blank line with its first
     // line complete: the blocks before it are closed, and no appended text
