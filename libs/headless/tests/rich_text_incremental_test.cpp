@@ -19,7 +19,7 @@ std::string incremental_forms(const std::vector<RichTextMarkup>& records)
 // Replies of the kinds models write, each with blocks that later lines can
 // still change (setext underlines, list items after blank lines, table
 // delimiter rows, unclosed fences, HTML blocks with blank lines inside,
-// empty block quotes, NUL bytes).
+// empty block quotes, NUL bytes, carriage returns, front matter).
 using namespace std::string_literals;
 const std::string replies[] = {
     "# Title\n\nSome *text* with a https://example.com link.\n\nSecond paragraph\n===\n\nThird.\n",
@@ -34,6 +34,8 @@ const std::string replies[] = {
     "Ünïcödé テキスト\n\n- 項目\n\n## 見出し\n\n本文 https://例え.jp/パス\n",
     "\n>\n\0\0"s,
     "#\n\n-\n",
+    "\n\0\0\r\r\r\0\n:\r"s,
+    "Para\r\n\r\n- item\r\n\r\n  more\r\n\r\nText\rline\r\rEnd\r\n",
     "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
     "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
     "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",

@@ -917,8 +917,19 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
-std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start)
+std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
 {
+    // A lone carriage return ends a line as a line feed does; read as one,
+    // every offset stays and the ranges rebuilt from line feeds hold.
+    std::optional<std::string> lf;
+    for (std::size_t cr = source.find('\r'); cr != std::string_view::npos; cr = source.find('\r', cr + 1)) {
+        if (cr + 1 < source.size() && source[cr + 1] == '\n')
+            continue;
+        if (!lf)
+            lf.emplace(source);
+        (*lf)[cr] = '\n';
+    }
+    const std::string_view markdown = lf ? std::string_view(*lf) : source;
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
     events_impl::Builder builder(text, 0);

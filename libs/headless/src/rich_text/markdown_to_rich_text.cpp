@@ -574,9 +574,15 @@ private:
     std::vector<TopBlock> m_blocks;
 };
 
+// A carriage return ends a line as a line feed does, alone or before one.
+bool ends_line(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 std::size_t line_start(std::string_view text, std::size_t at)
 {
-    while (at > 0 && text[at - 1] != '\n')
+    while (at > 0 && !ends_line(text[at - 1]))
         --at;
     return at;
 }
@@ -585,13 +591,16 @@ std::size_t line_start(std::string_view text, std::size_t at)
 // blanks.
 bool follows_blank_line(std::string_view text, std::size_t at)
 {
-    if (at == 0 || text[at - 1] != '\n')
+    if (at == 0 || !ends_line(text[at - 1]))
         return false;
-    for (std::size_t i = at - 1; i > 0; --i) {
+    std::size_t i = at - 1;
+    if (text[i] == '\n' && i > 0 && text[i - 1] == '\r')
+        --i;
+    for (; i > 0; --i) {
         const char c = text[i - 1];
-        if (c == '\n')
+        if (ends_line(c))
             return true;
-        if (c != ' ' && c != '\t' && c != '\r')
+        if (c != ' ' && c != '\t')
             return false;
     }
     return true;
@@ -677,7 +686,7 @@ std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
     const auto& blocks = m_blocks->list;
     for (std::size_t j = blocks.size(); j-- > 1;) {
         const std::size_t start = line_start(old, blocks[j].source);
-        if (old.find('\n', blocks[j].source) == std::string_view::npos)
+        if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
             continue;
         if (follows_blank_line(old, start))
             return j;
