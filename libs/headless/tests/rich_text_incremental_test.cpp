@@ -35,6 +35,8 @@ const std::string replies[] = {
     "\n>\n\0\0"s,
     "#\n\n-\n",
     "\n\0\0\r\r\r\0\n:\r"s,
+    "\"\n```\n\r \rkc",
+    "Intro\n\n```\n\n \n\ncode\n\n> ~~~\n>\n> quoted code\n",
     "Para\r\n\r\n- item\r\n\r\n  more\r\n\r\nText\rline\r\rEnd\r\n",
     "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
     "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",

@@ -212,6 +212,14 @@ private:
         return pos;
     }
 
+    // Whether the line at `pos` holds only blanks and quote markers.
+    bool blank_line_at(std::size_t pos) const
+    {
+        while (pos < m_src.size() && (is_blank(m_src[pos]) || m_src[pos] == '>'))
+            ++pos;
+        return pos == m_src.size() || m_src[pos] == '\n' || m_src[pos] == '\r';
+    }
+
     // Past trailing blanks and one line feed.
     std::size_t past_line_end(std::size_t pos) const
     {
@@ -401,9 +409,12 @@ private:
             MdEvent& ev = out[open.ix];
             pos = start_of(ev.tag, pos);
             if (ev.tag == TagKind::CodeBlock && ev.info) {
-                // The fence is the line before the code.
+                // The fence is the line before the code, above any blank
+                // lines the code opens with.
                 std::size_t q = pos;
                 if (q > 0 && m_src[q - 1] == '\n')
+                    q = line_start(q - 1);
+                while (q > 0 && m_src[q - 1] == '\n' && blank_line_at(q))
                     q = line_start(q - 1);
                 while (q < pos && (is_blank(m_src[q]) || m_src[q] == '>'))
                     ++q;
