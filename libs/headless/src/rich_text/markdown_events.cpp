@@ -453,7 +453,7 @@ private:
         if (!open.resolved) {
             // Nothing inside: find the opening delimiter after the cursor.
             std::size_t p = m_cursor;
-            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '\n'))
+            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '\n' || m_src[p] == '\r'))
                 ++p;
             if (tag == TagKind::Link || tag == TagKind::Image) {
                 std::size_t found = m_src.find(tag == TagKind::Image ? "![" : "[", m_cursor);
