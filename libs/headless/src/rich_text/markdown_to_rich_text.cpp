@@ -606,6 +606,14 @@ bool follows_blank_line(std::string_view text, std::size_t at)
     return true;
 }
 
+bool is_definition_list(const std::vector<RichTextMarkup>& records, std::size_t at)
+{
+    if (at >= records.size())
+        return false;
+    const auto* tag = std::get_if<RichTextTag>(&records[at]);
+    return tag && std::holds_alternative<DefinitionListTag>(*tag);
+}
+
 // A reference definition anywhere can turn text before it into a link.
 bool may_define_reference(std::string_view text)
 {
@@ -688,7 +696,9 @@ std::size_t IncrementalMarkdown::restart_point(std::string_view markdown) const
         const std::size_t start = line_start(old, blocks[j].source);
         if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
             continue;
-        if (follows_blank_line(old, start))
+        // A block right after a definition list may still turn into one
+        // and join it.
+        if (follows_blank_line(old, start) && !is_definition_list(m_records, blocks[j - 1].records))
             return j;
     }
     return 0;
