@@ -105,7 +105,11 @@ public:
 
     void parse(std::string_view part, std::size_t base)
     {
-        m_part = part;
+        // The parser library may read the byte just past its input: a copy
+        // ends in a NUL there, so that byte is the same wherever the part
+        // came from, and the same text always parses the same.
+        m_copy.assign(part);
+        m_part = m_copy;
         m_base = base;
         MD_PARSER parser{};
         parser.abi_version = 0;
@@ -130,7 +134,7 @@ public:
             static_cast<Builder*>(self)->text(type, text, size);
             return 0;
         };
-        md_parse(part.data(), static_cast<MD_SIZE>(part.size()), &parser, this);
+        md_parse(m_part.data(), static_cast<MD_SIZE>(m_part.size()), &parser, this);
     }
 
     // A front-matter block at the very start: the parser does not know it.
@@ -872,6 +876,7 @@ private:
     }
 
     std::string_view m_src;
+    std::string m_copy;
     std::string_view m_part;
     std::size_t m_base = 0;
     std::size_t m_cursor = 0;
