@@ -414,8 +414,9 @@ private:
             pos = start_of(ev.tag, pos);
             if (ev.tag == TagKind::CodeBlock && ev.info) {
                 // The fence is the line before the code, above any blank
-                // lines the code opens with.
-                std::size_t q = pos;
+                // lines the code opens with; the first content may stand
+                // inside its line (a NUL after blanks).
+                std::size_t q = line_start(pos);
                 if (q > 0 && m_src[q - 1] == '\n')
                     q = line_start(q - 1);
                 while (q > 0 && m_src[q - 1] == '\n' && blank_line_at(q))
