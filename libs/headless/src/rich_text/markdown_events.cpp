@@ -813,7 +813,22 @@ private:
     // pointer; it is the next NUL after the cursor.
     void null_char()
     {
-        const std::size_t nul = m_src.find('\0', m_cursor);
+        std::size_t from = m_cursor;
+        if (m_in_code_block && !m_stack.empty() && !m_stack.back().resolved && out[m_stack.back().ix].info) {
+            // A fenced block's first content comes after its fence line,
+            // whose info string may hold NULs too.
+            while (from < m_src.size()) {
+                std::size_t p = from;
+                while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '>'))
+                    ++p;
+                const bool fence = at(p) == '`' || at(p) == '~';
+                const std::size_t next = m_src.find('\n', from);
+                from = next == std::string_view::npos ? m_src.size() : next + 1;
+                if (fence)
+                    break;
+            }
+        }
+        const std::size_t nul = m_src.find('\0', from);
         if (nul == std::string_view::npos)
             return;
         resolve(nul);
