@@ -457,8 +457,13 @@ private:
         std::size_t content_end = m_cursor;
         if (!open.resolved) {
             // Nothing inside: find the opening delimiter after the cursor.
+            // Inside a quote the markers before it are not its own.
+            const bool quoted = tag != TagKind::BlockQuote
+                                && std::any_of(m_stack.begin(), m_stack.end(),
+                                               [&](const Open& o) { return out[o.ix].tag == TagKind::BlockQuote; });
             std::size_t p = m_cursor;
-            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '\n' || m_src[p] == '\r'))
+            while (p < m_src.size()
+                   && (is_blank(m_src[p]) || m_src[p] == '\n' || m_src[p] == '\r' || (quoted && m_src[p] == '>')))
                 ++p;
             if (tag == TagKind::Link || tag == TagKind::Image) {
                 std::size_t found = m_src.find(tag == TagKind::Image ? "![" : "[", m_cursor);
