@@ -38,6 +38,7 @@ const std::string replies[] = {
     "\"\n```\n\r \rkc",
     "e \n: \n\ni>\n: ",
     "#\n\n>#\n\n>",
+    "|\n|---|---|\n:\n\n |\n::",
     "{\n```\n\n  \0\n\0\0"s,
     " t\n\n```c\xc4\0\n\0\0\0\0\0\0\0\0\0"s,
     "\r\r\r\r{\r\n```\"\xc3}",

@@ -461,9 +461,12 @@ private:
             const bool quoted = tag != TagKind::BlockQuote
                                 && std::any_of(m_stack.begin(), m_stack.end(),
                                                [&](const Open& o) { return out[o.ix].tag == TagKind::BlockQuote; });
+            // An empty cell stays on its row's line.
+            const bool one_line = tag == TagKind::TableCell;
             std::size_t p = m_cursor;
             while (p < m_src.size()
-                   && (is_blank(m_src[p]) || m_src[p] == '\n' || m_src[p] == '\r' || (quoted && m_src[p] == '>')))
+                   && (is_blank(m_src[p]) || (!one_line && (m_src[p] == '\n' || m_src[p] == '\r'))
+                       || (quoted && m_src[p] == '>')))
                 ++p;
             if (tag == TagKind::Link || tag == TagKind::Image) {
                 std::size_t found = m_src.find(tag == TagKind::Image ? "![" : "[", m_cursor);
