@@ -1,7 +1,8 @@
 // Bad input must give a reading error, never a crash: the strict reader, the
 // stream-event readers, the local server's record reader and the conversion
 // of reply markdown (with inline HTML) are fed arbitrary bytes. Whatever
-// reads must also write and read back.
+// reads must also write and read back, and a text read as it arrives must
+// read as the whole.
 
 #include <cstdlib>
 #include <string_view>
@@ -80,10 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(whole[i].response == pieces[i].response && whole[i].done == pieces[i].done);
     (void)ai::ollama::reply_item(whole);
 
-    (void)headless::rich_text::markdown_to_rich_text(text);
-    // A reply as it streams in: a part of it, then the whole.
+    // A reply as it streams in, a part of it and then the whole, reads as
+    // the whole read at once.
+    const auto at_once = headless::rich_text::markdown_to_rich_text(text);
     headless::rich_text::IncrementalMarkdown growing;
     (void)growing.update(text.substr(0, split));
-    (void)growing.update(text);
+    const auto& streamed = growing.update(text);
+    require(streamed.size() == at_once.size());
+    for (std::size_t i = 0; i < at_once.size(); ++i)
+        require(headless::rich_text::debug_form(streamed[i]) == headless::rich_text::debug_form(at_once[i]));
     return 0;
 }

@@ -18,8 +18,10 @@ std::string incremental_forms(const std::vector<RichTextMarkup>& records)
 
 // Replies of the kinds models write, each with blocks that later lines can
 // still change (setext underlines, list items after blank lines, table
-// delimiter rows, unclosed fences, HTML blocks with blank lines inside).
-const char* const replies[] = {
+// delimiter rows, unclosed fences, HTML blocks with blank lines inside,
+// empty block quotes, NUL bytes, carriage returns, front matter).
+using namespace std::string_literals;
+const std::string replies[] = {
     "# Title\n\nSome *text* with a https://example.com link.\n\nSecond paragraph\n===\n\nThird.\n",
     "Intro:\n\n```cpp\nint main() {\n\n    return 0;\n}\n```\n\nAfter the code.\n\n```\nunclosed\n\nstill code\n",
     "1. one\n2. two\n\n3. three\n\n   continued item\n\n- other list\n- item\n\n10. ten\n\nplain\n",
@@ -30,14 +32,29 @@ const char* const replies[] = {
     "See [the docs][ref] here.\n\nMore text\n\n[ref]: https://example.com/docs\n\nEnd\n",
     "Tabs\n\n\t- tabbed\n\n- \ttab after marker\n\n# Heading #\n\nText  \nhard break\n\n***bold italic*** ~~gone~~\n",
     "Ünïcödé テキスト\n\n- 項目\n\n## 見出し\n\n本文 https://例え.jp/パス\n",
+    "\n>\n\0\0"s,
+    "#\n\n-\n",
+    "\n\0\0\r\r\r\0\n:\r"s,
+    "\"\n```\n\r \rkc",
+    "e \n: \n\ni>\n: ",
+    "#\n\n>#\n\n>",
+    "|\n|---|---|\n:\n\n |\n::",
+    "{\n```\n\n  \0\n\0\0"s,
+    " t\n\n```c\xc4\0\n\0\0\0\0\0\0\0\0\0"s,
+    "\r\r\r\r{\r\n```\"\xc3}",
+    "Intro\n\n```\n\n \n\ncode\n\n> ~~~\n>\n> quoted code\n",
+    "Para\r\n\r\n- item\r\n\r\n  more\r\n\r\nText\rline\r\rEnd\r\n",
+    "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
+    "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
+    "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
-// gives the records of a whole parse of that prefix.
+// gives the records of a whole parse of that prefix; so does any prefix
+// followed by the whole reply.
 TEST(IncrementalMarkdown, EveryPrefixGivesTheRecordsOfAWholeParse)
 {
-    for (const char* reply : replies) {
-        const std::string text(reply);
+    for (const std::string& text : replies) {
         for (std::size_t step : {std::size_t{1}, std::size_t{3}, std::size_t{17}}) {
             IncrementalMarkdown parser;
             for (std::size_t n = 0; n <= text.size(); n = n == text.size() ? n + 1 : std::min(text.size(), n + step)) {
@@ -45,6 +62,12 @@ TEST(IncrementalMarkdown, EveryPrefixGivesTheRecordsOfAWholeParse)
                 ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
                     << "reply " << testing::PrintToString(text) << ", step " << step << ", prefix length " << n;
             }
+        }
+        for (std::size_t split = 0; split <= text.size(); ++split) {
+            IncrementalMarkdown parser;
+            parser.update(std::string_view(text).substr(0, split));
+            ASSERT_EQ(incremental_forms(parser.update(text)), incremental_forms(markdown_to_rich_text(text)))
+                << "reply " << testing::PrintToString(text) << ", first part length " << split;
         }
     }
 }

@@ -377,5 +377,26 @@ TEST(MarkdownToRichText, RandomMarkdownKeepsTheRecordInvariants)
     }
 }
 
+// A text handed over as a view into a longer buffer reads the same whatever
+// follows it there: a reply streaming in is read from such views.
+TEST(MarkdownToRichText, AViewReadsTheSameWhateverFollowsIt)
+{
+    const std::string texts[] = {
+        "ed**** [e\"# Tilink](httt",
+        "***** [link](https://e.x",
+        "a <b",
+        "x `code",
+        "[a]: <",
+    };
+    for (const std::string& text : texts) {
+        const std::string expected = joined(std::string(text));
+        for (char after : {')', '>', '`', '"', '\n', 'a', ' '}) {
+            const std::string buffer = text + after + ")\n";
+            EXPECT_EQ(joined(std::string_view(buffer).substr(0, text.size())), expected)
+                << testing::PrintToString(text) << " followed by " << testing::PrintToString(after);
+        }
+    }
+}
+
 } // namespace
 } // namespace headless::rich_text

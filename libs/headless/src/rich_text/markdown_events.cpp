@@ -105,7 +105,11 @@ public:
 
     void parse(std::string_view part, std::size_t base)
     {
-        m_part = part;
+        // The parser library may read the byte just past its input: a copy
+        // ends in a NUL there, so that byte is the same wherever the part
+        // came from, and the same text always parses the same.
+        m_copy.assign(part);
+        m_part = m_copy;
         m_base = base;
         MD_PARSER parser{};
         parser.abi_version = 0;
@@ -130,7 +134,7 @@ public:
             static_cast<Builder*>(self)->text(type, text, size);
             return 0;
         };
-        md_parse(part.data(), static_cast<MD_SIZE>(part.size()), &parser, this);
+        md_parse(m_part.data(), static_cast<MD_SIZE>(m_part.size()), &parser, this);
     }
 
     // A front-matter block at the very start: the parser does not know it.
@@ -202,6 +206,14 @@ private:
         while (pos > 0 && m_src[pos - 1] != '\n')
             --pos;
         return pos;
+    }
+
+    // Whether the line at `pos` holds only blanks and quote markers.
+    bool blank_line_at(std::size_t pos) const
+    {
+        while (pos < m_src.size() && (is_blank(m_src[pos]) || m_src[pos] == '>'))
+            ++pos;
+        return pos == m_src.size() || m_src[pos] == '\n' || m_src[pos] == '\r';
     }
 
     // Past trailing blanks and one line feed.
@@ -320,7 +332,9 @@ private:
         case TagKind::TableHead:
         case TagKind::TableRow:
             if (start.tag != TagKind::Paragraph) {
-                if (pos > 0 && m_src[pos - 1] == '\n')
+                // Content that ended its line ends the element there; an
+                // empty one still covers its own line.
+                if (pos > start.s && m_src[pos - 1] == '\n')
                     return pos;
                 std::size_t p = pos;
                 while (p < m_src.size() && m_src[p] != '\n')
@@ -391,9 +405,13 @@ private:
             MdEvent& ev = out[open.ix];
             pos = start_of(ev.tag, pos);
             if (ev.tag == TagKind::CodeBlock && ev.info) {
-                // The fence is the line before the code.
-                std::size_t q = pos;
+                // The fence is the line before the code, above any blank
+                // lines the code opens with; the first content may stand
+                // inside its line (a NUL after blanks).
+                std::size_t q = line_start(pos);
                 if (q > 0 && m_src[q - 1] == '\n')
+                    q = line_start(q - 1);
+                while (q > 0 && m_src[q - 1] == '\n' && blank_line_at(q))
                     q = line_start(q - 1);
                 while (q < pos && (is_blank(m_src[q]) || m_src[q] == '>'))
                     ++q;
@@ -431,8 +449,16 @@ private:
         std::size_t content_end = m_cursor;
         if (!open.resolved) {
             // Nothing inside: find the opening delimiter after the cursor.
+            // Inside a quote the markers before it are not its own.
+            const bool quoted = tag != TagKind::BlockQuote
+                                && std::any_of(m_stack.begin(), m_stack.end(),
+                                               [&](const Open& o) { return out[o.ix].tag == TagKind::BlockQuote; });
+            // An empty cell stays on its row's line.
+            const bool one_line = tag == TagKind::TableCell;
             std::size_t p = m_cursor;
-            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '\n'))
+            while (p < m_src.size()
+                   && (is_blank(m_src[p]) || (!one_line && (m_src[p] == '\n' || m_src[p] == '\r'))
+                       || (quoted && m_src[p] == '>')))
                 ++p;
             if (tag == TagKind::Link || tag == TagKind::Image) {
                 std::size_t found = m_src.find(tag == TagKind::Image ? "![" : "[", m_cursor);
@@ -444,6 +470,8 @@ private:
             started.s = std::min(p, m_src.size());
             if (content_end < started.s)
                 content_end = started.s;
+            if (tag == TagKind::BlockQuote)
+                content_end = empty_quote_end(started.s);
             // Ancestors waiting for content start here too.
             resolve(started.s);
         }
@@ -456,6 +484,29 @@ private:
         ended.value.clear();
         out.push_back(std::move(ended));
         m_cursor = std::max(m_cursor, e);
+    }
+
+    // An empty quote is its run of lines holding only markers and blanks,
+    // with the first marker in the same column: the next block starts after
+    // them, not on them.
+    std::size_t empty_quote_end(std::size_t s) const
+    {
+        const std::size_t column = s - line_start(s);
+        std::size_t end = s;
+        std::size_t p = s;
+        for (;;) {
+            while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '>'))
+                ++p;
+            if (p < m_src.size() && m_src[p] != '\n')
+                return end;
+            end = p < m_src.size() ? p + 1 : p;
+            const std::size_t line = end;
+            p = line;
+            while (p < m_src.size() && is_blank(m_src[p]))
+                ++p;
+            if (p == m_src.size() || p - line != column || m_src[p] != '>')
+                return end;
+        }
     }
 
     // "# Title {#id .class}": the attribute block is not shown.
@@ -727,7 +778,7 @@ private:
         }
         switch (type) {
         case MD_TEXT_NULLCHAR:
-            return;
+            return null_char();
         case MD_TEXT_BR:
         case MD_TEXT_SOFTBR: {
             std::size_t s = m_cursor;
@@ -754,6 +805,34 @@ private:
         if (type == MD_TEXT_ENTITY && ev.value != std::string_view(text, size))
             ev.shown = ev.value;
         push_content(std::move(ev));
+    }
+
+    // A NUL shows nothing, but it is content: the blocks waiting for their
+    // first content start at it, not back at the cursor, which may still be
+    // on an earlier block's line. The parser hands it over without a source
+    // pointer; it is the next NUL after the cursor.
+    void null_char()
+    {
+        std::size_t from = m_cursor;
+        if (m_in_code_block && !m_stack.empty() && !m_stack.back().resolved && out[m_stack.back().ix].info) {
+            // A fenced block's first content comes after its fence line,
+            // whose info string may hold NULs too.
+            while (from < m_src.size()) {
+                std::size_t p = from;
+                while (p < m_src.size() && (is_blank(m_src[p]) || m_src[p] == '>'))
+                    ++p;
+                const bool fence = at(p) == '`' || at(p) == '~';
+                const std::size_t next = m_src.find('\n', from);
+                from = next == std::string_view::npos ? m_src.size() : next + 1;
+                if (fence)
+                    break;
+            }
+        }
+        const std::size_t nul = m_src.find('\0', from);
+        if (nul == std::string_view::npos)
+            return;
+        resolve(nul);
+        m_cursor = std::max(m_cursor, nul + 1);
     }
 
     // Code text is the source slice; contiguous pieces are one event.
@@ -813,6 +892,7 @@ private:
     }
 
     std::string_view m_src;
+    std::string m_copy;
     std::string_view m_part;
     std::size_t m_base = 0;
     std::size_t m_cursor = 0;
@@ -869,15 +949,26 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
-std::vector<MdEvent> parse_markdown(std::string_view markdown)
+std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
 {
+    // A lone carriage return ends a line as a line feed does; read as one,
+    // every offset stays and the ranges rebuilt from line feeds hold.
+    std::optional<std::string> lf;
+    for (std::size_t cr = source.find('\r'); cr != std::string_view::npos; cr = source.find('\r', cr + 1)) {
+        if (cr + 1 < source.size() && source[cr + 1] == '\n')
+            continue;
+        if (!lf)
+            lf.emplace(source);
+        (*lf)[cr] = '\n';
+    }
+    const std::string_view markdown = lf ? std::string_view(*lf) : source;
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
     events_impl::Builder builder(text, 0);
     // About one event per five bytes of a chat reply; growing the list
     // instead costs a copy and fresh pages at every doubling.
     builder.out.reserve(markdown.size() / 5 + 16);
-    const std::size_t body = builder.front_matter();
+    const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
     builder.parse(text.substr(body), body);
     return apply_extensions(std::move(builder.out), markdown, text);
 }

@@ -88,8 +88,12 @@ struct MdEvent {
 
 std::string_view event_name(const MdEvent& event);
 
+// Where the parsed text stands: a front-matter block exists only at the
+// start of a document, not at a line inside it.
+enum class TextStart : std::uint8_t { Document, InsideDocument };
+
 // Every event of the document in order. Never fails: any text is markdown.
-std::vector<MdEvent> parse_markdown(std::string_view markdown);
+std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document);
 
 // The character a named or numeric reference stands for ("&copy;" gives
 // "\u00a9"); the reference itself when it names nothing.

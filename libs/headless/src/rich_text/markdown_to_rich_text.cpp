@@ -158,7 +158,8 @@ public:
 
     std::vector<RichTextMarkup> run(std::size_t from = 0)
     {
-        std::vector<md::MdEvent> events = md::parse_markdown(m_md.substr(from));
+        std::vector<md::MdEvent> events =
+            md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument);
         // Only a fresh list is sized up front: an exact reserve on a kept
         // list would copy it on every update instead of growing it
         // geometrically.
@@ -573,9 +574,15 @@ private:
     std::vector<TopBlock> m_blocks;
 };
 
+// A carriage return ends a line as a line feed does, alone or before one.
+bool ends_line(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 std::size_t line_start(std::string_view text, std::size_t at)
 {
-    while (at > 0 && text[at - 1] != '\n')
+    while (at > 0 && !ends_line(text[at - 1]))
         --at;
     return at;
 }
@@ -584,22 +591,52 @@ std::size_t line_start(std::string_view text, std::size_t at)
 // blanks.
 bool follows_blank_line(std::string_view text, std::size_t at)
 {
-    if (at == 0 || text[at - 1] != '\n')
+    if (at == 0 || !ends_line(text[at - 1]))
         return false;
-    for (std::size_t i = at - 1; i > 0; --i) {
+    std::size_t i = at - 1;
+    if (text[i] == '\n' && i > 0 && text[i - 1] == '\r')
+        --i;
+    for (; i > 0; --i) {
         const char c = text[i - 1];
-        if (c == '\n')
+        if (ends_line(c))
             return true;
-        if (c != ' ' && c != '\t' && c != '\r')
+        if (c != ' ' && c != '\t')
             return false;
     }
     return true;
+}
+
+bool is_definition_list(const std::vector<RichTextMarkup>& records, std::size_t at)
+{
+    if (at >= records.size())
+        return false;
+    const auto* tag = std::get_if<RichTextTag>(&records[at]);
+    return tag && std::holds_alternative<DefinitionListTag>(*tag);
 }
 
 // A reference definition anywhere can turn text before it into a link.
 bool may_define_reference(std::string_view text)
 {
     return text.find("]:") != std::string_view::npos;
+}
+
+// Whether the text opens a front-matter block that a later line can still
+// close: until then its lines read as ordinary blocks.
+bool front_matter_may_close(std::string_view text)
+{
+    const std::string_view open = text.substr(0, 4);
+    if (open != "---\n" && open != "+++\n")
+        return false;
+    const std::string_view fence = open.substr(0, 3);
+    for (std::size_t line = 4;;) {
+        const std::size_t next = text.find('\n', line);
+        if (next == std::string_view::npos)
+            return true;
+        const std::string_view content = text.substr(line, next - line);
+        if (content == fence || (fence == "---" && content == "..."))
+            return false;
+        line = next + 1;
+    }
 }
 
 } // namespace markdown_impl
@@ -649,15 +686,19 @@ std::size_t IncrementalMarkdown::restart_point(std::string_view markdown, bool e
     if (!m_blocks || !extends || defines_reference)
         return 0;
     const std::string_view old = m_text;
+    if (front_matter_may_close(old))
+        return 0;
     // The last top-level block that starts after a blank line with its first
     // line complete: the blocks before it are closed, and no appended text
     // can make that line continue them.
     const auto& blocks = m_blocks->list;
     for (std::size_t j = blocks.size(); j-- > 1;) {
         const std::size_t start = line_start(old, blocks[j].source);
-        if (old.find('\n', blocks[j].source) == std::string_view::npos)
+        if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
             continue;
-        if (follows_blank_line(old, start))
+        // A block right after a definition list may still turn into one
+        // and join it.
+        if (follows_blank_line(old, start) && !is_definition_list(*m_records, blocks[j - 1].records))
             return j;
     }
     return 0;

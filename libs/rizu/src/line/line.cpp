@@ -51,6 +51,13 @@ std::vector<LineUnit> units_of(const Line& line, std::string_view text)
     return units;
 }
 
+// No-break spaces, the non-breaking hyphen and the word joiners hold the
+// characters on both sides together: a line never breaks next to them.
+bool glues(char32_t c)
+{
+    return c == 0x00A0 || c == 0x2007 || c == 0x2011 || c == 0x202F || c == 0x2060 || c == 0xFEFF;
+}
+
 // LineUnit indexes at which segments start, breaking greedily for `wrap_width`.
 std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_t len, float wrap_width,
                                      std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> mode)
@@ -65,6 +72,7 @@ std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_
     constexpr std::size_t none = SIZE_MAX;
     std::size_t candidate = none;
     bool after_space = false;
+    bool after_glue = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (line_clamp && starts.size() >= *line_clamp)
             break;
@@ -72,11 +80,15 @@ std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_
         if (g.placeholder)
             continue;
         const bool space = g.ch == U' ';
-        const bool word = xstd::is_word_char(g.ch);
+        const bool glue = glues(g.ch);
+        // Glue wraps as a letter would, so the words it joins move as one.
+        const bool word = xstd::is_word_char(g.ch) || glue;
+        const bool held = !anywhere && (glue || after_glue);
         // A candidate at the segment's own start would give an empty segment.
-        if (!space && (!word || after_space || anywhere) && i > segment_start)
+        if (!space && !held && (!word || after_space || anywhere) && i > segment_start)
             candidate = i;
         after_space = space;
+        after_glue = glue;
 
         const float right = g.x + g.advance - segment_x;
         const bool overflows = total_gt(right, wrap_width);
@@ -86,8 +98,9 @@ std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_
                 break_at = candidate != none ? candidate : i;
         } else {
             const LineUnit* next = i + 1 < n && !units[i + 1].placeholder ? &units[i + 1] : nullptr;
+            const bool next_joins = next && (xstd::is_word_char(next->ch) || glues(next->ch));
             bool end = false;
-            if (!next || xstd::is_word_char(next->ch) || !total_gt(right + next->advance, wrap_width)) {
+            if (!next || next_joins || !total_gt(right + next->advance, wrap_width)) {
                 if (overflows) {
                     if (space || !word)
                         end = true;
@@ -101,6 +114,8 @@ std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_
             // glyph after it starts the next segment.
             if (end)
                 break_at = candidate != none ? candidate : i + 1;
+            if (break_at == i + 1 && (glue || (next && glues(next->ch))))
+                break_at = none;
         }
         if (break_at != none && break_at > segment_start && break_at < n) {
             starts.push_back(break_at);

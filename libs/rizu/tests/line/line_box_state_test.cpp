@@ -55,6 +55,12 @@ TEST(LineBoxState, WrapsGreedilyByMode)
         {"punctuation is a candidate", "aaaa(bbbb", 60, std::nullopt, {}, {0, 4}},
         {"clamp of one", "hello world foo bar", 50, std::nullopt, 1, {0}},
         {"clamp of two", "aa bb cc dd", 30, std::nullopt, 2, {0, 3}},
+        {"no-break space holds its words", "up to 32\u00A0MB", 100, std::nullopt, {}, {0, 6}},
+        {"no-break space in break-word", "up to 32\u00A0MB", 100, OverflowWrap::WrapBreakWord, {}, {0, 6}},
+        {"narrow no-break space", "up to 32\u202FMB", 100, std::nullopt, {}, {0, 6}},
+        {"word joiner", "up to 32\u2060MB", 100, std::nullopt, {}, {0, 6}},
+        {"no-break space joins ideographs", "一二\u00A0三", 30, std::nullopt, {}, {0, 3}},
+        {"no-break space after punctuation", "ab (\u00A0cd", 50, std::nullopt, {}, {0, 3}},
     };
     for (const Case& c : cases) {
         auto state = layout(c.text, c.width, c.mode, c.clamp);
