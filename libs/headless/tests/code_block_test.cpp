@@ -6,11 +6,13 @@
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/tiling_surface.hpp>
 #include <rizu/app.hpp>
+#include <rizu/div.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
 #include "headless/components/code_block/code_block.hpp"
+#include "syntax/capture_names.hpp"
 #include "syntax/syntax_manager.hpp"
 #include "syntax/syntax_parser.hpp"
 #include "xlog/capture.hpp"
@@ -32,21 +34,32 @@ struct CodeBlockFixture {
         rizu_test::platform_with_fonts({"Fake Sans", ".SystemUIFont", "Lilex"});
     std::shared_ptr<App> app = App::create(platform);
     SpanLayout layout{std::make_shared<SpanLayoutState>()};
+    std::shared_ptr<SharedString> shown;
     WindowHandle handle;
     EntityId root;
 
-    CodeBlockFixture(SharedString code, std::optional<syntax::Language> language, bool highlighters_later = false)
+    CodeBlockFixture(SharedString code, std::optional<syntax::Language> language, bool highlighters_later = false,
+                     WhiteSpace white_space = WhiteSpace::Normal)
+        : shown(std::make_shared<SharedString>(std::move(code)))
     {
         app->update([&](App& cx) {
             ASSERT_TRUE(highlighters_later ? syntax::SyntaxManager::init_in_background(cx)
                                            : syntax::SyntaxManager::init(cx));
         });
-        auto opened = rizu_test::open_built_window(*app, 600, 300, [this, code, language](Window& w, App& a) {
-            return CodeBlock(code, language, layout).render(w, a);
+        auto opened = rizu_test::open_built_window(*app, 600, 300, [this, language, white_space](Window& w, App& a) {
+            Div box;
+            box.style().text.white_space = white_space;
+            box.child(CodeBlock(*shown, language, layout).render(w, a));
+            return std::move(box).into_any_element();
         });
         handle = opened.handle;
         root = opened.view.entity_id();
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
+    }
+
+    std::size_t frames()
+    {
+        return app->update([&](App& cx) { return cx.window(handle.id)->frame_count(); });
     }
 
     // The colours of the glyphs drawn in a fresh frame.
@@ -124,6 +137,128 @@ TEST(CodeBlock, UnknownLanguageShowsPlainTextInOneColour)
     EXPECT_TRUE(debug[0].message.starts_with("syntax_theme.name="));
     EXPECT_EQ(debug[1].message, "background=None");
     EXPECT_EQ(debug[2].message, "color=None");
+}
+
+// Rust functions up to `bytes` bytes: keywords, names and numbers, no
+// strings and no comments. Trailing blanks make up most of each line, so in
+// a block that does not wrap the lines are few and what follows them is drawn
+// inside the window.
+std::string rust_lines(std::size_t bytes)
+{
+    std::string out;
+    for (int i = 0; out.size() < bytes; ++i)
+        out += fmt::format("fn step_{0}() {{ let x = {0}; }}{1}\n", i, std::string(1000, ' '));
+    return out;
+}
+
+// A capture's colour under the light default, as the scene carries it.
+std::uint32_t light_capture_color(std::string_view capture)
+{
+    auto style = syntax::capture_names_table(syntax::default_light_syntax_theme(), capture);
+    return hsla_to_rgba(*style->color).to_u32();
+}
+
+struct BackgroundHighlightFixture : CodeBlockFixture {
+    explicit BackgroundHighlightFixture(std::string code)
+        : CodeBlockFixture(SharedString(std::move(code)), syntax::Language::Rust, false, WhiteSpace::Nowrap)
+    {
+        app->update([](App& cx) {
+            cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+        });
+    }
+
+    void show(std::string code) { *shown = SharedString(std::move(code)); }
+    void run_until_parked() { platform->test_dispatcher()->run_until_parked(); }
+    // Runs queued work one piece at a time until the window has drawn on its
+    // own; false when the work ran out first.
+    bool run_until_redrawn()
+    {
+        const auto before = frames();
+        while (frames() == before)
+            if (!platform->test_dispatcher()->tick())
+                return false;
+        return true;
+    }
+
+    const std::uint32_t keyword = light_capture_color("keyword");
+    const std::uint32_t string = light_capture_color("string");
+    const std::uint32_t comment = light_capture_color("comment");
+};
+
+TEST(CodeBlockBackgroundHighlight, ALargeBlockIsPlainUntilAWorkerHasHighlightedIt)
+{
+    const std::string code = rust_lines(2 * code_block_background_highlight_bytes);
+    BackgroundHighlightFixture fixture(code);
+    EXPECT_EQ(fixture.glyph_colors().size(), 1u) << "the render highlights nothing itself";
+
+    ASSERT_TRUE(fixture.run_until_redrawn()) << "the window redraws once the colours arrive";
+    EXPECT_TRUE(fixture.glyph_colors(false).contains(fixture.keyword));
+    fixture.app->update([&](App& cx) {
+        const auto& manager = cx.global<syntax::SyntaxManager>();
+        const auto kept = cached_highlight(manager, syntax::Language::Rust, SharedString(code));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(*kept, syntax::highlight(manager, syntax::Language::Rust, code));
+    });
+}
+
+TEST(CodeBlockBackgroundHighlight, ABlockBelowTheThresholdIsColouredInItsFirstFrame)
+{
+    const std::string code = rust_lines(code_block_background_highlight_bytes - 1100);
+    ASSERT_LT(code.size(), code_block_background_highlight_bytes);
+    BackgroundHighlightFixture fixture(code);
+    EXPECT_TRUE(fixture.glyph_colors().contains(fixture.keyword));
+    EXPECT_EQ(fixture.platform->test_dispatcher()->background_queued(), 0u);
+}
+
+TEST(CodeBlockBackgroundHighlight, AGrowingBlockKeepsItsEarlierColoursOverTheUnchangedPart)
+{
+    const std::string start = rust_lines(2 * code_block_background_highlight_bytes);
+    BackgroundHighlightFixture fixture(start);
+    fixture.glyph_colors();
+    fixture.run_until_parked();
+
+    fixture.show(start + "fn tail() { let s = \"text\"; }\n");
+    auto partly = fixture.glyph_colors();
+    EXPECT_TRUE(partly.contains(fixture.keyword)) << "the unchanged part keeps its colours";
+    EXPECT_FALSE(partly.contains(fixture.string)) << "the new tail is plain until its colours arrive";
+
+    ASSERT_TRUE(fixture.run_until_redrawn());
+    EXPECT_TRUE(fixture.glyph_colors(false).contains(fixture.string));
+}
+
+TEST(CodeBlockBackgroundHighlight, ColoursOfAnEarlierTextAreNotShownOverWhatChanged)
+{
+    const std::string common = rust_lines(2 * code_block_background_highlight_bytes);
+    BackgroundHighlightFixture fixture(common + "fn tail() { let s = \"text\"; }\n");
+    fixture.glyph_colors();
+    // The text changes while its earlier text is being highlighted.
+    fixture.show(common + "// fn tail() { let s = \"text\"; }\n");
+    EXPECT_EQ(fixture.glyph_colors().size(), 1u);
+
+    ASSERT_TRUE(fixture.run_until_redrawn()) << "the earlier text's colours arrive";
+    auto partly = fixture.glyph_colors();
+    EXPECT_TRUE(partly.contains(fixture.keyword)) << "the part both texts share";
+    EXPECT_FALSE(partly.contains(fixture.string)) << "a string in the earlier text only";
+
+    fixture.run_until_parked();
+    auto settled = fixture.glyph_colors(false);
+    EXPECT_TRUE(settled.contains(fixture.comment));
+    EXPECT_FALSE(settled.contains(fixture.string));
+}
+
+TEST(CodeBlockBackgroundHighlight, ColoursMadeUnderAnEarlierThemeAreNotShown)
+{
+    BackgroundHighlightFixture fixture(rust_lines(2 * code_block_background_highlight_bytes));
+    fixture.glyph_colors();
+    fixture.app->update([](App& cx) {
+        cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_dark_syntax_theme();
+    });
+    EXPECT_EQ(fixture.glyph_colors().size(), 1u);
+
+    ASSERT_TRUE(fixture.run_until_redrawn());
+    auto coloured = fixture.glyph_colors(false);
+    EXPECT_FALSE(coloured.contains(fixture.keyword)) << "light keyword colour";
+    EXPECT_TRUE(coloured.contains(theme_color("#c28b12"))) << "dark keyword colour";
 }
 
 } // namespace

@@ -86,6 +86,17 @@ const Syntax* SyntaxManager::syntax(Language language) const
     return m_syntaxes[syntax_manager_cpp::slot(language)].get();
 }
 
+std::shared_ptr<const SyntaxManager> SyntaxManager::share_for_worker() const
+{
+    SyntaxManager copy;
+    copy.m_sources = m_sources;
+    copy.m_syntaxes = m_syntaxes;
+    copy.m_highlighters_ready = m_highlighters_ready;
+    copy.syntax_theme = syntax_theme;
+    copy.code_font_family = code_font_family;
+    return std::make_shared<const SyntaxManager>(std::move(copy));
+}
+
 SyntaxManager SyntaxManager::build_without_highlighters()
 {
     using namespace syntax_manager_cpp;

@@ -6,6 +6,7 @@
 // installs the global, replacing any earlier one. Afterwards it is read on
 // the main thread by every code block render; only the current code theme
 // changes, written by the application state when the user picks a theme.
+// Workers never read the global: they get a copy from `share_for_worker`.
 // `init_in_background` installs the global at once without highlighters and
 // compiles them on a background thread, so a program's first frame does not
 // wait for them; code shows in the code font, uncoloured, until they arrive.
@@ -92,13 +93,18 @@ public:
     const Syntax* syntax(Language language) const;
     // False while the background build of the highlighters runs.
     bool highlighters_ready() const { return m_highlighters_ready; }
+    // A copy for a worker thread: the sources and the current code theme
+    // copied, the highlighters shared. A built highlighter is never changed,
+    // and its compiled queries may run on several threads at once (each call
+    // makes its own parser and query cursor).
+    std::shared_ptr<const SyntaxManager> share_for_worker() const;
 
     // The current code theme, replaced through the application's mutable
     // global access.
     SyntaxTheme syntax_theme;
     rizu::SharedString code_font_family = rizu::SharedString::from_static("Lilex");
 
-    using Highlighters = std::array<std::unique_ptr<Syntax>, language_count>;
+    using Highlighters = std::array<std::shared_ptr<const Syntax>, language_count>;
 
 private:
     SyntaxManager();

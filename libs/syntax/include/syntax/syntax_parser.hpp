@@ -4,6 +4,7 @@
 // language's combined query and its injections, and flatten the captures into
 // ordered, non-overlapping styled segments under a code theme. Nothing is
 // cached: every call parses again, so a theme change shows on the next call.
+// Any thread may call these with a manager that no thread changes meanwhile.
 
 #include <cstddef>
 #include <span>

@@ -1,6 +1,7 @@
 #include "headless/components/code_block/code_block.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
@@ -8,6 +9,7 @@
 #include <rizu/app.hpp>
 #include <rizu/components/span/span.hpp>
 #include <rizu/div.hpp>
+#include <rizu/task.hpp>
 #include <rizu/window.hpp>
 
 #include "rich_text/span_underlay.hpp"
@@ -26,41 +28,64 @@ std::string optional_color(const std::optional<rizu::Hsla>& color)
     return color ? fmt::format("Some({})", rizu::record_form(*color)) : "None";
 }
 
-// Highlights of recent texts. A streaming block adds one entry per change
-// of its text, so the cache is bounded by the bytes of text it keeps; the
+using Segments = std::shared_ptr<const std::vector<syntax::StyledSegment>>;
+
+// Highlights of recent texts under one code theme; a new theme empties it. A
+// streaming block adds one entry per change of its text, so the cache is
+// bounded by the bytes it keeps (texts and segments) and by its entries; the
 // least recently used entries go first.
 class HighlightCache {
 public:
-    using Segments = std::shared_ptr<const std::vector<syntax::StyledSegment>>;
-
-    Segments get(const syntax::SyntaxManager& manager, syntax::Language language, const rizu::SharedString& code)
+    Segments find(const syntax::SyntaxTheme& theme, syntax::Language language, const rizu::SharedString& code)
     {
-        if (!(manager.syntax_theme == m_theme)) {
+        if (!(theme == m_theme)) {
             m_entries.clear();
             m_bytes = 0;
-            m_theme = manager.syntax_theme;
+            m_theme = theme;
         }
-        const Key key{absl::HashOf(code.view()), code.size(), language};
         ++m_clock;
-        if (auto it = m_entries.find(key); it != m_entries.end() && it->second.text.view() == code.view()) {
+        if (auto it = m_entries.find(key_of(language, code)); it != m_entries.end() && it->second.text.view() == code.view()) {
             it->second.used = m_clock;
             return it->second.segments;
         }
-        auto segments = std::make_shared<const std::vector<syntax::StyledSegment>>(
-            syntax::highlight(manager, language, code.view()));
-        if (auto it = m_entries.find(key); it != m_entries.end()) {
-            m_bytes -= it->second.text.size();
-            m_entries.erase(it);
-        }
-        m_entries.emplace(key, Entry{code, segments, m_clock});
-        m_bytes += code.size();
+        return nullptr;
+    }
+
+    // Dropped when the cache has moved on to another theme meanwhile.
+    void put(const syntax::SyntaxTheme& theme, syntax::Language language, const rizu::SharedString& code,
+             Segments segments)
+    {
+        if (!(theme == m_theme))
+            return;
+        erase(language, code);
+        const std::size_t bytes = entry_bytes(code, *segments);
+        m_entries.emplace(key_of(language, code), Entry{code, std::move(segments), ++m_clock, bytes});
+        m_bytes += bytes;
         if (m_bytes > max_bytes || m_entries.size() > max_entries)
             evict();
+    }
+
+    void erase(syntax::Language language, const rizu::SharedString& code)
+    {
+        if (auto it = m_entries.find(key_of(language, code)); it != m_entries.end()) {
+            m_bytes -= it->second.bytes;
+            m_entries.erase(it);
+        }
+    }
+
+    // A hit, or a highlight on this thread that is kept.
+    Segments get(const syntax::SyntaxManager& manager, syntax::Language language, const rizu::SharedString& code)
+    {
+        if (auto hit = find(manager.syntax_theme, language, code))
+            return hit;
+        auto segments = std::make_shared<const std::vector<syntax::StyledSegment>>(
+            syntax::highlight(manager, language, code.view()));
+        put(manager.syntax_theme, language, code, segments);
         return segments;
     }
 
 private:
-    static constexpr std::size_t max_bytes = 8u << 20;
+    static constexpr std::size_t max_bytes = 32u << 20;
     static constexpr std::size_t max_entries = 4096;
 
     struct Key {
@@ -78,7 +103,19 @@ private:
         rizu::SharedString text;
         Segments segments;
         std::uint64_t used = 0;
+        std::size_t bytes = 0;
     };
+
+    static Key key_of(syntax::Language language, const rizu::SharedString& code)
+    {
+        return Key{absl::HashOf(code.view()), code.size(), language};
+    }
+
+    // The segments outweigh the text several times over in a coloured block.
+    static std::size_t entry_bytes(const rizu::SharedString& code, const std::vector<syntax::StyledSegment>& segments)
+    {
+        return code.size() + segments.capacity() * sizeof(syntax::StyledSegment) + sizeof(Entry);
+    }
 
     // Down to half the bounds, oldest first.
     void evict()
@@ -92,7 +129,7 @@ private:
             if (m_bytes <= max_bytes / 2 && m_entries.size() <= max_entries / 2)
                 break;
             auto it = m_entries.find(key);
-            m_bytes -= it->second.text.size();
+            m_bytes -= it->second.bytes;
             m_entries.erase(it);
         }
     }
@@ -103,6 +140,224 @@ private:
     std::uint64_t m_clock = 0;
 };
 
+HighlightCache& thread_cache()
+{
+    static thread_local HighlightCache cache;
+    return cache;
+}
+
+std::size_t shared_prefix(std::string_view a, std::string_view b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
+}
+
+// The segments that lie within the first `len` bytes, the last one cut there.
+Segments segments_before(const std::vector<syntax::StyledSegment>& segments, std::size_t len)
+{
+    auto kept = std::make_shared<std::vector<syntax::StyledSegment>>();
+    for (const auto& segment : segments) {
+        if (segment.start >= len)
+            break;
+        kept->push_back(segment);
+        kept->back().end = std::min(segment.end, len);
+    }
+    return kept;
+}
+
+rizu::Task<Segments> highlight_on_worker(std::shared_ptr<const syntax::SyntaxManager> manager,
+                                         syntax::Language language, rizu::SharedString code)
+{
+    co_return std::make_shared<const std::vector<syntax::StyledSegment>>(
+        syntax::highlight(*manager, language, code.view()));
+}
+
+// Large blocks highlighted on a worker. A block is followed through the
+// changes of its text: a streaming block's next text keeps its previous one
+// as a prefix, so a new text joins the followed block whose latest text it
+// shares the most with. Each followed block has at most one highlight in
+// flight; until the colours of its current text arrive it shows those of an
+// earlier text over the prefix the two share, and its new tail plain. Main
+// thread only: the worker gets copies of the text and of the highlighters.
+class BackgroundHighlights {
+public:
+    BackgroundHighlights() : m_state(std::make_shared<State>()) {}
+
+    Segments ask(rizu::Window& window, rizu::App& app, const syntax::SyntaxManager& manager,
+                 syntax::Language language, const rizu::SharedString& code)
+    {
+        State& state = *m_state;
+        if (!(manager.syntax_theme == state.theme)) {
+            // Results still in flight were made under the old theme.
+            state.blocks.clear();
+            state.theme = manager.syntax_theme;
+            state.worker_manager.reset();
+            ++state.generation;
+        }
+        Block& block = follow(language, code);
+        block.used = ++state.clock;
+        if (block.done_text.view() == code.view() && block.done) {
+            thread_cache().put(state.theme, language, code, block.done);
+            return block.done;
+        }
+        block.wanted = code;
+        wait_for(block, window, app);
+        if (!block.in_flight)
+            start(block, app, manager);
+        if (block.shown_text.view() != code.view() || !block.shown) {
+            block.shown_text = code;
+            block.shown = block.done ? segments_before(*block.done, shared_prefix(block.done_text.view(), code.view()))
+                                     : nullptr;
+        }
+        return block.shown;
+    }
+
+private:
+    struct Waiting {
+        rizu::WeakWindow window;
+        std::optional<rizu::EntityId> view;
+    };
+    struct Block {
+        std::uint64_t id = 0;
+        syntax::Language language = syntax::Language::Plain;
+        // The latest text a render asked for.
+        rizu::SharedString wanted;
+        // The latest text whose colours arrived, and those colours.
+        rizu::SharedString done_text;
+        Segments done;
+        // `done` over the prefix it shares with `shown_text`, kept between frames.
+        rizu::SharedString shown_text;
+        Segments shown;
+        bool in_flight = false;
+        // Windows that drew the block without its colours.
+        std::vector<Waiting> waiting;
+        std::uint64_t used = 0;
+    };
+    struct State {
+        syntax::SyntaxTheme theme;
+        std::uint64_t generation = 0;
+        std::shared_ptr<const syntax::SyntaxManager> worker_manager;
+        std::vector<Block> blocks;
+        std::uint64_t next_id = 0;
+        std::uint64_t clock = 0;
+    };
+    // Followed blocks kept; each may hold a large block's segments twice.
+    static constexpr std::size_t max_blocks = 8;
+
+    Block& follow(syntax::Language language, const rizu::SharedString& code)
+    {
+        State& state = *m_state;
+        Block* best = nullptr;
+        std::size_t best_shared = 0;
+        for (auto& block : state.blocks) {
+            if (block.language != language)
+                continue;
+            const std::size_t shared = shared_prefix(block.wanted.view(), code.view());
+            if (shared == code.size() && shared == block.wanted.size())
+                return block;
+            // Most of the shorter text in common: the same block, grown or edited.
+            if (shared * 2 >= std::min(block.wanted.size(), code.size()) && shared > best_shared) {
+                best = &block;
+                best_shared = shared;
+            }
+        }
+        if (best)
+            return *best;
+        if (state.blocks.size() >= max_blocks) {
+            auto oldest = std::min_element(state.blocks.begin(), state.blocks.end(),
+                                           [](const Block& a, const Block& b) { return a.used < b.used; });
+            state.blocks.erase(oldest);
+        }
+        Block& block = state.blocks.emplace_back();
+        block.id = ++state.next_id;
+        block.language = language;
+        block.wanted = code;
+        return block;
+    }
+
+    static void wait_for(Block& block, rizu::Window& window, rizu::App& app)
+    {
+        const std::optional<rizu::EntityId> view = window.current_view();
+        for (const auto& waiting : block.waiting) {
+            if (waiting.window.handle().id == window.handle().id && waiting.view == view)
+                return;
+        }
+        block.waiting.push_back({window.to_async(app), view});
+    }
+
+    void start(Block& block, rizu::App& app, const syntax::SyntaxManager& manager)
+    {
+        State& state = *m_state;
+        if (!state.worker_manager)
+            state.worker_manager = manager.share_for_worker();
+        block.in_flight = true;
+        auto work = app.background_executor().spawn(highlight_on_worker(state.worker_manager, block.language, block.wanted));
+        app.foreground_executor()
+            .spawn(receive(m_state, block.id, state.generation, block.language, block.wanted, std::move(work)))
+            .detach();
+    }
+
+    // On the main thread once the worker is done: keeps the colours and draws
+    // again the windows that showed the block without them. The block's text
+    // may have changed meanwhile; its next render starts the next highlight.
+    static rizu::Task<void> receive(std::weak_ptr<State> weak, std::uint64_t id, std::uint64_t generation,
+                                    syntax::Language language, rizu::SharedString code, rizu::Task<Segments> work)
+    {
+        Segments segments = co_await std::move(work);
+        auto state = weak.lock();
+        if (!state || state->generation != generation || !segments)
+            co_return;
+        auto& cache = thread_cache();
+        cache.put(state->theme, language, code, segments);
+        auto block = std::find_if(state->blocks.begin(), state->blocks.end(), [id](const Block& b) { return b.id == id; });
+        if (block == state->blocks.end())
+            co_return;
+        // The block's earlier text will not be asked for again once it has grown.
+        if (block->done && code.view().starts_with(block->done_text.view()) && block->done_text.view() != code.view())
+            cache.erase(language, block->done_text);
+        block->done_text = code;
+        block->done = std::move(segments);
+        block->shown.reset();
+        block->in_flight = false;
+        std::vector<Waiting> waiting = std::move(block->waiting);
+        block->waiting.clear();
+        for (const auto& w : waiting) {
+            // A window or view that is gone by now is passed over.
+            (void)w.window.update([view = w.view](rizu::Window& window, rizu::App& app) {
+                if (view)
+                    app.notify(*view);
+                else
+                    window.refresh();
+            });
+        }
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+BackgroundHighlights& background_highlights(rizu::App& app)
+{
+    if (!app.has_global<BackgroundHighlights>())
+        app.set_global(BackgroundHighlights());
+    return app.global<BackgroundHighlights>();
+}
+
+// The colours of `code` now: from the cache, from a highlight on this thread
+// for a small block, or for a large one whatever is known so far (null when
+// nothing is) while a worker highlights it.
+Segments code_block_segments(rizu::Window& window, rizu::App& app, const syntax::SyntaxManager& manager,
+                             syntax::Language language, const rizu::SharedString& code)
+{
+    if (!manager.highlighters_ready())
+        return nullptr;
+    auto& cache = thread_cache();
+    if (auto hit = cache.find(manager.syntax_theme, language, code))
+        return hit;
+    if (code.size() < code_block_background_highlight_bytes)
+        return cache.get(manager, language, code);
+    return background_highlights(app).ask(window, app, manager, language, code);
+}
+
 } // namespace code_block_cpp
 
 std::shared_ptr<const std::vector<syntax::StyledSegment>> cached_highlight(const syntax::SyntaxManager& manager,
@@ -111,8 +366,7 @@ std::shared_ptr<const std::vector<syntax::StyledSegment>> cached_highlight(const
 {
     if (!manager.highlighters_ready())
         return nullptr;
-    static thread_local code_block_cpp::HighlightCache cache;
-    return cache.get(manager, language, code);
+    return code_block_cpp::thread_cache().get(manager, language, code);
 }
 
 CodeBlock::CodeBlock(rizu::SharedString code, std::optional<syntax::Language> language, rizu::SpanLayout layout)
@@ -173,7 +427,7 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
     // inherited text style. While the highlighters are still being built the
     // code keeps its font and size, so their arrival only adds colour.
     if (manager.syntax(language)) {
-        auto segments = cached_highlight(manager, language, m_code);
+        auto segments = code_block_segments(window, app, manager, language, m_code);
         runs = syntax::code_span_runs(segments ? *segments : std::vector<syntax::StyledSegment>(), code_style(),
                                       m_code.size());
     } else if (!manager.highlighters_ready()) {

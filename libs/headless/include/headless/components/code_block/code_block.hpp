@@ -4,9 +4,13 @@
 // language's label (and an optional trailing element from the caller) above a
 // body holding the highlighted code. A builder value rendered once per frame;
 // the highlight of a text is computed once per text, language and code theme
-// and then reused, so a theme change still shows on the next frame. Main
-// thread only.
+// and then reused, so a theme change still shows on the next frame. A large
+// block is highlighted on a worker: until its colours arrive it shows plain
+// code, or the colours of its previous text over the part that is unchanged,
+// and the window that drew it is drawn again when they arrive. Main thread
+// only.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,6 +29,10 @@ struct StyledSegment;
 } // namespace syntax
 
 namespace headless {
+
+// From this size on a block missing from the cache is highlighted on a worker:
+// highlighting takes about a millisecond per 1 KB of code.
+inline constexpr std::size_t code_block_background_highlight_bytes = 4 * 1024;
 
 // The styled segments of `code` under the manager's current code theme, as
 // `syntax::highlight` gives them, from a cache of recent texts kept per
