@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <rizu-test/test_platform.hpp>
 #include <rizu-test/test_text_system.hpp>
 #include <rizu/app_core.hpp>
@@ -7,6 +11,8 @@
 #include "query.hpp"
 #include "syntax/syntax_assets.hpp"
 #include "syntax/syntax_manager.hpp"
+#include "syntax/syntax_parser.hpp"
+#include "syntax/syntax_theme.hpp"
 #include "syntax_assets_data.hpp"
 #include "xlog/capture.hpp"
 
@@ -41,6 +47,39 @@ TEST(SyntaxManager, BuildsEveryLanguageWithoutAWarning)
     EXPECT_FALSE(manager.syntax(Language::Python)->injection_content_index());
     EXPECT_EQ(manager.syntax_theme.name, embedded_syntax_themes().front().name);
     EXPECT_EQ(manager.code_font_family, "Lilex");
+}
+
+// A worker highlights with a copy while the main thread goes on with the
+// original: the same segments on every thread, and the copy keeps the theme
+// it was made under.
+TEST(SyntaxManager, AWorkerCopyHighlightsAlongsideTheOriginalAsItDoes)
+{
+    SyntaxManager manager = SyntaxManager::build();
+    manager.syntax_theme = default_light_syntax_theme();
+    // Text predicates with regular expressions, and an injected language.
+    std::string code;
+    for (int i = 0; i < 200; ++i)
+        code += "export function total_" + std::to_string(i) +
+                "(order) {\n  if (/^vip-/.test(order.name)) return sql`SELECT id FROM t WHERE id = ${order.id}`;\n"
+                "  return { sum: order.sum * 2, label: \"order\" }; // done\n}\n";
+    const std::vector<StyledSegment> expected = highlight(manager, Language::JavaScript, code);
+    ASSERT_GT(expected.size(), 1000u);
+
+    const std::shared_ptr<const SyntaxManager> copy = manager.share_for_worker();
+    std::vector<std::vector<StyledSegment>> on_workers(3);
+    std::vector<std::thread> workers;
+    for (auto& result : on_workers)
+        workers.emplace_back([&copy, &code, &result] { result = highlight(*copy, Language::JavaScript, code); });
+    const std::vector<StyledSegment> on_main = highlight(manager, Language::JavaScript, code);
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(on_main, expected);
+    for (const auto& result : on_workers)
+        EXPECT_EQ(result, expected);
+
+    manager.syntax_theme = default_dark_syntax_theme();
+    EXPECT_EQ(highlight(*copy, Language::JavaScript, code), expected);
+    EXPECT_NE(highlight(manager, Language::JavaScript, code), expected);
 }
 
 // The own query files that no language uses still have to fit a grammar.

@@ -229,8 +229,10 @@ private:
         rizu::SharedString shown_text;
         Segments shown;
         bool in_flight = false;
-        // Windows that drew the block without its colours.
-        std::vector<Waiting> waiting;
+        // Windows that drew the block without its colours. The highlight in
+        // flight holds the list too, so they are drawn again even when the
+        // block is no longer followed by then.
+        std::shared_ptr<std::vector<Waiting>> waiting = std::make_shared<std::vector<Waiting>>();
         std::uint64_t used = 0;
     };
     struct State {
@@ -264,8 +266,10 @@ private:
         if (best)
             return *best;
         if (state.blocks.size() >= max_blocks) {
-            auto oldest = std::min_element(state.blocks.begin(), state.blocks.end(),
-                                           [](const Block& a, const Block& b) { return a.used < b.used; });
+            // The least recently shown, one with nothing in flight first.
+            auto oldest = std::min_element(state.blocks.begin(), state.blocks.end(), [](const Block& a, const Block& b) {
+                return std::pair(a.in_flight, a.used) < std::pair(b.in_flight, b.used);
+            });
             state.blocks.erase(oldest);
         }
         Block& block = state.blocks.emplace_back();
@@ -278,11 +282,11 @@ private:
     static void wait_for(Block& block, rizu::Window& window, rizu::App& app)
     {
         const std::optional<rizu::EntityId> view = window.current_view();
-        for (const auto& waiting : block.waiting) {
+        for (const auto& waiting : *block.waiting) {
             if (waiting.window.handle().id == window.handle().id && waiting.view == view)
                 return;
         }
-        block.waiting.push_back({window.to_async(app), view});
+        block.waiting->push_back({window.to_async(app), view});
     }
 
     void start(Block& block, rizu::App& app, const syntax::SyntaxManager& manager)
@@ -293,7 +297,8 @@ private:
         block.in_flight = true;
         auto work = app.background_executor().spawn(highlight_on_worker(state.worker_manager, block.language, block.wanted));
         app.foreground_executor()
-            .spawn(receive(m_state, block.id, state.generation, block.language, block.wanted, std::move(work)))
+            .spawn(receive(m_state, block.id, state.generation, block.language, block.wanted, block.waiting,
+                           std::move(work)))
             .detach();
     }
 
@@ -301,7 +306,8 @@ private:
     // again the windows that showed the block without them. The block's text
     // may have changed meanwhile; its next render starts the next highlight.
     static rizu::Task<void> receive(std::weak_ptr<State> weak, std::uint64_t id, std::uint64_t generation,
-                                    syntax::Language language, rizu::SharedString code, rizu::Task<Segments> work)
+                                    syntax::Language language, rizu::SharedString code,
+                                    std::shared_ptr<std::vector<Waiting>> waiting, rizu::Task<Segments> work)
     {
         Segments segments = co_await std::move(work);
         auto state = weak.lock();
@@ -310,18 +316,18 @@ private:
         auto& cache = thread_cache();
         cache.put(state->theme, language, code, segments);
         auto block = std::find_if(state->blocks.begin(), state->blocks.end(), [id](const Block& b) { return b.id == id; });
-        if (block == state->blocks.end())
-            co_return;
-        // The block's earlier text will not be asked for again once it has grown.
-        if (block->done && code.view().starts_with(block->done_text.view()) && block->done_text.view() != code.view())
-            cache.erase(language, block->done_text);
-        block->done_text = code;
-        block->done = std::move(segments);
-        block->shown.reset();
-        block->in_flight = false;
-        std::vector<Waiting> waiting = std::move(block->waiting);
-        block->waiting.clear();
-        for (const auto& w : waiting) {
+        if (block != state->blocks.end()) {
+            // The block's earlier text will not be asked for again once it has grown.
+            if (block->done && code.view().starts_with(block->done_text.view()) &&
+                block->done_text.view() != code.view())
+                cache.erase(language, block->done_text);
+            block->done_text = code;
+            block->done = std::move(segments);
+            block->shown.reset();
+            block->in_flight = false;
+            block->waiting = std::make_shared<std::vector<Waiting>>();
+        }
+        for (const auto& w : *waiting) {
             // A window or view that is gone by now is passed over.
             (void)w.window.update([view = w.view](rizu::Window& window, rizu::App& app) {
                 if (view)
