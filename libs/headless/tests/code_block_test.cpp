@@ -291,5 +291,24 @@ TEST(CodeBlockHighlightCache, AHitGivesTheColoursOfAFreshHighlight)
     EXPECT_EQ(*dark, syntax::highlight(manager, syntax::Language::Rust, code.view()));
 }
 
+// Segments weigh many times their text: the cache's bound counts both, so a
+// run of large texts pushes out the oldest while the newest stay.
+TEST(CodeBlockHighlightCache, KeepsWithinItsBoundInBytesOfTextAndSegments)
+{
+    auto manager = syntax::SyntaxManager::build();
+    manager.syntax_theme = syntax::default_light_syntax_theme();
+    std::vector<SharedString> texts;
+    std::vector<std::shared_ptr<const std::vector<syntax::StyledSegment>>> first;
+    for (int i = 0; i < 12; ++i) {
+        std::string code = fmt::format("// text {}\n", i);
+        for (int line = 0; code.size() < 64 * 1024; ++line)
+            code += fmt::format("fn step_{0}() {{ let x = {0}; }}\n", line);
+        texts.emplace_back(std::move(code));
+        first.push_back(cached_highlight(manager, syntax::Language::Rust, texts.back()));
+    }
+    EXPECT_EQ(cached_highlight(manager, syntax::Language::Rust, texts.back()), first.back()) << "the newest is kept";
+    EXPECT_NE(cached_highlight(manager, syntax::Language::Rust, texts.front()), first.front()) << "the oldest went";
+}
+
 } // namespace
 } // namespace headless
