@@ -13,9 +13,11 @@
 //     conversation_bench --open [rounds]
 //
 // Each program round also reports what a person waits for: the time from the
-// servers' last chunk to the frame that shows the last reply whole (the
-// program prints "reply shown" with VOVUD_PROFILE=1), and counts the frames
-// up to then, not only while the servers stream. --big streams one reply of
+// servers' last chunk to the last reply on screen, whole: the program prints
+// "reply shown" with VOVUD_PROFILE=1 when it builds an ended reply, and the
+// time ends at the last change of the screen after that (its last glyph
+// drawn). It counts the frames up to then, not only while the servers
+// stream. --big streams one reply of
 // 1 MB into a conversation of one thread and reports the same. --sidebar
 // types into the sidebar's search field with 10,000 conversations stored and
 // times each keystroke from the key to the end of the frame that follows it
@@ -437,8 +439,9 @@ struct Round {
     double frame_min = 0, frame_median = 0;
     Memory idle;
     std::size_t frames = 0;
-    // From the servers' last chunk to the last reply shown whole, in ms.
-    double shown_after = 0;
+    // From the servers' last chunk to the last reply built whole and to the
+    // last change of the screen after it (its last glyph shown), in ms.
+    double built_after = 0, shown_after = 0;
 };
 
 std::size_t count_of(const std::string& text, const std::string& marker, std::size_t from)
@@ -585,7 +588,7 @@ bool changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_
 
 // Watches `area` until it has not changed (beyond a caret) for `quiet` and
 // `done()` holds, or until `limit`: the time of the last change, or the
-// start when nothing changed.
+// start when nothing changed. `done()` is asked at every look.
 template <class Done>
 Clock::time_point last_change(Screen& screen, const Box& area, Done done, std::chrono::milliseconds quiet,
                               std::chrono::seconds limit)
@@ -596,10 +599,11 @@ Clock::time_point last_change(Screen& screen, const Box& area, Done done, std::c
     for (auto now = start; now < start + limit; now = Clock::now()) {
         auto next = screen.grab(area);
         const auto seen = Clock::now();
+        const bool finished = done();
         if (changed(before, next, area.width)) {
             last = seen;
             before = std::move(next);
-        } else if (seen - last >= quiet && done()) {
+        } else if (seen - last >= quiet && finished) {
             break;
         }
         std::this_thread::sleep_for(5ms);
@@ -662,7 +666,7 @@ bool wait_for_replies(BenchServer& server, const fs::path& root, int started, in
                       std::chrono::seconds limit)
 {
     for (auto deadline = Clock::now() + limit; server.finished() < finished + replies && Clock::now() < deadline;)
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(5ms);
     if (server.started() >= started + replies && server.finished() >= finished + replies)
         return true;
     std::fprintf(stderr, "the streams did not run: %d started, %d finished (screen in %s)\n", server.started() - started,
@@ -682,22 +686,29 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     rizu_test::run_command({"xdotool", "key", "Return"});
     if (!wait_for_replies(server, root, started, finished, replies, 300s))
         return std::nullopt;
-    // The frames go on until the program has shown what arrived.
-    std::string output;
-    for (auto deadline = Clock::now() + 300s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
-        output = program->process->output();
-        if (count_of(output, "reply shown: ", from) >= static_cast<std::size_t>(replies))
-            break;
-    }
-    const auto shown_at = Clock::now();
-    if (count_of(output, "reply shown: ", from) < static_cast<std::size_t>(replies)) {
+    // The frames go on until the program has shown what arrived: the replies
+    // are built whole ("reply shown"), then laid out, painted and put on
+    // screen, so the time ends at the last change of the picture after that.
+    Screen screen;
+    std::optional<Clock::time_point> built_at;
+    const auto on_screen_at = last_change(
+        screen, Box{0, 0, 1280, 800},
+        [&] {
+            if (!built_at && count_of(program->process->output(), "reply shown: ", from) >= static_cast<std::size_t>(replies))
+                built_at = Clock::now();
+            return built_at.has_value();
+        },
+        1500ms, 300s);
+    const std::string output = program->process->output();
+    if (!built_at) {
         std::fputs("the replies were not shown\n", stderr);
         return std::nullopt;
     }
     const auto frames = frame_durations(output, from);
     std::this_thread::sleep_for(3s);
     Round r;
-    r.shown_after = std::chrono::duration<double, std::milli>(shown_at - server.last_chunk()).count();
+    r.built_after = std::chrono::duration<double, std::milli>(*built_at - server.last_chunk()).count();
+    r.shown_after = std::chrono::duration<double, std::milli>(std::max(on_screen_at, *built_at) - server.last_chunk()).count();
     r.idle = memory_of(program->process->pid());
     if (frames.empty())
         return std::nullopt;
@@ -803,7 +814,7 @@ void print_round(const char* name, int i, const Round& r)
     std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
     if (r.shown_after != 0)
-        std::printf("; shown %.0f ms after the last chunk", r.shown_after);
+        std::printf("; built %.0f ms, on screen %.0f ms after the last chunk", r.built_after, r.shown_after);
     std::printf("\n");
     std::fflush(stdout);
 }
