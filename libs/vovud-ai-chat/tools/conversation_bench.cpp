@@ -907,12 +907,14 @@ std::vector<double> key_to_glyph(Screen& screen, const Box& area, int keys, GoOn
     screen.key(XK_a, true);
     screen.key(XK_BackSpace);
     std::this_thread::sleep_for(600ms);
+    if (std::ranges::count(out, 5000.0) * 2 > static_cast<std::ptrdiff_t>(out.size()))
+        std::fputs("most keys showed nothing: did the window have the keyboard?\n", stderr);
     return out;
 }
 
 void print_keys(const char* what, const std::vector<double>& values)
 {
-    std::printf("%-34s %3zu keys: median %6.1f ms, p90 %6.1f ms, max %6.1f ms\n", what, values.size(),
+    std::printf("%-40s %3zu keys: median %6.1f ms, p90 %6.1f ms, max %6.1f ms\n", what, values.size(),
                 median(values), percentile(values, 0.9), values.empty() ? 0 : *std::ranges::max_element(values));
     std::fflush(stdout);
 }
@@ -954,6 +956,9 @@ int keys_run(int rounds, const std::string& gtk_entry)
             }
             rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
             std::this_thread::sleep_for(1s);
+            // No window manager gives it the keyboard (the program takes it
+            // itself); the focus of a closed window is nowhere.
+            rizu_test::run_command({"xdotool", "windowfocus", "--sync", window});
             screen.click(gtk_entry_text.x + 100, gtk_entry_text.y + gtk_entry_text.height / 2);
             screen.move(140, 300);
             std::this_thread::sleep_for(500ms);
