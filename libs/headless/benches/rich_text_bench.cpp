@@ -14,9 +14,9 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
-#include "headless/components/code_block/code_block.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
+#include "rich_text_kit.hpp"
 #include "syntax/syntax_manager.hpp"
 
 namespace {
@@ -75,71 +75,6 @@ void ReparseAfterOneDelta(benchmark::State& state)
 }
 BENCHMARK(ReparseAfterOneDelta)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// A component that is one element made at once (the code block).
-class ElementComponent final : public RichTextComponent {
-public:
-    explicit ElementComponent(AnyElement element) : m_element(std::move(element)) {}
-    void child(AnyElement) override {}
-    AnyElement into_any_element() && override { return std::move(m_element); }
-
-private:
-    AnyElement m_element;
-};
-
-// Boxes for blocks in a column, as the kits build them.
-void fill_kit(RichTextCallbacks& kit)
-{
-    using Plain = RichTextComponentBox(Window&, App&);
-    auto column = [] {
-        StyleRefinement s;
-        s.display = Display::Flex;
-        s.flex_direction = FlexDirection::Column;
-        s.gap.height = DefiniteLength(Pixels(8));
-        return s;
-    };
-    auto block = [](Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); };
-    kit.root = shared_callback<Plain>([column](Window&, App&) -> RichTextComponentBox {
-        return std::make_unique<DivComponent>(column());
-    });
-    kit.paragraph = shared_callback<Plain>(block);
-    kit.list_item = shared_callback<Plain>(block);
-    kit.blockquote = shared_callback<Plain>(block);
-    kit.table_head = shared_callback<Plain>(block);
-    kit.heading = shared_callback<RichTextComponentBox(HeadingLevel, Window&, App&)>(
-        [](HeadingLevel, Window&, App&) -> RichTextComponentBox { return std::make_unique<DivComponent>(); });
-    kit.list = shared_callback<RichTextComponentBox(const ListTag&, Window&, App&)>(
-        [column](const ListTag&, Window&, App&) -> RichTextComponentBox {
-            return std::make_unique<DivComponent>(column());
-        });
-    kit.table = shared_callback<RichTextComponentBox(const TableTag&, Window&, App&)>(
-        [column](const TableTag&, Window&, App&) -> RichTextComponentBox {
-            return std::make_unique<DivComponent>(column());
-        });
-    kit.table_row = shared_callback<RichTextComponentBox(const TableRowTag&, std::span<const ColumnAlignment>, Window&,
-                                                         App&)>(
-        [](const TableRowTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
-            StyleRefinement s;
-            s.display = Display::Flex;
-            s.gap.width = DefiniteLength(Pixels(24));
-            return std::make_unique<DivComponent>(s);
-        });
-    kit.table_cell = shared_callback<RichTextComponentBox(const TableCellTag&, std::span<const ColumnAlignment>,
-                                                          Window&, App&)>(
-        [](const TableCellTag&, std::span<const ColumnAlignment>, Window&, App&) -> RichTextComponentBox {
-            return std::make_unique<DivComponent>();
-        });
-    kit.code_block = shared_callback<RichTextComponentBox(const CodeBlockTag&, SharedString, Window&, App&)>(
-        [](const CodeBlockTag& tag, SharedString code, Window& w, App& a) -> RichTextComponentBox {
-            return std::make_unique<ElementComponent>(
-                headless::CodeBlock(code, std::nullopt, tag.span_layout).render(w, a));
-        });
-    kit.strong = shared_callback<TextStyleRefinement(Window&, App&)>([](Window&, App&) {
-        TextStyleRefinement s;
-        s.font_weight = FontWeight::bold();
-        return s;
-    });
-}
-
 // A window of the real text system showing the top of `markdown`, drawn
 // once per iteration (the whole frame: layout, prepaint and paint).
 class ReplyWindow {
@@ -166,7 +101,7 @@ public:
             text.renderer(*m_renderer);
             text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
                 [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
-            fill_kit(text.callbacks());
+            text.callbacks() = rich_text_test::test_kit();
             text.selectable(true);
             return std::move(text).into_any_element();
         });

@@ -53,11 +53,27 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n)
     return ~crc;
 }
 
+// Where a format's header keeps its width and height: at fixed offsets, in
+// one byte order.
+struct SizeFields {
+    const char* fixture;
+    std::size_t width_at, height_at;
+    int size;
+    bool big_endian;
+};
+
+Bytes with_size(const SizeFields& f, std::uint32_t w, std::uint32_t h)
+{
+    Bytes b = read_fixture(f.fixture);
+    const auto put = f.big_endian ? put_be : put_le;
+    put(b, f.width_at, w, f.size);
+    put(b, f.height_at, h, f.size);
+    return b;
+}
+
 Bytes png(std::uint32_t w, std::uint32_t h)
 {
-    Bytes b = read_fixture("pixels.png");
-    put_be(b, 16, w, 4);
-    put_be(b, 20, h, 4);
+    Bytes b = with_size({"pixels.png", 16, 20, 4, true}, w, h);
     put_be(b, 29, crc32(b.data() + 12, 17), 4); // the header chunk's CRC
     return b;
 }
@@ -71,13 +87,8 @@ Bytes jpeg(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
-Bytes gif(std::uint32_t w, std::uint32_t h)
-{
-    Bytes b = read_fixture("three_frames.gif");
-    put_le(b, 6, w, 2);
-    put_le(b, 8, h, 2);
-    return b;
-}
+// The logical screen.
+Bytes gif(std::uint32_t w, std::uint32_t h) { return with_size({"three_frames.gif", 6, 8, 2, false}, w, h); }
 
 // A lossless WebP: 14 bits each for width - 1 and height - 1.
 Bytes webp(std::uint32_t w, std::uint32_t h)
@@ -97,21 +108,9 @@ Bytes animated_webp(std::uint32_t w, std::uint32_t h)
     return b;
 }
 
-Bytes bmp(std::uint32_t w, std::uint32_t h)
-{
-    Bytes b = read_fixture("pixels.bmp");
-    put_le(b, 18, w, 4);
-    put_le(b, 22, h, 4);
-    return b;
-}
+Bytes bmp(std::uint32_t w, std::uint32_t h) { return with_size({"pixels.bmp", 18, 22, 4, false}, w, h); }
 
-Bytes qoi(std::uint32_t w, std::uint32_t h)
-{
-    Bytes b = read_fixture("pixels.qoi");
-    put_be(b, 4, w, 4);
-    put_be(b, 8, h, 4);
-    return b;
-}
+Bytes qoi(std::uint32_t w, std::uint32_t h) { return with_size({"pixels.qoi", 4, 8, 4, true}, w, h); }
 
 // The width and length tags of the first directory, both 16-bit here.
 Bytes tiff(std::uint32_t w, std::uint32_t h)
@@ -185,7 +184,6 @@ TEST(OversizedImageTest, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding)
         SCOPED_TRACE(c.name);
         expect_refused_for_size(c.make(c.width, c.height));
     }
-
 }
 
 TEST(OversizedImageTest, AnimationsAreRefusedWhenAllTheirFramesTogetherAreTooManyPixels)

@@ -13,10 +13,6 @@ namespace {
 
 using namespace program_test;
 
-// Places in the 900 × 576 window.
-constexpr int deep_first_row_x = 80, deep_first_row_y = 120;
-constexpr int deep_composer_x = 380, deep_composer_y = 498;
-
 std::string deep_times(const std::string& piece, std::size_t n)
 {
     std::string out;
@@ -27,21 +23,6 @@ std::string deep_times(const std::string& piece, std::size_t n)
 
 class ProgramDeepReply : public AppWindow {
 protected:
-    fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
-
-    Geometry open_first_conversation(ChildProcess& program)
-    {
-        const auto ids = find_windows();
-        EXPECT_EQ(ids.size(), 1u) << program.output();
-        if (ids.empty())
-            return {};
-        const auto g = geometry(ids[0]);
-        EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program.output();
-        sleep_for(1s);
-        click(g, deep_first_row_x, deep_first_row_y, 1, 1s);
-        return g;
-    }
-
     // The program runs, its one window is there, and the reply's area shows
     // something on the plain background.
     void expect_alive_and_drawing(ChildProcess& program, const Geometry& g)
@@ -68,14 +49,7 @@ TEST_F(ProgramDeepReply, AReplyNestedThousandsDeepIsShownStoredAndShownAgainAfte
 
     auto program = start();
     const auto g = open_first_conversation(*program);
-    click(g, deep_composer_x, deep_composer_y);
-    type_text("Nest deep");
-    key("Return");
-    const std::string reply = joined_words(words, words.size());
-    ASSERT_TRUE(eventually([&] {
-        auto stored = stored_messages(data_dir(), id);
-        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
-    }, 30s)) << program->output();
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Nest deep", joined_words(words, words.size())));
     expect_alive_and_drawing(*program, g);
     screenshot("deep_reply_streamed.png");
     send_close(find_windows()[0]);

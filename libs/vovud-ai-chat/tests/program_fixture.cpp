@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include "program_scenes.hpp"
 #include "theme/theme.hpp"
 
 // Last: Xlib's macros clash with the framework's names.
@@ -225,7 +226,48 @@ std::string AppWindow::config_text() const
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-fs::path AppWindow::database_file() const { return m_root / "data" / "Vovud-AI-Chat" / "db" / "main.sqlite"; }
+fs::path AppWindow::data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
+
+fs::path AppWindow::database_file() const { return data_dir() / "db" / "main.sqlite"; }
+
+Geometry AppWindow::open_first_conversation(ChildProcess& program)
+{
+    const auto ids = find_windows();
+    EXPECT_EQ(ids.size(), 1u) << program.output();
+    if (ids.empty())
+        return {};
+    const auto g = geometry(ids[0]);
+    EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", exit_limit)) << program.output();
+    // The row's name is drawn: its band shows more than the sidebar's colour
+    // beside it.
+    EXPECT_TRUE(eventually([&] {
+        return region_has_other(g.x + first_row_x - 40, g.y + first_row_y - 8, 120, 16,
+                                pixel(g.x + 6, g.y + first_row_y));
+    })) << program.output();
+    click(g, first_row_x, first_row_y, 1, 1s);
+    return g;
+}
+
+bool AppWindow::send_and_await_reply(ChildProcess& program, const Geometry& g, std::int64_t conversation_id,
+                                     const std::string& message, const std::string& reply,
+                                     std::chrono::milliseconds limit)
+{
+    click(g, composer_x, composer_y);
+    type_text(message);
+    key("Return");
+    std::string seen;
+    const bool stored = eventually([&] {
+        auto messages = stored_messages(data_dir(), conversation_id);
+        if (!messages)
+            return false;
+        seen.clear();
+        for (const auto& m : *messages)
+            seen += m.text.value_or("") + "\n--\n";
+        return messages->size() == 2 && messages->back().text.value_or("") == reply;
+    }, limit);
+    EXPECT_TRUE(stored) << "stored:\n" << seen << program.output();
+    return stored;
+}
 
 std::vector<std::string> AppWindow::windows_named(const std::string& pattern)
 {

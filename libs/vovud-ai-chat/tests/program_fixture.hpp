@@ -102,7 +102,20 @@ protected:
 
     fs::path config_file() const;
     std::string config_text() const;
+    fs::path data_dir() const;
     fs::path database_file() const;
+
+    // In the 900 × 576 window: the sidebar's first row, the composer.
+    static constexpr int first_row_x = 80, first_row_y = 120;
+    static constexpr int composer_x = 380, composer_y = 498;
+    // The main window of `program` once it asked for the local models and
+    // drew the sidebar's first row, that row clicked: its conversation opens.
+    Geometry open_first_conversation(ChildProcess& program);
+    // Sends `message` from the composer of the open conversation and waits
+    // until the conversation stores it followed by `reply`, whole.
+    bool send_and_await_reply(ChildProcess& program, const Geometry& g, std::int64_t conversation_id,
+                              const std::string& message, const std::string& reply,
+                              std::chrono::milliseconds limit = 30s);
 
     // The ids of the visible windows whose name matches the pattern, once
     // one exists (within `limit`); the main window is "^Vovud AI Chat$".

@@ -16,14 +16,8 @@ namespace {
 
 using namespace program_test;
 
-// Places in the 900 × 576 window.
-constexpr int long_first_row_x = 80, long_first_row_y = 120;
-constexpr int long_composer_x = 380, long_composer_y = 498;
-
 class ProgramLongReply : public AppWindow {
 protected:
-    fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
-
     // Every band of the reply's area shows text: no block is left out where
     // the list shows it.
     static bool bands_show_text(const Geometry& g)
@@ -51,20 +45,8 @@ TEST_F(ProgramLongReply, ALongReplyShowsWholeWhereverTheListIsScrolled)
     m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), words)});
 
     auto program = start();
-    const auto ids = find_windows();
-    ASSERT_EQ(ids.size(), 1u) << program->output();
-    const auto g = geometry(ids[0]);
-    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
-    sleep_for(1s);
-    click(g, long_first_row_x, long_first_row_y, 1, 1s);
-    click(g, long_composer_x, long_composer_y);
-    type_text("Write at length");
-    key("Return");
-    const std::string reply = joined_words(words, words.size());
-    ASSERT_TRUE(eventually([&] {
-        auto stored = stored_messages(data_dir(), id);
-        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
-    }, 60s)) << program->output();
+    const auto g = open_first_conversation(*program);
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Write at length", joined_words(words, words.size()), 60s));
     settle_screen();
     EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
     screenshot("long_reply_end.png");

@@ -16,8 +16,6 @@ namespace {
 using namespace program_test;
 
 // Places in the 900 × 576 window.
-constexpr int md_first_row_x = 80, md_first_row_y = 120;
-constexpr int md_composer_x = 380, md_composer_y = 498;
 constexpr int md_reply_x = 600, md_reply_y = 250;
 // With the conversation at its top: the reply's first paragraph, and a point
 // past the text of the table's last cell.
@@ -50,21 +48,6 @@ const std::string md_reply = "---\n"
 
 class ProgramMarkdownCopy : public AppWindow {
 protected:
-    fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
-
-    Geometry open_first_conversation(ChildProcess& program)
-    {
-        const auto ids = find_windows();
-        EXPECT_EQ(ids.size(), 1u) << program.output();
-        if (ids.empty())
-            return {};
-        const auto g = geometry(ids[0]);
-        EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program.output();
-        sleep_for(1s);
-        click(g, md_first_row_x, md_first_row_y, 1, 1s);
-        return g;
-    }
-
     // Wheels the conversation up (button 4) or down (5).
     static void scroll_by(const Geometry& g, int button, int steps)
     {
@@ -86,13 +69,7 @@ TEST_F(ProgramMarkdownCopy, AMarkdownReplyShowsInBothLooksAndCopiesAsShown)
 
     auto program = start();
     const auto g = open_first_conversation(*program);
-    click(g, md_composer_x, md_composer_y);
-    type_text("Show me markdown");
-    key("Return");
-    ASSERT_TRUE(eventually([&] {
-        auto stored = stored_messages(data_dir(), id);
-        return stored && stored->size() == 2 && stored->back().text.value_or("") == joined_words(words, 1);
-    }, 30s)) << program->output();
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Show me markdown", joined_words(words, 1)));
     settle_screen();
     screenshot("markdown_reply_first_look_end.png");
     scroll_to_top(g);

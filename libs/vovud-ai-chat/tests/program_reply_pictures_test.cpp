@@ -19,10 +19,6 @@ namespace {
 
 using namespace program_test;
 
-// Places in the 900 × 576 window.
-constexpr int pictures_first_row_x = 80, pictures_first_row_y = 120;
-constexpr int pictures_composer_x = 380, pictures_composer_y = 498;
-
 // 2 × 2 pictures of one colour.
 constexpr char red_png[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00"
                            "\x00\x02\x08\x02\x00\x00\x00\xfd\xd4\x9a\x73\x00\x00\x00\x10\x49\x44\x41\x54\x78\x9c\x63"
@@ -41,10 +37,7 @@ std::string write_picture(const fs::path& path, std::string_view bytes)
     return "file://" + path.string();
 }
 
-class ProgramReplyPictures : public AppWindow {
-protected:
-    fs::path data_dir() const { return m_root / "data" / "Vovud-AI-Chat"; }
-};
+class ProgramReplyPictures : public AppWindow {};
 
 TEST_F(ProgramReplyPictures, OnlyAPictureInTheFilesFolderShowsAndNoLocalAddressIsFetched)
 {
@@ -70,20 +63,8 @@ TEST_F(ProgramReplyPictures, OnlyAPictureInTheFilesFolderShowsAndNoLocalAddressI
     m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), words)});
 
     auto program = start();
-    const auto ids = find_windows();
-    ASSERT_EQ(ids.size(), 1u) << program->output();
-    const auto g = geometry(ids[0]);
-    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
-    sleep_for(1s);
-    click(g, pictures_first_row_x, pictures_first_row_y, 1, 1s);
-    click(g, pictures_composer_x, pictures_composer_y);
-    type_text("Show pictures");
-    key("Return");
-    const std::string reply = joined_words(words, words.size());
-    ASSERT_TRUE(eventually([&] {
-        auto stored = stored_messages(data_dir(), id);
-        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
-    }, 30s)) << program->output();
+    const auto g = open_first_conversation(*program);
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Show pictures", joined_words(words, words.size())));
 
     EXPECT_TRUE(eventually([&] { return locate(g, red, 40).has_value(); })) << program->output();
     settle_screen();

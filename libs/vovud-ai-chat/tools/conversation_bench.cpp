@@ -9,15 +9,25 @@
 //     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
 //     conversation_bench --cpu [seconds]
+//     conversation_bench --keys gtk_entry [rounds]
+//     conversation_bench --open [rounds]
 //
 // Each program round also reports what a person waits for: the time from the
-// servers' last chunk to the frame that shows the last reply whole (the
-// program prints "reply shown" with VOVUD_PROFILE=1), and counts the frames
-// up to then, not only while the servers stream. --big streams one reply of
+// servers' last chunk to the last reply on screen, whole: the program prints
+// "reply shown" with VOVUD_PROFILE=1 when it builds an ended reply, and the
+// time ends at the last change of the screen after that (its last glyph
+// drawn). It counts the frames up to then, not only while the servers
+// stream. --big streams one reply of
 // 1 MB into a conversation of one thread and reports the same. --sidebar
 // types into the sidebar's search field with 10,000 conversations stored and
 // times each keystroke from the key to the end of the frame that follows it
 // (xdotool's start included).
+//
+// --keys times key presses (sent through XTest) to the first picture on
+// screen that shows their glyph, in the composer idle and while three
+// replies stream, beside a GTK text entry (the given program) typed into the
+// same way. --open times a click on the sidebar's row to the window's
+// picture settling, for conversations of 0, 10 and 1,000 messages.
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
@@ -44,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -63,6 +74,12 @@
 #include "vovud-ai-chat/xdb/message.hpp"
 #include "vovud-ai-chat/xdb/thread.hpp"
 #include "xdb/pool.hpp"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
 
 namespace {
 
@@ -422,8 +439,9 @@ struct Round {
     double frame_min = 0, frame_median = 0;
     Memory idle;
     std::size_t frames = 0;
-    // From the servers' last chunk to the last reply shown whole, in ms.
-    double shown_after = 0;
+    // From the servers' last chunk to the last reply built whole and to the
+    // last change of the screen after it (its last glyph shown), in ms.
+    double built_after = 0, shown_after = 0;
 };
 
 std::size_t count_of(const std::string& text, const std::string& marker, std::size_t from)
@@ -460,8 +478,143 @@ struct OpenProgram {
     }
 };
 
-std::optional<OpenProgram> open_conversation(const fs::path& root, const fs::path& seeded, BenchServer& server,
-                                             bool profile)
+// The pixels of the screen as the X server holds them (what a person sees:
+// a frame counts once it is on screen), and key presses and clicks sent
+// through XTest, as xdotool sends them, without a process start in between.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+class Screen {
+public:
+    Screen() : m_display(XOpenDisplay(nullptr))
+    {
+        // Called through dlsym: the bench needs no XTest headers to build.
+        if (void* xtst = dlopen("libXtst.so.6", RTLD_NOW)) {
+            m_key = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
+            m_button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
+            m_motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
+        }
+    }
+    ~Screen()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    bool ok() const { return m_display && m_key && m_button && m_motion; }
+
+    std::vector<std::uint32_t> grab(const Box& b)
+    {
+        std::vector<std::uint32_t> out;
+        XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), b.x, b.y, static_cast<unsigned>(b.width),
+                                  static_cast<unsigned>(b.height), AllPlanes, ZPixmap);
+        if (!image)
+            return out;
+        out.resize(static_cast<std::size_t>(b.width) * static_cast<std::size_t>(b.height));
+        for (int y = 0; y < b.height; ++y)
+            std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(b.width),
+                        image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        static_cast<std::size_t>(b.width) * 4);
+        XDestroyImage(image);
+        return out;
+    }
+
+    // Press and release, as `xdotool key` does; `ctrl` holds Control.
+    void key(KeySym sym, bool ctrl = false)
+    {
+        const unsigned control = XKeysymToKeycode(m_display, XK_Control_L);
+        const unsigned code = XKeysymToKeycode(m_display, sym);
+        if (ctrl)
+            m_key(m_display, control, True, CurrentTime);
+        m_key(m_display, code, True, CurrentTime);
+        m_key(m_display, code, False, CurrentTime);
+        if (ctrl)
+            m_key(m_display, control, False, CurrentTime);
+        XFlush(m_display);
+    }
+    void move(int x, int y)
+    {
+        m_motion(m_display, -1, x, y, CurrentTime);
+        XFlush(m_display);
+    }
+    void click(int x, int y)
+    {
+        move(x, y);
+        m_button(m_display, 1, True, CurrentTime);
+        m_button(m_display, 1, False, CurrentTime);
+        XFlush(m_display);
+    }
+
+private:
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    using FakeButton = int (*)(Display*, unsigned, Bool, unsigned long);
+    using FakeMotion = int (*)(Display*, int, int, int, unsigned long);
+    Display* m_display;
+    FakeKey m_key = nullptr;
+    FakeButton m_button = nullptr;
+    FakeMotion m_motion = nullptr;
+};
+
+// Whether two pictures of `width` differ by more than a caret's blink: the
+// changed pixels span at least 5 columns or 40 rows. A caret is 1 or 2
+// pixels wide; a glyph ("m") or anything else that moves is wider.
+bool changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, int width)
+{
+    if (a.size() != b.size() || width <= 0)
+        return !b.empty();
+    int left = width, right = -1, top = -1, bottom = -1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        int far = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            far = std::max(far, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                         static_cast<int>((b[i] >> shift) & 0xff)));
+        if (far <= 24)
+            continue;
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+        left = std::min(left, x);
+        right = std::max(right, x);
+        if (top < 0)
+            top = y;
+        bottom = y;
+    }
+    return right >= 0 && (right - left >= 4 || bottom - top >= 39);
+}
+
+// Watches `area` until it has not changed (beyond a caret) for `quiet` and
+// `done()` holds, or until `limit`: the time of the last change, or the
+// start when nothing changed. `done()` is asked at every look.
+template <class Done>
+Clock::time_point last_change(Screen& screen, const Box& area, Done done, std::chrono::milliseconds quiet,
+                              std::chrono::seconds limit)
+{
+    auto before = screen.grab(area);
+    const auto start = Clock::now();
+    auto last = start;
+    for (auto now = start; now < start + limit; now = Clock::now()) {
+        auto next = screen.grab(area);
+        const auto seen = Clock::now();
+        const bool finished = done();
+        if (changed(before, next, area.width)) {
+            last = seen;
+            before = std::move(next);
+        } else if (seen - last >= quiet && finished) {
+            break;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return last;
+}
+
+// The program on a copy of the seeded data, its window at 1280 x 800 at the
+// top left, and its first frames drawn.
+std::optional<OpenProgram> start_program(const fs::path& root, const fs::path& seeded, BenchServer& server,
+                                         bool profile)
 {
     fs::remove_all(root / "run");
     fs::create_directories(root / "run" / "config");
@@ -483,6 +636,15 @@ std::optional<OpenProgram> open_conversation(const fs::path& root, const fs::pat
     rizu_test::run_command({"xdotool", "windowsize", program.window, "1280", "800"});
     rizu_test::run_command({"xdotool", "windowmove", program.window, "0", "0"});
     std::this_thread::sleep_for(2500ms);
+    return program;
+}
+
+std::optional<OpenProgram> open_conversation(const fs::path& root, const fs::path& seeded, BenchServer& server,
+                                             bool profile)
+{
+    auto program = start_program(root, seeded, server, profile);
+    if (!program)
+        return std::nullopt;
     rizu_test::run_command({"xdotool", "mousemove", "120", "110", "click", "1"});
     std::this_thread::sleep_for(4s);
     return program;
@@ -504,7 +666,7 @@ bool wait_for_replies(BenchServer& server, const fs::path& root, int started, in
                       std::chrono::seconds limit)
 {
     for (auto deadline = Clock::now() + limit; server.finished() < finished + replies && Clock::now() < deadline;)
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(5ms);
     if (server.started() >= started + replies && server.finished() >= finished + replies)
         return true;
     std::fprintf(stderr, "the streams did not run: %d started, %d finished (screen in %s)\n", server.started() - started,
@@ -524,22 +686,29 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     rizu_test::run_command({"xdotool", "key", "Return"});
     if (!wait_for_replies(server, root, started, finished, replies, 300s))
         return std::nullopt;
-    // The frames go on until the program has shown what arrived.
-    std::string output;
-    for (auto deadline = Clock::now() + 300s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
-        output = program->process->output();
-        if (count_of(output, "reply shown: ", from) >= static_cast<std::size_t>(replies))
-            break;
-    }
-    const auto shown_at = Clock::now();
-    if (count_of(output, "reply shown: ", from) < static_cast<std::size_t>(replies)) {
+    // The frames go on until the program has shown what arrived: the replies
+    // are built whole ("reply shown"), then laid out, painted and put on
+    // screen, so the time ends at the last change of the picture after that.
+    Screen screen;
+    std::optional<Clock::time_point> built_at;
+    const auto on_screen_at = last_change(
+        screen, Box{0, 0, 1280, 800},
+        [&] {
+            if (!built_at && count_of(program->process->output(), "reply shown: ", from) >= static_cast<std::size_t>(replies))
+                built_at = Clock::now();
+            return built_at.has_value();
+        },
+        1500ms, 300s);
+    const std::string output = program->process->output();
+    if (!built_at) {
         std::fputs("the replies were not shown\n", stderr);
         return std::nullopt;
     }
     const auto frames = frame_durations(output, from);
     std::this_thread::sleep_for(3s);
     Round r;
-    r.shown_after = std::chrono::duration<double, std::milli>(shown_at - server.last_chunk()).count();
+    r.built_after = std::chrono::duration<double, std::milli>(*built_at - server.last_chunk()).count();
+    r.shown_after = std::chrono::duration<double, std::milli>(std::max(on_screen_at, *built_at) - server.last_chunk()).count();
     r.idle = memory_of(program->process->pid());
     if (frames.empty())
         return std::nullopt;
@@ -645,7 +814,7 @@ void print_round(const char* name, int i, const Round& r)
     std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
     if (r.shown_after != 0)
-        std::printf("; shown %.0f ms after the last chunk", r.shown_after);
+        std::printf("; built %.0f ms, on screen %.0f ms after the last chunk", r.built_after, r.shown_after);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -686,6 +855,230 @@ int big_run(int rounds)
     if (ours.empty())
         return 1;
     print_shown(ours, "one reply of 1 MB");
+    return 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
+// Where the composer's first line of text is drawn at 1280 x 800, and where
+// the GTK entry's is: the glyphs typed land there, the buttons stay out.
+constexpr Box composer_text{300, 708, 560, 32};
+constexpr Box gtk_entry_text{300, 700, 560, 44};
+constexpr int keys_per_line = 15;
+
+// Types "m" keys into the focused text field, one at a time, and times each
+// from the press to the first picture of `area` that shows it; a key that
+// shows nothing within 5 s counts as 5 s. Stops early when `go_on()` fails.
+// The field is cleared every `keys_per_line` keys so the text stays in
+// `area`. With `shot` set, the screen is saved there before the last clear.
+template <class GoOn>
+std::vector<double> key_to_glyph(Screen& screen, const Box& area, int keys, GoOn go_on, const fs::path& shot = {})
+{
+    std::vector<double> out;
+    for (int i = 0; i < keys && go_on(); ++i) {
+        if (i > 0 && i % keys_per_line == 0) {
+            screen.key(XK_a, true);
+            screen.key(XK_BackSpace);
+            std::this_thread::sleep_for(600ms);
+        }
+        const auto before = screen.grab(area);
+        const auto start = Clock::now();
+        screen.key(XK_m);
+        auto shown = start + 5s;
+        while (Clock::now() < start + 5s) {
+            if (changed(before, screen.grab(area), area.width)) {
+                shown = Clock::now();
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        out.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
+        // About the pace of quick typing.
+        std::this_thread::sleep_for(150ms);
+    }
+    if (!shot.empty())
+        rizu_test::run_command({"import", "-window", "root", shot.string()});
+    screen.key(XK_a, true);
+    screen.key(XK_BackSpace);
+    std::this_thread::sleep_for(600ms);
+    if (std::ranges::count(out, 5000.0) * 2 > static_cast<std::ptrdiff_t>(out.size()))
+        std::fputs("most keys showed nothing: did the window have the keyboard?\n", stderr);
+    return out;
+}
+
+void print_keys(const char* what, const std::vector<double>& values)
+{
+    std::printf("%-40s %3zu keys: median %6.1f ms, p90 %6.1f ms, max %6.1f ms\n", what, values.size(),
+                median(values), percentile(values, 0.9), values.empty() ? 0 : *std::ranges::max_element(values));
+    std::fflush(stdout);
+}
+
+// Key to glyph in the composer of the program with the 1,000-message
+// conversation open, idle and while three replies stream, beside a GTK
+// entry typed into the same way, in interleaved rounds.
+int keys_run(int rounds, const std::string& gtk_entry)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    Screen screen;
+    if (!screen.ok()) {
+        std::fputs("no XTest (libXtst.so.6)\n", stderr);
+        return 1;
+    }
+    // Replies of about 30 s, so the keys meet them streaming.
+    BenchServer server(1500);
+    const fs::path root = fs::temp_directory_path() / ("vovud-keys-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "seeded");
+    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat"))
+        return 1;
+    const int keys = 2 * keys_per_line;
+    std::vector<double> gtk, idle, streaming;
+    for (int i = 1; i <= rounds; ++i) {
+        {
+            rizu_test::ChildProcess entry({gtk_entry}, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
+            std::string window;
+            for (auto deadline = Clock::now() + 30s; window.empty() && Clock::now() < deadline;
+                 std::this_thread::sleep_for(100ms))
+                window = xdotool_output({"search", "--onlyvisible", "--name", "^GTK Entry$"});
+            if (window.empty()) {
+                std::printf("round %d gtk entry failed: %s\n", i, entry.output().c_str());
+                continue;
+            }
+            rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
+            std::this_thread::sleep_for(1s);
+            // No window manager gives it the keyboard (the program takes it
+            // itself); the focus of a closed window is nowhere.
+            rizu_test::run_command({"xdotool", "windowfocus", "--sync", window});
+            screen.click(gtk_entry_text.x + 100, gtk_entry_text.y + gtk_entry_text.height / 2);
+            screen.move(140, 300);
+            std::this_thread::sleep_for(500ms);
+            auto round = key_to_glyph(screen, gtk_entry_text, keys, [] { return true; },
+                                      i == 1 ? root / "gtk-entry.png" : fs::path());
+            print_keys(fmt::format("round {} gtk entry", i).c_str(), round);
+            gtk.insert(gtk.end(), round.begin(), round.end());
+            rizu_test::run_command({"xdotool", "windowclose", window});
+            entry.wait_exit(10s);
+        }
+        auto program = open_conversation(root, root / "seeded", server, false);
+        if (!program) {
+            std::printf("round %d vovud-ai-chat failed\n", i);
+            continue;
+        }
+        screen.click(800, 723);
+        screen.move(140, 600);
+        std::this_thread::sleep_for(500ms);
+        auto round = key_to_glyph(screen, composer_text, keys, [] { return true; },
+                                  i == 1 ? root / "keys-idle.png" : fs::path());
+        print_keys(fmt::format("round {} vovud-ai-chat idle", i).c_str(), round);
+        idle.insert(idle.end(), round.begin(), round.end());
+
+        type_message();
+        const int started = server.started(), finished = server.finished();
+        rizu_test::run_command({"xdotool", "key", "Return"});
+        for (auto deadline = Clock::now() + 30s; server.started() < started + 3 && Clock::now() < deadline;)
+            std::this_thread::sleep_for(20ms);
+        // The first chunks on screen, then the keys.
+        std::this_thread::sleep_for(1s);
+        screen.click(800, 723);
+        screen.move(140, 600);
+        round = key_to_glyph(screen, composer_text, keys, [&] { return server.finished() < finished + 3; },
+                             i == 1 ? root / "keys-streaming.png" : fs::path());
+        print_keys(fmt::format("round {} vovud-ai-chat streaming", i).c_str(), round);
+        streaming.insert(streaming.end(), round.begin(), round.end());
+        for (auto deadline = Clock::now() + 120s; server.finished() < finished + 3 && Clock::now() < deadline;)
+            std::this_thread::sleep_for(50ms);
+    }
+    fs::remove_all(root / "seeded");
+    fs::remove_all(root / "run");
+    if (gtk.empty() || idle.empty() || streaming.empty())
+        return 1;
+    std::printf("\nkey to glyph over %d rounds (screenshots in %s):\n", rounds, root.c_str());
+    print_keys("gtk entry", gtk);
+    print_keys("vovud-ai-chat idle", idle);
+    print_keys("vovud-ai-chat, three replies streaming", streaming);
+    std::printf("ratio to the gtk entry: idle median %.2f, p90 %.2f; streaming median %.2f, p90 %.2f\n",
+                median(idle) / median(gtk), percentile(idle, 0.9) / percentile(gtk, 0.9),
+                median(streaming) / median(gtk), percentile(streaming, 0.9) / percentile(gtk, 0.9));
+    return 0;
+}
+
+// Click on the sidebar's row to the settled window (the picture stops
+// changing beyond the composer's caret) with a conversation of 10 and of
+// 1,000 messages, beside one of none: the same click, the same composer
+// entrance motion, nothing to show. A new program each time, its first
+// frames settled before the click.
+int open_run(int rounds)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    Screen screen;
+    if (!screen.ok()) {
+        std::fputs("no XTest (libXtst.so.6)\n", stderr);
+        return 1;
+    }
+    BenchServer server;
+    const fs::path root = fs::temp_directory_path() / ("vovud-open-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    const int sizes[] = {0, 10, 1000};
+    for (int size : sizes) {
+        const fs::path seeded = root / ("seeded-" + std::to_string(size));
+        fs::create_directories(seeded);
+        if (!seed_database(seeded / "Vovud-AI-Chat", 1, size))
+            return 1;
+    }
+    if (!store_bench_key(server))
+        return 1;
+    const Box window{0, 0, 1280, 800};
+    std::map<int, std::vector<double>> opened;
+    for (int i = 1; i <= rounds; ++i) {
+        for (int size : sizes) {
+            auto program = start_program(root, root / ("seeded-" + std::to_string(size)), server, false);
+            if (!program) {
+                std::printf("round %d vovud-ai-chat (%d messages) failed\n", i, size);
+                continue;
+            }
+            screen.move(700, 300);
+            last_change(screen, window, [] { return true; }, 1s, 30s);
+            const auto click = Clock::now();
+            screen.click(120, 110);
+            screen.move(700, 300);
+            const auto settled = last_change(screen, window, [] { return true; }, 1500ms, 60s);
+            const double ms = std::chrono::duration<double, std::milli>(settled - click).count();
+            if (i == 1)
+                rizu_test::run_command({"import", "-window", "root",
+                                        (root / ("opened-" + std::to_string(size) + ".png")).string()});
+            std::printf("round %d %4d messages: click to settled window %6.0f ms\n", i, size, ms);
+            std::fflush(stdout);
+            opened[size].push_back(ms);
+        }
+    }
+    for (int size : sizes)
+        fs::remove_all(root / ("seeded-" + std::to_string(size)));
+    fs::remove_all(root / "run");
+    if (opened[0].empty())
+        return 1;
+    std::printf("\nclick to settled window over %d rounds (screenshots in %s):\n", rounds, root.c_str());
+    for (int size : sizes) {
+        const auto& v = opened[size];
+        if (v.empty())
+            continue;
+        std::printf("%4d messages: min %6.0f ms, median %6.0f ms; ratio to none: min %.2f, median %.2f\n", size,
+                    *std::ranges::min_element(v), median(v), *std::ranges::min_element(v) /
+                    *std::ranges::min_element(opened[0]), median(v) / median(opened[0]));
+    }
     return 0;
 }
 
@@ -829,6 +1222,10 @@ int cpu_run(double seconds)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--open")
+        return open_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    if (argc > 2 && std::string(argv[1]) == "--keys")
+        return keys_run(argc > 3 ? std::max(1, std::atoi(argv[3])) : 3, argv[2]);
     if (argc > 1 && std::string(argv[1]) == "--cpu")
         return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     if (argc > 1 && std::string(argv[1]) == "--idle")

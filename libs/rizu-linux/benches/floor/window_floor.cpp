@@ -119,18 +119,34 @@ bool is_first_frame(const std::string& line)
     return line.rfind("frame ", 0) == 0 || line == "first frame";
 }
 
-// Until the program prints its first frame; then it is ended. Its standard
-// error is dropped: a program's log would disturb the timing.
-std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env,
-                                 bool ask_close = false)
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point from, Clock::time_point to)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+struct Spawned {
+    pid_t pid = 0;
+    // Just before the exec.
+    Clock::time_point start;
+};
+
+// Starts `args` in this environment with `extra_env` ("NAME=value") in place
+// of the variables it names; its standard output into `out` (a pipe's write
+// end, closed in the parent), or dropped as its standard error always is: a
+// program's log would disturb the timing.
+std::optional<Spawned> spawn(std::vector<std::string> args, const std::vector<std::string>& extra_env,
+                             const int* out = nullptr)
+{
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (out) {
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (auto& a : args)
@@ -147,15 +163,46 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
     for (auto& e : env_strings)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    pid_t pid = 0;
-    auto start = std::chrono::steady_clock::now();
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    Spawned spawned;
+    spawned.start = Clock::now();
+    const int failed = posix_spawn(&spawned.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
+    if (out)
+        close(out[1]);
+    if (failed != 0)
+        return std::nullopt;
+    return spawned;
+}
+
+// Waits up to 60 s for `pid`, asked to close at `asked`, to end: the time
+// from the ask to its end, or none when it still runs (it is then killed).
+// `usage` receives its CPU use either way.
+std::optional<double> exit_after_close(pid_t pid, Clock::time_point asked, rusage& usage)
+{
+    while (Clock::now() - asked < std::chrono::seconds(60)) {
+        if (wait4(pid, nullptr, WNOHANG, &usage) == pid)
+            return ms_between(asked, Clock::now());
+        usleep(1000);
+    }
+    kill(pid, SIGKILL);
+    wait4(pid, nullptr, 0, &usage);
+    return std::nullopt;
+}
+
+// Until the program prints its first frame; then it is ended, or with
+// `ask_close` asked to close and timed to its end.
+std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env,
+                                 bool ask_close = false)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    const auto spawned = spawn(std::move(args), extra_env, out);
+    if (!spawned) {
         close(out[0]);
         return std::nullopt;
     }
+    const pid_t pid = spawned->pid;
     std::optional<Start> result;
     std::string line;
     char c;
@@ -165,27 +212,15 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
             continue;
         }
         if (is_first_frame(line)) {
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            result = Start{ms, rss_mb(pid)};
+            result = Start{ms_between(spawned->start, Clock::now()), rss_mb(pid)};
             break;
         }
         line.clear();
     }
     rusage usage{};
-    bool exited = false;
     if (result && ask_close && ask_to_close(pid)) {
-        const auto asked = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - asked < std::chrono::seconds(60)) {
-            if (wait4(pid, nullptr, WNOHANG, &usage) == pid) {
-                exited = true;
-                result->close_ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count();
-                break;
-            }
-            usleep(1000);
-        }
-    }
-    if (!exited) {
+        result->close_ms = exit_after_close(pid, Clock::now(), usage);
+    } else {
         kill(pid, SIGKILL);
         wait4(pid, nullptr, 0, &usage);
     }
@@ -203,51 +238,25 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
 std::optional<std::pair<double, double>> close_at_window(std::vector<std::string> args,
                                                           const std::vector<std::string>& extra_env)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_strings = extra_env;
-    for (char** e = environ; *e; ++e) {
-        const char* eq = std::strchr(*e, '=');
-        const std::string name(*e, eq ? eq - *e + 1 : std::strlen(*e));
-        if (std::none_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
-            env_strings.emplace_back(*e);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env_strings)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    using Clock = std::chrono::steady_clock;
-    auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    pid_t pid = 0;
-    const auto start = Clock::now();
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const auto spawned = spawn(std::move(args), extra_env);
+    if (!spawned)
         return std::nullopt;
-    std::optional<std::pair<double, double>> result;
     bool asked = false;
-    while (!asked && ms(Clock::now() - start) < 60000) {
-        asked = ask_to_close(pid);
+    while (!asked && ms_between(spawned->start, Clock::now()) < 60000) {
+        asked = ask_to_close(spawned->pid);
         if (!asked)
             usleep(2000);
     }
     const auto asked_at = Clock::now();
-    while (asked && ms(Clock::now() - asked_at) < 60000) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) {
-            result = std::pair{ms(asked_at - start), ms(Clock::now() - asked_at)};
-            return result;
-        }
-        usleep(1000);
+    rusage usage{};
+    if (!asked) {
+        kill(spawned->pid, SIGKILL);
+        wait4(spawned->pid, nullptr, 0, &usage);
+        return std::nullopt;
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return result;
+    if (auto closed = exit_after_close(spawned->pid, asked_at, usage))
+        return std::pair{ms_between(spawned->start, asked_at), *closed};
+    return std::nullopt;
 }
 
 double median(std::vector<double> v)
@@ -307,24 +316,23 @@ int main(int argc, char** argv)
         program_env = {"XDG_CONFIG_HOME=" + (fresh / "config").string(), "XDG_DATA_HOME=" + (fresh / "data").string()};
     if (cold_shaders)
         program_env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    // Empty folders for each start with --fresh: every start is a first one.
+    auto reset_fresh = [&] {
+        if (fresh.empty())
+            return;
+        std::error_code ec;
+        std::filesystem::remove_all(fresh, ec);
+        std::filesystem::create_directories(fresh / "config", ec);
+        std::filesystem::create_directories(fresh / "data", ec);
+    };
     auto run_program = [&] {
-        if (!fresh.empty()) {
-            std::error_code ec;
-            std::filesystem::remove_all(fresh, ec);
-            std::filesystem::create_directories(fresh / "config", ec);
-            std::filesystem::create_directories(fresh / "data", ec);
-        }
+        reset_fresh();
         return first_frame(program, program_env, close);
     };
     if (close_early) {
         std::vector<double> window_ms, exit_ms;
         for (int r = 0; r < rounds; ++r) {
-            if (!fresh.empty()) {
-                std::error_code ec;
-                std::filesystem::remove_all(fresh, ec);
-                std::filesystem::create_directories(fresh / "config", ec);
-                std::filesystem::create_directories(fresh / "data", ec);
-            }
+            reset_fresh();
             const auto closed = close_at_window(program, program_env);
             if (!closed) {
                 fmt::print("round {}: no window, or no exit within 60 s of the close\n", r + 1);
