@@ -16,8 +16,9 @@
 // up to then, not only while the servers stream. --big streams one reply of
 // 1 MB into a conversation of one thread and reports the same. --sidebar
 // types into the sidebar's search field with 10,000 conversations stored and
-// times each keystroke from the key to the end of the frame that follows it
-// (xdotool's start included).
+// times each keystroke from the key to the end of the last frame that
+// follows it (xdotool's start included), and the time spent drawing those
+// frames.
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
@@ -46,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -714,19 +716,36 @@ int sidebar_run(int rounds)
         }
         rizu_test::run_command({"xdotool", "mousemove", "120", "80", "click", "1"});
         std::this_thread::sleep_for(1s);
-        std::vector<double> round;
+        std::vector<double> round, drawn;
         for (const char* key : {"r", "u", "s", "t", "BackSpace", "BackSpace", "p", "BackSpace"}) {
             const std::size_t from = program->process->output().size();
             const auto start = Clock::now();
             rizu_test::run_command({"xdotool", "key", key});
-            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms))
-                if (program->process->output().find("frame duration: ", from) != std::string::npos)
+            // The first frame after a key may be drawn without being shown
+            // (the frame shown follows at the next vsync): the key counts
+            // until the frames stop. The caret stays solid for 300 ms after
+            // an edit, so its first blink is no part of it.
+            std::size_t frames = 0;
+            auto last_frame = start;
+            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
+                const std::size_t now_frames = count_of(program->process->output(), "frame duration: ", from);
+                if (now_frames != frames) {
+                    frames = now_frames;
+                    last_frame = Clock::now();
+                } else if (frames > 0 && Clock::now() - last_frame > 150ms) {
                     break;
-            round.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            std::this_thread::sleep_for(700ms);
+                }
+            }
+            round.push_back(std::chrono::duration<double, std::milli>(last_frame - start).count());
+            std::this_thread::sleep_for(550ms);
+            // The frames' own part of it: layout, paint and the GL draw.
+            if (const auto durations = frame_durations(program->process->output(), from); !durations.empty())
+                drawn.push_back(std::accumulate(durations.begin(), durations.end(), 0.0));
         }
-        std::printf("round %d keystroke to frame: min %.1f ms, median %.1f ms, max %.1f ms\n", i,
-                    *std::ranges::min_element(round), median(round), *std::ranges::max_element(round));
+        std::printf("round %d keystroke to settled frame: min %.1f ms, median %.1f ms, max %.1f ms; drawing the "
+                    "frames: median %.1f ms\n",
+                    i, *std::ranges::min_element(round), median(round), *std::ranges::max_element(round),
+                    median(drawn));
         std::fflush(stdout);
         keys.insert(keys.end(), round.begin(), round.end());
     }
