@@ -24,8 +24,9 @@
 // conversation open, a reply streamed every 10 s, memory sampled before each
 // send, printed as start, max and end and the slope per minute.
 //
-// --cpu prints the program's CPU use (all threads, from /proc) and the frames
-// it drew over a span (20 s by default) in three states: idle with the
+// --cpu prints the program's CPU use (all threads, from /proc), the frames
+// it drew and its threads' wake-ups over a span (20 s by default) in three
+// states: idle with the
 // composer focused, idle with the window unfocused, and a reply that
 // streams its first chunk and then nothing.
 //
@@ -46,6 +47,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <numeric>
 #include <optional>
@@ -772,6 +775,28 @@ double cpu_seconds(pid_t pid)
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// Voluntary context switches (wake-ups after a wait) by thread name, summed
+// over the threads of one name and over numbered ones ("llvmpipe-3").
+std::map<std::string, long> wakeups_by_thread(pid_t pid)
+{
+    std::map<std::string, long> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (const auto dash = name.rfind('-');
+            dash != std::string::npos && dash + 1 < name.size() &&
+            name.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+            name.resize(dash);
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                out[name] += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return out;
+}
+
 std::size_t count_frames(const std::string& output, std::size_t from)
 {
     std::size_t n = 0;
@@ -803,10 +828,21 @@ int cpu_run(double seconds)
     auto measure = [&](const char* what) {
         const std::size_t from = program->process->output().size();
         const double cpu = cpu_seconds(pid);
+        const auto woken = wakeups_by_thread(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double used = cpu_seconds(pid) - cpu;
+        // What still wakes: the threads by their wake-ups per second.
+        std::vector<std::pair<double, std::string>> rates;
+        for (const auto& [name, count] : wakeups_by_thread(pid)) {
+            const auto before = woken.find(name);
+            rates.emplace_back((count - (before != woken.end() ? before->second : 0)) / wall, name);
+        }
+        std::ranges::sort(rates, std::greater<>());
+        std::string wakers;
+        for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
+            wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
         const std::size_t frames = count_frames(program->process->output(), from);
         fmt::print("{}: {:.1f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
                    100 * used / wall, frames, frames / wall, wall, [] {
@@ -814,6 +850,7 @@ int cpu_run(double seconds)
                        getloadavg(load, 1);
                        return load[0];
                    }());
+        fmt::print("  wake-ups: {}\n", wakers);
         std::fflush(stdout);
     };
     // The composer focused, its caret blinking, nothing else happening.
