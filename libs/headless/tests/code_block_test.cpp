@@ -105,6 +105,7 @@ TEST(CodeBlock, DrawsTheCodeInTheThemeColoursAndRedrawsAfterAThemeChange)
 
 TEST(CodeBlock, CodeDrawnBeforeTheHighlightersAreBuiltIsColouredWhenTheyArrive)
 {
+    xlog::LogCapture capture;
     CodeBlockFixture fixture("fn main() { let x = 1; }", syntax::Language::Rust, true);
     fixture.app->update([](App& cx) {
         EXPECT_FALSE(cx.global<syntax::SyntaxManager>().highlighters_ready());
@@ -122,6 +123,22 @@ TEST(CodeBlock, CodeDrawnBeforeTheHighlightersAreBuiltIsColouredWhenTheyArrive)
     auto coloured = fixture.glyph_colors(false);
     EXPECT_TRUE(coloured.contains(theme_color("#0433ff"))) << "keyword colour";
     EXPECT_EQ(fixture.layout.line_box_count(), lines) << "only the colours change";
+    // Only the language drawn was built: the other grammars' tables stay unread.
+    std::vector<std::string> built;
+    for (const auto& record : capture.records(xlog::Level::Info, "syntax::xinit"))
+        built.push_back(record.message);
+    EXPECT_EQ(built, std::vector<std::string>{"syntax is initialized, syntax_name=Rust"});
+    fixture.app->update([](App& cx) {
+        EXPECT_EQ(cx.global<syntax::SyntaxManager>().syntax(syntax::Language::Python), nullptr) << "not built yet";
+        EXPECT_FALSE(cx.global<syntax::SyntaxManager>().highlighters_ready());
+    });
+    fixture.platform->test_dispatcher()->run_until_parked();
+    fixture.app->update([](App& cx) {
+        const auto* python = cx.global<syntax::SyntaxManager>().syntax(syntax::Language::Python);
+        ASSERT_NE(python, nullptr) << "built when first asked for";
+        EXPECT_NE(python->query(), nullptr);
+        EXPECT_TRUE(cx.global<syntax::SyntaxManager>().highlighters_ready());
+    });
 }
 
 TEST(CodeBlock, UnknownLanguageShowsPlainTextInOneColour)

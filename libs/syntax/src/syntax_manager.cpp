@@ -83,15 +83,28 @@ const LanguageSource* SyntaxManager::language_source(Language language) const
 
 const Syntax* SyntaxManager::syntax(Language language) const
 {
-    return m_syntaxes[syntax_manager_cpp::slot(language)].get();
+    const std::size_t i = syntax_manager_cpp::slot(language);
+    if (!m_later)
+        return m_syntaxes[i].get();
+    if (!m_later->built[i] && !m_later->requested[i] && m_later->start_build) {
+        m_later->requested[i] = true;
+        ++m_later->pending;
+        m_later->start_build(language);
+    }
+    return m_later->built[i].get();
+}
+
+bool SyntaxManager::highlighters_ready() const
+{
+    return !m_later || m_later->pending == 0;
 }
 
 std::shared_ptr<const SyntaxManager> SyntaxManager::share_for_worker() const
 {
     SyntaxManager copy;
     copy.m_sources = m_sources;
-    copy.m_syntaxes = m_syntaxes;
-    copy.m_highlighters_ready = m_highlighters_ready;
+    // Only what is built so far: a worker copy never starts a build.
+    copy.m_syntaxes = m_later ? m_later->built : m_syntaxes;
     copy.syntax_theme = syntax_theme;
     copy.code_font_family = code_font_family;
     return std::make_shared<const SyntaxManager>(std::move(copy));
@@ -111,49 +124,53 @@ SyntaxManager SyntaxManager::build_without_highlighters()
     return manager;
 }
 
-SyntaxManager::Highlighters SyntaxManager::build_highlighters(const SyntaxManager& sources)
+std::unique_ptr<Syntax> SyntaxManager::build_highlighter(const SyntaxManager& sources, Language language)
 {
     using namespace syntax_manager_cpp;
-    Highlighters highlighters;
-    for (Language language : all_languages()) {
-        auto built = [&]() -> xstd::Result<std::unique_ptr<Syntax>> {
-            const LanguageSource* source = sources.language_source(language);
-            if (!source)
-                return xstd::errf("Syntax is not found in `SyntaxManager`, syntax_name={}", debug_name(language));
-            auto syntax = std::make_unique<Syntax>(language);
-            // Without a grammar the language is shown as plain text.
-            if (!source->grammar)
-                return syntax;
-            auto parser = make_parser(source->grammar);
-            if (!parser)
-                return std::unexpected(std::move(parser.error()).context("Parser cannot set language"));
-            auto query = Query::create(source->grammar, combined_source(*source));
-            if (!query)
-                return std::unexpected(std::move(query.error()).context("Tree sitter query cannot initialize"));
-            syntax->m_query = std::make_unique<Query>(std::move(*query));
-            syntax->m_injection_content_index = syntax->m_query->capture_index("injection.content");
-            for (Language injected : injectable_languages(language)) {
-                const LanguageSource* injected_source = sources.language_source(injected);
-                if (!injected_source || !injected_source->grammar)
-                    continue;
-                auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
-                if (!injection) {
-                    XLOG_ERROR("syntax::syntax", "failed to build injection query for {}: {}", debug_name(injected),
-                               injection.error().to_string());
-                    continue;
-                }
-                syntax->m_injection_queries[slot(injected)] = std::make_unique<Query>(std::move(*injection));
-            }
+    auto built = [&]() -> xstd::Result<std::unique_ptr<Syntax>> {
+        const LanguageSource* source = sources.language_source(language);
+        if (!source)
+            return xstd::errf("Syntax is not found in `SyntaxManager`, syntax_name={}", debug_name(language));
+        auto syntax = std::make_unique<Syntax>(language);
+        // Without a grammar the language is shown as plain text.
+        if (!source->grammar)
             return syntax;
-        }();
-        if (!built) {
-            XLOG_WARN(manager_target, "syntax should be initialized");
-            XLOG_WARN(manager_target, "syntax_name={}", debug_name(language));
-            XLOG_WARN(manager_target, "error={}", built.error().debug_string());
-            continue;
+        auto parser = make_parser(source->grammar);
+        if (!parser)
+            return std::unexpected(std::move(parser.error()).context("Parser cannot set language"));
+        auto query = Query::create(source->grammar, combined_source(*source));
+        if (!query)
+            return std::unexpected(std::move(query.error()).context("Tree sitter query cannot initialize"));
+        syntax->m_query = std::make_unique<Query>(std::move(*query));
+        syntax->m_injection_content_index = syntax->m_query->capture_index("injection.content");
+        for (Language injected : injectable_languages(language)) {
+            const LanguageSource* injected_source = sources.language_source(injected);
+            if (!injected_source || !injected_source->grammar)
+                continue;
+            auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
+            if (!injection) {
+                XLOG_ERROR("syntax::syntax", "failed to build injection query for {}: {}", debug_name(injected),
+                           injection.error().to_string());
+                continue;
+            }
+            syntax->m_injection_queries[slot(injected)] = std::make_unique<Query>(std::move(*injection));
         }
-        highlighters[slot(language)] = std::move(*built);
+        return syntax;
+    }();
+    if (!built) {
+        XLOG_WARN(manager_target, "syntax should be initialized");
+        XLOG_WARN(manager_target, "syntax_name={}", debug_name(language));
+        XLOG_WARN(manager_target, "error={}", built.error().debug_string());
+        return nullptr;
     }
+    return std::move(*built);
+}
+
+SyntaxManager::Highlighters SyntaxManager::build_highlighters(const SyntaxManager& sources)
+{
+    Highlighters highlighters;
+    for (Language language : all_languages())
+        highlighters[syntax_manager_cpp::slot(language)] = build_highlighter(sources, language);
     return highlighters;
 }
 
@@ -192,22 +209,21 @@ namespace syntax_manager_cpp {
 
 // The background build reads its own copy of the sources, so nothing it
 // touches is shared with the main thread until the result is handed over.
-rizu::Task<SyntaxManager::Highlighters> build_off_main(
-    std::shared_ptr<const SyntaxManager> sources, SyntaxManager::Highlighters (*build)(const SyntaxManager&))
+using BuildOne = std::unique_ptr<Syntax> (*)(const SyntaxManager&, Language);
+
+rizu::Task<std::unique_ptr<Syntax>> build_off_main(std::shared_ptr<const SyntaxManager> sources, Language language,
+                                                   BuildOne build)
 {
-    co_return build(*sources);
+    co_return build(*sources, language);
 }
 
-// Runs from the main loop, so the build starts after the launch has drawn the
-// first frame: it reads every grammar's parse tables (tens of megabytes) and
-// that frame needs none of them.
-rizu::Task<void> build_after_launch(rizu::BackgroundExecutor background, std::shared_ptr<const SyntaxManager> sources,
-                                    SyntaxManager::Highlighters (*build)(const SyntaxManager&), rizu::AsyncApp cx,
-                                    std::move_only_function<void(rizu::App&, SyntaxManager::Highlighters)> install)
+rizu::Task<void> build_later(rizu::BackgroundExecutor background, std::shared_ptr<const SyntaxManager> sources,
+                             Language language, BuildOne build, rizu::AsyncApp cx,
+                             std::move_only_function<void(rizu::App&, std::unique_ptr<Syntax>)> install)
 {
-    SyntaxManager::Highlighters highlighters =
-        co_await background.spawn(build_off_main(std::move(sources), build));
-    (void)cx.update([&](rizu::App& app) { install(app, std::move(highlighters)); });
+    std::unique_ptr<Syntax> syntax =
+        co_await background.spawn(build_off_main(std::move(sources), language, build));
+    (void)cx.update([&](rizu::App& app) { install(app, std::move(syntax)); });
 }
 
 } // namespace syntax_manager_cpp
@@ -217,26 +233,27 @@ xstd::Result<void> SyntaxManager::init_in_background(rizu::App& app)
     if (auto added = syntax_manager_cpp::add_code_fonts(app); !added)
         return added;
     SyntaxManager manager = build_without_highlighters();
-    manager.m_highlighters_ready = false;
-    app.set_global(std::move(manager));
-
-    auto install = [](rizu::App& app, Highlighters highlighters) {
-        if (!app.has_global<SyntaxManager>())
-            return;
-        app.update_global<SyntaxManager>([&](SyntaxManager& manager, rizu::App&) {
-            manager.m_syntaxes = std::move(highlighters);
-            manager.m_highlighters_ready = true;
-        });
-        // Code drawn meanwhile is drawn again, coloured.
-        app.refresh_windows();
-        XLOG_INFO("syntax::xinit", "syntax is initialized");
+    manager.m_later = std::make_shared<Later>();
+    auto sources = std::make_shared<const SyntaxManager>(build_without_highlighters());
+    manager.m_later->start_build = [weak = std::weak_ptr<Later>(manager.m_later), sources,
+                                    foreground = app.foreground_executor(), background = app.background_executor(),
+                                    cx = app.to_async()](Language language) {
+        auto install = [weak, language](rizu::App& app, std::unique_ptr<Syntax> syntax) {
+            auto later = weak.lock();
+            if (!later)
+                return;
+            later->built[syntax_manager_cpp::slot(language)] = std::move(syntax);
+            --later->pending;
+            // Code drawn meanwhile is drawn again, coloured.
+            app.refresh_windows();
+            XLOG_INFO("syntax::xinit", "syntax is initialized, syntax_name={}", debug_name(language));
+        };
+        foreground
+            .spawn(syntax_manager_cpp::build_later(background, sources, language, &SyntaxManager::build_highlighter, cx,
+                                                   std::move(install)))
+            .detach();
     };
-    app.foreground_executor()
-        .spawn(syntax_manager_cpp::build_after_launch(app.background_executor(),
-                                                      std::make_shared<const SyntaxManager>(build_without_highlighters()),
-                                                      &SyntaxManager::build_highlighters, app.to_async(),
-                                                      std::move(install)))
-        .detach();
+    app.set_global(std::move(manager));
     return {};
 }
 

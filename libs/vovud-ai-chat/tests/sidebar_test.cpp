@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -194,6 +195,59 @@ TEST_F(Sidebar, TheRendererFollowsTheSearchAndThePreviewList)
         s.conversation_preview_vec_entity.notify(app);
     });
     EXPECT_EQ(ids(), (std::vector<std::string>{"better", "beta"}));
+}
+
+// Each keystroke that extends the query searches only the last matches: the
+// rows and their order must be those of a search of the whole list.
+TEST_F(Sidebar, ANarrowingSearchGivesTheRowsOfAFreshSearch)
+{
+    for (const char* name : {"Rust lifetimes", "rust async", "Trip planning", "Résumé review", "RUST build",
+                             "crust recipe", "Budget", "rusty bike", "Ruby rust"})
+        stored(name);
+    auto renderer = m_app->update([&](App& app) {
+        return app.new_entity<sidebar::AIChatSidebarRenderer>([] { return sidebar::AIChatSidebarRenderer{}; });
+    });
+    auto subscription = m_app->update([&](App& app) { return sidebar::observe_conversation_previews(app, renderer, *m_state); });
+    auto shown = [&] {
+        return m_app->update([&](App& app) {
+            std::vector<std::int64_t> out;
+            for (const auto& e : renderer.read(app).conversation_previews)
+                out.push_back(e.preview.id);
+            return out;
+        });
+    };
+    auto fresh = [&](const std::string& query) {
+        std::vector<ConversationPreview> previews;
+        with_app([&](App& app, const AIChatWindowState& s) {
+            for (const auto& p : s.conversation_preview_vec_entity.read(app))
+                previews.push_back(p.read(app));
+        });
+        return order(previews, query);
+    };
+    // Typed in this order: a capital turns to exact case, a deletion and a
+    // new start search the whole list again.
+    const char* queries[] = {"r", "ru", "rus", "ruS", "ru", "rut", "ruty", "", "R", "RU", "rés", "résu", "b", "bu"};
+    for (const char* query : queries) {
+        m_app->update([&](App& app) { sidebar::set_search_text(app, renderer, *m_state, SharedString(query)); });
+        EXPECT_EQ(shown(), fresh(query)) << "after \"" << query << "\"";
+    }
+    // A change of the list while a query is typed searches it whole again.
+    m_app->update([&](App& app) { sidebar::set_search_text(app, renderer, *m_state, SharedString("tr")); });
+    with_app([&](App& app, const AIChatWindowState& s) {
+        for (const auto& p : s.conversation_preview_vec_entity.read(app))
+            if (p.read(app).name->view() == "Budget")
+                p.update(app, [](ConversationPreview& v, auto&) { v.name = SharedString("Trip budget"); });
+        s.conversation_preview_vec_entity.notify(app);
+    });
+    m_app->update([&](App& app) { sidebar::set_search_text(app, renderer, *m_state, SharedString("trip")); });
+    EXPECT_EQ(shown(), fresh("trip"));
+    const auto names = m_app->update([&](App& app) {
+        std::vector<std::string> out;
+        for (const auto& e : renderer.read(app).conversation_previews)
+            out.push_back(std::string(e.preview.name->view()));
+        return out;
+    });
+    EXPECT_NE(std::find(names.begin(), names.end(), "Trip budget"), names.end()) << "renamed to match";
 }
 
 } // namespace

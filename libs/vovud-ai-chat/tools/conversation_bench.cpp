@@ -20,8 +20,9 @@
 // stream. --big streams one reply of
 // 1 MB into a conversation of one thread and reports the same. --sidebar
 // types into the sidebar's search field with 10,000 conversations stored and
-// times each keystroke from the key to the end of the frame that follows it
-// (xdotool's start included).
+// times each keystroke from the key to the end of the last frame that
+// follows it (xdotool's start included), and the time spent drawing those
+// frames.
 //
 // --keys times key presses (sent through XTest) to the first picture on
 // screen that shows their glyph, in the composer idle and while three
@@ -33,8 +34,9 @@
 // conversation open, a reply streamed every 10 s, memory sampled before each
 // send, printed as start, max and end and the slope per minute.
 //
-// --cpu prints the program's CPU use (all threads, from /proc) and the frames
-// it drew over a span (20 s by default) in three states: idle with the
+// --cpu prints the program's CPU use (all threads, from /proc), the frames
+// it drew and its threads' wake-ups over a span (20 s by default) in three
+// states: idle with the
 // composer focused, idle with the window unfocused, and a reply that
 // streams its first chunk and then nothing.
 //
@@ -56,7 +58,10 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -1107,19 +1112,36 @@ int sidebar_run(int rounds)
         }
         rizu_test::run_command({"xdotool", "mousemove", "120", "80", "click", "1"});
         std::this_thread::sleep_for(1s);
-        std::vector<double> round;
+        std::vector<double> round, drawn;
         for (const char* key : {"r", "u", "s", "t", "BackSpace", "BackSpace", "p", "BackSpace"}) {
             const std::size_t from = program->process->output().size();
             const auto start = Clock::now();
             rizu_test::run_command({"xdotool", "key", key});
-            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms))
-                if (program->process->output().find("frame duration: ", from) != std::string::npos)
+            // The first frame after a key may be drawn without being shown
+            // (the frame shown follows at the next vsync): the key counts
+            // until the frames stop. The caret stays solid for 300 ms after
+            // an edit, so its first blink is no part of it.
+            std::size_t frames = 0;
+            auto last_frame = start;
+            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
+                const std::size_t now_frames = count_of(program->process->output(), "frame duration: ", from);
+                if (now_frames != frames) {
+                    frames = now_frames;
+                    last_frame = Clock::now();
+                } else if (frames > 0 && Clock::now() - last_frame > 150ms) {
                     break;
-            round.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            std::this_thread::sleep_for(700ms);
+                }
+            }
+            round.push_back(std::chrono::duration<double, std::milli>(last_frame - start).count());
+            std::this_thread::sleep_for(550ms);
+            // The frames' own part of it: layout, paint and the GL draw.
+            if (const auto durations = frame_durations(program->process->output(), from); !durations.empty())
+                drawn.push_back(std::accumulate(durations.begin(), durations.end(), 0.0));
         }
-        std::printf("round %d keystroke to frame: min %.1f ms, median %.1f ms, max %.1f ms\n", i,
-                    *std::ranges::min_element(round), median(round), *std::ranges::max_element(round));
+        std::printf("round %d keystroke to settled frame: min %.1f ms, median %.1f ms, max %.1f ms; drawing the "
+                    "frames: median %.1f ms\n",
+                    i, *std::ranges::min_element(round), median(round), *std::ranges::max_element(round),
+                    median(drawn));
         std::fflush(stdout);
         keys.insert(keys.end(), round.begin(), round.end());
     }
@@ -1144,6 +1166,28 @@ double cpu_seconds(pid_t pid)
     if (fields.size() < 13)
         return 0;
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Voluntary context switches (wake-ups after a wait) by thread name, summed
+// over the threads of one name and over numbered ones ("llvmpipe-3").
+std::map<std::string, long> wakeups_by_thread(pid_t pid)
+{
+    std::map<std::string, long> out;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (const auto dash = name.rfind('-');
+            dash != std::string::npos && dash + 1 < name.size() &&
+            name.find_first_not_of("0123456789", dash + 1) == std::string::npos)
+            name.resize(dash);
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                out[name] += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return out;
 }
 
 std::size_t count_frames(const std::string& output, std::size_t from)
@@ -1177,10 +1221,21 @@ int cpu_run(double seconds)
     auto measure = [&](const char* what) {
         const std::size_t from = program->process->output().size();
         const double cpu = cpu_seconds(pid);
+        const auto woken = wakeups_by_thread(pid);
         const auto start = Clock::now();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         const double wall = std::chrono::duration<double>(Clock::now() - start).count();
         const double used = cpu_seconds(pid) - cpu;
+        // What still wakes: the threads by their wake-ups per second.
+        std::vector<std::pair<double, std::string>> rates;
+        for (const auto& [name, count] : wakeups_by_thread(pid)) {
+            const auto before = woken.find(name);
+            rates.emplace_back((count - (before != woken.end() ? before->second : 0)) / wall, name);
+        }
+        std::ranges::sort(rates, std::greater<>());
+        std::string wakers;
+        for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
+            wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
         const std::size_t frames = count_frames(program->process->output(), from);
         fmt::print("{}: {:.1f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
                    100 * used / wall, frames, frames / wall, wall, [] {
@@ -1188,6 +1243,7 @@ int cpu_run(double seconds)
                        getloadavg(load, 1);
                        return load[0];
                    }());
+        fmt::print("  wake-ups: {}\n", wakers);
         std::fflush(stdout);
     };
     // The composer focused, its caret blinking, nothing else happening.

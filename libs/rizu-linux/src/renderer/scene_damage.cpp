@@ -120,20 +120,50 @@ DamageRect grown(const DamageRect& r, std::int32_t by, std::int32_t width, std::
     return {std::max(r.x0 - by, 0), std::max(r.y0 - by, 0), std::min(r.x1 + by, width), std::min(r.y1 + by, height)};
 }
 
+// Rectangles that touch are united until none do. Each one joins the kept
+// ones, absorbing every kept one it touches (scanning them again once it
+// grew), so the kept ones never touch each other: linear in the kept ones
+// per rectangle, where restarting a scan of all pairs after each union was
+// cubic, and a keystroke that changes a list damages thousands of glyphs.
+void unite_touching(std::vector<DamageRect>& rects)
+{
+    std::vector<DamageRect> kept;
+    kept.reserve(rects.size());
+    for (DamageRect r : rects) {
+        for (std::size_t i = 0; i < kept.size();) {
+            if (!touches(kept[i], r)) {
+                ++i;
+                continue;
+            }
+            r = unite(r, kept[i]);
+            kept[i] = kept.back();
+            kept.pop_back();
+            i = 0;
+        }
+        kept.push_back(r);
+    }
+    rects = std::move(kept);
+}
+
+// The cheapest pair is looked for among all pairs at most this many
+// rectangles.
+constexpr std::size_t exact_merge_limit = 32;
+
 // Overlapping rectangles merge; then the pair whose union adds the fewest
-// pixels merges until at most `limit` remain.
+// pixels merges until at most `limit` remain. Past a few dozen (the words of
+// a changed list), neighbours in reading order are united in pairs first.
 void merge(std::vector<DamageRect>& rects, std::size_t limit)
 {
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (std::size_t i = 0; i < rects.size() && !merged; ++i)
-            for (std::size_t j = i + 1; j < rects.size() && !merged; ++j)
-                if (touches(rects[i], rects[j])) {
-                    rects[i] = unite(rects[i], rects[j]);
-                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
-                }
+    unite_touching(rects);
+    while (rects.size() > std::max(limit, exact_merge_limit)) {
+        std::sort(rects.begin(), rects.end(), [](const DamageRect& a, const DamageRect& b) {
+            return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
+        });
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < rects.size(); i += 2)
+            rects[out++] = i + 1 < rects.size() ? unite(rects[i], rects[i + 1]) : rects[i];
+        rects.resize(out);
+        unite_touching(rects);
     }
     while (rects.size() > limit) {
         std::size_t bi = 0, bj = 1;
@@ -150,7 +180,7 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit)
         rects[bi] = unite(rects[bi], rects[bj]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
         // A union may now overlap a third rectangle.
-        merge(rects, std::numeric_limits<std::size_t>::max());
+        unite_touching(rects);
     }
 }
 

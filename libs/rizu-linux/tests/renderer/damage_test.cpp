@@ -229,5 +229,59 @@ TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
     EXPECT_EQ(damage.update(screen.scene(), w, h + 1).at(0), (DamageRect{0, 0, 1000, 801}));
 }
 
+// Many small changes far apart (the words of a list that changed under a
+// search, dots scattered over a chart) end in a few rectangles that cover
+// every one of them, reached in time for the frame.
+TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
+{
+    struct Case {
+        const char* what;
+        int columns, rows;
+        float step_x, step_y, width, height;
+    };
+    const Case cases[] = {
+        {"words of a list", 6, 40, 40, 20, 30, 14},
+        {"scattered dots", 50, 40, 24, 20, 4, 4},
+    };
+    const std::uint32_t w = 1280, h = 800;
+    for (const Case& c : cases) {
+        auto scene_with = [&](float hue) {
+            rizu::Scene scene;
+            for (int row = 0; row < c.rows; ++row)
+                for (int col = 0; col < c.columns; ++col)
+                    scene.insert_primitive(quad(bounds(10 + col * c.step_x, 10 + row * c.step_y, c.width, c.height),
+                                                rizu::hsla(hue, 0.5f, 0.5f, 1)));
+            // A caret far from the rest.
+            scene.insert_primitive(quad(bounds(1200, 700, 2, 16), rizu::hsla(hue, 0, 0, 1)));
+            scene.finish();
+            return scene;
+        };
+        SceneDamage damage;
+        (void)damage.update(scene_with(0.1f), w, h);
+        const auto rects = damage.update(scene_with(0.6f), w, h);
+        ASSERT_FALSE(rects.empty()) << c.what;
+        EXPECT_LE(rects.size(), SceneDamage::max_rects) << c.what;
+        auto covered = [&](const DamageRect& r) {
+            return std::any_of(rects.begin(), rects.end(), [&](const DamageRect& d) {
+                return d.x0 <= r.x0 && d.y0 <= r.y0 && r.x1 <= d.x1 && r.y1 <= d.y1;
+            });
+        };
+        for (int row = 0; row < c.rows; ++row)
+            for (int col = 0; col < c.columns; ++col) {
+                const auto x = static_cast<std::int32_t>(10 + col * c.step_x);
+                const auto y = static_cast<std::int32_t>(10 + row * c.step_y);
+                const auto bottom = std::min(y + static_cast<std::int32_t>(c.height), static_cast<std::int32_t>(h));
+                EXPECT_TRUE(covered({x, y, x + static_cast<std::int32_t>(c.width), bottom}))
+                    << c.what << " at " << col << ", " << row;
+            }
+        EXPECT_TRUE(covered({1200, 700, 1202, 716})) << c.what;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_FALSE(rects[i].x0 < rects[j].x1 && rects[j].x0 < rects[i].x1 && rects[i].y0 < rects[j].y1 &&
+                             rects[j].y0 < rects[i].y1)
+                    << c.what << ": rectangles " << i << " and " << j << " overlap";
+    }
+}
+
 } // namespace
 } // namespace rizu_linux::testing

@@ -8,11 +8,14 @@
 // changes, written by the application state when the user picks a theme.
 // Workers never read the global: they get a copy from `share_for_worker`.
 // `init_in_background` installs the global at once without highlighters and
-// compiles them on a background thread, so a program's first frame does not
-// wait for them; code shows in the code font, uncoloured, until they arrive.
+// compiles a language's highlighter on a background thread when code of that
+// language is first asked for: the grammars' parse tables are tens of
+// megabytes that a program showing no code never reads. Such code shows in
+// the code font, uncoloured, until its highlighter arrives.
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,8 +79,9 @@ public:
     // the text system refuses them. A language whose highlighter fails is
     // logged and left without a `Syntax`.
     static xstd::Result<void> init(rizu::App& app);
-    // As `init`, but the highlighters are built off the main thread and
-    // swapped in when ready; every window then redraws.
+    // As `init`, but each language's highlighter is built off the main
+    // thread the first time `syntax` is asked for it, and swapped in when
+    // ready; every window then redraws.
     static xstd::Result<void> init_in_background(rizu::App& app);
     // Stops the process when `init` has not run.
     static const SyntaxManager& global(rizu::App& app);
@@ -89,14 +93,16 @@ public:
     ~SyntaxManager();
 
     const LanguageSource* language_source(Language language) const;
-    // None when the language's highlighter could not be built.
+    // None when the language's highlighter could not be built, or (built in
+    // the background) is not built yet: the first such call starts its build.
+    // Main thread.
     const Syntax* syntax(Language language) const;
-    // False while the background build of the highlighters runs.
-    bool highlighters_ready() const { return m_highlighters_ready; }
+    // False while a background build of a highlighter runs.
+    bool highlighters_ready() const;
     // A copy for a worker thread: the sources and the current code theme
-    // copied, the highlighters shared. A built highlighter is never changed,
-    // and its compiled queries may run on several threads at once (each call
-    // makes its own parser and query cursor).
+    // copied, the highlighters built so far shared. A built highlighter is
+    // never changed, and its compiled queries may run on several threads at
+    // once (each call makes its own parser and query cursor).
     std::shared_ptr<const SyntaxManager> share_for_worker() const;
 
     // The current code theme, replaced through the application's mutable
@@ -112,10 +118,21 @@ private:
     static SyntaxManager build_without_highlighters();
     // One highlighter per language of `sources`; failures are logged.
     static Highlighters build_highlighters(const SyntaxManager& sources);
+    // The highlighter of one language; a failure is logged and gives none.
+    static std::unique_ptr<Syntax> build_highlighter(const SyntaxManager& sources, Language language);
+
+    // The highlighters built in the background, filled in on the main thread
+    // as each arrives; shared with the builds, which outlive no manager's use.
+    struct Later {
+        Highlighters built;
+        std::array<bool, language_count> requested{};
+        std::size_t pending = 0;
+        std::function<void(Language)> start_build;
+    };
 
     std::array<std::optional<LanguageSource>, language_count> m_sources;
     Highlighters m_syntaxes;
-    bool m_highlighters_ready = true;
+    std::shared_ptr<Later> m_later;
 };
 
 } // namespace syntax

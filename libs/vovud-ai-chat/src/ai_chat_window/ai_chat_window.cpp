@@ -168,7 +168,6 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     detach_logged(app, read_prompt_vec_entity(app_state, app));
     read_provider_api_keys(app_state, app);
     xmodels::conversation::delete_temporary_conversations(app, state);
-    xcomponents::message_list_section::warm_token_encoder(app);
     for (auto& loop : ai::provider::schedule_update_models(app, registry))
         loop.detach();
 

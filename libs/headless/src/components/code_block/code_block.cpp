@@ -292,7 +292,9 @@ private:
     void start(Block& block, rizu::App& app, const syntax::SyntaxManager& manager)
     {
         State& state = *m_state;
-        if (!state.worker_manager)
+        // Highlighters are built per language when first needed: a copy made
+        // before this block's language was built would give it no colours.
+        if (!state.worker_manager || !state.worker_manager->syntax(block.language))
             state.worker_manager = manager.share_for_worker();
         block.in_flight = true;
         auto work = app.background_executor().spawn(highlight_on_worker(state.worker_manager, block.language, block.wanted));

@@ -25,12 +25,21 @@ constexpr std::string_view renderer_target = "vovud_ai_chat::ai_chat_window::xco
 constexpr std::string_view open_target =
     "vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar::xcomponents::conversation_preview_section";
 
-std::vector<ConversationPreview> copy_previews(rizu::App& app, const AIChatWindowState& state)
+// Temporary first, then starred, then (while searching) by score; ties keep
+// the list's order.
+void sort_entries(std::vector<SidebarEntry>& entries, bool searching)
 {
-    std::vector<ConversationPreview> out;
-    for (const auto& handle : state.conversation_preview_vec_entity.read(app))
-        out.push_back(handle.read(app));
-    return out;
+    std::stable_sort(entries.begin(), entries.end(), [&](const SidebarEntry& a, const SidebarEntry& b) {
+        const bool a_temporary = a.preview.is_temporary.value_or(false);
+        const bool b_temporary = b.preview.is_temporary.value_or(false);
+        if (a_temporary != b_temporary)
+            return a_temporary;
+        const bool a_starred = a.preview.is_pinned.value_or(false);
+        const bool b_starred = b.preview.is_pinned.value_or(false);
+        if (a_starred != b_starred)
+            return a_starred;
+        return searching && a.score > b.score;
+    });
 }
 
 std::optional<Entity<ConversationPreview>> find_preview(rizu::App& app, const AIChatWindowState& state,
@@ -83,17 +92,7 @@ std::vector<SidebarEntry> filter_conversation_previews(std::span<const Conversat
         for (const auto& preview : previews)
             entries.push_back({preview, 0});
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const SidebarEntry& a, const SidebarEntry& b) {
-        const bool a_temporary = a.preview.is_temporary.value_or(false);
-        const bool b_temporary = b.preview.is_temporary.value_or(false);
-        if (a_temporary != b_temporary)
-            return a_temporary;
-        const bool a_starred = a.preview.is_pinned.value_or(false);
-        const bool b_starred = b.preview.is_pinned.value_or(false);
-        if (a_starred != b_starred)
-            return a_starred;
-        return searching && a.score > b.score;
-    });
+    sort_entries(entries, searching);
     return entries;
 }
 
@@ -101,8 +100,45 @@ void filter_conversation_previews(rizu::App& app, AIChatSidebarRenderer& rendere
                                   const Entity<AIChatWindowState>& state)
 {
     XLOG_DEBUG(renderer_target, "search_text={}", renderer.search_text ? renderer.search_text->view() : "None");
-    const auto previews = copy_previews(app, state.read(app));
-    renderer.conversation_previews = filter_conversation_previews(previews, renderer.search_text);
+    const auto& handles = state.read(app).conversation_preview_vec_entity.read(app);
+    const std::string_view query = renderer.search_text ? renderer.search_text->view() : std::string_view();
+    std::vector<SidebarEntry> entries;
+    if (query.empty()) {
+        entries.reserve(handles.size());
+        for (const auto& handle : handles)
+            entries.push_back({handle.read(app), 0});
+        renderer.matched_query.reset();
+        renderer.matched_positions.clear();
+    } else {
+        // Every text that matches a query matches each of its beginnings
+        // (a capital only narrows to exact case): a longer query looks only
+        // among the last matches.
+        const bool narrowing = renderer.matched_query && query.starts_with(*renderer.matched_query);
+        std::vector<std::uint32_t> candidates;
+        if (narrowing) {
+            candidates = std::move(renderer.matched_positions);
+        } else {
+            candidates.resize(handles.size());
+            for (std::size_t i = 0; i < handles.size(); ++i)
+                candidates[i] = static_cast<std::uint32_t>(i);
+        }
+        const xstd::FuzzyMatcher matcher(query);
+        std::vector<std::uint32_t> matched;
+        for (const std::uint32_t position : candidates) {
+            if (position >= handles.size())
+                continue;
+            const ConversationPreview& preview = handles[position].read(app);
+            const std::string_view name = preview.name ? preview.name->view() : std::string_view();
+            if (auto score = matcher.score(name)) {
+                entries.push_back({preview, *score});
+                matched.push_back(position);
+            }
+        }
+        renderer.matched_query = std::string(query);
+        renderer.matched_positions = std::move(matched);
+    }
+    sort_entries(entries, !query.empty());
+    renderer.conversation_previews = std::move(entries);
     XLOG_DEBUG(renderer_target, "conversation_previews={}", renderer.conversation_previews.size());
 }
 
@@ -119,8 +155,15 @@ void set_search_text(rizu::App& app, const Entity<AIChatSidebarRenderer>& render
 rizu::Subscription observe_conversation_previews(rizu::App& app, const Entity<AIChatSidebarRenderer>& renderer,
                                                  const Entity<AIChatWindowState>& state)
 {
-    renderer.update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+    // A changed list (a rename, a star, a new or deleted conversation)
+    // searches it whole again.
+    auto refilter = [&state](rizu::App& app, AIChatSidebarRenderer& r) {
+        r.matched_query.reset();
+        r.matched_positions.clear();
         filter_conversation_previews(app, r, state);
+    };
+    renderer.update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+        refilter(app, r);
         cx.notify();
     });
     auto list = state.read(app).conversation_preview_vec_entity.entity;
@@ -129,6 +172,8 @@ rizu::Subscription observe_conversation_previews(rizu::App& app, const Entity<AI
         if (!strong)
             return false;
         strong->update(app, [&](AIChatSidebarRenderer& r, rizu::Context<AIChatSidebarRenderer>& cx) {
+            r.matched_query.reset();
+            r.matched_positions.clear();
             filter_conversation_previews(app, r, state);
             cx.notify();
         });

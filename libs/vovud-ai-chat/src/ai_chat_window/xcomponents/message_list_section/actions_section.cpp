@@ -142,6 +142,7 @@ rizu::AnyElement actions_section(const xmodels::Message& message, const std::opt
             break;
         case MessageAction::Tokens:
             button.icon = TablerIcon::Calculator;
+            warm_token_encoder(app);
             if (markdown)
                 button.tooltip = [markdown] { return token_count_text(markdown->view()); };
             std::move(row).child(bar_button("Tokens", std::move(button)).into_any_element());

@@ -1,5 +1,7 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_actions.hpp"
 
+#include <utility>
+
 #include <fmt/format.h>
 
 #include "bpe/encoder.hpp"
@@ -65,9 +67,8 @@ rizu::Task<void> build_encoder()
     co_return;
 }
 
-// Runs from the main loop, after the launch has drawn the first frame: the
-// encoder's tables are megabytes that frame does not need.
-rizu::Task<void> build_encoder_after_launch(rizu::BackgroundExecutor background)
+// Runs from the main loop, after the frame that first shows a token count.
+rizu::Task<void> build_encoder_later(rizu::BackgroundExecutor background)
 {
     co_await background.spawn(build_encoder());
 }
@@ -75,7 +76,10 @@ rizu::Task<void> build_encoder_after_launch(rizu::BackgroundExecutor background)
 
 void warm_token_encoder(rizu::App& app)
 {
-    app.foreground_executor().spawn(actions_detail::build_encoder_after_launch(app.background_executor())).detach();
+    static bool started = false;
+    if (std::exchange(started, true))
+        return;
+    app.foreground_executor().spawn(actions_detail::build_encoder_later(app.background_executor())).detach();
 }
 
 std::vector<ai::Part> edited_parts(const std::optional<ai::Content>& content)

@@ -27,6 +27,11 @@ struct SidebarEntry {
 struct AIChatSidebarRenderer {
     std::optional<rizu::SharedString> search_text;
     std::vector<SidebarEntry> conversation_previews;
+    // The positions in the preview list, in list order, that matched
+    // `matched_query`: a query that extends it can only match among them.
+    // None after the list changed.
+    std::optional<std::string> matched_query;
+    std::vector<std::uint32_t> matched_positions;
 };
 
 // The entries in display order. With a search text (even blanks only) the

@@ -44,8 +44,9 @@ void copy_markdown(rizu::App& app, const std::optional<rizu::SharedString>& mark
 rizu::SharedString token_count_text(std::string_view markdown);
 rizu::SharedString token_count_text(const xstd::Result<std::shared_ptr<const bpe::Encoder>>& encoder,
                                     std::string_view markdown);
-// Builds the encoder on a background thread, so the first tooltip does not
-// wait for it.
+// Builds the encoder on a background thread, once, so the first tooltip does
+// not wait for it. Called when a token count is first shown: its tables are
+// tens of megabytes that a window without messages never needs. Main thread.
 void warm_token_encoder(rizu::App& app);
 
 // The edit drawer: the parts it edits (a plain text is one text part; no
