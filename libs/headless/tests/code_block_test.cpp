@@ -35,21 +35,23 @@ struct CodeBlockFixture {
     std::shared_ptr<App> app = App::create(platform);
     SpanLayout layout{std::make_shared<SpanLayoutState>()};
     std::shared_ptr<SharedString> shown;
+    std::shared_ptr<std::optional<syntax::Language>> shown_language;
     WindowHandle handle;
     EntityId root;
 
     CodeBlockFixture(SharedString code, std::optional<syntax::Language> language, bool highlighters_later = false,
                      WhiteSpace white_space = WhiteSpace::Normal)
-        : shown(std::make_shared<SharedString>(std::move(code)))
+        : shown(std::make_shared<SharedString>(std::move(code))),
+          shown_language(std::make_shared<std::optional<syntax::Language>>(language))
     {
         app->update([&](App& cx) {
             ASSERT_TRUE(highlighters_later ? syntax::SyntaxManager::init_in_background(cx)
                                            : syntax::SyntaxManager::init(cx));
         });
-        auto opened = rizu_test::open_built_window(*app, 600, 300, [this, language, white_space](Window& w, App& a) {
+        auto opened = rizu_test::open_built_window(*app, 600, 300, [this, white_space](Window& w, App& a) {
             Div box;
             box.style().text.white_space = white_space;
-            box.child(CodeBlock(*shown, language, layout).render(w, a));
+            box.child(CodeBlock(*shown, *shown_language, layout).render(w, a));
             return std::move(box).into_any_element();
         });
         handle = opened.handle;
@@ -276,6 +278,30 @@ TEST(CodeBlockBackgroundHighlight, ColoursMadeUnderAnEarlierThemeAreNotShown)
     auto coloured = fixture.glyph_colors(false);
     EXPECT_FALSE(coloured.contains(fixture.keyword)) << "light keyword colour";
     EXPECT_TRUE(coloured.contains(theme_color("#c28b12"))) << "dark keyword colour";
+}
+
+// Highlighters are built per language when first needed; the worker's copy
+// of them must follow, or a language built later never gets its colours.
+TEST(CodeBlockBackgroundHighlight, ALanguageBuiltAfterTheFirstHighlightIsColouredToo)
+{
+    CodeBlockFixture fixture(SharedString(rust_lines(2 * code_block_background_highlight_bytes)),
+                             syntax::Language::Rust, true, WhiteSpace::Nowrap);
+    fixture.app->update([](App& cx) {
+        cx.global_mut<syntax::SyntaxManager>().syntax_theme = syntax::default_light_syntax_theme();
+    });
+    const std::uint32_t keyword = light_capture_color("keyword");
+    fixture.glyph_colors();
+    fixture.platform->test_dispatcher()->run_until_parked();
+    EXPECT_TRUE(fixture.glyph_colors(false).contains(keyword));
+
+    std::string python;
+    for (int i = 0; python.size() < 2 * code_block_background_highlight_bytes; ++i)
+        python += fmt::format("def step_{0}(): return {0}{1}\n", i, std::string(1000, ' '));
+    *fixture.shown = SharedString(python);
+    *fixture.shown_language = syntax::Language::Python;
+    EXPECT_FALSE(fixture.glyph_colors().contains(keyword)) << "plain while Python's highlighter is built";
+    fixture.platform->test_dispatcher()->run_until_parked();
+    EXPECT_TRUE(fixture.glyph_colors().contains(keyword));
 }
 
 } // namespace
