@@ -47,6 +47,7 @@ const std::string replies[] = {
     "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
     "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
     "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",
+    " 1.  # /di\n :\0\0 `\n\n{ode`\n\x01\0\0\0\0 ["s,
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,

@@ -344,7 +344,11 @@ private:
             return past_line_end(pos);
         case TagKind::Heading: {
             std::size_t p = pos;
-            if (at(start.s) == '#') {
+            // The start may stand on the blanks before the hashes.
+            std::size_t hashes = start.s;
+            while (is_blank(at(hashes)))
+                ++hashes;
+            if (at(hashes) == '#') {
                 while (is_blank(at(p)) || at(p) == '#')
                     ++p;
                 return at(p) == '\n' ? p + 1 : p;
