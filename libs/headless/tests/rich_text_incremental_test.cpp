@@ -48,6 +48,13 @@ const std::string replies[] = {
     "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
     "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",
     " 1.  # /di\n :\0\0 `\n\n{ode`\n\x01\0\0\0\0 ["s,
+    "Use `a[i]: x` and `[k]: v` here.\n\nMore [k] text\n\nEnd\n",
+    "```python\n[k]: 1\nd = {a[1]: 2}\n```\n\nSee [k] now\n\nEnd\n",
+    "See [docs] and [Ref][docs].\n\nMore text\n\n[docs]: https://example.com/d \"Title\"\n\nAfter [DOCS] and [docs][]\n",
+    "[docs]: https://example.com/d\n\nSee [docs] here.\n\nAgain [ Docs ] and [x][docs]\n\nEnd\n",
+    "Intro\n\n[unused]: https://example.com/u\n\nText with a[i]: x and [other] words\n\nEnd\n",
+    "Use [Foo  Bar] and [q].\n\n> [q]: /quoted\n\n- [l]: /listed\n\n[foo\nbar]: /multi\n\n[q] [l] [foo bar]\n",
+    "[\xc3\x9f]: /eszett\n\nSee [SS] and [\xe1\xba\x9e]\n\nEnd\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -102,6 +109,38 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
             if (const auto* c = std::get_if<CodeBlockTag>(tag))
                 same_cell = c->span_layout.shared_state() == layout.shared_state();
     EXPECT_TRUE(same_cell) << "a closed code block keeps its span layout";
+}
+
+// A reference definition forces a whole parse only while its label crosses
+// the restart point: a definition after it used in a closed block before
+// it, or one before it used after it.
+TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
+{
+    struct Case {
+        std::string before;
+        std::string appended;
+        bool whole;
+    };
+    const std::string closed = "First paragraph\n\nSecond paragraph\n\n";
+    const Case cases[] = {
+        {closed + "Code `a[i]: x` and ", "`m[k]: v`", false},
+        {closed + "```python\n[k]: 1\n```\n\nSee [k]", " now", false},
+        {closed + "Python x[1:] and {\"a\": [1]}: ", "text", false},
+        {closed + "[unused]: https://example.com/u\n\nText", " more", false},
+        {closed + "[docs]: https://example.com/d\n\nSee\n", "[docs] here", true},
+        {closed + "[docs]: https://example.com/d\n\nSee\n", "[other] here", false},
+        {"See [DOCS] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", true},
+        {"See [x] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", false},
+    };
+    for (const Case& c : cases) {
+        IncrementalMarkdown parser;
+        parser.update(c.before);
+        const std::string text = c.before + c.appended;
+        parser.update(text);
+        EXPECT_EQ(parser.reparsed_from() == 0, c.whole) << testing::PrintToString(text);
+        EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
+            << testing::PrintToString(text);
+    }
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)
