@@ -457,8 +457,9 @@ private:
             const bool quoted = tag != TagKind::BlockQuote
                                 && std::any_of(m_stack.begin(), m_stack.end(),
                                                [&](const Open& o) { return out[o.ix].tag == TagKind::BlockQuote; });
-            // An empty cell stays on its row's line.
-            const bool one_line = tag == TagKind::TableCell;
+            // An empty cell stays on its row's line; the first of a row
+            // with nothing before it finds that line past the cursor.
+            const bool one_line = tag == TagKind::TableCell && !m_stack.empty() && m_stack.back().resolved;
             std::size_t p = m_cursor;
             while (p < m_src.size()
                    && (is_blank(m_src[p]) || (!one_line && (m_src[p] == '\n' || m_src[p] == '\r'))
