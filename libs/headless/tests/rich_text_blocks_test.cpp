@@ -245,21 +245,17 @@ TEST_P(OnePartedBlock, OffScreenItemsAreNotLaidOutAgain)
 TEST_P(OnePartedBlock, ScrolledAnywhereItShowsAndCopiesWhole)
 {
     ASSERT_LT(frame(), 80);
-    // Far down, the items that show are drawn at the places a whole layout
-    // gives them.
-    const float far = table() ? 20000.0f : 15000.0f;
-    const std::vector<Drawn> skipping = scrolled_to(far);
-    ASSERT_FALSE(skipping.empty());
-    EXPECT_LT(frame(), 80);
-    RichFixture whole("", 400, 300);
-    whole.scrolled = far;
-    whole.stream(text);
-    EXPECT_EQ(skipping, drawn(whole));
-    // Back at the top, as at first.
-    const std::vector<Drawn> top = scrolled_to(0);
-    RichFixture fresh("", 400, 300);
-    fresh.stream(text);
-    EXPECT_EQ(top, drawn(fresh));
+    // Scrolled down and back in steps, the items that show are drawn at the
+    // places a whole layout gives them.
+    for (const float y : {15000.0f, 7777.0f, 15013.0f, 3001.0f, 0.0f}) {
+        const std::vector<Drawn> skipping = scrolled_to(y);
+        ASSERT_FALSE(skipping.empty()) << y;
+        EXPECT_LT(frame(), 80) << y;
+        RichFixture whole("", 400, 300);
+        whole.scrolled = y;
+        whole.stream(text);
+        EXPECT_EQ(skipping, drawn(whole)) << "scrolled to " << y;
+    }
 
     f->select(0, 10000000);
     f->key("ctrl-c");

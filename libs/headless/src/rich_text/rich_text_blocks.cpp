@@ -285,11 +285,25 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             for (std::size_t i = slot.first; i <= slot.last && i < plan.blocks.size(); ++i)
                 blocks_impl::shift(plan.blocks[i], delta);
     }
+    // The least space between a part's box and the next part of its block
+    // is the component's gap (an item's box may be shorter than its row).
+    std::optional<std::size_t> gap_owner;
+    std::optional<float> gap;
+    auto take_gap = [&] {
+        if (gap_owner && gap)
+            plan.blocks[*gap_owner].part_gap = std::max(0.0f, *gap);
+        gap.reset();
+    };
     for (std::size_t s = 0; s < slots.size(); ++s) {
         const BlockSlotRecord& slot = slots[s];
         if (!slot.owner || !slot.bounds || *slot.owner >= plan.blocks.size())
             continue;
-        std::vector<BlockPart>& parts = plan.blocks[*slot.owner].parts;
+        if (slot.owner != gap_owner) {
+            take_gap();
+            gap_owner = slot.owner;
+        }
+        TopBlock& block = plan.blocks[*slot.owner];
+        std::vector<BlockPart>& parts = block.parts;
         if (slot.first >= parts.size())
             continue;
         const float top = slot.bounds->origin.y.value - origin;
@@ -297,8 +311,11 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             // Down to the next part's top; the block's last part is as tall
             // as its box.
             float height = slot.bounds->size.height.value;
-            if (s + 1 < slots.size() && slots[s + 1].owner == slot.owner && slots[s + 1].bounds)
-                height = slots[s + 1].bounds->origin.y.value - origin - top;
+            if (s + 1 < slots.size() && slots[s + 1].owner == slot.owner && slots[s + 1].bounds) {
+                const float next_top = slots[s + 1].bounds->origin.y.value - origin;
+                gap = std::min(gap.value_or(next_top - top - height), next_top - top - height);
+                height = next_top - top;
+            }
             BlockPart& part = parts[slot.first];
             part.top = top;
             part.height = height;
@@ -313,6 +330,7 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             for (std::size_t i = slot.first; i <= slot.last && i < parts.size(); ++i)
                 parts[i].top += delta;
     }
+    take_gap();
     return redraw;
 }
 

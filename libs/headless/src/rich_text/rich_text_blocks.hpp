@@ -59,8 +59,10 @@ struct TopBlock {
     bool measured = false;
     float top = 0;
     float height = 0;
-    // The items of a list or the rows of a table (none for other blocks).
+    // The items of a list or the rows of a table (none for other blocks),
+    // and the gap its component leaves between them.
     std::vector<BlockPart> parts;
+    float part_gap = 0;
 
     bool same_records(const TopBlock& other) const
     {

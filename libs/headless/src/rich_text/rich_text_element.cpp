@@ -172,8 +172,10 @@ private:
             const BlockPart& first = parts[*run];
             const BlockPart& end = parts[last];
             slots->push_back({*run, last, true, std::nullopt, owner});
-            holder.skipped(rizu::AnyElement::from(BlockSlot(std::nullopt, end.top + end.height - first.top, slots,
-                                                            slots->size() - 1)),
+            // Each part's height reaches to the next one's top: the gap after
+            // the run's last part follows the spacer instead.
+            const float height = std::max(0.0f, end.top + end.height - first.top - block.part_gap);
+            holder.skipped(rizu::AnyElement::from(BlockSlot(std::nullopt, height, slots, slots->size() - 1)),
                            last - *run + 1);
             run.reset();
         };
