@@ -55,6 +55,7 @@ const std::string replies[] = {
     "Intro\n\n[unused]: https://example.com/u\n\nText with a[i]: x and [other] words\n\nEnd\n",
     "Use [Foo  Bar] and [q].\n\n> [q]: /quoted\n\n- [l]: /listed\n\n[foo\nbar]: /multi\n\n[q] [l] [foo bar]\n",
     "[\xc3\x9f]: /eszett\n\nSee [SS] and [\xe1\xba\x9e]\n\nEnd\n",
+    "\377# T/div>\n  0.wnested [link](https:/exm#/#a#*****vvvvvvvvvvv**************\326\325\325\314*******\"******************.************#\243##########oe)\214\212\214\214\214\214\214\214\214\214\214\214\215\214\214\214\214-----,---------------\000\000\000\000-----ttps\"://ex)  \000\000\000\000\000\000\000\000[l\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377l\":\"e\n\n #####/div>\n  {\"erorr\\\\ddttnk](https:/exm#/#a#############om\001\000\000\000\000\000\000\000<br> tex"s,
     "#,\377\377 Tip\nintx ;\n``\243`\n\n| | b a| \n|---|---|\n:| <span>s/<0ww\215wwwwwwwwwwwwww[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n``\n\n\3745a | b |\n|---|---|dro\\rwde0o\\rude01\":{\"mess01\"}\"\n| <span>1</s[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n\3734 "s,
 };
 

@@ -306,7 +306,10 @@ private:
                 }
                 if (c == '\\') {
                     ++p;
-                } else if (c == '"' || c == '\'') {
+                } else if ((c == '"' || c == '\'') && p > pos + 1
+                           && (is_blank(m_src[p - 1]) || m_src[p - 1] == '\n')) {
+                    // Only a title opens with a quote, after a blank; in the
+                    // destination a quote is a character.
                     quote = c;
                 } else if (c == '(') {
                     ++depth;
