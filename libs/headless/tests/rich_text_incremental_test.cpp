@@ -133,6 +133,7 @@ TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
         {closed + "[docs]: https://example.com/d\n\nSee\n", "[other] here", false},
         {"See [DOCS] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", true},
         {"See [x] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", false},
+        {"See [a\\]b] first\n\n" + closed + "[a\\]b]: https://exa", "mple.com/d", true},
     };
     for (const Case& c : cases) {
         IncrementalMarkdown parser;

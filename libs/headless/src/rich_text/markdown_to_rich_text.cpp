@@ -690,7 +690,9 @@ void for_each_use(std::string_view text, std::size_t from, std::size_t to, Visit
 {
     for (std::size_t open = text.find('[', from); open != std::string_view::npos && open < to;
          open = text.find('[', open + 1)) {
-        const std::size_t close = text.find_first_of("[]", open + 1);
+        std::size_t close = text.find_first_of("[]", open + 1);
+        while (close != std::string_view::npos && close < to && escaped_at(text, close))
+            close = text.find_first_of("[]", close + 1);
         if (close == std::string_view::npos || close >= to || text[close] != ']' || close - open > label_limit)
             continue;
         visit(fold_label(text.substr(open + 1, close - open - 1)));
