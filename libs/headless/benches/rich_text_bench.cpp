@@ -175,6 +175,53 @@ void FrameWithReplyKB(benchmark::State& state)
 }
 BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// One frame with a reply that is one list of the given number of items, or
+// one table of as many rows (its top shows): off-screen items and rows
+// should cost a frame nothing.
+std::string list_reply(std::size_t items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items; ++i)
+        out += std::to_string(i + 1) + ". Item " + std::to_string(i) + " with **some** words in *it*.\n";
+    return out;
+}
+
+std::string table_reply(std::size_t rows)
+{
+    std::string out = "| Name | Value | Note |\n|------|------:|------|\n";
+    for (std::size_t i = 0; i < rows; ++i)
+        out += "| row " + std::to_string(i) + " | " + std::to_string(i * 7) + " | some **words** |\n";
+    return out;
+}
+
+void FrameWithListItems(benchmark::State& state)
+{
+    ReplyWindow window(list_reply(static_cast<std::size_t>(state.range(0))));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    window.frame();
+    for (auto _ : state)
+        window.frame();
+}
+BENCHMARK(FrameWithListItems)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void FrameWithTableRows(benchmark::State& state)
+{
+    ReplyWindow window(table_reply(static_cast<std::size_t>(state.range(0))));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    window.frame();
+    for (auto _ : state)
+        window.frame();
+}
+BENCHMARK(FrameWithTableRows)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // One frame with a reply that is one line of the given KB, without a line
 // feed, wrapped to the window.
 void FrameWithOneLineKB(benchmark::State& state)

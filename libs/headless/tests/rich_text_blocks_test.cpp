@@ -166,6 +166,109 @@ TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
         << lines << " lines: " << *f->clipboard();
 }
 
+// A reply that is one list of many items, or one table of many rows: after
+// the first frame only the items or rows near what shows are laid out, the
+// picture stays the same, and wherever the text is scrolled it shows whole
+// and copies whole.
+struct OnePartedBlock : ::testing::TestWithParam<bool> {
+    std::shared_ptr<int> built = std::make_shared<int>(0);
+    std::unique_ptr<RichFixture> f;
+    std::string text;
+    static constexpr int count = 2000;
+
+    bool table() const { return GetParam(); }
+    std::string line(int i) const
+    {
+        return table() ? "| cell " + std::to_string(i) + " | v" + std::to_string(i) + " |\n"
+                       : std::to_string(i + 1) + ". Item " + std::to_string(i) + " has **some** words.\n";
+    }
+
+    void SetUp() override
+    {
+        f = std::make_unique<RichFixture>("", 400, 300);
+        if (table()) {
+            auto plain = f->kit.table_row;
+            f->kit.table_row = shared_callback<RichTextComponentBox(const TableRowTag&,
+                                                                    std::span<const ColumnAlignment>, Window&, App&)>(
+                [built = built, plain](const TableRowTag& t, std::span<const ColumnAlignment> al, Window& w, App& a) {
+                    ++*built;
+                    return (*plain)(t, al, w, a);
+                });
+            text = "| head | value |\n|---|---|\n";
+        } else {
+            auto plain = f->kit.list_item;
+            f->kit.list_item = shared_callback<RichTextComponentBox(Window&, App&)>([built = built, plain](Window& w, App& a) {
+                ++*built;
+                return (*plain)(w, a);
+            });
+        }
+        for (int i = 0; i < count; ++i)
+            text += line(i);
+        f->stream_shared(text);
+    }
+
+    int frame()
+    {
+        *built = 0;
+        f->app->update([&](App& cx) { cx.notify(f->root_view); });
+        f->draw();
+        return *built;
+    }
+
+    // The glyphs' places, and the text they show, at a scroll offset.
+    std::vector<Drawn> scrolled_to(float y)
+    {
+        f->scrolled = y;
+        for (int i = 0; i < 3; ++i)
+            frame();
+        return drawn(*f);
+    }
+};
+
+TEST_P(OnePartedBlock, OffScreenItemsAreNotLaidOutAgain)
+{
+    EXPECT_GE(*built, count) << "nothing is known of the items yet";
+    const std::vector<Drawn> first = drawn(*f);
+    ASSERT_FALSE(first.empty());
+    const int later = frame();
+    EXPECT_GT(later, 5);
+    EXPECT_LT(later, 80);
+    EXPECT_EQ(drawn(*f), first);
+
+    // Growing, the closed items keep what was learnt of them.
+    text += line(count);
+    f->stream_shared(text);
+    EXPECT_LT(frame(), 80);
+    EXPECT_EQ(drawn(*f), first);
+}
+
+TEST_P(OnePartedBlock, ScrolledAnywhereItShowsAndCopiesWhole)
+{
+    ASSERT_LT(frame(), 80);
+    // Scrolled down and back in steps, the items that show are drawn at the
+    // places a whole layout gives them.
+    for (const float y : {15000.0f, 7777.0f, 15013.0f, 3001.0f, 0.0f}) {
+        const std::vector<Drawn> skipping = scrolled_to(y);
+        ASSERT_FALSE(skipping.empty()) << y;
+        EXPECT_LT(frame(), 80) << y;
+        RichFixture whole("", 400, 300);
+        whole.scrolled = y;
+        whole.stream(text);
+        EXPECT_EQ(skipping, drawn(whole)) << "scrolled to " << y;
+    }
+
+    f->select(0, 10000000);
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    const std::string last = table() ? "cell " + std::to_string(count - 1) : "Item " + std::to_string(count - 1);
+    EXPECT_NE(f->clipboard()->find(table() ? "cell 0" : "Item 0 has some words."), std::string::npos);
+    EXPECT_NE(f->clipboard()->find(table() ? "cell 1000" : "Item 1000 has some words."), std::string::npos);
+    EXPECT_NE(f->clipboard()->find(last), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(ListAndTable, OnePartedBlock, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Table" : "List"; });
+
 } // namespace
 } // namespace rich_text_test
 

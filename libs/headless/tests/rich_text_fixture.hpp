@@ -64,6 +64,8 @@ struct RichFixture {
     bool selectable = true;
     std::optional<LinkHandler> on_link;
     RichTextCallbacks kit = test_kit();
+    // How far the text is scrolled up, as a scrolling parent moves it.
+    float scrolled = 0;
 
     explicit RichFixture(std::string md, float width = 400, float height = 300, bool is_selectable = true)
         : markdown(std::move(md)), selectable(is_selectable)
@@ -88,6 +90,8 @@ struct RichFixture {
         renderer = use_rich_text_renderer(ElementId("message"), window, app);
         Div root;
         root.style().size.width = Length(DefiniteLength::fraction(1.0f));
+        if (scrolled != 0)
+            root.style().margin.top = Length(Pixels(-scrolled));
         root.style().padding = {DefiniteLength(Pixels(10)), DefiniteLength(Pixels(10)), DefiniteLength(Pixels(10)),
                                 DefiniteLength(Pixels(10))};
         RichText text(ElementId("rich"));

@@ -47,6 +47,16 @@ const std::string replies[] = {
     "Intro\n\n---\ntext\n---\n\n+++\nmore\n+++\n",
     "---\ntitle: x\n\nPara\n---\n\nBody\n\nEnd\n",
     "# Title\n\n>\n\n- +item <d Title\n\n>\n\n- +item <div>block</div>\n  0. nestel [link](https://example.llllcp",
+    " 1.  # /di\n :\0\0 `\n\n{ode`\n\x01\0\0\0\0 ["s,
+    "Use `a[i]: x` and `[k]: v` here.\n\nMore [k] text\n\nEnd\n",
+    "```python\n[k]: 1\nd = {a[1]: 2}\n```\n\nSee [k] now\n\nEnd\n",
+    "See [docs] and [Ref][docs].\n\nMore text\n\n[docs]: https://example.com/d \"Title\"\n\nAfter [DOCS] and [docs][]\n",
+    "[docs]: https://example.com/d\n\nSee [docs] here.\n\nAgain [ Docs ] and [x][docs]\n\nEnd\n",
+    "Intro\n\n[unused]: https://example.com/u\n\nText with a[i]: x and [other] words\n\nEnd\n",
+    "Use [Foo  Bar] and [q].\n\n> [q]: /quoted\n\n- [l]: /listed\n\n[foo\nbar]: /multi\n\n[q] [l] [foo bar]\n",
+    "[\xc3\x9f]: /eszett\n\nSee [SS] and [\xe1\xba\x9e]\n\nEnd\n",
+    "\377# T/div>\n  0.wnested [link](https:/exm#/#a#*****vvvvvvvvvvv**************\326\325\325\314*******\"******************.************#\243##########oe)\214\212\214\214\214\214\214\214\214\214\214\214\215\214\214\214\214-----,---------------\000\000\000\000-----ttps\"://ex)  \000\000\000\000\000\000\000\000[l\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377l\":\"e\n\n #####/div>\n  {\"erorr\\\\ddttnk](https:/exm#/#a#############om\001\000\000\000\000\000\000\000<br> tex"s,
+    "#,\377\377 Tip\nintx ;\n``\243`\n\n| | b a| \n|---|---|\n:| <span>s/<0ww\215wwwwwwwwwwwwww[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n``\n\n\3745a | b |\n|---|---|dro\\rwde0o\\rude01\":{\"mess01\"}\"\n| <span>1</s[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n\3734 "s,
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -101,6 +111,39 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
             if (const auto* c = std::get_if<CodeBlockTag>(tag))
                 same_cell = c->span_layout.shared_state() == layout.shared_state();
     EXPECT_TRUE(same_cell) << "a closed code block keeps its span layout";
+}
+
+// A reference definition forces a whole parse only while its label crosses
+// the restart point: a definition after it used in a closed block before
+// it, or one before it used after it.
+TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
+{
+    struct Case {
+        std::string before;
+        std::string appended;
+        bool whole;
+    };
+    const std::string closed = "First paragraph\n\nSecond paragraph\n\n";
+    const Case cases[] = {
+        {closed + "Code `a[i]: x` and ", "`m[k]: v`", false},
+        {closed + "```python\n[k]: 1\n```\n\nSee [k]", " now", false},
+        {closed + "Python x[1:] and {\"a\": [1]}: ", "text", false},
+        {closed + "[unused]: https://example.com/u\n\nText", " more", false},
+        {closed + "[docs]: https://example.com/d\n\nSee\n", "[docs] here", true},
+        {closed + "[docs]: https://example.com/d\n\nSee\n", "[other] here", false},
+        {"See [DOCS] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", true},
+        {"See [x] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", false},
+        {"See [a\\]b] first\n\n" + closed + "[a\\]b]: https://exa", "mple.com/d", true},
+    };
+    for (const Case& c : cases) {
+        IncrementalMarkdown parser;
+        parser.update(c.before);
+        const std::string text = c.before + c.appended;
+        parser.update(text);
+        EXPECT_EQ(parser.reparsed_from() == 0, c.whole) << testing::PrintToString(text);
+        EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
+            << testing::PrintToString(text);
+    }
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

@@ -79,13 +79,21 @@ private:
 class ListComponent final : public RichTextComponent {
 public:
     explicit ListComponent(const rt::ListTag& tag) : m_tag(tag) {}
-    void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
+    void child(rizu::AnyElement element) override { m_children.push_back({std::move(element), 0}); }
+    void skipped(rizu::AnyElement spacer, std::size_t count) override
+    {
+        m_children.push_back({std::move(spacer), count});
+    }
     rizu::AnyElement into_any_element() && override
     {
         headless::TypographyList list;
         list.level(m_tag.list_level).start(m_tag.start_ix);
         list.kind(m_tag.start_ix ? 0 : headless::list_kind_bulleted);
-        for (auto& child : m_children) {
+        for (auto& [child, skipped] : m_children) {
+            if (skipped > 0) {
+                list.skipped(std::move(child), skipped);
+                continue;
+            }
             rizu::Div item;
             item.child(std::move(child));
             list.item(std::move(item));
@@ -95,7 +103,8 @@ public:
 
 private:
     rt::ListTag m_tag;
-    std::vector<rizu::AnyElement> m_children;
+    // Each child, or a spacer with the number of items it stands for.
+    std::vector<std::pair<rizu::AnyElement, std::size_t>> m_children;
 };
 
 // A code block draws its own highlighted text into the fence's span layout,

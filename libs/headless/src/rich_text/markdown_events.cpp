@@ -306,7 +306,10 @@ private:
                 }
                 if (c == '\\') {
                     ++p;
-                } else if (c == '"' || c == '\'') {
+                } else if ((c == '"' || c == '\'') && p > pos + 1
+                           && (is_blank(m_src[p - 1]) || m_src[p - 1] == '\n')) {
+                    // Only a title opens with a quote, after a blank; in the
+                    // destination a quote is a character.
                     quote = c;
                 } else if (c == '(') {
                     ++depth;
@@ -344,7 +347,11 @@ private:
             return past_line_end(pos);
         case TagKind::Heading: {
             std::size_t p = pos;
-            if (at(start.s) == '#') {
+            // The start may stand on the blanks before the hashes.
+            std::size_t hashes = start.s;
+            while (is_blank(at(hashes)))
+                ++hashes;
+            if (at(hashes) == '#') {
                 while (is_blank(at(p)) || at(p) == '#')
                     ++p;
                 return at(p) == '\n' ? p + 1 : p;
@@ -453,8 +460,9 @@ private:
             const bool quoted = tag != TagKind::BlockQuote
                                 && std::any_of(m_stack.begin(), m_stack.end(),
                                                [&](const Open& o) { return out[o.ix].tag == TagKind::BlockQuote; });
-            // An empty cell stays on its row's line.
-            const bool one_line = tag == TagKind::TableCell;
+            // An empty cell stays on its row's line; the first of a row
+            // with nothing before it finds that line past the cursor.
+            const bool one_line = tag == TagKind::TableCell && !m_stack.empty() && m_stack.back().resolved;
             std::size_t p = m_cursor;
             while (p < m_src.size()
                    && (is_blank(m_src[p]) || (!one_line && (m_src[p] == '\n' || m_src[p] == '\r'))

@@ -1,6 +1,7 @@
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -614,10 +615,88 @@ bool is_definition_list(const std::vector<RichTextMarkup>& records, std::size_t 
     return tag && std::holds_alternative<DefinitionListTag>(*tag);
 }
 
-// A reference definition anywhere can turn text before it into a link.
-bool may_define_reference(std::string_view text)
+// A link label as references match it: blanks collapsed, ASCII case
+// folded. Labels with other bytes may fold across scripts, so they are
+// not compared (`exact` is false).
+struct Label {
+    std::string folded;
+    bool exact = true;
+};
+
+Label fold_label(std::string_view text)
 {
-    return text.find("]:") != std::string_view::npos;
+    Label label;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !label.folded.empty();
+            continue;
+        }
+        if (static_cast<unsigned char>(c) >= 0x80)
+            label.exact = false;
+        if (blank)
+            label.folded += ' ';
+        blank = false;
+        label.folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return label;
+}
+
+bool escaped_at(std::string_view text, std::size_t at)
+{
+    std::size_t slashes = 0;
+    while (at > slashes && text[at - slashes - 1] == '\\')
+        ++slashes;
+    return slashes % 2 == 1;
+}
+
+// The longest label a reference may have.
+constexpr std::size_t label_limit = 1000;
+
+// What may define a link reference: "[label]:" whose bracket opens its line
+// after nothing but blanks and container markers. Code lines of that shape
+// count too; a definition the parser would not take only costs a whole parse.
+struct Definition {
+    std::size_t colon = 0; // the "]:" of the definition
+    Label label;
+};
+
+void find_definitions(std::string_view text, std::size_t from, std::vector<Definition>& out)
+{
+    for (std::size_t c = text.find("]:", from); c != std::string_view::npos; c = text.find("]:", c + 1)) {
+        std::size_t open = c;
+        bool found = false;
+        while (open > 0 && c - open < label_limit) {
+            --open;
+            if ((text[open] == '[' || text[open] == ']') && !escaped_at(text, open)) {
+                found = text[open] == '[';
+                break;
+            }
+        }
+        if (!found)
+            continue;
+        std::size_t p = open;
+        while (p > 0 && std::string_view(" \t>-+*.)0123456789").find(text[p - 1]) != std::string_view::npos)
+            --p;
+        if (p == 0 || ends_line(text[p - 1]))
+            out.push_back({c, fold_label(text.substr(open + 1, c - open - 1))});
+    }
+}
+
+// Every bracketed text between `from` and `to` that may use a reference
+// label ("[label]", "[text][label]", "[label][]"), ending before `to`.
+template <typename Visit>
+void for_each_use(std::string_view text, std::size_t from, std::size_t to, Visit&& visit)
+{
+    for (std::size_t open = text.find('[', from); open != std::string_view::npos && open < to;
+         open = text.find('[', open + 1)) {
+        std::size_t close = text.find_first_of("[]", open + 1);
+        while (close != std::string_view::npos && close < to && escaped_at(text, close))
+            close = text.find_first_of("[]", close + 1);
+        if (close == std::string_view::npos || close >= to || text[close] != ']' || close - open > label_limit)
+            continue;
+        visit(fold_label(text.substr(open + 1, close - open - 1)));
+    }
 }
 
 // Whether the text opens a front-matter block that a later line can still
@@ -672,18 +751,66 @@ std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown)
 
 struct IncrementalMarkdown::Blocks {
     std::vector<markdown_impl::TopBlock> list;
+    // Whatever may define a reference, over the whole text, in order.
+    std::vector<markdown_impl::Definition> definitions;
+    // The labels bracketed in the text before `uses_scanned`, which only
+    // closed blocks hold; `inexact_use` when one of them is not compared.
+    std::unordered_set<std::string> uses;
+    bool inexact_use = false;
+    std::size_t uses_scanned = 0;
+
+    // Whether a parse from `from` would read links otherwise than a whole
+    // parse: a definition after `from` whose label a closed block before it
+    // uses, or one before `from` whose label the text after it uses.
+    bool references_cross(std::string_view text, std::size_t from);
 };
+
+bool IncrementalMarkdown::Blocks::references_cross(std::string_view text, std::size_t from)
+{
+    using namespace markdown_impl;
+    if (definitions.empty())
+        return false;
+    if (from < uses_scanned) {
+        uses.clear();
+        inexact_use = false;
+        uses_scanned = 0;
+    }
+    for_each_use(text, uses_scanned, from, [&](const Label& label) {
+        if (!label.exact)
+            inexact_use = true;
+        else
+            uses.insert(label.folded);
+    });
+    uses_scanned = from;
+    std::unordered_set<std::string> before;
+    bool inexact_before = false;
+    for (const Definition& definition : definitions) {
+        if (definition.colon < from) {
+            if (!definition.label.exact)
+                inexact_before = true;
+            before.insert(definition.label.folded);
+        } else if (!definition.label.exact || inexact_use || uses.contains(definition.label.folded)) {
+            return true;
+        }
+    }
+    if (before.empty() && !inexact_before)
+        return false;
+    bool used = false;
+    for_each_use(text, from, text.size(), [&](const Label& label) {
+        used = used || inexact_before || !label.exact || before.contains(label.folded);
+    });
+    return used;
+}
 
 IncrementalMarkdown::IncrementalMarkdown() : m_blocks(std::make_unique<Blocks>()) {}
 IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
 IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
 
-std::size_t IncrementalMarkdown::restart_point(std::string_view markdown, bool extends, bool defines_reference) const
+std::size_t IncrementalMarkdown::restart_point(bool extends) const
 {
     using namespace markdown_impl;
-    (void)markdown;
-    if (!m_blocks || !extends || defines_reference)
+    if (!m_blocks || !extends)
         return 0;
     const std::string_view old = m_text;
     if (front_matter_may_close(old))
@@ -712,13 +839,20 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
     if (!m_records)
         m_records = std::make_shared<std::vector<RichTextMarkup>>();
     auto& blocks = m_blocks->list;
-    // Only the appended text is searched for a reference definition (from
-    // the last character before it, which may open one).
     const bool extends = markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text) == 0;
-    const bool defines_reference =
-        extends ? m_defines_reference || may_define_reference(markdown.substr(m_text.empty() ? 0 : m_text.size() - 1))
-                : may_define_reference(markdown);
-    const std::size_t j = restart_point(markdown, extends, defines_reference);
+    // Only the appended text can hold new definitions (from the last
+    // character before it, which may be their bracket).
+    auto& definitions = m_blocks->definitions;
+    if (!extends) {
+        definitions.clear();
+        m_blocks->uses.clear();
+        m_blocks->inexact_use = false;
+        m_blocks->uses_scanned = 0;
+    }
+    find_definitions(markdown, extends && !m_text.empty() ? m_text.size() - 1 : 0, definitions);
+    std::size_t j = restart_point(extends);
+    if (j > 0 && m_blocks->references_cross(markdown, line_start(m_text, blocks[j].source)))
+        j = 0;
     if (j == 0) {
         Converter converter(markdown);
         *m_records = converter.run();
@@ -741,7 +875,6 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
         m_text.append(markdown.substr(m_text.size()));
     else
         m_text.assign(markdown);
-    m_defines_reference = defines_reference;
     return *m_records;
 }
 

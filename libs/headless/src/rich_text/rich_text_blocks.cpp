@@ -16,7 +16,8 @@ namespace blocks_impl {
 // scroll step finds them ready.
 float reach(const std::pair<float, float>& shown) { return std::max(shown.second - shown.first, 256.0f); }
 
-void extend(TopBlock& block, const RichTextRange& range, bool& has_text)
+template <typename Block>
+void extend(Block& block, const RichTextRange& range, bool& has_text)
 {
     if (!has_text) {
         block.rich_start = range.start.rich;
@@ -34,6 +35,31 @@ bool is_prefix(std::string_view before, std::string_view now)
     return before.size() <= now.size() && std::memcmp(before.data(), now.data(), before.size()) == 0;
 }
 
+bool is_part(const RichTextTag& tag)
+{
+    return std::holds_alternative<ListItemTag>(tag) || std::holds_alternative<TableHeadTag>(tag) ||
+           std::holds_alternative<TableRowTag>(tag);
+}
+
+// What was learnt of the first `count` parts, while they are the same.
+void keep_parts(const TopBlock& before, TopBlock& now, std::size_t count)
+{
+    for (std::size_t j = 0; j < count && j < before.parts.size() && j < now.parts.size(); ++j) {
+        if (!before.parts[j].same_records(now.parts[j]))
+            return;
+        now.parts[j].measured = before.parts[j].measured;
+        now.parts[j].top = before.parts[j].top;
+        now.parts[j].height = before.parts[j].height;
+    }
+}
+
+void shift(TopBlock& block, float delta)
+{
+    block.top += delta;
+    for (BlockPart& part : block.parts)
+        part.top += delta;
+}
+
 } // namespace blocks_impl
 
 void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
@@ -44,6 +70,10 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
     std::size_t spans = 0;
     bool has_text = false;
     bool open = false;
+    // The open block is a list or a table; one of its parts is open.
+    bool parted = false;
+    bool part_open = false;
+    bool part_has_text = false;
     for (std::size_t i = from; i < markups.size(); ++i) {
         const RichTextMarkup& markup = markups[i];
         const bool opens = std::holds_alternative<RichTextTag>(markup) || std::holds_alternative<Rule>(markup);
@@ -59,16 +89,32 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
             blocks.push_back(next);
             open = true;
             has_text = false;
+            parted = false;
+            part_open = false;
         }
         TopBlock& block = blocks.back();
         const RichTextRange* range = nullptr;
         if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            if (depth == 0 && spans == 0) {
+                parted = std::holds_alternative<ListTag>(*tag) || std::holds_alternative<TableTag>(*tag);
+            } else if (depth == 1 && parted && is_part(*tag)) {
+                BlockPart part{.begin = i, .end = i};
+                part.rich_start = part.rich_end = block.rich_end;
+                part.source_start = part.source_end = block.source_end;
+                block.parts.push_back(part);
+                part_open = true;
+                part_has_text = false;
+            }
             ++depth;
             const auto* code = std::get_if<CodeBlockTag>(tag);
             if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
                 range = &code->text_rich_text_range;
         } else if (std::holds_alternative<RichTextTagEnd>(markup)) {
             depth = depth > 0 ? depth - 1 : 0;
+            if (depth == 1 && part_open) {
+                block.parts.back().end = i + 1;
+                part_open = false;
+            }
         } else if (std::holds_alternative<RichTextSpan>(markup)) {
             ++spans;
         } else if (std::holds_alternative<RichTextSpanEnd>(markup)) {
@@ -78,12 +124,16 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
         }
         if (range) {
             extend(block, *range, has_text);
+            if (part_open)
+                extend(block.parts.back(), *range, part_has_text);
             ranges.push_back(*range);
         }
         block.ranges_end = ranges.size();
     }
     if (open)
         blocks.back().end = markups.size();
+    if (part_open)
+        blocks.back().parts.back().end = markups.size();
 }
 
 void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
@@ -111,13 +161,20 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
     // A block found again keeps what was learnt of it while its records are
     // the same and the text before its end did not change. The last block
     // is open while the text grows: never kept.
-    if (before.size() > 1 && k < blocks.size() && is_prefix(plan.text.view(), text.view()))
-        for (std::size_t i = 0; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]);
-             ++i) {
+    if (!before.empty() && k < blocks.size() && is_prefix(plan.text.view(), text.view())) {
+        std::size_t i = 0;
+        for (; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]); ++i) {
             blocks[k + i].measured = before[i].measured;
             blocks[k + i].top = before[i].top;
             blocks[k + i].height = before[i].height;
+            keep_parts(before[i], blocks[k + i], before[i].parts.size());
         }
+        // A list or table that grows keeps its items or rows but the last,
+        // which may still be open.
+        if (i < before.size() && k + i < blocks.size() && before[i].begin == blocks[k + i].begin &&
+            !before[i].parts.empty())
+            keep_parts(before[i], blocks[k + i], before[i].parts.size() - 1);
+    }
     plan.markups = markups;
     plan.text = text;
 }
@@ -129,6 +186,17 @@ bool may_skip(const BlockPlan& plan, const TopBlock& b)
         return false;
     const float r = reach(*plan.shown);
     return b.top + b.height < plan.shown->first - r || b.top > plan.shown->second + r;
+}
+
+bool may_skip_part(const BlockPlan& plan, const TopBlock& b, std::size_t p)
+{
+    using namespace blocks_impl;
+    // The last part stays: a run always ends before a part that is laid out.
+    if (p + 1 >= b.parts.size() || !b.parts[p].measured || !plan.shown)
+        return false;
+    const BlockPart& part = b.parts[p];
+    const float r = reach(*plan.shown);
+    return part.top + part.height < plan.shown->first - r || part.top > plan.shown->second + r;
 }
 
 std::pair<rizu::LayoutId, BlockSlot::RequestLayoutState>
@@ -171,8 +239,11 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
     const bool relaid =
         width != plan.width || rem != plan.rem || line_height != plan.line_height || look != plan.look;
     if (relaid) {
-        for (TopBlock& b : plan.blocks)
+        for (TopBlock& b : plan.blocks) {
             b.measured = false;
+            for (BlockPart& part : b.parts)
+                part.measured = false;
+        }
         plan.width = width;
         plan.rem = rem;
         plan.line_height = line_height;
@@ -185,38 +256,98 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
     plan.shown = std::pair(shown_top - origin, std::max(shown_top, shown_bottom) - origin);
 
     bool redraw = false;
+    // A skipped run that shows, or one whose height was taken at another
+    // width, leaves the frame wrong: draw again.
+    auto shows = [&](float top, float height) {
+        return relaid || (top < plan.shown->second && top + height > plan.shown->first);
+    };
+    // The blocks first: a block that moved takes its parts along, and the
+    // parts laid out in this frame then set their own places.
     for (const BlockSlotRecord& slot : slots) {
-        if (!slot.bounds || slot.first >= plan.blocks.size())
+        if (slot.owner || !slot.bounds || slot.first >= plan.blocks.size())
             continue;
         const float top = slot.bounds->origin.y.value - origin;
         const float height = slot.bounds->size.height.value;
         if (!slot.skipped) {
             TopBlock& b = plan.blocks[slot.first];
+            if (b.measured && !relaid)
+                blocks_impl::shift(b, top - b.top);
             b.top = top;
             b.height = height;
             b.measured = true;
             continue;
         }
-        // A skipped run that shows, or one whose height was taken at
-        // another width, leaves the frame wrong: draw again.
-        if (relaid || (top < plan.shown->second && top + height > plan.shown->first))
-            redraw = true;
+        redraw = redraw || shows(top, height);
         if (relaid)
             continue;
         const float delta = top - plan.blocks[slot.first].top;
         if (delta != 0)
             for (std::size_t i = slot.first; i <= slot.last && i < plan.blocks.size(); ++i)
-                plan.blocks[i].top += delta;
+                blocks_impl::shift(plan.blocks[i], delta);
     }
+    // The least space between a part's box and the next part of its block
+    // is the component's gap (an item's box may be shorter than its row).
+    std::optional<std::size_t> gap_owner;
+    std::optional<float> gap;
+    auto take_gap = [&] {
+        if (gap_owner && gap)
+            plan.blocks[*gap_owner].part_gap = std::max(0.0f, *gap);
+        gap.reset();
+    };
+    for (std::size_t s = 0; s < slots.size(); ++s) {
+        const BlockSlotRecord& slot = slots[s];
+        if (!slot.owner || !slot.bounds || *slot.owner >= plan.blocks.size())
+            continue;
+        if (slot.owner != gap_owner) {
+            take_gap();
+            gap_owner = slot.owner;
+        }
+        TopBlock& block = plan.blocks[*slot.owner];
+        std::vector<BlockPart>& parts = block.parts;
+        if (slot.first >= parts.size())
+            continue;
+        const float top = slot.bounds->origin.y.value - origin;
+        if (!slot.skipped) {
+            // Down to the next part's top; the block's last part is as tall
+            // as its box.
+            float height = slot.bounds->size.height.value;
+            if (s + 1 < slots.size() && slots[s + 1].owner == slot.owner && slots[s + 1].bounds) {
+                const float next_top = slots[s + 1].bounds->origin.y.value - origin;
+                gap = std::min(gap.value_or(next_top - top - height), next_top - top - height);
+                height = next_top - top;
+            }
+            BlockPart& part = parts[slot.first];
+            part.top = top;
+            part.height = height;
+            part.measured = true;
+            continue;
+        }
+        redraw = redraw || shows(top, slot.bounds->size.height.value);
+        if (relaid)
+            continue;
+        const float delta = top - parts[slot.first].top;
+        if (delta != 0)
+            for (std::size_t i = slot.first; i <= slot.last && i < parts.size(); ++i)
+                parts[i].top += delta;
+    }
+    take_gap();
     return redraw;
 }
 
 std::vector<SkippedBlock> skipped_blocks(const BlockPlan& plan, const std::vector<BlockSlotRecord>& slots)
 {
     std::vector<SkippedBlock> out;
-    for (const BlockSlotRecord& slot : slots)
-        if (slot.skipped && slot.bounds && slot.last < plan.blocks.size())
-            out.push_back({plan.blocks[slot.first].rich_start, plan.blocks[slot.last].rich_end, *slot.bounds});
+    for (const BlockSlotRecord& slot : slots) {
+        if (!slot.skipped || !slot.bounds)
+            continue;
+        if (!slot.owner) {
+            if (slot.last < plan.blocks.size())
+                out.push_back({plan.blocks[slot.first].rich_start, plan.blocks[slot.last].rich_end, *slot.bounds});
+        } else if (*slot.owner < plan.blocks.size() && slot.last < plan.blocks[*slot.owner].parts.size()) {
+            const std::vector<BlockPart>& parts = plan.blocks[*slot.owner].parts;
+            out.push_back({parts[slot.first].rich_start, parts[slot.last].rich_end, *slot.bounds});
+        }
+    }
     return out;
 }
 

@@ -22,6 +22,27 @@
 
 namespace headless::rich_text {
 
+// An item of a top-level list or a row of a top-level table: skipped in
+// runs as the top-level blocks are. Its height reaches to the next part's
+// top, so that a run's height holds whatever lies between its parts.
+struct BlockPart {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::size_t rich_start = 0;
+    std::size_t rich_end = 0;
+    std::size_t source_start = 0;
+    std::size_t source_end = 0;
+    bool measured = false;
+    float top = 0;
+    float height = 0;
+
+    bool same_records(const BlockPart& other) const
+    {
+        return begin == other.begin && end == other.end && rich_start == other.rich_start &&
+               rich_end == other.rich_end && source_start == other.source_start && source_end == other.source_end;
+    }
+};
+
 struct TopBlock {
     // Its records.
     std::size_t begin = 0;
@@ -38,6 +59,10 @@ struct TopBlock {
     bool measured = false;
     float top = 0;
     float height = 0;
+    // The items of a list or the rows of a table (none for other blocks),
+    // and the gap its component leaves between them.
+    std::vector<BlockPart> parts;
+    float part_gap = 0;
 
     bool same_records(const TopBlock& other) const
     {
@@ -64,8 +89,9 @@ struct BlockPlan {
     // The rows of the rich text that showed in the last frame, relative to
     // its top; none before its first prepaint.
     std::optional<std::pair<float, float>> shown;
-    // Blocks built in the last frame, for tests.
+    // Blocks, and list items and table rows, built in the last frame.
     std::size_t built = 0;
+    std::size_t built_parts = 0;
 };
 
 // Splits the records from `from` (a block boundary) at the top-level block
@@ -80,12 +106,14 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
 void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMarkups>& markups,
                        const rizu::SharedString& text);
 
-// One top-level block in its frame, or a run of skipped ones.
+// One top-level block in its frame, or a run of skipped ones; or parts of
+// block `owner`.
 struct BlockSlotRecord {
     std::size_t first = 0;
     std::size_t last = 0;
     bool skipped = false;
     std::optional<rizu::Bounds<rizu::Pixels>> bounds;
+    std::optional<std::size_t> owner;
 };
 using BlockSlotRecords = std::shared_ptr<std::vector<BlockSlotRecord>>;
 
@@ -122,8 +150,9 @@ private:
 bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
                         rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app);
 
-// Whether block `b` may stay out of the next frame.
+// Whether block `b`, or part `p` of a block, may stay out of the next frame.
 bool may_skip(const BlockPlan& plan, const TopBlock& b);
+bool may_skip_part(const BlockPlan& plan, const TopBlock& b, std::size_t p);
 
 // The skipped runs of a frame, for caret places.
 std::vector<SkippedBlock> skipped_blocks(const BlockPlan& plan, const std::vector<BlockSlotRecord>& slots);

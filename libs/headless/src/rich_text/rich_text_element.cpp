@@ -107,12 +107,19 @@ public:
     }
 
     // Walks one top-level block and gives what it added to the root, in
-    // place of adding it.
-    std::vector<rizu::AnyElement> walk_block(const RichTextMarkups& markups, const TopBlock& block)
+    // place of adding it. The items of a list and the rows of a table each
+    // go in a slot of their own, and runs of them far from what shows in an
+    // empty one of their height.
+    std::vector<rizu::AnyElement> walk_block(const RichTextMarkups& markups, BlockPlan& plan, std::size_t owner,
+                                             const BlockSlotRecords& slots)
     {
         std::vector<rizu::AnyElement> made;
         m_taken = &made;
-        walk(markups, block.begin, block.end);
+        TopBlock& block = plan.blocks[owner];
+        if (slots && block.parts.size() > 1)
+            walk_parts(markups, plan, owner, slots);
+        else
+            walk(markups, block.begin, block.end);
         finish_run();
         m_taken = nullptr;
         return made;
@@ -147,9 +154,70 @@ public:
     std::vector<SpanLink> span_links;
 
 private:
+    void walk_parts(const RichTextMarkups& markups, BlockPlan& plan, std::size_t owner, const BlockSlotRecords& slots)
+    {
+        TopBlock& block = plan.blocks[owner];
+        std::vector<BlockPart>& parts = block.parts;
+        walk(markups, block.begin, parts.front().begin);
+        finish_run();
+        // Only a component of the block's own, right under the root, holds
+        // the parts.
+        if (m_stack.size() != 2 || m_flattened > 0) {
+            walk(markups, parts.front().begin, block.end);
+            return;
+        }
+        RichTextComponent& holder = *m_stack.back();
+        std::optional<std::size_t> run;
+        auto close_run = [&](std::size_t last) {
+            const BlockPart& first = parts[*run];
+            const BlockPart& end = parts[last];
+            slots->push_back({*run, last, true, std::nullopt, owner});
+            // Each part's height reaches to the next one's top: the gap after
+            // the run's last part follows the spacer instead.
+            const float height = std::max(0.0f, end.top + end.height - first.top - block.part_gap);
+            holder.skipped(rizu::AnyElement::from(BlockSlot(std::nullopt, height, slots, slots->size() - 1)),
+                           last - *run + 1);
+            run.reset();
+        };
+        std::size_t at = parts.front().begin;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            if (may_skip_part(plan, block, p)) {
+                if (!run)
+                    run = p;
+                at = parts[p].end;
+                continue;
+            }
+            if (run)
+                close_run(p - 1);
+            // Whatever stands between two parts.
+            walk(markups, at, parts[p].begin);
+            finish_run();
+            ++plan.built_parts;
+            std::vector<rizu::AnyElement> made;
+            m_part_taken = &made;
+            walk(markups, parts[p].begin, parts[p].end);
+            finish_run();
+            m_part_taken = nullptr;
+            at = parts[p].end;
+            if (made.size() == 1) {
+                slots->push_back({p, p, false, std::nullopt, owner});
+                holder.child(rizu::AnyElement::from(BlockSlot(std::move(made.front()), 0, slots, slots->size() - 1)));
+                continue;
+            }
+            parts[p].measured = false;
+            for (rizu::AnyElement& element : made)
+                holder.child(std::move(element));
+        }
+        if (run)
+            close_run(parts.size() - 1);
+        walk(markups, at, block.end);
+    }
+
     void add_child(rizu::AnyElement element)
     {
-        if (m_taken && m_stack.size() == 1)
+        if (m_part_taken && m_stack.size() == 2)
+            m_part_taken->push_back(std::move(element));
+        else if (m_taken && m_stack.size() == 1)
             m_taken->push_back(std::move(element));
         else
             m_stack.back()->child(std::move(element));
@@ -427,6 +495,8 @@ private:
     RichTextIx m_run_end;
     // Where root children go while one block is walked alone.
     std::vector<rizu::AnyElement>* m_taken = nullptr;
+    // Takes what a list item or table row adds to its block's component.
+    std::vector<rizu::AnyElement>* m_part_taken = nullptr;
 };
 
 // Looks both ends of the selection up in the new layout.
@@ -664,12 +734,14 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
 
     Builder builder(*props, text.view(), window, app);
     BlockSlotRecords slots;
-    if (builder.root_is_column() && plan->blocks.size() > 1) {
+    const bool parted = !plan->blocks.empty() && plan->blocks.front().parts.size() > 1;
+    if (builder.root_is_column() && (plan->blocks.size() > 1 || parted)) {
         // Each block in a box of its own, so that its place and height can
         // be read; the runs of blocks far from what shows in empty boxes of
         // their height.
         slots = std::make_shared<std::vector<BlockSlotRecord>>();
         plan->built = 0;
+        plan->built_parts = 0;
         std::optional<std::size_t> run;
         auto close_run = [&](std::size_t last) {
             if (!run)
@@ -691,7 +763,7 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
             if (run)
                 close_run(i - 1);
             ++plan->built;
-            std::vector<rizu::AnyElement> made = builder.walk_block(*markups, block);
+            std::vector<rizu::AnyElement> made = builder.walk_block(*markups, *plan, i, slots);
             if (made.size() == 1) {
                 slots->push_back({i, i, false, std::nullopt});
                 builder.add_to_root(

@@ -26,7 +26,13 @@ TypographyList& TypographyList::style_fn(rizu::StyleFn fn)
 
 TypographyList& TypographyList::item(rizu::Div content)
 {
-    m_items.push_back(std::move(content));
+    m_items.push_back({std::move(content), std::nullopt, 1});
+    return *this;
+}
+
+TypographyList& TypographyList::skipped(rizu::AnyElement spacer, std::size_t count)
+{
+    m_items.push_back({std::nullopt, std::move(spacer), count});
     return *this;
 }
 
@@ -38,11 +44,18 @@ rizu::AnyElement TypographyList::into_any_element() &&
     box.style().align_items = rizu::AlignItems::FlexStart;
     if (auto folded = rizu::fold_style_fns(m_style_fns))
         box.style().refine(*folded);
-    for (std::size_t p = 0; p < m_items.size(); ++p) {
+    std::size_t p = 0;
+    for (Entry& entry : m_items) {
+        if (entry.spacer) {
+            box.child(std::move(*entry.spacer));
+            p += entry.count;
+            continue;
+        }
         std::string marker = list_marker(m_kind, m_level, m_start.value_or(0) + p);
+        ++p;
         box.child(rizu::AnyElement::from(ComponentElement(
             "headless::typography::list::list_item::list_item::ListItem",
-            [content = std::move(m_items[p]), marker = std::move(marker)](rizu::Window&, rizu::App&) mutable {
+            [content = std::move(*entry.content), marker = std::move(marker)](rizu::Window&, rizu::App&) mutable {
                 rizu::Div row;
                 row.style().display = rizu::Display::Flex;
                 row.style().flex_direction = rizu::FlexDirection::Row;

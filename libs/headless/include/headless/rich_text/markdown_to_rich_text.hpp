@@ -47,15 +47,13 @@ public:
 
 private:
     struct Blocks;
-    std::size_t restart_point(std::string_view markdown, bool extends, bool defines_reference) const;
+    std::size_t restart_point(bool extends) const;
 
     std::string m_text;
     std::shared_ptr<std::vector<RichTextMarkup>> m_records = std::make_shared<std::vector<RichTextMarkup>>();
     std::unique_ptr<Blocks> m_blocks;
     std::size_t m_reparsed_from = 0;
     std::size_t m_kept_records = 0;
-    // Whether the text holds what may define a link reference.
-    bool m_defines_reference = false;
 };
 
 // Links found in plain text: web addresses that carry a scheme, and e-mail

@@ -42,6 +42,14 @@ class RichTextComponent {
 public:
     virtual ~RichTextComponent() = default;
     virtual void child(rizu::AnyElement element) = 0;
+    // A run of `count` children (list items, table rows) left out of this
+    // frame, far from what shows: `spacer` stands in their place with their
+    // height. A component that numbers or marks its children counts them.
+    virtual void skipped(rizu::AnyElement spacer, std::size_t count)
+    {
+        (void)count;
+        child(std::move(spacer));
+    }
     virtual rizu::AnyElement into_any_element() && = 0;
 };
 using RichTextComponentBox = std::unique_ptr<RichTextComponent>;

@@ -42,14 +42,22 @@ public:
     }
     // One item: its row style and its content.
     TypographyList& item(rizu::Div content);
+    // `count` items left out, with `spacer` in their place: the items after
+    // them keep their numbers.
+    TypographyList& skipped(rizu::AnyElement spacer, std::size_t count);
     rizu::AnyElement into_any_element() &&;
 
 private:
+    struct Entry {
+        std::optional<rizu::Div> content;
+        std::optional<rizu::AnyElement> spacer;
+        std::size_t count = 1;
+    };
     std::optional<StyleFns> m_style_fns;
     std::optional<std::uint64_t> m_start;
     std::uint64_t m_level = 0;
     std::uint8_t m_kind = 0;
-    std::vector<rizu::Div> m_items;
+    std::vector<Entry> m_items;
 };
 
 } // namespace headless
