@@ -4,6 +4,7 @@
 #include "rizu/text_system/text_shaper.hpp"
 #include "rizu/text_system/text_system.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "xstd/text.hpp"
 
 namespace rizu {
 namespace {
@@ -179,6 +180,78 @@ TEST(TextShaper, LineClampStopsShapingLaterParagraphs)
                                                 {.wrap_width = px(30), .line_clamp = 2, .line_height = px(20)});
     ASSERT_EQ(wrapped.size(), 1u);
     EXPECT_EQ(wrapped[0].state->segments().size(), 2u);
+}
+
+// A paragraph of hundreds of KB without a space is shaped in pieces that
+// follow one another with no byte lost or doubled, each cut at a cluster
+// boundary; text appended later shapes again only the last piece.
+TEST(TextShaper, ALongParagraphIsShapedInPiecesCutBetweenClusters)
+{
+    struct Case {
+        const char* name;
+        std::string unit;
+    };
+    const Case cases[] = {
+        {"letters", "a"},
+        {"base64", "QUJD+/9z"},
+        {"ideographs", "\u4E2D\u6587"},
+        {"combining marks", "e\u0301\u0323"},
+        {"skin-toned emoji", "\U0001F44D\U0001F3FD"},
+        {"joined emoji", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"flags", "\U0001F1EC\U0001F1E7"},
+        {"a lone indicator after flags", "\U0001F1EC\U0001F1E7\U0001F1EC\U0001F1E7\U0001F1EC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::string text;
+        while (text.size() < (200u << 10))
+            text += c.unit;
+        const LineRun runs[] = {run(text.size(), FontId{0})};
+        auto boxes = TextShaper::shape_paragraphs(f.window, SharedString(text), runs,
+                                                  {.wrap_width = px(400), .line_height = px(20)});
+        ASSERT_GT(boxes.size(), 10u);
+        std::size_t at = 0;
+        for (const LineBox& box : boxes) {
+            EXPECT_EQ(box.utf8_ix, at);
+            EXPECT_LE(box.state->len(), 16u << 10);
+            std::size_t styled = 0;
+            for (const LineStyleRun& r : box.style_runs)
+                styled += r.len;
+            EXPECT_EQ(styled, box.state->len());
+            if (at > 0) {
+                EXPECT_EQ(xstd::next_grapheme_boundary(text, at - 1), at) << "a cut inside a cluster at " << at;
+            }
+            at += box.state->len();
+        }
+        EXPECT_EQ(at, text.size());
+
+        // Appending keeps every piece but the last two as they were.
+        const std::size_t computed = f.window.line_box_cache().computed_count();
+        text += c.unit;
+        const LineRun longer[] = {run(text.size(), FontId{0})};
+        auto again = TextShaper::shape_paragraphs(f.window, SharedString(text), longer,
+                                                  {.wrap_width = px(400), .line_height = px(20)});
+        ASSERT_GE(again.size(), boxes.size());
+        for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
+            EXPECT_EQ(again[i].state, boxes[i].state) << i;
+        EXPECT_LE(f.window.line_box_cache().computed_count() - computed, 2u);
+    }
+}
+
+// A long paragraph with spaces ends its pieces after a space: no word is cut.
+TEST(TextShaper, ALongParagraphWithSpacesIsCutAfterASpace)
+{
+    Fixture f;
+    std::string text;
+    while (text.size() < (100u << 10))
+        text += "lorem ipsum ";
+    const LineRun runs[] = {run(text.size(), FontId{0})};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString(text), runs,
+                                              {.wrap_width = px(400), .line_height = px(20)});
+    ASSERT_GT(boxes.size(), 4u);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_EQ(text[boxes[i].utf8_ix - 1], ' ') << i;
 }
 
 TEST(TextShaper, InlineElementsGoToTheirParagraph)
