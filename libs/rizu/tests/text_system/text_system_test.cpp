@@ -205,7 +205,7 @@ TEST(TextShaper, ALongParagraphIsShapedInPiecesCutBetweenClusters)
         SCOPED_TRACE(c.name);
         Fixture f;
         std::string text;
-        while (text.size() < (200u << 10))
+        while (text.size() < (100u << 10))
             text += c.unit;
         const LineRun runs[] = {run(text.size(), FontId{0})};
         auto boxes = TextShaper::shape_paragraphs(f.window, SharedString(text), runs,
@@ -237,6 +237,60 @@ TEST(TextShaper, ALongParagraphIsShapedInPiecesCutBetweenClusters)
             EXPECT_EQ(again[i].state, boxes[i].state) << i;
         EXPECT_LE(f.window.line_box_cache().computed_count() - computed, 2u);
     }
+}
+
+// A very long paragraph is shaped a bounded amount per frame: the first
+// frame shapes its first pieces and gives the rest rows of about their
+// height; each later frame shapes more, and in the end every piece is shaped.
+TEST(TextShaper, AVeryLongParagraphIsShapedABoundedAmountPerFrame)
+{
+    Fixture f;
+    // Letters that never repeat a piece, so that no piece is found shaped.
+    std::string text(2u << 20, 'a');
+    std::uint32_t seed = 1;
+    for (char& c : text) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (seed >> 27));
+    }
+    const LineRun runs[] = {run(text.size(), FontId{0})};
+    const LineBoxParams params{
+        .wrap_width = px(400), .overflow_wrap = OverflowWrap::WrapBreakWord, .line_height = px(20)};
+    LineBoxStateCache& cache = f.window.line_box_cache();
+    auto shaped = [](const LineBoxes& boxes) {
+        return static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [](const LineBox& b) {
+            return !b.state->line().items().empty();
+        }));
+    };
+
+    auto first = TextShaper::shape_paragraphs(f.window, SharedString(text), runs, params);
+    cache.finish_frame();
+    EXPECT_LE(cache.computed_count(), 20u) << "about 128 KB of 8 KB pieces";
+    EXPECT_EQ(shaped(first), cache.computed_count());
+    EXPECT_TRUE(cache.deferred());
+    Pixels height;
+    std::size_t bytes = 0;
+    for (const LineBox& box : first) {
+        EXPECT_EQ(box.utf8_ix, bytes);
+        bytes += box.state->len();
+        height += box.state->size().height;
+    }
+    EXPECT_EQ(bytes, text.size());
+
+    LineBoxes last;
+    int frames = 1;
+    while (cache.deferred() && frames < 100) {
+        last = TextShaper::shape_paragraphs(f.window, SharedString(text), runs, params);
+        cache.finish_frame();
+        ++frames;
+    }
+    EXPECT_LE(frames, 20);
+    EXPECT_EQ(shaped(last), last.size());
+    EXPECT_EQ(cache.computed_count(), last.size()) << "no piece is shaped twice";
+    // Pieces not shaped yet took about the rows they take once shaped.
+    Pixels shaped_height;
+    for (const LineBox& box : last)
+        shaped_height += box.state->size().height;
+    EXPECT_NEAR(height.value, shaped_height.value, shaped_height.value * 0.05f);
 }
 
 // A long paragraph with spaces ends its pieces after a space: no word is cut.
