@@ -102,6 +102,13 @@ public:
             text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
                 [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
             text.callbacks() = rich_text_test::test_kit();
+            // As the program's paragraphs: a word too long for a row is broken.
+            text.callbacks().paragraph = shared_callback<RichTextComponentBox(Window&, App&)>(
+                [](Window&, App&) -> RichTextComponentBox {
+                    StyleRefinement s;
+                    s.text.overflow_wrap = OverflowWrap::WrapBreakWord;
+                    return std::make_unique<DivComponent>(s);
+                });
             text.selectable(true);
             return std::move(text).into_any_element();
         });
@@ -241,6 +248,26 @@ void FrameWithOneLineKB(benchmark::State& state)
 }
 BENCHMARK(FrameWithOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The first frame of a window after it was given `markdown` as one update:
+// opening the window, parsing and closing are not counted.
+void first_frames(benchmark::State& state, const std::string& markdown)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<ReplyWindow> window(std::in_place, "");
+        if (!window->open()) {
+            state.SkipWithError("no text system");
+            return;
+        }
+        window->append(markdown);
+        state.ResumeTiming();
+        window->frame();
+        state.PauseTiming();
+        window.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The first frame of a reply that is one line of the given KB: its text is
 // shaped and wrapped once.
 void FirstFrameWithOneLineKB(benchmark::State& state)
@@ -249,14 +276,7 @@ void FirstFrameWithOneLineKB(benchmark::State& state)
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
     while (line.size() < bytes)
         line += "word ";
-    for (auto _ : state) {
-        ReplyWindow window(line);
-        if (!window.open()) {
-            state.SkipWithError("no text system");
-            return;
-        }
-        window.frame();
-    }
+    first_frames(state, line);
 }
 // A reply that is one line of the given KB growing by a word, then drawn:
 // one frame of a model that writes a long line.
@@ -279,6 +299,41 @@ void AppendToOneLineKB(benchmark::State& state)
 }
 BENCHMARK(AppendToOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BENCHMARK(FirstFrameWithOneLineKB)->Arg(10)->Arg(1024)->Arg(5120)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(FirstFrameWithOneLineKB)->Arg(10)->Arg(1024)->Arg(5120)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same for a line without a space: a base64 blob that never repeats, so
+// that no stretch of it is shaped once for all.
+std::string one_word(std::size_t bytes)
+{
+    static constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string word(bytes, 'A');
+    std::uint32_t seed = 12345;
+    for (char& c : word) {
+        seed = seed * 1664525u + 1013904223u;
+        c = digits[seed >> 26];
+    }
+    return word;
+}
+void FirstFrameWithOneWordKB(benchmark::State& state)
+{
+    const std::string word = one_word(static_cast<std::size_t>(state.range(0)) * 1024);
+    first_frames(state, word);
+}
+BENCHMARK(FirstFrameWithOneWordKB)->Arg(1024)->Arg(5120)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void AppendToOneWordKB(benchmark::State& state)
+{
+    ReplyWindow window(one_word(static_cast<std::size_t>(state.range(0)) * 1024));
+    if (!window.open()) {
+        state.SkipWithError("no text system");
+        return;
+    }
+    window.frame();
+    for (auto _ : state) {
+        window.append("more");
+        window.frame();
+    }
+}
+BENCHMARK(AppendToOneWordKB)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

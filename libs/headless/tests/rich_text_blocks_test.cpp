@@ -324,5 +324,69 @@ TEST(LongLine, AMegabyteLineShowsSelectsAndCopiesWhole)
     EXPECT_EQ(f.clipboard(), longer);
 }
 
+// Paragraphs that break a word too long for a row, as the program's do.
+void break_long_words(RichFixture& f)
+{
+    f.kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
+        StyleRefinement s;
+        s.text.overflow_wrap = OverflowWrap::WrapBreakWord;
+        return std::make_unique<DivComponent>(s);
+    });
+}
+
+// A reply that is one very long line without a space shows every character
+// in its place: a press on a character past the first stretch of the line
+// finds that character, and copies give the text back.
+TEST(LongLine, AMegabyteLineWithoutSpacesShowsSelectsAndCopiesWhole)
+{
+    std::string line;
+    while (line.size() < (1u << 20))
+        line += "abcdefghijklmnopqrstuvwxyz";
+    RichFixture f("", 1200, 2400);
+    break_long_words(f);
+    f.stream_shared(line);
+    const std::vector<MonochromeSprite> glyphs = f.glyphs();
+    ASSERT_GT(glyphs.size(), 9000u) << "the rows shown reach past the first stretch";
+
+    const std::size_t k = 8192 + 40;
+    const float scale = f.window().scale_factor();
+    const auto& b = glyphs.at(k).bounds;
+    const float y = (b.origin.y.value + b.size.height.value / 2) / scale;
+    f.press(b.origin.x.value / scale + 0.5f, y);
+    const auto& c = glyphs.at(k + 3).bounds;
+    f.move((c.origin.x.value + c.size.width.value) / scale + 0.5f, y, MouseButton::left());
+    f.release((c.origin.x.value + c.size.width.value) / scale + 0.5f, y);
+    EXPECT_EQ(f.selection(), std::optional(std::pair<std::size_t, std::size_t>(k, k + 4)));
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line.substr(k, 4));
+
+    f.select(0, line.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line);
+}
+
+// Clusters of several characters (marks on a letter, emoji with a tone or
+// joined, flags, ideographs) in a long line without a space copy back whole
+// and keep doing so while the line grows.
+TEST(LongLine, ALongLineOfClustersCopiesWhole)
+{
+    const std::string unit = "e\u0301\u0323\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467"
+                             "\U0001F1EC\U0001F1E7\u4E2D";
+    std::string line;
+    while (line.size() < (64u << 10))
+        line += unit;
+    RichFixture f("", 1200, 2400);
+    break_long_words(f);
+    f.stream_shared(line);
+    ASSERT_GT(f.glyphs().size(), 100u);
+    for (int i = 0; i < 3; ++i) {
+        line += unit;
+        f.stream_shared(line);
+    }
+    f.select(0, line.size());
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), line);
+}
+
 } // namespace
 } // namespace rich_text_test

@@ -354,8 +354,13 @@ void Window::draw(App& app)
     if (!m_layout_engine)
         xstd::panic("layout engine must be present");
     m_layout_engine->clear();
-    if (m_text_system)
+    if (m_text_system) {
         m_text_system->line_box_cache().finish_frame();
+        // Text left for later frames is shaped in the next one: every view
+        // is laid out again, its shaped pieces found in the cache.
+        if (m_text_system->line_box_cache().deferred())
+            on_next_frame([](Window& window, App&) { window.refresh(); });
+    }
 
     finish_frame();
 

@@ -66,5 +66,56 @@ TEST_F(ProgramLongReply, ALongReplyShowsWholeWhereverTheListIsScrolled)
     EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
 }
 
+// A reply of blobs of base64 (64 KB each without a space, one per chunk)
+// streams in, is stored whole and shows in every band, and the window keeps
+// answering.
+TEST_F(ProgramLongReply, ALineWithoutSpacesShowsWholeAndTheWindowAnswers)
+{
+    store_key(m_server, openai_scene(), "sk-blob-" + std::to_string(getpid()));
+    write_config(config_file(), m_server);
+    m_server.answer_get("/ollama/api/tags", R"({"models":[]})");
+    const auto id = seed_conversation(data_dir(), "Blob", {&openai_scene()});
+    static constexpr std::string_view digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::uint32_t seed = 7;
+    std::vector<std::string> chunks;
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        std::string piece(64 * 1024, 'A');
+        for (char& c : piece) {
+            seed = seed * 1664525u + 1013904223u;
+            c = digits[seed >> 26];
+        }
+        chunks.push_back(std::move(piece));
+    }
+    m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), chunks)});
+
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
+    sleep_for(1s);
+    click(g, long_first_row_x, long_first_row_y, 1, 1s);
+    click(g, long_composer_x, long_composer_y);
+    type_text("Send a blob");
+    key("Return");
+    const std::string reply = joined_words(chunks, chunks.size());
+    ASSERT_TRUE(eventually([&] {
+        auto stored = stored_messages(data_dir(), id);
+        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
+    }, 60s)) << program->output();
+    settle_screen();
+    EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
+    screenshot("blob_reply_end.png");
+
+    move_to(g, 560, 250);
+    run_command({"xdotool", "click", "--repeat", "60", "--delay", "1", "4"});
+    settle_screen();
+    EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
+    screenshot("blob_reply_jumped_up.png");
+    EXPECT_FALSE(program->wait_exit(0ms).has_value()) << program->output();
+    send_close(find_windows()[0]);
+    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+}
+
 } // namespace
 } // namespace vovud_ai_chat

@@ -161,6 +161,66 @@ std::size_t next_grapheme_boundary(std::string_view text, std::size_t offset)
     return found;
 }
 
+namespace {
+
+// The valid character that ends at `end`, or -1.
+utf8proc_int32_t char_ending_at(std::string_view text, std::size_t end)
+{
+    std::size_t start = end;
+    while (start > 0 && end - start < 4) {
+        --start;
+        if (!is_continuation(static_cast<unsigned char>(text[start])))
+            break;
+    }
+    utf8proc_int32_t cp = -1;
+    const auto len = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + start),
+                                      static_cast<utf8proc_ssize_t>(end - start), &cp);
+    return len > 0 && start + static_cast<std::size_t>(len) == end ? cp : -1;
+}
+
+bool is_regional_indicator(utf8proc_int32_t cp)
+{
+    return cp >= 0x1F1E6 && cp <= 0x1F1FF;
+}
+
+} // namespace
+
+std::optional<std::size_t> grapheme_boundary_before(std::string_view text, std::size_t from, std::size_t to)
+{
+    to = std::min(to, text.size());
+    auto bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    for (std::size_t at = to; at > from; --at) {
+        if (at == text.size() || is_continuation(static_cast<unsigned char>(text[at])))
+            continue;
+        // Only the character at `at` is read: nothing past `to` decides.
+        utf8proc_int32_t cp = -1;
+        const auto len = utf8proc_iterate(bytes + at, static_cast<utf8proc_ssize_t>(char_len(text, at)), &cp);
+        const utf8proc_int32_t before = char_ending_at(text, at);
+        if (len <= 0 || before < 0)
+            continue;
+        if (is_regional_indicator(before) && is_regional_indicator(cp)) {
+            // Flags pair regional indicators from the start of their run,
+            // which must lie after `from` or at it.
+            std::size_t run = 0;
+            std::size_t back = at;
+            while (back > from && is_regional_indicator(char_ending_at(text, back))) {
+                ++run;
+                back -= 4;
+            }
+            if (run % 2 == 0)
+                return at;
+            continue;
+        }
+        // Whether a zero width joiner joins depends on what stands before it:
+        // never cut after one.
+        if (before == 0x200D)
+            continue;
+        if (utf8proc_grapheme_break(before, cp))
+            return at;
+    }
+    return std::nullopt;
+}
+
 std::size_t previous_grapheme_boundary(std::string_view text, std::size_t offset)
 {
     std::size_t found = 0;

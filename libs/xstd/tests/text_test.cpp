@@ -131,6 +131,51 @@ TEST(GraphemeBoundaries, ClustersOfFlagsEmojiAndCombiningMarks)
     EXPECT_EQ(xstd::previous_grapheme_boundary(rope, 11), 3u);
 }
 
+// A cut found near a place, without segmenting from the start, is always one
+// that segmenting from the start makes, and one is found where the text
+// around the place settles it.
+TEST(GraphemeBoundaries, ACutFoundNearAPlaceIsAClusterStart)
+{
+    const std::string zwj_family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string thumbs = "\U0001F44D\U0001F3FD";
+    const std::string flag = "\U0001F1EC\U0001F1E7";
+    struct Case {
+        std::string unit;
+        bool found_within_a_unit;
+    };
+    const Case cases[] = {
+        {"a", true},
+        {"\u4E2D", true},
+        {"e\u0301\u0302", true},
+        {" \u0301", true},
+        {zwj_family, true},
+        {thumbs, true},
+        {flag, true},
+        {"\U0001F1EC", true}, // odd runs of indicators still pair from the start
+        {"\u1100\u1161\u11A8", true},
+        {"a\xFF", false}, // invalid bytes next to every place
+        {"\xE4\xB8", false}, // truncated characters only
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        while (text.size() < 200)
+            text += c.unit;
+        std::vector<bool> starts(text.size() + 1, false);
+        for (std::size_t at = 0; at < text.size(); at = xstd::next_grapheme_boundary(text, at))
+            starts[at] = true;
+        for (std::size_t from : {std::size_t(0), xstd::next_grapheme_boundary(text, 40)}) {
+            for (std::size_t to = from + 1; to <= text.size(); ++to) {
+                const auto cut = xstd::grapheme_boundary_before(text, from, to);
+                if (cut) {
+                    EXPECT_TRUE(*cut > from && *cut <= to && starts[*cut]) << c.unit << " to " << to;
+                } else if (c.found_within_a_unit && to >= from + 2 * c.unit.size()) {
+                    ADD_FAILURE() << "no cut in " << c.unit << " from " << from << " to " << to;
+                }
+            }
+        }
+    }
+}
+
 TEST(GraphemeBoundaries, InvalidBytesStandAlone)
 {
     std::string text = "a\xFF" "b";

@@ -149,23 +149,25 @@ std::size_t RichTextLayout::rich_text_ix_for_position(rizu::Point<rizu::Pixels> 
     const rizu::SpanLayoutState& state = chosen->span_layout.state();
     std::size_t local = 0;
     if (point.y >= bounds.origin.y) {
+        // Boxes keep their own offsets: the pieces of a long paragraph have no
+        // line feed between them.
         Pixels top = bounds.origin.y;
-        std::size_t running = 0;
+        std::size_t text_end = 0;
         bool found = false;
         for (const rizu::LineBox& box : state.line_boxes) {
             const Pixels bottom = top + box.state->size().height;
             if (bottom >= point.y) {
                 auto ix = box.state->utf8_ix_for_position({point.x - bounds.origin.x, point.y - top},
                                                           available_width(state, bounds), state.text_align);
-                local = ix ? running + *ix : 0;
+                local = ix ? box.utf8_ix + *ix : 0;
                 found = true;
                 break;
             }
-            running += box.state->len() + 1;
+            text_end = box.utf8_ix + box.state->len();
             top = bottom;
         }
         if (!found)
-            local = running > 0 ? running - 1 : 0;
+            local = text_end;
     }
     return local + chosen->rich_text_range.start.rich;
 }
@@ -193,9 +195,9 @@ std::optional<CaretPlace> RichTextLayout::position_for_utf8_ix(std::size_t rich_
     const std::size_t start = chosen->rich_text_range.start.rich;
     const std::size_t local = rich_text_ix > start ? rich_text_ix - start : 0;
     Pixels top;
-    std::size_t line_start = 0;
     for (const rizu::LineBox& box : state.line_boxes) {
         const std::size_t len = box.state->len();
+        const std::size_t line_start = box.utf8_ix;
         if (line_start <= local && local <= line_start + len) {
             if (auto found = box.state->position_for_utf8_ix(local - line_start, available_width(state, bounds),
                                                              state.text_align, false)) {
@@ -204,7 +206,6 @@ std::optional<CaretPlace> RichTextLayout::position_for_utf8_ix(std::size_t rich_
             }
         }
         top += box.state->size().height;
-        line_start += len + 1;
     }
     return CaretPlace{{bounds.origin.x + bounds.size.width, bounds.origin.y + bounds.size.height}, state.line_height};
 }

@@ -302,6 +302,21 @@ std::shared_ptr<const LineBoxState> LineBoxState::empty(Pixels line_height,
     return state;
 }
 
+std::shared_ptr<const LineBoxState> LineBoxState::estimated(std::size_t len, std::size_t rows, Pixels row_height,
+                                                            Pixels width)
+{
+    auto state = std::make_shared<LineBoxState>();
+    rows = std::max<std::size_t>(rows, 1);
+    state->m_line = Line({width, row_height}, {}, len);
+    state->m_len = len;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::size_t at = len * i / rows;
+        state->m_segments.push_back(Segment{{}, at, len * (i + 1) / rows - at, Pixels(0), row_height, width});
+    }
+    state->m_size = {width, row_height * static_cast<float>(rows)};
+    return state;
+}
+
 Pixels alignment_offset(TextAlign align, Pixels available_width, Pixels segment_width)
 {
     switch (align) {

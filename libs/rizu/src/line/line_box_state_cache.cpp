@@ -1,5 +1,7 @@
 #include "rizu/line/line_box_state_cache.hpp"
 
+#include <utility>
+
 #include <bit>
 
 #include "xstd/fx_hash.hpp"
@@ -34,6 +36,23 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
     std::span<const SpanElementLayout> elements, std::optional<Pixels> wrap_width,
     std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap)
 {
+    return lookup(platform, std::move(text), runs, elements, wrap_width, line_clamp, overflow_wrap, std::nullopt);
+}
+
+std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state_within(
+    std::size_t budget, PlatformTextSystem& platform, SharedString text, std::span<const LineLayoutRun> runs,
+    std::span<const SpanElementLayout> elements, std::optional<Pixels> wrap_width,
+    std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap)
+{
+    return lookup(platform, std::move(text), runs, elements, wrap_width, line_clamp, overflow_wrap, budget);
+}
+
+std::shared_ptr<const LineBoxState> LineBoxStateCache::lookup(
+    PlatformTextSystem& platform, SharedString text, std::span<const LineLayoutRun> runs,
+    std::span<const SpanElementLayout> elements, std::optional<Pixels> wrap_width,
+    std::optional<std::size_t> line_clamp, std::optional<OverflowWrap> overflow_wrap,
+    std::optional<std::size_t> budget)
+{
     // The probe borrows the caller's text: a paragraph's text is copied only
     // when a new key is stored, not at every lookup of every frame.
     LineCacheKey probe;
@@ -58,6 +77,13 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::line_box_state(
             key = std::move(node.key());
             state = std::move(node.mapped());
         }
+    }
+    if (!state && budget) {
+        if (m_budget_used >= *budget) {
+            m_deferred = true;
+            return nullptr;
+        }
+        m_budget_used += text.view().size();
     }
     if (!state) {
         XLOG_DEBUG("rizu::line::line_box_state_cache",
@@ -112,6 +138,8 @@ void LineBoxStateCache::finish_frame()
     std::swap(m_previous, m_current);
     m_current.states.clear();
     m_current.used.clear();
+    m_deferred_last = std::exchange(m_deferred, false);
+    m_budget_used = 0;
 }
 
 } // namespace rizu

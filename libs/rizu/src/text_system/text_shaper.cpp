@@ -1,9 +1,11 @@
 #include "rizu/text_system/text_shaper.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "xlog/log.hpp"
+#include "xstd/text.hpp"
 
 namespace rizu {
 
@@ -61,6 +63,34 @@ private:
     std::size_t m_used = 0;
 };
 
+// A paragraph is shaped and cached whole, so past `long_paragraph` bytes it
+// is shaped in pieces of about `piece_bytes`: text appended to a very long
+// line shapes again only its last piece, and no single shaping takes long.
+// Each piece starts a new row.
+constexpr std::size_t long_paragraph = 16384;
+constexpr std::size_t piece_bytes = 8192;
+constexpr std::size_t space_reach = 1024;
+// Bytes of new pieces shaped per frame: about a view's worth of text many
+// times over, and a few tens of milliseconds. Pieces past it show as blank
+// rows of about their height and are shaped in the frames that follow.
+constexpr std::size_t shaping_budget = 128 * 1024;
+
+// Where the first piece of `text` (longer than a piece) ends: after a space
+// near `piece_bytes` when there is one, else at a grapheme cluster boundary
+// at or before it, else at the end of the cluster that reaches past it. It
+// reads only the text before that place, so a piece keeps its end as the
+// paragraph grows.
+std::size_t piece_end(std::string_view text)
+{
+    const std::size_t target = piece_bytes;
+    for (std::size_t at = target; at > target - space_reach; --at)
+        if (text[at - 1] == ' ' && xstd::grapheme_boundary_before(text, at - 1, at) == at)
+            return at;
+    if (auto cut = xstd::grapheme_boundary_before(text, 0, target))
+        return *cut;
+    return xstd::next_grapheme_boundary(text, target);
+}
+
 } // namespace
 
 LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const SharedString& text,
@@ -71,49 +101,104 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
     RunCursor cursor(runs);
     std::size_t line_count = 0;
     const std::string_view all = text.view();
-    std::size_t offset = 0;
     std::vector<SpanElementLayout> elements;
-    while (true) {
-        if (params.line_clamp && line_count >= *params.line_clamp)
-            break;
-        const std::size_t newline = all.find('\n', offset);
-        const std::size_t end = newline == std::string_view::npos ? all.size() : newline;
-        const std::string_view paragraph = all.substr(offset, end - offset);
-
+    // One box for [start, end); the last box of a paragraph also takes the
+    // elements standing at its end.
+    // What the pieces of a long paragraph shaped so far measure, for the
+    // estimate of those left for later frames.
+    struct Measured {
+        std::size_t bytes = 0;
+        std::size_t rows = 0;
+        Pixels height;
+    };
+    std::optional<Measured> pieces;
+    // Rows of the measured pieces' bytes per row and height, else of a
+    // character about half as wide as the font is high.
+    auto estimated = [&](std::size_t len, const Measured& m, const LineLayoutRuns& layout_runs) {
+        const Pixels font_size = layout_runs.empty() ? params.line_height : Pixels(layout_runs.front().font_size);
+        const Pixels row_height = m.rows > 0 ? m.height / static_cast<float>(m.rows)
+                                             : layout_runs.empty() ? params.line_height
+                                                                   : Pixels(layout_runs.front().line_height);
+        const float row_bytes =
+            m.rows > 0 ? static_cast<float>(m.bytes) / static_cast<float>(m.rows)
+            : params.wrap_width ? std::max(1.0f, params.wrap_width->value / std::max(1.0f, font_size.value * 0.5f))
+                                : static_cast<float>(len);
+        const auto rows = static_cast<std::size_t>(std::ceil(static_cast<float>(len) / std::max(1.0f, row_bytes)));
+        const Pixels width = params.wrap_width ? *params.wrap_width
+                                               : Pixels(static_cast<float>(len) * font_size.value * 0.5f);
+        return LineBoxState::estimated(len, rows, row_height, width);
+    };
+    auto shape = [&](std::size_t start, std::size_t end, bool paragraph_end) {
+        const std::string_view piece = all.substr(start, end - start);
         LineLayoutRuns layout_runs;
         LineStyleRuns style_runs;
-        cursor.take(paragraph.size(), [&](const LineRun& run, std::size_t n) {
+        cursor.take(piece.size(), [&](const LineRun& run, std::size_t n) {
             push_layout_run(layout_runs, run, n);
             push_style_run(style_runs, run, n);
         });
-        cursor.take(newline == std::string_view::npos ? 0 : 1, [](const LineRun&, std::size_t) {});
 
         elements.clear();
         for (const SpanElementLayout& e : params.span_element_layouts) {
-            if (e.utf8_ix >= offset && e.utf8_ix <= end) {
+            if (e.utf8_ix >= start && (e.utf8_ix < end || (paragraph_end && e.utf8_ix == end))) {
                 elements.push_back(e);
-                elements.back().utf8_ix -= offset;
+                elements.back().utf8_ix -= start;
             }
         }
 
         std::shared_ptr<const LineBoxState> state;
-        if (paragraph.empty()) {
+        if (piece.empty()) {
             state = LineBoxState::empty(params.line_height, elements);
         } else {
             std::optional<std::size_t> clamp;
             if (params.line_clamp)
                 clamp = *params.line_clamp - line_count;
             // Borrowed: the cache copies the text only into a key it keeps.
-            state = text_system.line_box_cache().line_box_state(text_system.platform(),
-                                                                SharedString::from_static(paragraph),
-                                                                layout_runs, elements, params.wrap_width, clamp,
-                                                                params.overflow_wrap);
+            LineBoxStateCache& cache = text_system.line_box_cache();
+            if (!pieces) {
+                state = cache.line_box_state(text_system.platform(), SharedString::from_static(piece), layout_runs,
+                                             elements, params.wrap_width, clamp, params.overflow_wrap);
+            } else {
+                state = cache.line_box_state_within(shaping_budget, text_system.platform(),
+                                                    SharedString::from_static(piece), layout_runs, elements,
+                                                    params.wrap_width, clamp, params.overflow_wrap);
+                if (state) {
+                    pieces->bytes += piece.size();
+                    pieces->rows += state->segments().size();
+                    pieces->height += state->size().height;
+                } else {
+                    state = estimated(piece.size(), *pieces, layout_runs);
+                }
+            }
         }
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_style_runs={}", style_runs.size());
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_box_state=LineBoxState {{ len: {}, segments: {}, size: {} }}",
                    state->len(), state->segments().size(), state->size());
         line_count += state->segments().size();
-        boxes.push_back(LineBox{std::move(state), offset, std::move(style_runs)});
+        boxes.push_back(LineBox{std::move(state), start, std::move(style_runs)});
+    };
+
+    std::size_t offset = 0;
+    while (true) {
+        if (params.line_clamp && line_count >= *params.line_clamp)
+            break;
+        const std::size_t newline = all.find('\n', offset);
+        const std::size_t end = newline == std::string_view::npos ? all.size() : newline;
+        std::size_t start = offset;
+        if (end - start > long_paragraph)
+            pieces.emplace();
+        else
+            pieces.reset();
+        while (end - start > long_paragraph) {
+            const std::size_t cut = start + piece_end(all.substr(start, end - start));
+            if (cut >= end)
+                break;
+            shape(start, cut, false);
+            start = cut;
+            if (params.line_clamp && line_count >= *params.line_clamp)
+                return boxes;
+        }
+        shape(start, end, true);
+        cursor.take(newline == std::string_view::npos ? 0 : 1, [](const LineRun&, std::size_t) {});
 
         if (newline == std::string_view::npos)
             break;

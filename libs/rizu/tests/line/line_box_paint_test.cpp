@@ -171,12 +171,13 @@ TEST(LineBoxPaint, SkipsGlyphsOutsideTheContentMask)
 TEST(LineBoxPaint, PaintsOnlyTheRowsInsideTheContentMask)
 {
     Painter p;
-    // Rows of "abcdefghi " (ten glyphs, 100 wide) wrapped at 100.
+    // Rows of "abcdefghi " (ten glyphs, 100 wide) wrapped at 100, in one
+    // paragraph short enough to be shaped whole.
     std::string text;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 1600; ++i)
         text += "abcdefghi ";
     auto boxes = p.shape(text, {run(text.size())}, px(100));
-    ASSERT_EQ(boxes[0].state->segments().size(), 2000u);
+    ASSERT_EQ(boxes[0].state->segments().size(), 1600u);
     // Rows 500 to 502 of the box placed at y = -10,000 meet [0, 50).
     p.cx.push_content_mask(ContentMask<Pixels>::covering({{px(0), px(0)}, {px(100), px(50)}}));
     p.paint(boxes[0], {.origin = {px(0), px(-10000)}, .available_width = px(100)});

@@ -4,6 +4,7 @@
 #include "rizu/text_system/text_shaper.hpp"
 #include "rizu/text_system/text_system.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "xstd/text.hpp"
 
 namespace rizu {
 namespace {
@@ -179,6 +180,132 @@ TEST(TextShaper, LineClampStopsShapingLaterParagraphs)
                                                 {.wrap_width = px(30), .line_clamp = 2, .line_height = px(20)});
     ASSERT_EQ(wrapped.size(), 1u);
     EXPECT_EQ(wrapped[0].state->segments().size(), 2u);
+}
+
+// A paragraph of hundreds of KB without a space is shaped in pieces that
+// follow one another with no byte lost or doubled, each cut at a cluster
+// boundary; text appended later shapes again only the last piece.
+TEST(TextShaper, ALongParagraphIsShapedInPiecesCutBetweenClusters)
+{
+    struct Case {
+        const char* name;
+        std::string unit;
+    };
+    const Case cases[] = {
+        {"letters", "a"},
+        {"base64", "QUJD+/9z"},
+        {"ideographs", "\u4E2D\u6587"},
+        {"combining marks", "e\u0301\u0323"},
+        {"skin-toned emoji", "\U0001F44D\U0001F3FD"},
+        {"joined emoji", "\U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"flags", "\U0001F1EC\U0001F1E7"},
+        {"a lone indicator after flags", "\U0001F1EC\U0001F1E7\U0001F1EC\U0001F1E7\U0001F1EC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        std::string text;
+        while (text.size() < (100u << 10))
+            text += c.unit;
+        const LineRun runs[] = {run(text.size(), FontId{0})};
+        auto boxes = TextShaper::shape_paragraphs(f.window, SharedString(text), runs,
+                                                  {.wrap_width = px(400), .line_height = px(20)});
+        ASSERT_GT(boxes.size(), 10u);
+        std::size_t at = 0;
+        for (const LineBox& box : boxes) {
+            EXPECT_EQ(box.utf8_ix, at);
+            EXPECT_LE(box.state->len(), 16u << 10);
+            std::size_t styled = 0;
+            for (const LineStyleRun& r : box.style_runs)
+                styled += r.len;
+            EXPECT_EQ(styled, box.state->len());
+            if (at > 0) {
+                EXPECT_EQ(xstd::next_grapheme_boundary(text, at - 1), at) << "a cut inside a cluster at " << at;
+            }
+            at += box.state->len();
+        }
+        EXPECT_EQ(at, text.size());
+
+        // Appending keeps every piece but the last two as they were.
+        const std::size_t computed = f.window.line_box_cache().computed_count();
+        text += c.unit;
+        const LineRun longer[] = {run(text.size(), FontId{0})};
+        auto again = TextShaper::shape_paragraphs(f.window, SharedString(text), longer,
+                                                  {.wrap_width = px(400), .line_height = px(20)});
+        ASSERT_GE(again.size(), boxes.size());
+        for (std::size_t i = 0; i + 1 < boxes.size(); ++i)
+            EXPECT_EQ(again[i].state, boxes[i].state) << i;
+        EXPECT_LE(f.window.line_box_cache().computed_count() - computed, 2u);
+    }
+}
+
+// A very long paragraph is shaped a bounded amount per frame: the first
+// frame shapes its first pieces and gives the rest rows of about their
+// height; each later frame shapes more, and in the end every piece is shaped.
+TEST(TextShaper, AVeryLongParagraphIsShapedABoundedAmountPerFrame)
+{
+    Fixture f;
+    // Letters that never repeat a piece, so that no piece is found shaped.
+    std::string text(2u << 20, 'a');
+    std::uint32_t seed = 1;
+    for (char& c : text) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (seed >> 27));
+    }
+    const LineRun runs[] = {run(text.size(), FontId{0})};
+    const LineBoxParams params{
+        .wrap_width = px(400), .overflow_wrap = OverflowWrap::WrapBreakWord, .line_height = px(20)};
+    LineBoxStateCache& cache = f.window.line_box_cache();
+    auto shaped = [](const LineBoxes& boxes) {
+        return static_cast<std::size_t>(std::count_if(boxes.begin(), boxes.end(), [](const LineBox& b) {
+            return !b.state->line().items().empty();
+        }));
+    };
+
+    auto first = TextShaper::shape_paragraphs(f.window, SharedString(text), runs, params);
+    cache.finish_frame();
+    EXPECT_LE(cache.computed_count(), 20u) << "about 128 KB of 8 KB pieces";
+    EXPECT_EQ(shaped(first), cache.computed_count());
+    EXPECT_TRUE(cache.deferred());
+    Pixels height;
+    std::size_t bytes = 0;
+    for (const LineBox& box : first) {
+        EXPECT_EQ(box.utf8_ix, bytes);
+        bytes += box.state->len();
+        height += box.state->size().height;
+    }
+    EXPECT_EQ(bytes, text.size());
+
+    LineBoxes last;
+    int frames = 1;
+    while (cache.deferred() && frames < 100) {
+        last = TextShaper::shape_paragraphs(f.window, SharedString(text), runs, params);
+        cache.finish_frame();
+        ++frames;
+    }
+    EXPECT_LE(frames, 20);
+    EXPECT_EQ(shaped(last), last.size());
+    EXPECT_EQ(cache.computed_count(), last.size()) << "no piece is shaped twice";
+    // Pieces not shaped yet took about the rows they take once shaped.
+    Pixels shaped_height;
+    for (const LineBox& box : last)
+        shaped_height += box.state->size().height;
+    EXPECT_NEAR(height.value, shaped_height.value, shaped_height.value * 0.05f);
+}
+
+// A long paragraph with spaces ends its pieces after a space: no word is cut.
+TEST(TextShaper, ALongParagraphWithSpacesIsCutAfterASpace)
+{
+    Fixture f;
+    std::string text;
+    while (text.size() < (100u << 10))
+        text += "lorem ipsum ";
+    const LineRun runs[] = {run(text.size(), FontId{0})};
+    auto boxes = TextShaper::shape_paragraphs(f.window, SharedString(text), runs,
+                                              {.wrap_width = px(400), .line_height = px(20)});
+    ASSERT_GT(boxes.size(), 4u);
+    for (std::size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_EQ(text[boxes[i].utf8_ix - 1], ' ') << i;
 }
 
 TEST(TextShaper, InlineElementsGoToTheirParagraph)

@@ -143,6 +143,13 @@ std::size_t next_grapheme_boundary(std::string_view text, std::size_t offset);
 // The start of the last cluster beginning before `offset`; 0 when there is none.
 std::size_t previous_grapheme_boundary(std::string_view text, std::size_t offset);
 
+// The last cluster start in (from, to] that the text between `from` and it
+// settles, without segmenting from the text's start: `from` must be a cluster
+// start (or 0). None when there is none (one long cluster, or invalid bytes
+// next to every place), so that cutting the text there keeps every cluster
+// whole. Looks at no byte past `to`.
+std::optional<std::size_t> grapheme_boundary_before(std::string_view text, std::size_t from, std::size_t to);
+
 // The rope is copied into one string first: called once per cursor movement.
 template <TextChunks R>
 std::size_t next_grapheme_boundary(const R& rope, std::size_t offset)

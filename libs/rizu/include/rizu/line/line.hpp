@@ -127,6 +127,12 @@ public:
     static std::shared_ptr<const LineBoxState> empty(Pixels line_height,
                                                      std::span<const SpanElementLayout> elements);
 
+    // A paragraph of `len` bytes not shaped yet: `rows` rows of `row_height`
+    // and of the full width, without glyphs, so that what follows it has
+    // about its place until it is shaped.
+    static std::shared_ptr<const LineBoxState> estimated(std::size_t len, std::size_t rows, Pixels row_height,
+                                                         Pixels width);
+
     const Line& line() const { return m_line; }
     Size<Pixels> size() const { return m_size; }
     std::optional<Pixels> wrap_width() const { return m_wrap_width; }

@@ -47,6 +47,19 @@ public:
                                                        std::optional<std::size_t> line_clamp,
                                                        std::optional<OverflowWrap> overflow_wrap);
 
+    // The cached state; on a miss it is computed while this frame has
+    // computed fewer than `budget` bytes of text through this call, and is
+    // none after: the caller shows something in its place and asks again in
+    // a later frame.
+    std::shared_ptr<const LineBoxState> line_box_state_within(std::size_t budget, PlatformTextSystem& platform,
+                                                              SharedString text, std::span<const LineLayoutRun> runs,
+                                                              std::span<const SpanElementLayout> elements,
+                                                              std::optional<Pixels> wrap_width,
+                                                              std::optional<std::size_t> line_clamp,
+                                                              std::optional<OverflowWrap> overflow_wrap);
+    // Whether the frame that finished last left a state for later.
+    bool deferred() const { return m_deferred_last; }
+
     // frame cycle
     // The number of keys the current frame has used so far.
     std::size_t line_index() const;
@@ -83,6 +96,17 @@ private:
     mutable std::shared_mutex m_current_lock;
     Generation m_current;
     std::atomic<std::size_t> m_computed{0};
+    // Budgeted lookups come from the main thread's layout only.
+    std::size_t m_budget_used = 0;
+    bool m_deferred = false;
+    bool m_deferred_last = false;
+
+    std::shared_ptr<const LineBoxState> lookup(PlatformTextSystem& platform, SharedString text,
+                                               std::span<const LineLayoutRun> runs,
+                                               std::span<const SpanElementLayout> elements,
+                                               std::optional<Pixels> wrap_width, std::optional<std::size_t> line_clamp,
+                                               std::optional<OverflowWrap> overflow_wrap,
+                                               std::optional<std::size_t> budget);
 };
 
 } // namespace rizu
