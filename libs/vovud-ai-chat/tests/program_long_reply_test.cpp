@@ -89,20 +89,9 @@ TEST_F(ProgramLongReply, ALineWithoutSpacesShowsWholeAndTheWindowAnswers)
     m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), chunks)});
 
     auto program = start();
-    const auto ids = find_windows();
-    ASSERT_EQ(ids.size(), 1u) << program->output();
-    const auto g = geometry(ids[0]);
-    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", 20s)) << program->output();
-    sleep_for(1s);
-    click(g, long_first_row_x, long_first_row_y, 1, 1s);
-    click(g, long_composer_x, long_composer_y);
-    type_text("Send a blob");
-    key("Return");
+    const auto g = open_first_conversation(*program);
     const std::string reply = joined_words(chunks, chunks.size());
-    ASSERT_TRUE(eventually([&] {
-        auto stored = stored_messages(data_dir(), id);
-        return stored && stored->size() == 2 && stored->back().text.value_or("") == reply;
-    }, 60s)) << program->output();
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Send a blob", reply, 60s));
     settle_screen();
     EXPECT_TRUE(eventually([&] { return bands_show_text(g); })) << program->output();
     screenshot("blob_reply_end.png");
