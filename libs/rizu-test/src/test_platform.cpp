@@ -105,7 +105,12 @@ std::optional<std::optional<rizu::WindowControlArea>> TestWindow::simulate_hit_t
 }
 
 TestPlatform::TestPlatform() = default;
-TestPlatform::~TestPlatform() = default;
+TestPlatform::~TestPlatform()
+{
+    // Tasks still queued or waiting for a timer would keep the dispatcher,
+    // and what they hold, alive past the test.
+    m_dispatcher->drop_pending();
+}
 
 void TestPlatform::run(std::move_only_function<void()> on_launch)
 {

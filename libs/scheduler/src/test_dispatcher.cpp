@@ -1,5 +1,7 @@
 #include <scheduler/test_dispatcher.hpp>
 
+#include <algorithm>
+
 #include <xstd/panic.hpp>
 
 namespace rizu_test {
@@ -113,6 +115,26 @@ bool TestDispatcher::tick_background()
     if (!next.meta().is_closed())
         next.run();
     return true;
+}
+
+void TestDispatcher::drop_pending()
+{
+    for (;;) {
+        std::array<std::deque<rizu::Runnable>, 3> main;
+        std::deque<rizu::Runnable> background;
+        std::multimap<rizu::Instant, rizu::Runnable> timers;
+        {
+            std::lock_guard lock(m_mutex);
+            main.swap(m_main);
+            background.swap(m_background);
+            timers.swap(m_timers);
+        }
+        if (background.empty() && timers.empty() &&
+            std::all_of(main.begin(), main.end(), [](const auto& queue) { return queue.empty(); }))
+            return;
+        // Dropped outside the lock: a dropped task may wake another, which
+        // queues it here again.
+    }
 }
 
 void TestDispatcher::run_until_parked()

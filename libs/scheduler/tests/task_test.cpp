@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <scheduler/test_dispatcher.hpp>
 #include <scheduler/channel.hpp>
 #include <scheduler/executor.hpp>
@@ -340,7 +344,14 @@ TEST(Task, AClosedMainThreadTaskDroppedOnAnotherThreadIsLeftAlone)
 {
     Executors ex;
     auto record = std::make_shared<FrameProbe::Record>();
-    ex.foreground.spawn(hold_probe(FrameProbe(record))).detach();
+    {
+        // The frame is left behind on purpose (only its own thread may free
+        // it): not a leak for the leak checker.
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler deliberate_leak;
+#endif
+        ex.foreground.spawn(hold_probe(FrameProbe(record))).detach();
+    }
     auto runnable = ex.dispatcher->take_main_thread_runnable();
     ASSERT_TRUE(runnable);
     ex.foreground.close();

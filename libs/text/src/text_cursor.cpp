@@ -13,10 +13,16 @@ namespace text_cursor_impl {
 constexpr const char* blink_target = "text::text_cursor::text_cursor_like";
 constexpr const char* element_target = "text::text_cursor::xelement";
 
-rizu::Task<void> blink_after(TextCursorCell cursor, rizu::EntityId entity, std::uint64_t epoch, rizu::AsyncApp async,
-                             rizu::Duration delay, bool ends_solid)
+// Holds the caret weakly: the caret holds this task, and an input that goes
+// away ends its blink with it.
+rizu::Task<void> blink_after(TextCursorCell::Weak weak, rizu::EntityId entity, std::uint64_t epoch,
+                             rizu::AsyncApp async, rizu::Duration delay, bool ends_solid)
 {
     co_await async.background_executor().timer(delay);
+    auto alive = weak.upgrade();
+    if (!alive)
+        co_return;
+    TextCursorCell cursor = std::move(*alive);
     if (ends_solid)
         cursor.borrow_mut()->is_solid = false;
     auto updated = async.update([&](rizu::App& app) { blink_step(cursor, entity, epoch, app); });
@@ -28,7 +34,7 @@ void spawn_blink(const TextCursorCell& cursor, rizu::EntityId entity, std::uint6
                  rizu::Duration delay, bool ends_solid)
 {
     rizu::Task<void> task = app.spawn([&](rizu::AsyncApp async) {
-        return blink_after(cursor, entity, epoch, std::move(async), delay, ends_solid);
+        return blink_after(cursor.downgrade(), entity, epoch, std::move(async), delay, ends_solid);
     });
     // Replacing the handle cancels the task before it.
     cursor.borrow_mut()->blink_task = std::move(task);

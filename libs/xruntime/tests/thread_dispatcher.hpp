@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,43 +14,45 @@ class ThreadDispatcher final : public rizu::PlatformDispatcher {
 public:
     ThreadDispatcher()
         : m_main(std::this_thread::get_id())
-        , m_worker([this] { work(); })
+        , m_worker([state = m_state] { work(*state); })
     {
     }
     ~ThreadDispatcher() override
     {
         {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_ready.notify_all();
+            std::lock_guard lock(m_state->mutex);
+            m_state->stop = true;
+            m_state->ready.notify_all();
         }
-        // The last reference may go away inside a runnable on the worker itself.
+        // The last reference may go away inside a runnable on the worker
+        // itself: it then goes on alone, on the state it shares.
         if (m_worker.get_id() == std::this_thread::get_id())
             m_worker.detach();
         else
             m_worker.join();
-        std::lock_guard lock(m_mutex);
-        m_background.clear();
-        m_main_queue.clear();
+        std::deque<rizu::Runnable> background;
+        std::deque<rizu::Runnable> main_queue;
+        {
+            std::lock_guard lock(m_state->mutex);
+            background.swap(m_state->background);
+            main_queue.swap(m_state->main_queue);
+        }
+        // Dropped outside the lock: that may destroy tasks.
     }
 
     bool is_main_thread() override { return std::this_thread::get_id() == m_main; }
-    void dispatch(rizu::Runnable runnable, rizu::Priority) override
-    {
-        std::lock_guard lock(m_mutex);
-        m_background.push_back(std::move(runnable));
-        m_ready.notify_all();
-    }
+    void dispatch(rizu::Runnable runnable, rizu::Priority) override { push(*m_state, std::move(runnable)); }
     void dispatch_on_main_thread(rizu::Runnable runnable, rizu::Priority) override
     {
-        std::lock_guard lock(m_mutex);
-        m_main_queue.push_back(std::move(runnable));
+        std::lock_guard lock(m_state->mutex);
+        m_state->main_queue.push_back(std::move(runnable));
     }
     void dispatch_after(rizu::Duration delay, rizu::Runnable runnable) override
     {
-        std::thread([this, delay, r = std::move(runnable)]() mutable {
+        // The timer thread may outlive this dispatcher: it holds the state.
+        std::thread([state = m_state, delay, r = std::move(runnable)]() mutable {
             std::this_thread::sleep_for(delay);
-            dispatch(std::move(r), rizu::Priority::Medium);
+            push(*state, std::move(r));
         }).detach();
     }
     void spawn_realtime(std::move_only_function<void()> work) override { std::thread(std::move(work)).detach(); }
@@ -60,37 +63,54 @@ public:
         for (;;) {
             rizu::Runnable r;
             {
-                std::lock_guard lock(m_mutex);
-                if (m_main_queue.empty())
+                std::lock_guard lock(m_state->mutex);
+                if (m_state->main_queue.empty())
                     return;
-                r = std::move(m_main_queue.front());
-                m_main_queue.pop_front();
+                r = std::move(m_state->main_queue.front());
+                m_state->main_queue.pop_front();
             }
             r.run();
         }
     }
 
 private:
-    void work()
+    struct State {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<rizu::Runnable> background;
+        std::deque<rizu::Runnable> main_queue;
+        bool stop = false;
+    };
+
+    static void push(State& state, rizu::Runnable runnable)
     {
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_ready.wait(lock, [&] { return m_stop || !m_background.empty(); });
-            if (m_stop)
+        {
+            std::lock_guard lock(state.mutex);
+            if (!state.stop) {
+                state.background.push_back(std::move(runnable));
+                state.ready.notify_all();
                 return;
-            auto r = std::move(m_background.front());
-            m_background.pop_front();
+            }
+        }
+        // Stopped: dropped unrun, outside the lock.
+    }
+
+    static void work(State& state)
+    {
+        std::unique_lock lock(state.mutex);
+        for (;;) {
+            state.ready.wait(lock, [&] { return state.stop || !state.background.empty(); });
+            if (state.stop)
+                return;
+            auto r = std::move(state.background.front());
+            state.background.pop_front();
             lock.unlock();
             r.run();
             lock.lock();
         }
     }
 
-    std::mutex m_mutex;
-    std::condition_variable m_ready;
-    std::deque<rizu::Runnable> m_background;
-    std::deque<rizu::Runnable> m_main_queue;
-    bool m_stop = false;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread::id m_main;
     std::thread m_worker;
 };

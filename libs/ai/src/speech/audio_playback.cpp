@@ -165,6 +165,9 @@ AudioPlayback::AudioPlayback(std::filesystem::path path)
     m_done.emplace(std::move(receiver));
     m_thread = std::thread([path = std::move(path), stop = m_stop, sender = std::move(sender)]() mutable {
         sender.send(play(path, *stop));
+        // SDL keeps its error text per thread and frees it only for threads
+        // it started itself.
+        SDL_TLSCleanup();
     });
 }
 

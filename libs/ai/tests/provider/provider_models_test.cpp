@@ -214,6 +214,14 @@ protected:
         });
     }
 
+    void TearDown() override
+    {
+        // Loops still waiting for their next pass were cancelled when the
+        // test dropped them; their frames go once that work runs (they hold
+        // the application).
+        m_platform->test_dispatcher()->run_until_parked();
+    }
+
     // Runs main-thread work until `done` holds or two seconds of real time pass.
     template <typename F>
     bool pump_until(F done)

@@ -52,6 +52,11 @@ public:
     std::size_t main_thread_queued();
     std::size_t background_queued();
     std::size_t pending_timers();
+    // Drops every queued runnable and timer unrun, and what dropping them
+    // queues in turn. For the end of a test: a task waiting in a queue holds
+    // its executor, which holds this dispatcher, so nothing else frees them.
+    void drop_pending();
+
     // Takes the next main-thread runnable without running it.
     std::optional<rizu::Runnable> take_main_thread_runnable();
 

@@ -6,6 +6,7 @@
 // disagreeing mid-update is a bug, not a state to recover from.
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <xstd/panic.hpp>
@@ -46,7 +47,25 @@ public:
         Box* m_box;
     };
 
+    // Refers to the value without keeping it alive.
+    class Weak {
+    public:
+        Weak() = default;
+        std::optional<SharedCell> upgrade() const
+        {
+            if (auto box = m_box.lock())
+                return SharedCell(std::move(box));
+            return std::nullopt;
+        }
+
+    private:
+        friend class SharedCell;
+        explicit Weak(std::weak_ptr<Box> box) : m_box(std::move(box)) {}
+        std::weak_ptr<Box> m_box;
+    };
+
     explicit SharedCell(T value = T{}) : m_box(std::make_shared<Box>(Box{std::move(value)})) {}
+    Weak downgrade() const { return Weak(m_box); }
 
     Ref borrow() const
     {
@@ -63,6 +82,8 @@ public:
     bool same_as(const SharedCell& other) const { return m_box == other.m_box; }
 
 private:
+    explicit SharedCell(std::shared_ptr<Box> box) : m_box(std::move(box)) {}
+
     std::shared_ptr<Box> m_box;
 };
 
