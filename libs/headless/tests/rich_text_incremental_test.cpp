@@ -82,6 +82,34 @@ TEST(IncrementalMarkdown, EveryPrefixGivesTheRecordsOfAWholeParse)
     }
 }
 
+// A reply grown in place, a copy that branched off it, a shorter copy of
+// the same block and an unrelated text each give the records of a whole
+// parse.
+TEST(IncrementalMarkdown, SharedTextsGrownInPlaceOrBranchedOff)
+{
+    for (const std::string& text : replies) {
+        IncrementalMarkdown parser;
+        rizu::SharedString grown;
+        std::vector<rizu::SharedString> held;
+        for (std::size_t n = 0; n < text.size(); n += 5) {
+            grown.append(std::string_view(text).substr(n, 5));
+            held.push_back(grown);
+            ASSERT_EQ(incremental_forms(parser.update_shared(grown)), incremental_forms(markdown_to_rich_text(grown)))
+                << "reply " << testing::PrintToString(text) << ", prefix length " << grown.size();
+        }
+        for (const rizu::SharedString& earlier : {held.front(), held[held.size() / 2]}) {
+            ASSERT_EQ(incremental_forms(parser.update_shared(earlier)),
+                      incremental_forms(markdown_to_rich_text(earlier)));
+            rizu::SharedString branch = earlier;
+            branch.append("\n\n- other *tail*\n");
+            ASSERT_EQ(incremental_forms(parser.update_shared(branch)), incremental_forms(markdown_to_rich_text(branch)));
+            ASSERT_EQ(incremental_forms(parser.update_shared(grown)), incremental_forms(markdown_to_rich_text(grown)));
+        }
+        const rizu::SharedString other("Other\n\ntext");
+        EXPECT_EQ(incremental_forms(parser.update_shared(other)), incremental_forms(markdown_to_rich_text(other)));
+    }
+}
+
 TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
 {
     std::string text;

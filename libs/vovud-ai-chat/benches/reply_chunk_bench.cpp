@@ -63,7 +63,7 @@ void BM_ReplyChunk(benchmark::State& state)
         const auto markdown = vovud_ai_chat::xerod::content::content_md(*message.content, message.role);
         if constexpr (Incremental) {
             // The message views hand the renderer the parser's own list.
-            parser.update(markdown.view());
+            parser.update_shared(markdown);
             renderer.set_rich_text(markdown, parser.shared_records(), parser.kept_records());
         } else {
             renderer.set_rich_text(markdown, headless::rich_text::markdown_to_rich_text(markdown.view()));

@@ -26,6 +26,40 @@ TEST(AppendMessageText, ChunksJoinAndTextAfterAFileStartsANewPart)
     EXPECT_EQ(parts.content->as_parts()->at(1).text()->view(), "ab");
 }
 
+// The views and the store writer hold copies of the message while it
+// streams: each keeps the text it was given, in a plain reply and in the
+// text part after a file.
+TEST(AppendMessageText, CopiesTakenBetweenChunksKeepTheirText)
+{
+    // Multi-byte characters split across chunks.
+    const std::vector<std::string> chunks = {"Caf", "\xC3", "\xA9 ", "\xE2\x82", "\xAC ", std::string(700, 'x'),
+                                             "\xF0\x9F\x98", "\x80", " end"};
+    for (bool after_file : {false, true}) {
+        Message m{.role = xmodels::Role::Assistant};
+        if (after_file)
+            m.content = ai::Content(std::vector<ai::Part>{png("/a.png")});
+        auto text_of = [&](const Message& message) -> std::string {
+            if (!message.content)
+                return "";
+            if (const auto* text = message.content->as_text())
+                return text->str();
+            const auto& parts = *message.content->as_parts();
+            return parts.size() > 1 ? parts.back().text()->str() : "";
+        };
+        std::string expected;
+        std::vector<std::pair<Message, std::string>> held;
+        for (const auto& chunk : chunks) {
+            held.emplace_back(m, expected);
+            xmodels::append_message_text(m, chunk);
+            expected += chunk;
+            ASSERT_EQ(text_of(m), expected);
+        }
+        for (const auto& [copy, text] : held)
+            EXPECT_EQ(text_of(copy), text);
+        EXPECT_EQ(after_file ? m.content->as_parts()->size() : 0u, after_file ? 2u : 0u);
+    }
+}
+
 class ApplyResponse : public ::testing::Test {
 protected:
     void SetUp() override

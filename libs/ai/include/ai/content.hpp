@@ -79,6 +79,7 @@ struct Content : std::variant<SharedString, std::vector<Part>> {
     // queries
     bool is_text() const { return index() == 0; }
     const SharedString* as_text() const { return std::get_if<0>(this); }
+    SharedString* as_text() { return std::get_if<0>(this); }
     const std::vector<Part>* as_parts() const { return std::get_if<1>(this); }
     std::vector<Part>* as_parts() { return std::get_if<1>(this); }
 

@@ -833,13 +833,36 @@ std::size_t IncrementalMarkdown::restart_point(bool extends) const
 
 const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view markdown)
 {
+    const bool extends =
+        markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text.view()) == 0;
+    parse(markdown, extends);
+    if (extends)
+        m_text.append(markdown.substr(m_text.size()));
+    else
+        m_text = rizu::SharedString(markdown);
+    return *m_records;
+}
+
+const std::vector<RichTextMarkup>& IncrementalMarkdown::update_shared(const rizu::SharedString& markdown)
+{
+    // The bytes of a held block never change, so a text that starts where
+    // the held one starts holds it as its prefix.
+    const bool extends = markdown.size() >= m_text.size() &&
+                         (markdown.data() == m_text.data() ||
+                          markdown.view().compare(0, m_text.size(), m_text.view()) == 0);
+    parse(markdown.view(), extends);
+    m_text = markdown;
+    return *m_records;
+}
+
+void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
+{
     using namespace markdown_impl;
     if (!m_blocks)
         m_blocks = std::make_unique<Blocks>();
     if (!m_records)
         m_records = std::make_shared<std::vector<RichTextMarkup>>();
     auto& blocks = m_blocks->list;
-    const bool extends = markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text) == 0;
     // Only the appended text can hold new definitions (from the last
     // character before it, which may be their bracket).
     auto& definitions = m_blocks->definitions;
@@ -871,11 +894,6 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
             blocks.push_back(block);
         m_reparsed_from = from;
     }
-    if (extends)
-        m_text.append(markdown.substr(m_text.size()));
-    else
-        m_text.assign(markdown);
-    return *m_records;
 }
 
 } // namespace headless::rich_text

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <compare>
 #include <cstddef>
@@ -16,7 +17,9 @@ namespace rizu {
 
 // Immutable UTF-8 text, either a view of static storage or a reference-counted
 // heap block. Copies share the block; the count is atomic so strings may cross
-// threads.
+// threads. `append` grows a string in place where its block has room: the
+// bytes a copy holds never change, so a streaming reply costs its chunk, not
+// its length. data() is therefore not always followed by a NUL.
 class SharedString {
 public:
     // creation
@@ -68,10 +71,41 @@ public:
     std::string truncate_96() const { return xstd::truncate_chars(view(), 96); }
     std::string truncate_5() const { return xstd::truncate_chars(view(), 5); }
 
-    bool operator==(const SharedString& o) const { return view() == o.view(); }
+    bool operator==(const SharedString& o) const
+    {
+        return m_size == o.m_size && (m_data == o.m_data || view() == o.view());
+    }
     bool operator==(std::string_view o) const { return view() == o; }
     bool operator==(const char* o) const { return view() == std::string_view(o); }
     std::strong_ordering operator<=>(const SharedString& o) const { return view() <=> o.view(); }
+
+    // Appends `more` in place when this string ends where its block's text
+    // ends and the block has room; otherwise the text moves to a new block
+    // with room to grow. Copies made before keep their own length and text.
+    SharedString& append(std::string_view more)
+    {
+        if (more.empty())
+            return *this;
+        const std::size_t size = m_size + more.size();
+        if (m_block && size < m_block->capacity) {
+            std::size_t end = m_size;
+            // Claims the room after this string; fails when a copy of the
+            // same text has grown into it already.
+            if (m_block->end.compare_exchange_strong(end, size, std::memory_order_acq_rel)) {
+                char* chars = reinterpret_cast<char*>(m_block + 1);
+                std::memcpy(chars + m_size, more.data(), more.size());
+                chars[size] = '\0';
+                m_size = size;
+                return *this;
+            }
+        }
+        SharedString grown;
+        char* chars = grown.allocate(size, std::max<std::size_t>(size + size / 2, 64) + 1);
+        std::memcpy(chars, m_data, m_size);
+        std::memcpy(chars + m_size, more.data(), more.size());
+        swap(grown);
+        return *this;
+    }
 
     void swap(SharedString& o) noexcept
     {
@@ -92,19 +126,31 @@ private:
 
     struct Block {
         std::atomic<std::size_t> count;
+        // Bytes after the header, the terminating NUL included.
+        std::size_t capacity;
+        // The length of the longest string in the block: only a string of
+        // exactly this length may append in place.
+        std::atomic<std::size_t> end;
     };
+
+    // A block of `capacity` bytes holding `size` bytes yet to be written
+    // (and their NUL); this string must hold no block.
+    char* allocate(std::size_t size, std::size_t capacity)
+    {
+        void* mem = ::operator new(sizeof(Block) + capacity);
+        m_block = new (mem) Block{1, capacity, size};
+        char* chars = reinterpret_cast<char*>(m_block + 1);
+        chars[size] = '\0';
+        m_data = chars;
+        m_size = size;
+        return chars;
+    }
 
     void assign_owned(std::string_view text)
     {
         if (text.empty())
             return;
-        void* mem = ::operator new(sizeof(Block) + text.size() + 1);
-        m_block = new (mem) Block{1};
-        char* chars = reinterpret_cast<char*>(m_block + 1);
-        std::memcpy(chars, text.data(), text.size());
-        chars[text.size()] = '\0';
-        m_data = chars;
-        m_size = text.size();
+        std::memcpy(allocate(text.size(), text.size() + 1), text.data(), text.size());
     }
     void release() noexcept
     {

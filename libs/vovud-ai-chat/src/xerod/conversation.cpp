@@ -310,14 +310,11 @@ bool merge_text(ai::ProviderResponse& into, const ai::ProviderResponse& next)
 {
     if (!into.content || !next.content)
         return false;
-    const auto* a = into.content->as_text();
+    auto* a = into.content->as_text();
     const auto* b = next.content->as_text();
     if (!a || !b)
         return false;
-    std::string joined;
-    joined.reserve(a->size() + b->size());
-    joined.append(a->view()).append(b->view());
-    into.content = ai::Content(SharedString(std::move(joined)));
+    a->append(b->view());
     if (next.provider_message_id)
         into.provider_message_id = next.provider_message_id;
     return true;

@@ -12,14 +12,16 @@ void append_message_text(Message& message, std::string_view chunk)
         message.content = ai::Content(rizu::SharedString(chunk));
         return;
     }
+    // Grows in place: copies held by the views and the store writer keep
+    // the text they were given.
     if (auto* text = message.content->as_text()) {
-        *message.content = ai::Content(rizu::SharedString(std::string(text->view()) + std::string(chunk)));
+        text->append(chunk);
         return;
     }
     auto& parts = *message.content->as_parts();
     if (!parts.empty()) {
         if (auto* last = std::get_if<ai::TextPart>(&parts.back())) {
-            last->text = rizu::SharedString(std::string(last->text.view()) + std::string(chunk));
+            last->text.append(chunk);
             return;
         }
     }

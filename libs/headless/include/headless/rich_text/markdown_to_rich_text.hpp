@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include <rizu/shared_string.hpp>
+
 #include "headless/rich_text/rich_text_markup.hpp"
 
 namespace headless::rich_text {
@@ -35,6 +37,9 @@ public:
     IncrementalMarkdown& operator=(IncrementalMarkdown&&) noexcept;
 
     const std::vector<RichTextMarkup>& update(std::string_view markdown);
+    // The same; a text grown from the last one by `SharedString::append` is
+    // known to extend it without comparing the two and is held, not copied.
+    const std::vector<RichTextMarkup>& update_shared(const rizu::SharedString& markdown);
     const std::vector<RichTextMarkup>& records() const { return *m_records; }
     // The same list, shared: later updates change it in place (the records
     // before `kept_records()` stay as they were), so a holder reads the
@@ -48,8 +53,9 @@ public:
 private:
     struct Blocks;
     std::size_t restart_point(bool extends) const;
+    void parse(std::string_view markdown, bool extends);
 
-    std::string m_text;
+    rizu::SharedString m_text;
     std::shared_ptr<std::vector<RichTextMarkup>> m_records = std::make_shared<std::vector<RichTextMarkup>>();
     std::unique_ptr<Blocks> m_blocks;
     std::size_t m_reparsed_from = 0;

@@ -94,7 +94,7 @@ rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::
                 auto markdown = message_markdown(message.read(app));
                 XLOG_DEBUG(target, "markdown={}", view_debug_markdown(markdown));
                 if (markdown) {
-                    parser->update(markdown->view());
+                    parser->update_shared(*markdown);
                     renderer->update(app, [&](RichTextRenderer& r, rizu::Context<RichTextRenderer>&) {
                         r.set_rich_text(*markdown, parser->shared_records(), parser->kept_records());
                     });
