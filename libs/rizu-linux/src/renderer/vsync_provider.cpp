@@ -28,6 +28,8 @@ std::chrono::nanoseconds refresh_interval(int refresh_hz)
 VSyncProvider::VSyncProvider(std::chrono::nanoseconds interval, Callbacks callbacks)
     : m_interval(interval < kTooFast ? kFallbackInterval : interval), m_callbacks(std::move(callbacks))
 {
+    // The first frame is due at once.
+    m_last_frame = std::chrono::steady_clock::now() - m_interval;
     m_thread = std::thread([this] { run(); });
 }
 
