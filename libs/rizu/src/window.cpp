@@ -127,10 +127,25 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         m_last_frame_time = now;
     }
 
-    auto callbacks = std::exchange(*m_frame_callbacks, {});
-    for (auto& callback : callbacks)
-        callback(*this, app);
-    callbacks.clear();
+    auto run_frame_callbacks = [this](App& app) {
+        auto callbacks = std::exchange(*m_frame_callbacks, {});
+        for (auto& callback : callbacks)
+            callback(*this, app);
+    };
+    if (*m_needs_present && !m_invalidator->is_dirty() && !options.force_render) {
+        // A frame drawn since the last request (an update between ticks, a
+        // keystroke) shows now, not after another draw for the animations:
+        // what their callbacks change is drawn when this update ends and
+        // shown at the next request.
+        present();
+        run_frame_callbacks(app);
+        m_surface->completed_frame();
+        if (!m_invalidator->is_dirty() && m_frame_callbacks->empty() && !*m_needs_present)
+            m_surface->frame_left_nothing_pending();
+        return;
+    }
+
+    run_frame_callbacks(app);
 
     bool present_wanted = options.require_presentation || *m_needs_present ||
                           (*m_active && m_input_rate->is_high_rate(now));

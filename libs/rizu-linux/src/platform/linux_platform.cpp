@@ -29,6 +29,34 @@ namespace {
 
 constexpr auto linux_platform_log = "rizu_linux::platform";
 
+std::uint64_t frames_drawn_in(const PlatformShared& shared)
+{
+    std::uint64_t drawn = 0;
+    for (const auto& [id, weak] : shared.windows) {
+        if (auto window = weak.lock(); window && window->renderer)
+            drawn += window->renderer->frames_drawn();
+    }
+    return drawn;
+}
+
+// What a person does in a window, and sees answered by the next frame.
+bool is_input_event(std::uint32_t type)
+{
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_TEXTEDITING_EXT:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEMOTION:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::uint32_t window_id_of(const SDL_Event& event)
 {
     switch (event.type) {
@@ -207,6 +235,7 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch)
         handle_event(event);
         while (m_running && SDL_PollEvent(&event))
             handle_event(event);
+        draw_after_input();
     }
     m_shared->pacer.reset();
     m_quit.call();
@@ -267,6 +296,17 @@ void LinuxPlatform::pump_events(int timeout_ms)
     handle_event(event);
     while (SDL_PollEvent(&event))
         handle_event(event);
+    draw_after_input();
+}
+
+void LinuxPlatform::draw_after_input()
+{
+    if (!std::exchange(m_frame_after_input, false) || !m_shared->pacer || !m_shared->pacer->frame_due())
+        return;
+    const std::uint64_t before = frames_drawn_in(*m_shared);
+    request_frames(false);
+    if (frames_drawn_in(*m_shared) != before)
+        m_shared->pacer->frame_drawn(true);
 }
 
 void LinuxPlatform::run_task_turn()
@@ -296,6 +336,10 @@ void LinuxPlatform::reread_scale()
 
 void LinuxPlatform::handle_event(const SDL_Event& event)
 {
+    if (event.type == m_shared->frame_tick_event)
+        m_frame_after_input = false;
+    else if (!is_input_event(event.type))
+        draw_after_input();
     if (event.type == m_shared->wake_event) {
         // A task may change what a window shows: the next tick looks.
         if (m_shared->pacer)
@@ -315,7 +359,10 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     }
     if (event.type == m_shared->frame_tick_event) {
         m_shared->frame_tick_posted.store(false);
+        const std::uint64_t before = frames_drawn_in(*m_shared);
         const bool presented = request_frames(false);
+        if (m_shared->pacer && frames_drawn_in(*m_shared) != before)
+            m_shared->pacer->frame_drawn(false);
         const bool warming = warm_idle_window();
         // Nothing drew and nothing is warming: no window is dirty, so the
         // pacer sleeps until an event (input, a task, a timer) may change one.
@@ -350,6 +397,7 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     }
     if (auto window = m_shared->window(window_id_of(event))) {
         window->handle_event(event);
+        m_frame_after_input |= is_input_event(event.type);
     } else if (event.type == SDL_TEXTEDITING_EXT) {
         SDL_free(event.editExt.text);
     } else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include "xlog/log.hpp"
 
 namespace rizu_linux {
@@ -26,6 +28,8 @@ std::chrono::nanoseconds refresh_interval(int refresh_hz)
 VSyncProvider::VSyncProvider(std::chrono::nanoseconds interval, Callbacks callbacks)
     : m_interval(interval < kTooFast ? kFallbackInterval : interval), m_callbacks(std::move(callbacks))
 {
+    // The first frame is due at once.
+    m_last_frame = std::chrono::steady_clock::now() - m_interval;
     m_thread = std::thread([this] { run(); });
 }
 
@@ -78,6 +82,38 @@ bool VSyncProvider::paused() const
     return m_paused;
 }
 
+bool VSyncProvider::frame_due() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::chrono::steady_clock::now() - m_last_frame >= m_interval;
+}
+
+void VSyncProvider::frame_drawn(bool between_ticks)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_last_frame = std::chrono::steady_clock::now();
+        if (!between_ticks)
+            return;
+        m_drawn_between_ticks = true;
+    }
+    m_wake.notify_all();
+}
+
+bool VSyncProvider::sleep_until_tick(std::chrono::steady_clock::time_point& next)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_wake.wait_until(lock, next, [this] { return m_stopping || m_drawn_between_ticks; });
+        if (m_stopping)
+            return false;
+        if (!m_drawn_between_ticks)
+            return true;
+        m_drawn_between_ticks = false;
+        next = std::max(next, m_last_frame + m_interval);
+    }
+}
+
 bool VSyncProvider::sleep_for(std::chrono::nanoseconds d) { return sleep_until(std::chrono::steady_clock::now() + d); }
 
 void VSyncProvider::run()
@@ -95,8 +131,9 @@ void VSyncProvider::run()
             if (m_stopping)
                 return;
         }
-        if (!sleep_until(next))
+        if (!sleep_until_tick(next))
             return;
+        auto now = std::chrono::steady_clock::now();
         {
             // Paused while sleeping: this tick is not wanted.
             std::lock_guard lock(m_mutex);
@@ -104,7 +141,6 @@ void VSyncProvider::run()
                 continue;
         }
         // Ticks missed while the machine was busy are dropped, not caught up.
-        auto now = std::chrono::steady_clock::now();
         next += m_interval;
         if (next < now)
             next = now + m_interval;

@@ -83,6 +83,17 @@ TEST(VSyncProvider, PausedPacerAsksForNothingUntilResumed)
     ASSERT_TRUE(events.wait([&](const auto& log) { return log.size() >= before + 2; }));
 }
 
+TEST(VSyncProvider, AFrameIsDueOnlyARefreshAfterTheLastOneDrawn)
+{
+    VSyncProvider provider(1h, {{}, {}, {}});
+    EXPECT_TRUE(provider.frame_due()) << "nothing drawn yet";
+    provider.frame_drawn(false);
+    EXPECT_FALSE(provider.frame_due()) << "drawn at a tick";
+    VSyncProvider other(1h, {{}, {}, {}});
+    other.frame_drawn(true);
+    EXPECT_FALSE(other.frame_due()) << "drawn for input";
+}
+
 TEST(VSyncProvider, InvalidationWakesAPausedPacer)
 {
     Events events;

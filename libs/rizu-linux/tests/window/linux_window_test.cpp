@@ -509,6 +509,62 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
     EXPECT_EQ(after_frame, 0);
 }
 
+TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
+{
+    // A window that draws only when asked, like the framework's; the key
+    // changes what it shows.
+    std::atomic<int> requests = 0;
+    std::atomic<bool> wanted = false, task_ran = false;
+    std::vector<bool> task_ran_at_frame;
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++requests;
+        if (!wanted.exchange(false))
+            return;
+        task_ran_at_frame.push_back(task_ran);
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+        window->frame_left_nothing_pending();
+    });
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input))
+            wanted = true;
+        return unhandled_input;
+    });
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    std::thread driver;
+    platform().run([&] {
+        driver = std::thread([&] {
+            // Until the pacer sleeps: no request for a while.
+            for (int quiet = 0, seen = requests; quiet < 10;) {
+                std::this_thread::sleep_for(20ms);
+                quiet = requests == seen ? quiet + 1 : 0;
+                seen = requests;
+            }
+            SDL_Event down{};
+            down.type = SDL_KEYDOWN;
+            down.key.windowID = window->sdl_window_id();
+            down.key.state = SDL_PRESSED;
+            down.key.keysym.sym = SDLK_m;
+            SDL_PushEvent(&down);
+            platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([&] { task_ran = true; }),
+                                                             rizu::Priority::Medium);
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while ((wanted || !task_ran) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([] { platform().quit(); }),
+                                                             rizu::Priority::Medium);
+        });
+    });
+    driver.join();
+    platform().pump_events(10);
+    EXPECT_TRUE(task_ran);
+    EXPECT_EQ(task_ran_at_frame, std::vector<bool>{false}) << "the key's frame waited behind the task";
+}
+
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)
 {
     std::optional<rizu::SpriteAtlas> atlas = window->sprite_atlas();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <rizu/div.hpp>
 #include <rizu/tooltip.hpp>
 
 #include "window_fixture.hpp"
@@ -127,6 +128,50 @@ TEST(FrameTimingTest, AnimationFramesDrawAtEveryRequest)
     EXPECT_EQ(renders - before, 3);
 }
 
+// A keystroke's update lays the window out at once; the next request shows
+// that frame rather than laying out again for an animation first.
+TEST(FrameTimingTest, AFrameDrawnBetweenRequestsShowsAtTheNextRequestBeforeAnimationsDrawAgain)
+{
+    struct Animated {
+        float* width;
+        AnyElement render(Window&, Context<Animated>&)
+        {
+            return div()
+                .child(AnyElement::from(HookElement(sized(5, 5), [](Bounds<Pixels>, Window& w, App&) {
+                    w.request_animation_frame();
+                })))
+                .child(AnyElement::from(QuadElement("typed", sized(*width, 7))))
+                .into_any_element();
+        }
+    };
+    float width = 10;
+    std::optional<Entity<Animated>> view;
+    WindowFixture f([&](Window&, App& app) {
+        if (!view)
+            view = app.new_entity<Animated>([&] { return Animated{&width}; });
+        return AnyView::from(*view).into_any_element();
+    });
+    auto& surface = *f.surface;
+    surface.request();
+    surface.request();
+
+    width = 20;
+    f.with_window([&](Window&, App& app) { app.notify(view->entity_id()); });
+    const std::uint64_t drawn = f.window().frame_count();
+    width = 30;
+    surface.request();
+    EXPECT_EQ(f.window().frame_count(), drawn + 1) << "the animation's frame was drawn after the request";
+    ASSERT_FALSE(surface.presented.empty());
+    ASSERT_FALSE(surface.presented.back().empty());
+    const float scale = f.window().scale_factor();
+    EXPECT_FLOAT_EQ(surface.presented.back().back().bounds.size.width.value, 20.f * scale)
+        << "the frame drawn at the change is the one shown";
+    surface.request();
+    EXPECT_FLOAT_EQ(surface.presented.back().back().bounds.size.width.value, 30.f * scale)
+        << "the animation's frame follows at the next request";
+    EXPECT_EQ(surface.left_nothing_pending, 0) << "the animation keeps asking";
+}
+
 // The platform's pacer sleeps after a request that left nothing pending; an
 // animation or a change made meanwhile keeps it awake.
 TEST(FrameTimingTest, ARequestSaysWhetherItLeftAnythingPending)
@@ -161,6 +206,8 @@ TEST(FrameTimingTest, ARequestSaysWhetherItLeftAnythingPending)
     EXPECT_EQ(surface.left_nothing_pending, 2) << "an animation asked for the next frame";
 
     animating = false;
+    surface.request();
+    EXPECT_EQ(surface.left_nothing_pending, 2) << "the step asked for by the frame it showed is drawn after it";
     surface.request();
     EXPECT_EQ(surface.left_nothing_pending, 3) << "the animation's last frame";
 }

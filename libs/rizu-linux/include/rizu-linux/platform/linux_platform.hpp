@@ -119,6 +119,9 @@ public:
 private:
     explicit LinuxPlatform(std::shared_ptr<PlatformShared> shared);
     void run_task_turn();
+    // After input, once the queued input is handled: a frame at once rather
+    // than at the pacer's next tick, unless one was drawn within a refresh.
+    void draw_after_input();
     void reread_scale();
     PlatformServices& services();
     void start_pacer();
@@ -128,6 +131,7 @@ private:
     std::shared_ptr<rizu::PlatformTextSystem> m_text_system;
     bool m_text_system_tried = false;
     bool m_running = false;
+    bool m_frame_after_input = false;
     rizu::CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
     rizu::CallbackSlot<void()> m_will_open_app_menu;
     rizu::CallbackSlot<bool(const rizu::Action&)> m_validate_app_menu_command;

@@ -47,11 +47,20 @@ public:
     void resume();
     bool paused() const;
 
+    // Main thread. Whether a refresh has passed since the last frame drawn:
+    // a frame drawn now keeps within the display's rate.
+    bool frame_due() const;
+    // Main thread. A frame was drawn; one drawn between ticks (for input)
+    // moves the next tick to a refresh after it.
+    void frame_drawn(bool between_ticks);
+
 private:
     void run();
     // False when stopping.
     bool sleep_for(std::chrono::nanoseconds d);
     bool sleep_until(std::chrono::steady_clock::time_point t);
+    // Sleeps until `next`, moved by frames drawn meanwhile. False when stopping.
+    bool sleep_until_tick(std::chrono::steady_clock::time_point& next);
 
     std::chrono::nanoseconds m_interval;
     Callbacks m_callbacks;
@@ -60,6 +69,8 @@ private:
     std::condition_variable m_wake;
     bool m_stopping = false;
     bool m_paused = false;
+    bool m_drawn_between_ticks = false;
+    std::chrono::steady_clock::time_point m_last_frame{};
     std::thread m_thread;
 };
 
