@@ -151,16 +151,25 @@ private:
     EntityId m_root;
 };
 
-// Layout and paint of a 2,000-line reply, one frame per iteration.
-void LayoutAndPaint2000Lines(benchmark::State& state)
+// Frames of a window showing `markdown`, one per iteration, after
+// `warm_up` untimed ones.
+void frames_of(benchmark::State& state, std::string markdown, int warm_up)
 {
-    ReplyWindow window(lines_reply(2000));
+    ReplyWindow window(std::move(markdown));
     if (!window.open()) {
         state.SkipWithError("no text system");
         return;
     }
+    for (int i = 0; i < warm_up; ++i)
+        window.frame();
     for (auto _ : state)
         window.frame();
+}
+
+// Layout and paint of a 2,000-line reply, one frame per iteration.
+void LayoutAndPaint2000Lines(benchmark::State& state)
+{
+    frames_of(state, lines_reply(2000), 0);
 }
 BENCHMARK(LayoutAndPaint2000Lines)->Unit(benchmark::kMillisecond);
 
@@ -168,17 +177,9 @@ BENCHMARK(LayoutAndPaint2000Lines)->Unit(benchmark::kMillisecond);
 // frame costs should follow what is visible, not the reply's length.
 void FrameWithReplyKB(benchmark::State& state)
 {
-    ReplyWindow window(reply(static_cast<std::size_t>(state.range(0)) * 1024));
-    if (!window.open()) {
-        state.SkipWithError("no text system");
-        return;
-    }
     // The first frame lays out every block; the second is the first that
     // lays out only what shows.
-    window.frame();
-    window.frame();
-    for (auto _ : state)
-        window.frame();
+    frames_of(state, reply(static_cast<std::size_t>(state.range(0)) * 1024), 2);
 }
 BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -203,29 +204,13 @@ std::string table_reply(std::size_t rows)
 
 void FrameWithListItems(benchmark::State& state)
 {
-    ReplyWindow window(list_reply(static_cast<std::size_t>(state.range(0))));
-    if (!window.open()) {
-        state.SkipWithError("no text system");
-        return;
-    }
-    window.frame();
-    window.frame();
-    for (auto _ : state)
-        window.frame();
+    frames_of(state, list_reply(static_cast<std::size_t>(state.range(0))), 2);
 }
 BENCHMARK(FrameWithListItems)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void FrameWithTableRows(benchmark::State& state)
 {
-    ReplyWindow window(table_reply(static_cast<std::size_t>(state.range(0))));
-    if (!window.open()) {
-        state.SkipWithError("no text system");
-        return;
-    }
-    window.frame();
-    window.frame();
-    for (auto _ : state)
-        window.frame();
+    frames_of(state, table_reply(static_cast<std::size_t>(state.range(0))), 2);
 }
 BENCHMARK(FrameWithTableRows)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -237,14 +222,7 @@ void FrameWithOneLineKB(benchmark::State& state)
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1024;
     while (line.size() < bytes)
         line += "word ";
-    ReplyWindow window(std::move(line));
-    if (!window.open()) {
-        state.SkipWithError("no text system");
-        return;
-    }
-    window.frame();
-    for (auto _ : state)
-        window.frame();
+    frames_of(state, std::move(line), 1);
 }
 BENCHMARK(FrameWithOneLineKB)->Arg(10)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
