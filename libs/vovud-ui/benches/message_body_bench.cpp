@@ -38,20 +38,29 @@ std::string long_message()
     return out;
 }
 
-
-void LayoutAndPaintMessageBody(benchmark::State& state)
+// A test platform that shapes with the real text system and the
+// program's own fonts; none when the text system cannot start.
+std::shared_ptr<rizu_test::TestPlatform> platform_with_real_text()
 {
-    auto platform = std::make_shared<rizu_test::TestPlatform>();
     auto text_system = rizu_linux::LinuxTextSystem::create();
-    if (!text_system) {
-        state.SkipWithError("no text system");
-        return;
-    }
+    if (!text_system)
+        return nullptr;
     std::vector<FontData> fonts;
     for (const auto& font : embedded_fonts::all())
         fonts.push_back(FontData::borrowed(font.bytes));
     (void)(*text_system)->add_fonts(std::move(fonts));
+    auto platform = std::make_shared<rizu_test::TestPlatform>();
     platform->text = *text_system;
+    return platform;
+}
+
+void LayoutAndPaintMessageBody(benchmark::State& state)
+{
+    auto platform = platform_with_real_text();
+    if (!platform) {
+        state.SkipWithError("no text system");
+        return;
+    }
     std::shared_ptr<App> app = App::create(platform);
     const auto look = state.range(0) == 0 ? theme::ThemeVariant::RadixThemes : theme::ThemeVariant::BriselUI;
     bool ready = true;
@@ -98,17 +107,11 @@ std::string code_line(int i)
 void CodeBlockFrame(benchmark::State& state)
 {
     const bool streaming = state.range(0) == 1;
-    auto platform = std::make_shared<rizu_test::TestPlatform>();
-    auto text_system = rizu_linux::LinuxTextSystem::create();
-    if (!text_system) {
+    auto platform = platform_with_real_text();
+    if (!platform) {
         state.SkipWithError("no text system");
         return;
     }
-    std::vector<FontData> fonts;
-    for (const auto& font : embedded_fonts::all())
-        fonts.push_back(FontData::borrowed(font.bytes));
-    (void)(*text_system)->add_fonts(std::move(fonts));
-    platform->text = *text_system;
     std::shared_ptr<App> app = App::create(platform);
     bool ready = true;
     app->update([&](App& cx) {
