@@ -134,6 +134,8 @@ TEST(CodeBlock, CodeDrawnBeforeTheHighlightersAreBuiltIsColouredWhenTheyArrive)
         EXPECT_EQ(cx.global<syntax::SyntaxManager>().syntax(syntax::Language::Python), nullptr) << "not built yet";
         EXPECT_FALSE(cx.global<syntax::SyntaxManager>().highlighters_ready());
     });
+    EXPECT_TRUE(fixture.glyph_colors().contains(theme_color("#0433ff")))
+        << "code of a built language keeps its colours while another language's highlighter is built";
     fixture.platform->test_dispatcher()->run_until_parked();
     fixture.app->update([](App& cx) {
         const auto* python = cx.global<syntax::SyntaxManager>().syntax(syntax::Language::Python);

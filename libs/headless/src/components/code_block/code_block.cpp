@@ -352,12 +352,11 @@ BackgroundHighlights& background_highlights(rizu::App& app)
 
 // The colours of `code` now: from the cache, from a highlight on this thread
 // for a small block, or for a large one whatever is known so far (null when
-// nothing is) while a worker highlights it.
+// nothing is) while a worker highlights it. The language's highlighter is
+// built; another language's may still be building.
 Segments code_block_segments(rizu::Window& window, rizu::App& app, const syntax::SyntaxManager& manager,
                              syntax::Language language, const rizu::SharedString& code)
 {
-    if (!manager.highlighters_ready())
-        return nullptr;
     auto& cache = thread_cache();
     if (auto hit = cache.find(manager.syntax_theme, language, code))
         return hit;
