@@ -563,6 +563,43 @@ private:
     FakeMotion m_motion = nullptr;
 };
 
+// What every run starts from: an Xvfb of its own, the bench server, a fresh
+// folder named after the run (/tmp/vovud-<name>-bench-<pid>, with an empty
+// "seeded" in it) and the bench key in the keyring; with `xtest`, the screen
+// to look at and send input through as well. Not `ready()` when something
+// is missing, said on stderr.
+class BenchRun {
+public:
+    BenchRun(const char* name, bool xtest, int chunks = stream_chunks, std::size_t chunk_bytes = 0,
+             std::chrono::milliseconds gap = stream_gap)
+        : server(chunks, chunk_bytes, gap),
+          root(fs::temp_directory_path() / fmt::format("vovud-{}-bench-{}", name, getpid()))
+    {
+        if (!display.started()) {
+            std::fputs("no Xvfb\n", stderr);
+            return;
+        }
+        if (xtest && !screen.emplace().ok()) {
+            std::fputs("no XTest (libXtst.so.6)\n", stderr);
+            return;
+        }
+        fs::remove_all(root);
+        fs::create_directories(root / "seeded");
+        m_ready = store_bench_key(server);
+    }
+
+    bool ready() const { return m_ready; }
+
+    rizu_test::PrivateDisplay display;
+    BenchServer server;
+    const fs::path root;
+    // Opened on the run's display: declared after it, closed before it.
+    std::optional<Screen> screen;
+
+private:
+    bool m_ready = false;
+};
+
 // Whether two pictures of `width` differ by more than a caret's blink: the
 // changed pixels span at least 5 columns or 40 rows. A caret is 1 or 2
 // pixels wide; a glyph ("m") or anything else that moves is wider.
@@ -727,17 +764,11 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
 // streamed every period; a slope near zero is flat.
 int idle_run(double minutes)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("idle", false, idle_stream_chunks);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
         return 1;
-    }
-    BenchServer server(idle_stream_chunks);
-    const fs::path root = fs::temp_directory_path() / ("vovud-idle-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
-    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
-        return 1;
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
     auto program = open_conversation(root, root / "seeded", server, false);
     if (!program) {
         std::fputs("the program's window did not show\n", stderr);
@@ -836,17 +867,11 @@ void print_shown(const std::vector<Round>& rounds, const char* what)
 // One reply of about 1 MB into a conversation of one thread.
 int big_run(int rounds)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("big", false, 500, 2048, 10ms);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
         return 1;
-    }
-    BenchServer server(500, 2048, 10ms);
-    const fs::path root = fs::temp_directory_path() / ("vovud-big-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
-    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
-        return 1;
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
     std::vector<Round> ours;
     for (int i = 1; i <= rounds; ++i) {
         if (auto r = program_round(root, root / "seeded", server, 1)) {
@@ -929,23 +954,13 @@ void print_keys(const char* what, const std::vector<double>& values)
 // entry typed into the same way, in interleaved rounds.
 int keys_run(int rounds, const std::string& gtk_entry)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
-        return 1;
-    }
-    Screen screen;
-    if (!screen.ok()) {
-        std::fputs("no XTest (libXtst.so.6)\n", stderr);
-        return 1;
-    }
     // Replies of about 30 s, so the keys meet them streaming.
-    BenchServer server(1500);
-    const fs::path root = fs::temp_directory_path() / ("vovud-keys-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
-    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat"))
+    BenchRun run("keys", true, 1500);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat"))
         return 1;
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
+    Screen& screen = *run.screen;
     const int keys = 2 * keys_per_line;
     std::vector<double> gtk, idle, streaming;
     for (int i = 1; i <= rounds; ++i) {
@@ -1024,19 +1039,12 @@ int keys_run(int rounds, const std::string& gtk_entry)
 // frames settled before the click.
 int open_run(int rounds)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("open", true);
+    if (!run.ready())
         return 1;
-    }
-    Screen screen;
-    if (!screen.ok()) {
-        std::fputs("no XTest (libXtst.so.6)\n", stderr);
-        return 1;
-    }
-    BenchServer server;
-    const fs::path root = fs::temp_directory_path() / ("vovud-open-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
+    Screen& screen = *run.screen;
     const int sizes[] = {0, 10, 1000};
     for (int size : sizes) {
         const fs::path seeded = root / ("seeded-" + std::to_string(size));
@@ -1044,8 +1052,6 @@ int open_run(int rounds)
         if (!seed_database(seeded / "Vovud-AI-Chat", 1, size))
             return 1;
     }
-    if (!store_bench_key(server))
-        return 1;
     const Box window{0, 0, 1280, 800};
     std::map<int, std::vector<double>> opened;
     for (int i = 1; i <= rounds; ++i) {
@@ -1092,17 +1098,11 @@ int open_run(int rounds)
 // Keystrokes in the sidebar's search field over 10,000 conversations.
 int sidebar_run(int rounds)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("sidebar", false);
+    if (!run.ready() || !seed_conversations(run.root / "seeded" / "Vovud-AI-Chat", 10000))
         return 1;
-    }
-    BenchServer server;
-    const fs::path root = fs::temp_directory_path() / ("vovud-sidebar-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
-    if (!store_bench_key(server) || !seed_conversations(root / "seeded" / "Vovud-AI-Chat", 10000))
-        return 1;
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
     std::vector<double> keys;
     for (int i = 1; i <= rounds; ++i) {
         auto program = open_conversation(root, root / "seeded", server, true);
@@ -1201,17 +1201,11 @@ std::size_t count_frames(const std::string& output, std::size_t from)
 
 int cpu_run(double seconds)
 {
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("cpu", false, idle_stream_chunks);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
         return 1;
-    }
-    BenchServer server(idle_stream_chunks);
-    const fs::path root = fs::temp_directory_path() / ("vovud-cpu-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
-    if (!store_bench_key(server) || !seed_database(root / "seeded" / "Vovud-AI-Chat", 1, 20))
-        return 1;
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
     auto program = open_conversation(root, root / "seeded", server, true);
     if (!program) {
         std::fputs("the program's window did not show\n", stderr);
@@ -1293,17 +1287,11 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const std::string chromium = argc > 2 ? argv[2] : "chromium";
 
-    rizu_test::PrivateDisplay display;
-    if (!display.started()) {
-        std::fputs("no Xvfb\n", stderr);
+    BenchRun run("conversation", false);
+    if (!run.ready())
         return 1;
-    }
-    BenchServer server;
-    if (!store_bench_key(server))
-        return 1;
-    const fs::path root = fs::temp_directory_path() / ("vovud-conversation-bench-" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "seeded");
+    BenchServer& server = run.server;
+    const fs::path& root = run.root;
     if (!seed_database(root / "seeded" / "Vovud-AI-Chat")) {
         std::fputs("could not seed the database\n", stderr);
         return 1;
