@@ -16,8 +16,7 @@ namespace blocks_impl {
 // scroll step finds them ready.
 float reach(const std::pair<float, float>& shown) { return std::max(shown.second - shown.first, 256.0f); }
 
-template <typename Block>
-void extend(Block& block, const RichTextRange& range, bool& has_text)
+void extend(BlockSpan& block, const RichTextRange& range, bool& has_text)
 {
     if (!has_text) {
         block.rich_start = range.start.rich;
@@ -47,9 +46,7 @@ void keep_parts(const TopBlock& before, TopBlock& now, std::size_t count)
     for (std::size_t j = 0; j < count && j < before.parts.size() && j < now.parts.size(); ++j) {
         if (!before.parts[j].same_records(now.parts[j]))
             return;
-        now.parts[j].measured = before.parts[j].measured;
-        now.parts[j].top = before.parts[j].top;
-        now.parts[j].height = before.parts[j].height;
+        now.parts[j].keep_measure(before.parts[j]);
     }
 }
 
@@ -80,7 +77,8 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
         if (!open || (opens && depth == 0 && spans == 0)) {
             if (open)
                 blocks.back().end = i;
-            TopBlock next{.begin = i};
+            TopBlock next;
+            next.begin = i;
             if (!blocks.empty()) {
                 const TopBlock& before = blocks.back();
                 next.rich_start = next.rich_end = before.rich_end;
@@ -164,9 +162,7 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
     if (!before.empty() && k < blocks.size() && is_prefix(plan.text.view(), text.view())) {
         std::size_t i = 0;
         for (; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]); ++i) {
-            blocks[k + i].measured = before[i].measured;
-            blocks[k + i].top = before[i].top;
-            blocks[k + i].height = before[i].height;
+            blocks[k + i].keep_measure(before[i]);
             keep_parts(before[i], blocks[k + i], before[i].parts.size());
         }
         // A list or table that grows keeps its items or rows but the last,

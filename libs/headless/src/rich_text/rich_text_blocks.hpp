@@ -22,28 +22,9 @@
 
 namespace headless::rich_text {
 
-// An item of a top-level list or a row of a top-level table: skipped in
-// runs as the top-level blocks are. Its height reaches to the next part's
-// top, so that a run's height holds whatever lies between its parts.
-struct BlockPart {
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    std::size_t rich_start = 0;
-    std::size_t rich_end = 0;
-    std::size_t source_start = 0;
-    std::size_t source_end = 0;
-    bool measured = false;
-    float top = 0;
-    float height = 0;
-
-    bool same_records(const BlockPart& other) const
-    {
-        return begin == other.begin && end == other.end && rich_start == other.rich_start &&
-               rich_end == other.rich_end && source_start == other.source_start && source_end == other.source_end;
-    }
-};
-
-struct TopBlock {
+// The records of a top-level block, or of an item or row in one, the text
+// they cover, and what a frame that laid it out learnt of it.
+struct BlockSpan {
     // Its records.
     std::size_t begin = 0;
     std::size_t end = 0;
@@ -52,23 +33,39 @@ struct TopBlock {
     std::size_t rich_end = 0;
     std::size_t source_start = 0;
     std::size_t source_end = 0;
-    // Where its text ranges end in the plan's list.
-    std::size_t ranges_end = 0;
     // Known from a frame that laid it out at the plan's width: its top,
     // relative to the rich text, and its height with its margins.
     bool measured = false;
     float top = 0;
     float height = 0;
-    // The items of a list or the rows of a table (none for other blocks),
-    // and the gap its component leaves between them.
-    std::vector<BlockPart> parts;
-    float part_gap = 0;
 
-    bool same_records(const TopBlock& other) const
+    bool same_records(const BlockSpan& other) const
     {
         return begin == other.begin && end == other.end && rich_start == other.rich_start &&
                rich_end == other.rich_end && source_start == other.source_start && source_end == other.source_end;
     }
+
+    // Takes what a frame learnt of `before`, the same records found again.
+    void keep_measure(const BlockSpan& before)
+    {
+        measured = before.measured;
+        top = before.top;
+        height = before.height;
+    }
+};
+
+// An item of a top-level list or a row of a top-level table: skipped in
+// runs as the top-level blocks are. Its height reaches to the next part's
+// top, so that a run's height holds whatever lies between its parts.
+using BlockPart = BlockSpan;
+
+struct TopBlock : BlockSpan {
+    // Where its text ranges end in the plan's list.
+    std::size_t ranges_end = 0;
+    // The items of a list or the rows of a table (none for other blocks),
+    // and the gap its component leaves between them.
+    std::vector<BlockPart> parts;
+    float part_gap = 0;
 };
 
 struct BlockPlan {
