@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rich_text_fixture.hpp"
+#include "headless/typography/list.hpp"
 #include "theme/theme.hpp"
 
 namespace rich_text_test {
@@ -264,6 +265,84 @@ TEST_P(OnePartedBlock, ScrolledAnywhereItShowsAndCopiesWhole)
     EXPECT_NE(f->clipboard()->find(table() ? "cell 0" : "Item 0 has some words."), std::string::npos);
     EXPECT_NE(f->clipboard()->find(table() ? "cell 1000" : "Item 1000 has some words."), std::string::npos);
     EXPECT_NE(f->clipboard()->find(last), std::string::npos);
+}
+
+// The items of a list in the framework's list rows, each a marker beside
+// the item: an empty item's box is shorter than its row.
+class MarkedList final : public RichTextComponent {
+public:
+    void child(AnyElement element) override
+    {
+        Div item;
+        item.child(std::move(element));
+        m_list.item(std::move(item));
+    }
+    void skipped(AnyElement spacer, std::size_t count) override { m_list.skipped(std::move(spacer), count); }
+    AnyElement into_any_element() && override { return std::move(m_list).into_any_element(); }
+
+private:
+    headless::TypographyList m_list;
+};
+
+// A list of empty items, skipped in runs off screen: the runs stand in at
+// the height the items take laid out, so the items near what shows, and
+// what follows the list, sit where a layout of every item puts them. In
+// the framework's list rows an empty item's box is shorter than its row;
+// in the test kit's column its box is as short as its row, with a gap.
+TEST(EmptyItems, SkippedRunsKeepTheListsHeight)
+{
+    std::string text = "Before the list\n\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "-\n";
+    text += "\nAfter the list\n";
+    for (const bool rows : {true, false}) {
+        SCOPED_TRACE(rows ? "list rows" : "column with a gap");
+        auto built = std::make_shared<int>(0);
+        auto kit = [rows, built](RichFixture& f, bool skips) {
+            if (rows)
+                f.kit.list = shared_callback<RichTextComponentBox(const ListTag&, Window&, App&)>(
+                    [](const ListTag&, Window&, App&) -> RichTextComponentBox {
+                        return std::make_unique<MarkedList>();
+                    });
+            if (skips) {
+                auto plain = f.kit.list_item;
+                f.kit.list_item = shared_callback<RichTextComponentBox(Window&, App&)>([built, plain](Window& w, App& a) {
+                    ++*built;
+                    return (*plain)(w, a);
+                });
+                return;
+            }
+            // A column that may wrap is laid out whole: no block is skipped.
+            f.kit.root = shared_callback<RichTextComponentBox(Window&, App&)>([](Window&, App&) -> RichTextComponentBox {
+                StyleRefinement s;
+                s.display = Display::Flex;
+                s.flex_direction = FlexDirection::Column;
+                s.flex_wrap = FlexWrap::Wrap;
+                s.gap.height = DefiniteLength(Pixels(8));
+                return std::make_unique<DivComponent>(s);
+            });
+        };
+        RichFixture f("", 400, 300);
+        kit(f, true);
+        f.stream_shared(text);
+        const float bottom = rows ? 3000 * 26 : 3000 * 8;
+        for (const float y : {0.0f, 20000.0f, bottom / 2, bottom - 150, bottom - 40, 3000.0f}) {
+            f.scrolled = y;
+            for (int i = 0; i < 3; ++i) {
+                f.app->update([&](App& cx) { cx.notify(f.root_view); });
+                f.draw();
+            }
+            RichFixture whole("", 400, 300);
+            kit(whole, false);
+            whole.scrolled = y;
+            whole.stream(text);
+            EXPECT_EQ(drawn(f), drawn(whole)) << "scrolled to " << y;
+        }
+        *built = 0;
+        f.app->update([&](App& cx) { cx.notify(f.root_view); });
+        f.draw();
+        EXPECT_LT(*built, 500) << "the items far from what shows were skipped";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ListAndTable, OnePartedBlock, ::testing::Values(false, true),

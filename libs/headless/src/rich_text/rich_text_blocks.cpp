@@ -1,6 +1,7 @@
 #include "rich_text/rich_text_blocks.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <rizu/app.hpp>
@@ -163,13 +164,16 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
         std::size_t i = 0;
         for (; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]); ++i) {
             blocks[k + i].keep_measure(before[i]);
+            blocks[k + i].keep_gap(before[i]);
             keep_parts(before[i], blocks[k + i], before[i].parts.size());
         }
         // A list or table that grows keeps its items or rows but the last,
         // which may still be open.
         if (i < before.size() && k + i < blocks.size() && before[i].begin == blocks[k + i].begin &&
-            !before[i].parts.empty())
+            !before[i].parts.empty()) {
             keep_parts(before[i], blocks[k + i], before[i].parts.size() - 1);
+            blocks[k + i].keep_gap(before[i]);
+        }
     }
     plan.markups = markups;
     plan.text = text;
@@ -237,6 +241,7 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
     if (relaid) {
         for (TopBlock& b : plan.blocks) {
             b.measured = false;
+            b.part_gap_seen = false;
             for (BlockPart& part : b.parts)
                 part.measured = false;
         }
@@ -281,14 +286,34 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             for (std::size_t i = slot.first; i <= slot.last && i < plan.blocks.size(); ++i)
                 blocks_impl::shift(plan.blocks[i], delta);
     }
-    // The least space between a part's box and the next part of its block
-    // is the component's gap (an item's box may be shorter than its row).
+    // The space after a spacer is the component's gap between parts. Before
+    // one was seen, the least space between a part's box and the next part
+    // stands in for it; an item's box may be shorter than its row (an empty
+    // item beside its marker), so that may be more than the gap.
     std::optional<std::size_t> gap_owner;
     std::optional<float> gap;
+    bool spaced = false;
     auto take_gap = [&] {
-        if (gap_owner && gap)
-            plan.blocks[*gap_owner].part_gap = std::max(0.0f, *gap);
+        if (gap_owner && gap) {
+            TopBlock& block = plan.blocks[*gap_owner];
+            const float now = std::max(0.0f, *gap);
+            if (spaced) {
+                // This frame's spacers took another gap off than the one
+                // that follows them.
+                redraw = redraw || std::abs(now - block.part_gap) > 0.5f;
+                block.part_gap = now;
+                block.part_gap_seen = true;
+            } else if (!block.part_gap_seen) {
+                block.part_gap = now;
+            }
+        }
         gap.reset();
+        spaced = false;
+    };
+    auto next_top = [&](std::size_t s) -> std::optional<float> {
+        if (s + 1 < slots.size() && slots[s + 1].owner == slots[s].owner && slots[s + 1].bounds)
+            return slots[s + 1].bounds->origin.y.value - origin;
+        return std::nullopt;
     };
     for (std::size_t s = 0; s < slots.size(); ++s) {
         const BlockSlotRecord& slot = slots[s];
@@ -307,10 +332,9 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             // Down to the next part's top; the block's last part is as tall
             // as its box.
             float height = slot.bounds->size.height.value;
-            if (s + 1 < slots.size() && slots[s + 1].owner == slot.owner && slots[s + 1].bounds) {
-                const float next_top = slots[s + 1].bounds->origin.y.value - origin;
-                gap = std::min(gap.value_or(next_top - top - height), next_top - top - height);
-                height = next_top - top;
+            if (const auto next = next_top(s)) {
+                gap = std::min(gap.value_or(*next - top - height), *next - top - height);
+                height = *next - top;
             }
             BlockPart& part = parts[slot.first];
             part.top = top;
@@ -319,6 +343,11 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             continue;
         }
         redraw = redraw || shows(top, slot.bounds->size.height.value);
+        if (const auto next = next_top(s)) {
+            const float after = *next - top - slot.bounds->size.height.value;
+            gap = std::min(gap.value_or(after), after);
+            spaced = true;
+        }
         if (relaid)
             continue;
         const float delta = top - parts[slot.first].top;

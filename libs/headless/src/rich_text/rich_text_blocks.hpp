@@ -63,9 +63,19 @@ struct TopBlock : BlockSpan {
     // Where its text ranges end in the plan's list.
     std::size_t ranges_end = 0;
     // The items of a list or the rows of a table (none for other blocks),
-    // and the gap its component leaves between them.
+    // and the gap its component leaves between them: seen after a spacer,
+    // or else the least space found after a part's box.
     std::vector<BlockPart> parts;
     float part_gap = 0;
+    bool part_gap_seen = false;
+
+    // What a frame learnt of `before`, the same block found again, or the
+    // same list or table grown.
+    void keep_gap(const TopBlock& before)
+    {
+        part_gap = before.part_gap;
+        part_gap_seen = before.part_gap_seen;
+    }
 };
 
 struct BlockPlan {
