@@ -198,11 +198,18 @@ CurlEngine::~CurlEngine()
     }
     curl_multi_wakeup(m_multi);
     m_thread.join();
+    const xstd::Error shut_down(request_error("the HTTP client was shut down"));
     for (auto& [easy, transfer] : m_running) {
         curl_multi_remove_handle(m_multi, easy);
-        finish(transfer, xstd::Error(request_error("the HTTP client was shut down")));
+        finish(transfer, shut_down);
     }
     m_running.clear();
+    // Requests posted after the thread's last turn never started: they end
+    // the same way, or their waiters would wait for ever.
+    for (Command& command : m_commands)
+        if (command.kind == CommandKind::Start)
+            finish(command.transfer, shut_down);
+    m_commands.clear();
     curl_multi_cleanup(m_multi);
 }
 

@@ -731,3 +731,38 @@ TEST(DefaultHttpClient, ABodyPastItsLimitFailsTheRequest)
     ASSERT_TRUE(whole) << whole.error().to_string();
     EXPECT_EQ(body_text(*whole).size(), 20000u);
 }
+
+#include "curl_engine.hpp"
+
+namespace {
+
+// Requests posted just before the client shuts down, still queued for its
+// I/O thread or already running, each end with an error: none is left
+// without an answer for its waiter.
+TEST(CurlEngine, RequestsQueuedAtShutdownEndWithAnError)
+{
+    TestServer server;
+    std::atomic<bool> release{false};
+    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        while (!release.load())
+            std::this_thread::sleep_for(5ms);
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    std::vector<std::shared_ptr<default_http_client::detail::Transfer>> transfers;
+    {
+        default_http_client::detail::CurlEngine engine(ClientSettings{});
+        for (int i = 0; i < 200; ++i)
+            transfers.push_back(engine.start({.method = "GET", .url = server.url("/slow")}));
+    }
+    release.store(true);
+    for (std::size_t i = 0; i < transfers.size(); ++i) {
+        std::lock_guard lock(transfers[i]->mutex);
+        ASSERT_TRUE(transfers[i]->head.has_value()) << "request " << i << " has no answer";
+        ASSERT_FALSE(transfers[i]->head->has_value()) << "request " << i;
+        EXPECT_NE(transfers[i]->head->error().to_string().find("shut down"), std::string::npos)
+            << transfers[i]->head->error().to_string();
+    }
+}
+
+} // namespace
