@@ -36,7 +36,10 @@ void run_unless_closed(rizu::Runnable runnable)
 
 // Workers start as work arrives, up to `limit`: a program that never fills
 // the pool never pays for idle threads (each one costs a stack and a start).
-struct LinuxDispatcher::Pool {
+// Each worker holds the pool: a runnable may drop the dispatcher's last
+// reference on a worker, which then cannot join itself and runs on, past
+// the dispatcher, until it sees the pool stopping.
+struct LinuxDispatcher::Pool : std::enable_shared_from_this<Pool> {
     std::mutex mutex;
     std::condition_variable ready;
     std::array<std::deque<rizu::Runnable>, 3> queues; // high, medium, low
@@ -47,15 +50,22 @@ struct LinuxDispatcher::Pool {
 
     explicit Pool(std::size_t count) : limit(std::max<std::size_t>(count, 1)) {}
 
-    ~Pool()
+    // Ends every worker but the calling one, which ends after its runnable.
+    void stop()
     {
+        std::vector<std::thread> workers;
         {
             std::lock_guard lock(mutex);
             stopping = true;
+            workers.swap(threads);
         }
         ready.notify_all();
-        for (auto& thread : threads)
-            thread.join();
+        for (auto& thread : workers) {
+            if (thread.get_id() == std::this_thread::get_id())
+                thread.detach();
+            else
+                thread.join();
+        }
     }
 
     void push(rizu::Runnable runnable, std::size_t queue)
@@ -65,7 +75,7 @@ struct LinuxDispatcher::Pool {
             queues[queue].push_back(std::move(runnable));
             std::size_t queued = queues[0].size() + queues[1].size() + queues[2].size();
             if (queued > idle && threads.size() < limit && !stopping)
-                threads.emplace_back([this] { work(); });
+                threads.emplace_back([self = shared_from_this()] { self->work(); });
         }
         ready.notify_one();
     }
@@ -158,14 +168,14 @@ LinuxDispatcher::LinuxDispatcher(std::function<void()> wake, std::size_t workers
 {
     if (workers == 0)
         workers = std::max(2u, std::thread::hardware_concurrency());
-    m_pool = std::make_unique<Pool>(workers);
+    m_pool = std::make_shared<Pool>(workers);
     m_timers = std::make_unique<Timers>(*m_pool);
 }
 
 LinuxDispatcher::~LinuxDispatcher()
 {
     m_timers.reset();
-    m_pool.reset();
+    m_pool->stop();
 }
 
 bool LinuxDispatcher::is_main_thread() { return std::this_thread::get_id() == m_main_thread; }

@@ -103,6 +103,36 @@ std::size_t dispatcher_test_threads(const std::string& name)
 
 // Workers start with the work that needs them and never beyond the limit;
 // a dispatcher nobody uses starts none, and the timer thread waits for a timer.
+// A runnable on the pool may hold the dispatcher's last reference: dropped
+// there, the dispatcher ends its other threads and the worker it ends on
+// finishes its runnable instead of joining itself.
+TEST(LinuxDispatcher, TheLastReferenceMayBeDroppedOnAWorker)
+{
+    auto dispatcher = std::make_shared<LinuxDispatcher>([] {}, 3);
+    std::promise<void> go;
+    // Held by the runnable too: the test may end while it still returns.
+    auto ended = std::make_shared<std::promise<std::thread::id>>();
+    auto after = std::make_shared<std::atomic<bool>>(false);
+    // Busy workers besides, for the dispatcher to end.
+    for (int i = 0; i < 2; ++i)
+        dispatcher->dispatch(rizu::Runnable::from_fn([] { std::this_thread::sleep_for(20ms); }),
+                             rizu::Priority::High);
+    dispatcher->dispatch(rizu::Runnable::from_fn([held = dispatcher, wait = go.get_future().share(), ended,
+                                                  after]() mutable {
+                             wait.wait();
+                             held.reset();
+                             *after = true;
+                             ended->set_value(std::this_thread::get_id());
+                         }),
+                         rizu::Priority::Low);
+    dispatcher.reset();
+    go.set_value();
+    auto id = ended->get_future();
+    ASSERT_EQ(id.wait_for(30s), std::future_status::ready);
+    EXPECT_NE(id.get(), std::this_thread::get_id());
+    EXPECT_TRUE(*after) << "the runnable ran on past the dispatcher's end";
+}
+
 TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
 {
     WakeCounter counter;

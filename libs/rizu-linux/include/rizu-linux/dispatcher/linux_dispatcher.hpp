@@ -55,7 +55,7 @@ private:
     std::shared_ptr<PriorityQueueState> m_queues;
     std::unique_ptr<PriorityQueueSender> m_sender;
     PriorityQueueReceiver m_receiver;
-    std::unique_ptr<Pool> m_pool;
+    std::shared_ptr<Pool> m_pool;
     std::unique_ptr<Timers> m_timers;
 };
 
