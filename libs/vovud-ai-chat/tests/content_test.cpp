@@ -273,3 +273,60 @@ TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
 
 } // namespace
 } // namespace vovud_ai_chat
+
+#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
+#include "vovud-ai-chat/xmodels/message.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+// A message with files keeps the markdown built for it while it stays the
+// same, and gets it built again, right, once any part of it changes.
+TEST(MessageMarkdown, BuiltOncePerChangeOfTheMessage)
+{
+    using ai_chat_window::xcomponents::message_list_section::message_markdown;
+    xmodels::Message m;
+    m.id = 4242;
+    m.content = ai::Content(std::vector<ai::Part>{ai::TextPart{SharedString("Look at")},
+                                                  file("/tmp/a.png", "a.png", ai::FileType::Png)});
+    auto same_as_built = [&](const SharedString& markdown) {
+        EXPECT_EQ(markdown.view(), content_md(*m.content, m.role).view());
+    };
+    const auto first = message_markdown(m);
+    ASSERT_TRUE(first);
+    same_as_built(*first);
+    const auto again = message_markdown(m);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->data(), first->data()) << "unchanged: the markdown built before";
+
+    struct Change {
+        const char* what;
+        std::function<void(xmodels::Message&)> apply;
+    };
+    const Change changes[] = {
+        {"a text part is added", [](xmodels::Message& m) { xmodels::append_message_text(m, " this"); }},
+        {"a text part grows", [](xmodels::Message& m) { xmodels::append_message_text(m, "x"); }},
+        {"the role", [](xmodels::Message& m) { m.role = xmodels::Role::Assistant; }},
+        {"a file's name",
+         [](xmodels::Message& m) { std::get<ai::File>((*m.content->as_parts())[1]).name = SharedString("b.png"); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        const auto before = message_markdown(m);
+        c.apply(m);
+        const auto after = message_markdown(m);
+        ASSERT_TRUE(after);
+        same_as_built(*after);
+        EXPECT_NE(after->view(), before->view());
+    }
+    // Another message of the same content has its own.
+    xmodels::Message other = m;
+    other.id = 4243;
+    other.role = xmodels::Role::User;
+    const auto theirs = message_markdown(other);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(theirs->view(), content_md(*other.content, other.role).view());
+}
+
+} // namespace
+} // namespace vovud_ai_chat

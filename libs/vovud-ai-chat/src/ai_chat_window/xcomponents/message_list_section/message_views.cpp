@@ -1,5 +1,6 @@
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_set>
 
@@ -210,6 +211,56 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
     });
 }
 
+// Whether two contents are the same values, by their shared texts: a
+// change of a message gives its changed parts new texts. O(parts).
+bool same_shared(const rizu::SharedString& a, const rizu::SharedString& b)
+{
+    return a.data() == b.data() && a.size() == b.size();
+}
+
+bool same_content(const ai::Content& a, const ai::Content& b)
+{
+    if (a.is_text() || b.is_text())
+        return a.is_text() && b.is_text() && same_shared(*a.as_text(), *b.as_text());
+    const auto& x = *a.as_parts();
+    const auto& y = *b.as_parts();
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool same = std::visit(
+            [&](const auto& p) {
+                using P = std::decay_t<decltype(p)>;
+                const auto* q = std::get_if<P>(&y[i]);
+                if (!q)
+                    return false;
+                if constexpr (std::is_same_v<P, ai::TextPart>)
+                    return same_shared(p.text, q->text);
+                else if constexpr (std::is_same_v<P, ai::File>)
+                    return same_shared(p.path, q->path) && p.file_type == q->file_type &&
+                           p.name.has_value() == q->name.has_value() && (!p.name || same_shared(*p.name, *q->name));
+                else if constexpr (std::is_same_v<P, ai::Link>)
+                    return same_shared(p.url, q->url) && same_shared(p.content, q->content);
+                else
+                    return false;
+            },
+            static_cast<const ai::Part::variant&>(x[i]));
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// The markdown of the messages with parts built last, kept while their
+// content stays the same: a message is rendered, copied and measured many
+// times between two changes. A few dozen cover the messages on screen.
+struct BuiltMarkdown {
+    std::int64_t id = 0;
+    xmodels::Role role = xmodels::Role::User;
+    ai::Content content;
+    rizu::SharedString markdown;
+};
+constexpr std::size_t built_markdown_kept = 64;
+
 } // namespace message_views_detail
 
 using namespace message_views_detail;
@@ -218,7 +269,23 @@ std::optional<rizu::SharedString> message_markdown(const xmodels::Message& messa
 {
     if (!message.content)
         return std::nullopt;
-    return xerod::content::content_md(*message.content, message.role);
+    // A text content is its markdown, shared as it is.
+    if (message.content->is_text())
+        return xerod::content::content_md(*message.content, message.role);
+    thread_local std::vector<BuiltMarkdown> built;
+    auto it = std::ranges::find(built, message.id, &BuiltMarkdown::id);
+    if (it != built.end() && it->role == message.role && same_content(it->content, *message.content))
+        return it->markdown;
+    auto markdown = xerod::content::content_md(*message.content, message.role);
+    if (it == built.end()) {
+        if (built.size() >= built_markdown_kept)
+            built.erase(built.begin());
+        it = built.insert(built.end(), BuiltMarkdown{message.id});
+    }
+    it->role = message.role;
+    it->content = *message.content;
+    it->markdown = markdown;
+    return markdown;
 }
 
 rizu::AnyElement UserMessage::into_any_element() &&
