@@ -3,7 +3,8 @@
 // A bulleted or numbered list: a column of rows, each a marker beside the
 // item's content. Bullets change with the nesting level; numbers count from
 // the start number and end in a full stop. The marker box is at least 1 rem
-// wide, so the contents of all items line up.
+// wide, and as wide as the list's widest number and a gap, so the contents
+// of all items line up clear of their markers.
 
 #include <cstdint>
 #include <optional>
