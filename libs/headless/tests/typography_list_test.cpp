@@ -30,10 +30,12 @@ namespace {
 using namespace rizu;
 
 // One numbered list alone in a window, drawn with the embedded fonts: items
-// "text", with runs of items left out where `skips` holds a count.
+// "text", with runs of items left out where `skips` holds a count; `wide`
+// items ask for more than the window's width, as a long paragraph does.
 struct NumberedList {
     std::uint64_t start = 1;
     std::vector<std::size_t> skips;
+    bool wide = false;
 };
 
 // The glyphs of each line, left to right, keyed by the line's baseline (the
@@ -67,6 +69,8 @@ struct ListWindow {
             built.start(list.start);
             for (std::size_t i = 0; i <= list.skips.size(); ++i) {
                 Div item;
+                if (list.wide)
+                    item.style().size.width = Length(DefiniteLength::fraction(1.0f));
                 item.child(SharedString("text"));
                 built.item(std::move(item));
                 if (i < list.skips.size() && list.skips[i] > 0) {
@@ -137,6 +141,8 @@ TEST(TypographyList, ItemsStartPastTheWidestNumberOfTheList)
         {{998, {0, 0, 0}}, "998. to 1001."},
         {{1, {997}}, "1. and, past 997 items left out, 999."},
         {{1, {998}}, "1. and, past 998 items left out, 1000."},
+        {{998, {0, 0, 0}, true}, "998. to 1001., each item wider than the window"},
+        {{1, {0, 0}, true}, "1. to 3., each item wider than the window"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,7 +167,7 @@ TEST(TypographyList, ItemsStartPastTheWidestNumberOfTheList)
         const Scene& scene = w.draw();
         EXPECT_EQ(text_start_and_gap(scene, c.list.skips.size() + 1), std::pair(left, gap)) << "at the next frame";
         const char* dir = std::getenv("TYPOGRAPHY_LIST_PNG");
-        if (!dir || c.list.start == 1)
+        if (!dir || c.list.start == 1 || c.list.wide)
             continue;
         ASSERT_TRUE(renderer.make_current());
         ASSERT_TRUE(renderer.resize(320, 200));

@@ -72,6 +72,9 @@ rizu::AnyElement TypographyList::into_any_element() &&
                 row.style().flex_grow = 1.0f;
                 rizu::Div marker_box;
                 marker_box.style().min_size.width = rizu::Length(rizu::Rems(1));
+                // Content wider than the row (a long paragraph) shrinks, not
+                // the marker under it.
+                marker_box.style().flex_shrink = 0.0f;
                 marker_box.style().text.white_space = rizu::WhiteSpace::Nowrap;
                 marker_box.child(rizu::SharedString(marker));
                 if (digits > 1) {
