@@ -1019,6 +1019,12 @@ struct GlRenderer::Impl {
         GL_TRY(ensure_glass_targets(targets));
         auto w = static_cast<GLint>(targets.width);
         auto h = static_cast<GLint>(targets.height);
+        // At an edge the blur wraps and reads the far side, outside this
+        // rectangle: the copy and the blur then cover the whole frame.
+        const bool at_edge =
+            scissor && (scissor->x0 <= 0 || scissor->y0 <= 0 || scissor->x1 >= w || scissor->y1 >= h);
+        if (at_edge)
+            glDisable(GL_SCISSOR_TEST);
         // The backdrop is everything drawn so far, earlier glass included.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.frame_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.backdrop_fbo);
@@ -1029,7 +1035,7 @@ struct GlRenderer::Impl {
         for (GLenum d = 0; d < 4; ++d)
             glDisable(GL_CLIP_DISTANCE0 + d);
         glUseProgram(blur_program);
-        if (scissor) {
+        if (scissor && !at_edge) {
             // The blur targets are a quarter of the frame: the damaged
             // rectangle there, rounded outwards.
             const GLint x0 = scissor->x0 / 4, y0 = scissor->y0 / 4;
@@ -1049,6 +1055,8 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        if (at_edge)
+            glEnable(GL_SCISSOR_TEST);
         if (scissor)
             glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
         Pipeline& p = pipelines[GlassPipeline];

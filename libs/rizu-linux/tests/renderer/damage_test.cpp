@@ -132,6 +132,23 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
         {"and goes again", [](Screen& s) { s.under_glass = false; }, false},
         {"a glass bar at the edge", [](Screen& s) { s.glass_bounds = bounds(0, 0, 800, 24); }, false},
         {"something appears under it", [](Screen& s) { s.under_glass = true; }, false},
+        {"the caret moves to the far side its blur reads", [](Screen& s) {
+             s.caret = true;
+             s.caret_x = 400;
+             s.caret_y = 580;
+         },
+         false},
+        {"it goes with what is under the glass",
+         [](Screen& s) {
+             s.under_glass = false;
+             s.caret = false;
+         },
+         false},
+        {"a glass bar at the right edge", [](Screen& s) { s.glass_bounds = bounds(600, 300, 200, 40); }, false},
+        {"something appears under that one", [](Screen& s) { s.under_glass = true; }, false},
+        {"the card's path changes at the far side",
+         [](Screen& s) { s.path_color = rizu::hsla(0.5f, 0.6f, 0.5f, 0.8f); }, false},
+        {"and under the glass again", [](Screen& s) { s.under_glass = false; }, false},
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
@@ -217,11 +234,28 @@ TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
     const std::int32_t r = 2 * SceneDamage::glass_reach;
     EXPECT_EQ(glass[0], (DamageRect{299 - r, 599 - r, 501 + r, 625 + r}));
 
-    // Where the blur's reach meets an edge it wraps: all of the frame.
+    // Where the blur's reach meets an edge it wraps and reads the far side
+    // as the last frame left it: the backdrop alone while nothing changes
+    // there, all of the frame when something does.
     screen.glass_bounds = bounds(300, 0, 200, 24);
     (void)damage.update(screen.scene(), w, h);
     screen.under_glass = false;
-    EXPECT_EQ(damage.update(screen.scene(), w, h).at(0), (DamageRect{0, 0, 1000, 800}));
+    auto at_edge = damage.update(screen.scene(), w, h);
+    ASSERT_EQ(at_edge.size(), 1u);
+    EXPECT_EQ(at_edge[0], (DamageRect{299 - r, 0, 501 + r, 25 + r}));
+    screen.under_glass = true;
+    screen.caret = true;
+    screen.caret_x = 400;
+    screen.caret_y = 790;
+    EXPECT_EQ(damage.update(screen.scene(), w, h), std::vector<DamageRect>{(DamageRect{0, 0, 1000, 800})});
+    // A change on the far side alone redraws the glass that reads it.
+    screen.caret_y = 780;
+    auto far = damage.update(screen.scene(), w, h);
+    EXPECT_EQ(far, std::vector<DamageRect>{(DamageRect{0, 0, 1000, 800})});
+    screen.caret = false;
+    screen.caret_x = 600;
+    screen.caret_y = 400;
+    (void)damage.update(screen.scene(), w, h);
 
     // A new size or lost pixels draw everything.
     EXPECT_EQ(damage.update(screen.scene(), w, h + 1).at(0), (DamageRect{0, 0, 1000, 801}));
