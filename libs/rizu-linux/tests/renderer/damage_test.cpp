@@ -14,6 +14,8 @@ struct Screen {
     bool badge = false;
     bool under_glass = false;
     rizu::ScaledBounds glass_bounds = bounds(0, 0, 400, 24);
+    // A speck of glass in the corner, drawn in the same batch as the bar.
+    bool corner_glass = false;
 
     rizu::Scene scene() const
     {
@@ -65,6 +67,11 @@ struct Screen {
         glass.tint_opacity = 0.1f;
         glass.background_zoom = 1;
         scene.insert_primitive(glass);
+        if (corner_glass) {
+            glass.bounds = bounds(1, 1, 4, 4);
+            glass.clip_bounds = glass.bounds;
+            scene.insert_primitive(glass);
+        }
         if (badge)
             scene.insert_primitive(quad(bounds(330, 270, 20, 10), rizu::hsla(0.0f, 0.9f, 0.5f, 1)));
         if (caret)
@@ -179,6 +186,32 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
             EXPECT_LT(damaged, std::int64_t{kWidth} * kHeight / 2) << "the glass and its reach only";
         }
     }
+}
+
+// Glass away from the edges copies and blurs only its own neighbourhood;
+// it looks the same as when a speck of glass at the corner makes its batch
+// copy and blur the whole frame.
+TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
+{
+    auto renderer = headless_renderer();
+    ASSERT_TRUE(renderer->resize(kWidth, kHeight));
+    Screen screen;
+    screen.glass_bounds = bounds(300, 400, 300, 40);
+    screen.under_glass = true;
+    const auto own = draw_whole(*renderer, screen.scene());
+    screen.corner_glass = true;
+    const auto whole = draw_whole(*renderer, screen.scene());
+    ASSERT_EQ(own.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::uint32_t y = 200; y < kHeight; ++y)
+        for (std::uint32_t x = 100; x < kWidth; ++x)
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                const std::size_t i = (std::size_t{y} * kWidth + x) * 4 + c;
+                if (own[i] != whole[i] && differing++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(own[i])
+                                  << " with its own blur, " << int(whole[i]) << " with the whole frame's";
+            }
+    EXPECT_EQ(differing, 0u);
 }
 
 // A redraw clipped to a rectangle leaves out the batches that cannot reach
