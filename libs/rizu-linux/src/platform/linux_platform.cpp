@@ -335,6 +335,14 @@ void LinuxPlatform::run_task_turn()
     m_shared->dispatcher->wake_again();
 }
 
+void LinuxPlatform::handle_queued_display_events()
+{
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_USEREVENT - 1) == 1)
+        handle_event(event);
+}
+
 void LinuxPlatform::reread_scale()
 {
     const float fresh = x11_scale_factor();
@@ -353,6 +361,11 @@ void LinuxPlatform::reread_scale()
 
 void LinuxPlatform::handle_event(const SDL_Event& event)
 {
+    // Our own events (a task turn, a frame) wait behind everything the
+    // display has sent: a key that came during a long frame is handled
+    // before the turn or the frame queued ahead of it.
+    if (event.type >= SDL_USEREVENT)
+        handle_queued_display_events();
     if (event.type == m_shared->frame_tick_event)
         m_frame_after_input = false;
     else if (!is_input_event(event.type))

@@ -415,11 +415,17 @@ TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
         return window->unlinked_programs() < cold;
     }));
     EXPECT_EQ(window->unlinked_programs(), cold - 1);
-    // Input queued behind a tick waits for no warming.
+    // Input queued behind a tick waits for no warming: it is handled first.
+    std::optional<std::size_t> unlinked_at_key;
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input) && !unlinked_at_key)
+            unlinked_at_key = window->unlinked_programs();
+        return unhandled_input;
+    });
     platform().post_frame_tick();
     push_key(SDLK_b, "b");
     platform().pump_events(10);
-    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    EXPECT_EQ(unlinked_at_key, cold - 1);
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
         return window->unlinked_programs() == 0;
@@ -641,6 +647,46 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
     ASSERT_GE(task_ran_at_frame.size(), 2u);
     EXPECT_FALSE(task_ran_at_frame[1]) << "the key's frame waited behind the task";
     EXPECT_EQ(turns_while_typing, 20);
+}
+
+// A key that arrives while a frame or a task turn is already queued (it came
+// during a long frame) is handled first: the queued frame carries its glyph.
+TEST_F(LinuxWindowTest, AKeyQueuedBehindAFrameTickIsInThatFrame)
+{
+    std::atomic<bool> wanted = false;
+    int frames_with_key = 0;
+    window->on_request_frame([&](RequestFrameOptions) {
+        if (!wanted.exchange(false))
+            return;
+        ++frames_with_key;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+        window->frame_left_nothing_pending();
+    });
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input))
+            wanted = true;
+        return unhandled_input;
+    });
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    platform().pump_events(10);
+    platform().post_frame_tick();
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = window->sdl_window_id();
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = SDLK_m;
+    SDL_PushEvent(&down);
+    // The tick comes off the queue first.
+    SDL_Event tick{};
+    ASSERT_EQ(SDL_PeepEvents(&tick, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
+    platform().handle_event(tick);
+    EXPECT_EQ(frames_with_key, 1) << "the tick drew before the key queued behind it";
+    EXPECT_FALSE(wanted);
 }
 
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)

@@ -122,6 +122,9 @@ private:
     // After input, once the queued input is handled: a frame at once rather
     // than at the pacer's next tick, unless one was drawn within a refresh.
     void draw_after_input();
+    // Handles the queued events that come from SDL and the display (input,
+    // window events), in their order, ahead of the loop's own.
+    void handle_queued_display_events();
     // Runs the task turn put off for an input's frame, after queued input.
     void resume_waiting_tasks();
     void reread_scale();
