@@ -375,10 +375,9 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         if (m_shared->pacer)
             m_shared->pacer->resume();
         // Input handled but not yet on screen goes first: a turn now would
-        // add its work (a reply's next text) to the input's frame and
-        // delay it.
-        // Put off once at most, so that a stream of input (a drag) leaves
-        // tasks a turn after every frame.
+        // add its work (a reply's next text) to the input's frame and delay
+        // it. A turn is put off once at most, so that a stream of input (a
+        // drag) leaves tasks a turn after every frame.
         if (m_frame_after_input && !m_turn_put_off) {
             m_tasks_waiting = m_turn_put_off = true;
             return;
