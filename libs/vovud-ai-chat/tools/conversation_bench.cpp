@@ -27,7 +27,8 @@
 // --keys times key presses (sent through XTest) to the first picture on
 // screen that shows their glyph, in the composer idle and while three
 // replies stream, beside a GTK text entry (the given program) typed into the
-// same way. --open times a click on the sidebar's row to the window's
+// same way; with it, the program's frames (building the scene) and presents
+// (rasterising and showing it) while the keys meet the replies. --open times a click on the sidebar's row to the window's
 // picture settling, for conversations of 0, 10 and 1,000 messages.
 //
 // --idle follows the program's resident memory instead: a short
@@ -411,10 +412,12 @@ Memory tree_memory(pid_t root)
 }
 
 // "frame duration: 12.5ms" lines after `from` of the output, in ms.
-std::vector<double> frame_durations(const std::string& output, std::size_t from)
+// The durations the program printed after `marker` ("frame duration: ", or
+// "present duration: " for the rasterising and showing alone).
+std::vector<double> frame_durations(const std::string& output, std::size_t from,
+                                    const std::string& marker = "frame duration: ")
 {
     std::vector<double> out;
-    const std::string marker = "frame duration: ";
     for (auto at = output.find(marker, from); at != std::string::npos; at = output.find(marker, at + 1)) {
         const char* p = output.c_str() + at + marker.size();
         char* end = nullptr;
@@ -949,6 +952,13 @@ void print_keys(const char* what, const std::vector<double>& values)
     std::fflush(stdout);
 }
 
+void print_frames(const char* what, const std::vector<double>& values)
+{
+    std::printf("%-40s %4zu frames: median %6.1f ms, p90 %6.1f ms, max %6.1f ms\n", what, values.size(),
+                median(values), percentile(values, 0.9), values.empty() ? 0 : *std::ranges::max_element(values));
+    std::fflush(stdout);
+}
+
 // Key to glyph in the composer of the program with the 1,000-message
 // conversation open, idle and while three replies stream, beside a GTK
 // entry typed into the same way, in interleaved rounds.
@@ -962,7 +972,7 @@ int keys_run(int rounds, const std::string& gtk_entry)
     const fs::path& root = run.root;
     Screen& screen = *run.screen;
     const int keys = 2 * keys_per_line;
-    std::vector<double> gtk, idle, streaming;
+    std::vector<double> gtk, idle, streaming, streaming_frames, streaming_presents;
     for (int i = 1; i <= rounds; ++i) {
         {
             rizu_test::ChildProcess entry({gtk_entry}, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
@@ -989,7 +999,9 @@ int keys_run(int rounds, const std::string& gtk_entry)
             rizu_test::run_command({"xdotool", "windowclose", window});
             entry.wait_exit(10s);
         }
-        auto program = open_conversation(root, root / "seeded", server, false);
+        // Profiled: the frames drawn while the keys meet the replies are the
+        // ones a key waits behind.
+        auto program = open_conversation(root, root / "seeded", server, true);
         if (!program) {
             std::printf("round %d vovud-ai-chat failed\n", i);
             continue;
@@ -1011,10 +1023,17 @@ int keys_run(int rounds, const std::string& gtk_entry)
         std::this_thread::sleep_for(1s);
         screen.click(800, 723);
         screen.move(140, 600);
+        const std::size_t frames_from = program->process->output().size();
         round = key_to_glyph(screen, composer_text, keys, [&] { return server.finished() < finished + 3; },
                              i == 1 ? root / "keys-streaming.png" : fs::path());
         print_keys(fmt::format("round {} vovud-ai-chat streaming", i).c_str(), round);
         streaming.insert(streaming.end(), round.begin(), round.end());
+        const auto frames = frame_durations(program->process->output(), frames_from);
+        const auto presents = frame_durations(program->process->output(), frames_from, "present duration: ");
+        print_frames(fmt::format("round {} frames while streaming", i).c_str(), frames);
+        print_frames(fmt::format("round {} presents while streaming", i).c_str(), presents);
+        streaming_frames.insert(streaming_frames.end(), frames.begin(), frames.end());
+        streaming_presents.insert(streaming_presents.end(), presents.begin(), presents.end());
         for (auto deadline = Clock::now() + 120s; server.finished() < finished + 3 && Clock::now() < deadline;)
             std::this_thread::sleep_for(50ms);
     }
@@ -1026,6 +1045,8 @@ int keys_run(int rounds, const std::string& gtk_entry)
     print_keys("gtk entry", gtk);
     print_keys("vovud-ai-chat idle", idle);
     print_keys("vovud-ai-chat, three replies streaming", streaming);
+    print_frames("its frames while streaming", streaming_frames);
+    print_frames("its presents while streaming", streaming_presents);
     std::printf("ratio to the gtk entry: idle median %.2f, p90 %.2f; streaming median %.2f, p90 %.2f\n",
                 median(idle) / median(gtk), percentile(idle, 0.9) / percentile(gtk, 0.9),
                 median(streaming) / median(gtk), percentile(streaming, 0.9) / percentile(gtk, 0.9));

@@ -301,12 +301,29 @@ void LinuxPlatform::pump_events(int timeout_ms)
 
 void LinuxPlatform::draw_after_input()
 {
-    if (!std::exchange(m_frame_after_input, false) || !m_shared->pacer || !m_shared->pacer->frame_due())
+    if (!m_frame_after_input)
         return;
+    if (!m_shared->pacer) {
+        m_frame_after_input = false;
+        return;
+    }
+    // Within a refresh of the last frame the pacer's next tick draws it;
+    // until then the input stays pending and tasks wait.
+    if (!m_shared->pacer->frame_due())
+        return;
+    m_frame_after_input = false;
     const std::uint64_t before = frames_drawn_in(*m_shared);
     request_frames(false);
     if (frames_drawn_in(*m_shared) != before)
         m_shared->pacer->frame_drawn(true);
+    resume_waiting_tasks();
+}
+
+void LinuxPlatform::resume_waiting_tasks()
+{
+    // Queued behind whatever input came meanwhile.
+    if (std::exchange(m_tasks_waiting, false))
+        m_shared->dispatcher->wake_again();
 }
 
 void LinuxPlatform::run_task_turn()
@@ -316,6 +333,14 @@ void LinuxPlatform::run_task_turn()
     // Input that arrived during the turn is queued ahead of the next turn.
     SDL_PumpEvents();
     m_shared->dispatcher->wake_again();
+}
+
+void LinuxPlatform::handle_queued_display_events()
+{
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_USEREVENT - 1) == 1)
+        handle_event(event);
 }
 
 void LinuxPlatform::reread_scale()
@@ -336,6 +361,11 @@ void LinuxPlatform::reread_scale()
 
 void LinuxPlatform::handle_event(const SDL_Event& event)
 {
+    // Our own events (a task turn, a frame) wait behind everything the
+    // display has sent: a key that came during a long frame is handled
+    // before the turn or the frame queued ahead of it.
+    if (event.type >= SDL_USEREVENT)
+        handle_queued_display_events();
     if (event.type == m_shared->frame_tick_event)
         m_frame_after_input = false;
     else if (!is_input_event(event.type))
@@ -344,6 +374,15 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         // A task may change what a window shows: the next tick looks.
         if (m_shared->pacer)
             m_shared->pacer->resume();
+        // Input handled but not yet on screen goes first: a turn now would
+        // add its work (a reply's next text) to the input's frame and delay
+        // it. A turn is put off once at most, so that a stream of input (a
+        // drag) leaves tasks a turn after every frame.
+        if (m_frame_after_input && !m_turn_put_off) {
+            m_tasks_waiting = m_turn_put_off = true;
+            return;
+        }
+        m_turn_put_off = false;
         run_task_turn();
         return;
     }
@@ -363,6 +402,7 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         const bool presented = request_frames(false);
         if (m_shared->pacer && frames_drawn_in(*m_shared) != before)
             m_shared->pacer->frame_drawn(false);
+        resume_waiting_tasks();
         const bool warming = warm_idle_window();
         // Nothing drew and nothing is warming: no window is dirty, so the
         // pacer sleeps until an event (input, a task, a timer) may change one.

@@ -1012,13 +1012,68 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    xstd::Result<void> draw_glass(const rizu::PrimitiveBatch& batch)
+    // Where the batch's glass reads its backdrop: the glass and twice the
+    // blur's reach around it, within the rectangle drawn. None when that
+    // reaches an edge (the blur wraps and reads the far side) or the glass
+    // is transformed: then the whole rectangle, or the whole frame at an edge.
+    std::optional<DamageRect> glass_backdrop(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch) const
+    {
+        const auto w = static_cast<std::int32_t>(targets.width), h = static_cast<std::int32_t>(targets.height);
+        const std::int32_t reach = 2 * SceneDamage::glass_reach;
+        std::optional<DamageRect> out;
+        const auto& glasses = scene.glasses();
+        for (std::size_t i = batch.start; i < batch.end && i < glasses.size(); ++i) {
+            const rizu::Glass& g = glasses[i];
+            if (!(g.transformation == rizu::TransformationMatrix::identity()))
+                return std::nullopt;
+            const float x0 = std::max(g.bounds.origin.x.value, g.content_mask.bounds.origin.x.value);
+            const float y0 = std::max(g.bounds.origin.y.value, g.content_mask.bounds.origin.y.value);
+            const float x1 = std::min(g.bounds.origin.x.value + g.bounds.size.width.value,
+                                      g.content_mask.bounds.origin.x.value + g.content_mask.bounds.size.width.value);
+            const float y1 = std::min(g.bounds.origin.y.value + g.bounds.size.height.value,
+                                      g.content_mask.bounds.origin.y.value + g.content_mask.bounds.size.height.value);
+            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+                return std::nullopt;
+            if (x1 <= x0 || y1 <= y0)
+                continue;
+            const DamageRect r{static_cast<std::int32_t>(std::floor(x0)) - 1 - reach,
+                               static_cast<std::int32_t>(std::floor(y0)) - 1 - reach,
+                               static_cast<std::int32_t>(std::ceil(x1)) + 1 + reach,
+                               static_cast<std::int32_t>(std::ceil(y1)) + 1 + reach};
+            if (r.x0 <= 0 || r.y0 <= 0 || r.x1 >= w || r.y1 >= h)
+                return std::nullopt;
+            out = out ? DamageRect{std::min(out->x0, r.x0), std::min(out->y0, r.y0), std::max(out->x1, r.x1),
+                                   std::max(out->y1, r.y1)}
+                      : r;
+        }
+        if (!out)
+            return std::nullopt;
+        const DamageRect within = scissor.value_or(DamageRect{0, 0, w, h});
+        return DamageRect{std::max(out->x0, within.x0), std::max(out->y0, within.y0), std::min(out->x1, within.x1),
+                          std::min(out->y1, within.y1)};
+    }
+
+    xstd::Result<void> draw_glass(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
     {
         const Program* glass = XSTD_TRY(program_for(GlassPipeline));
         GL_TRY(ensure_blur_program());
         GL_TRY(ensure_glass_targets(targets));
         auto w = static_cast<GLint>(targets.width);
         auto h = static_cast<GLint>(targets.height);
+        // The copy and the blur cover what the glass reads, not the whole
+        // rectangle drawn: each glass batch costs its own neighbourhood.
+        const std::optional<DamageRect> backdrop = glass_backdrop(scene, batch);
+        // At an edge the blur wraps and reads the far side, outside this
+        // rectangle: the copy and the blur then cover the whole frame.
+        const bool at_edge = !backdrop && scissor &&
+                             (scissor->x0 <= 0 || scissor->y0 <= 0 || scissor->x1 >= w || scissor->y1 >= h);
+        const std::optional<DamageRect> passes = backdrop ? backdrop : at_edge ? std::nullopt : scissor;
+        if (passes) {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(passes->x0, passes->y0, passes->x1 - passes->x0, passes->y1 - passes->y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         // The backdrop is everything drawn so far, earlier glass included.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.frame_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.backdrop_fbo);
@@ -1029,11 +1084,11 @@ struct GlRenderer::Impl {
         for (GLenum d = 0; d < 4; ++d)
             glDisable(GL_CLIP_DISTANCE0 + d);
         glUseProgram(blur_program);
-        if (scissor) {
-            // The blur targets are a quarter of the frame: the damaged
-            // rectangle there, rounded outwards.
-            const GLint x0 = scissor->x0 / 4, y0 = scissor->y0 / 4;
-            glScissor(x0, y0, (scissor->x1 + 3) / 4 - x0, (scissor->y1 + 3) / 4 - y0);
+        if (passes) {
+            // The blur targets are a quarter of the frame: the rectangle
+            // there, rounded outwards.
+            const GLint x0 = passes->x0 / 4, y0 = passes->y0 / 4;
+            glScissor(x0, y0, (passes->x1 + 3) / 4 - x0, (passes->y1 + 3) / 4 - y0);
         }
         glUniform2f(blur_output_size, static_cast<float>(targets.blur_width), static_cast<float>(targets.blur_height));
         glUniform1f(blur_sigma, 5.0f);
@@ -1049,8 +1104,12 @@ struct GlRenderer::Impl {
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
-        if (scissor)
+        if (scissor) {
+            glEnable(GL_SCISSOR_TEST);
             glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         Pipeline& p = pipelines[GlassPipeline];
         set_pipeline_state(p, *glass, batch.start);
         glBindTexture(GL_TEXTURE_2D, targets.blur_texture);
@@ -1067,7 +1126,7 @@ struct GlRenderer::Impl {
         case K::Shadow: return draw_shadows(scene.shadows(), batch);
         case K::Quad: return draw_quads_of(batch);
         case K::Underline: return draw_instances(UnderlinePipeline, scene.underlines(), batch);
-        case K::Glass: return draw_glass(batch);
+        case K::Glass: return draw_glass(scene, batch);
         case K::Path: return draw_paths(scene, batch);
         case K::MonochromeSprite: return draw_sprites(MonochromePipeline, scene.monochrome_sprites(), batch);
         case K::SubpixelSprite: return draw_sprites(SubpixelPipeline, scene.subpixel_sprites(), batch);

@@ -120,6 +120,38 @@ DamageRect grown(const DamageRect& r, std::int32_t by, std::int32_t width, std::
     return {std::max(r.x0 - by, 0), std::max(r.y0 - by, 0), std::min(r.x1 + by, width), std::min(r.y1 + by, height)};
 }
 
+// The parts of `r` (which may reach past the frame) that lie beyond an edge,
+// moved to the far side where a wrapping sampler reads them.
+std::vector<DamageRect> wrapped_parts(const DamageRect& r, std::int32_t width, std::int32_t height)
+{
+    struct Span {
+        std::int32_t from, to;
+        bool wrapped;
+    };
+    auto spans = [](std::int32_t lo, std::int32_t hi, std::int32_t size) {
+        std::vector<Span> out{{std::max(lo, 0), std::min(hi, size), false}};
+        if (lo < 0)
+            out.push_back({std::max(lo + size, 0), size, true});
+        if (hi > size)
+            out.push_back({0, std::min(hi - size, size), true});
+        return out;
+    };
+    std::vector<DamageRect> parts;
+    for (const Span& x : spans(r.x0, r.x1, width))
+        for (const Span& y : spans(r.y0, r.y1, height))
+            if (x.wrapped || y.wrapped) {
+                const DamageRect part{x.from, y.from, x.to, y.to};
+                if (!part.empty())
+                    parts.push_back(part);
+            }
+    return parts;
+}
+
+bool contains(const DamageRect& outer, const DamageRect& inner)
+{
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
 // Rectangles that touch are united until none do. Each one joins the kept
 // ones, absorbing every kept one it touches (scanning them again once it
 // grew), so the kept ones never touch each other: linear in the kept ones
@@ -283,7 +315,12 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         }
         merge(rects, std::numeric_limits<std::size_t>::max());
         // Glass near damage is drawn again whole, from a backdrop drawn
-        // again as far as its blur reads.
+        // again as far as its blur reads. The blur wraps around the frame's
+        // edges: near one, it reads from the far side too.
+        struct FarSide {
+            DamageRect part, backdrop;
+        };
+        std::vector<FarSide> far_sides;
         std::vector<bool> grown_glass(scene.glasses().size(), false);
         for (bool again = true; again && !rects.empty();) {
             again = false;
@@ -295,25 +332,34 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
                     snap(intersect(transformed(rect_of(g.bounds), g.transformation), rect_of(g.content_mask.bounds)), w, h);
                 if (area.empty())
                     continue;
-                DamageRect reach = grown(area, glass_reach, w, h);
-                if (std::none_of(rects.begin(), rects.end(), [&](const DamageRect& r) { return touches(r, reach); }))
+                const std::int32_t r1 = glass_reach, r2 = 2 * glass_reach;
+                std::vector<DamageRect> reach = wrapped_parts({area.x0 - r1, area.y0 - r1, area.x1 + r1, area.y1 + r1}, w, h);
+                reach.push_back(grown(area, glass_reach, w, h));
+                if (std::none_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                        return std::any_of(reach.begin(), reach.end(), [&](const DamageRect& p) { return touches(r, p); });
+                    }))
                     continue;
                 grown_glass[i] = true;
-                const DamageRect backdrop = grown(area, 2 * glass_reach, w, h);
-                // The blur wraps around the frame's edges: near one, it
-                // reads from the far side too.
-                if (backdrop.x0 == 0 || backdrop.y0 == 0 || backdrop.x1 == w || backdrop.y1 == h) {
-                    rects.assign(1, whole);
-                    break;
-                }
+                const DamageRect backdrop = grown(area, r2, w, h);
+                for (const DamageRect& part : wrapped_parts({area.x0 - r2, area.y0 - r2, area.x1 + r2, area.y1 + r2}, w, h))
+                    far_sides.push_back({part, backdrop});
                 rects.push_back(backdrop);
                 merge(rects, std::numeric_limits<std::size_t>::max());
                 again = true;
             }
-            if (rects.size() == 1 && rects[0] == whole)
-                break;
         }
         merge(rects, max_rects);
+        // The far side is read as the last frame left it (the renderer copies
+        // and blurs the whole frame for glass at an edge): that holds unless
+        // it changes in another pass than the glass's own.
+        for (const FarSide& far : far_sides) {
+            if (std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                    return touches(r, far.part) && !(contains(r, far.part) && contains(r, far.backdrop));
+                })) {
+                rects.assign(1, whole);
+                break;
+            }
+        }
         // Past most of the frame, one pass over all of it is cheaper.
         std::int64_t total = 0;
         for (const DamageRect& r : rects)

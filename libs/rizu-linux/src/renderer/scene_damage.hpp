@@ -5,8 +5,9 @@
 // last scene holds one with the same bytes (draw order included), so only
 // the areas of primitives that appeared or went are damaged. Pixels under
 // glass depend on what lies around them within the blur's reach, so damage
-// near glass grows over the whole glass and its reach (the whole frame when
-// that reach meets an edge, where the blur wraps around).
+// near glass grows over the whole glass and its reach. Where that reach meets
+// an edge the blur wraps around and reads the far side as it was: the whole
+// frame is drawn only when the far side changes too.
 
 #include <array>
 #include <cstdint>

@@ -14,6 +14,8 @@ struct Screen {
     bool badge = false;
     bool under_glass = false;
     rizu::ScaledBounds glass_bounds = bounds(0, 0, 400, 24);
+    // A speck of glass in the corner, drawn in the same batch as the bar.
+    bool corner_glass = false;
 
     rizu::Scene scene() const
     {
@@ -65,6 +67,11 @@ struct Screen {
         glass.tint_opacity = 0.1f;
         glass.background_zoom = 1;
         scene.insert_primitive(glass);
+        if (corner_glass) {
+            glass.bounds = bounds(1, 1, 4, 4);
+            glass.clip_bounds = glass.bounds;
+            scene.insert_primitive(glass);
+        }
         if (badge)
             scene.insert_primitive(quad(bounds(330, 270, 20, 10), rizu::hsla(0.0f, 0.9f, 0.5f, 1)));
         if (caret)
@@ -132,6 +139,23 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
         {"and goes again", [](Screen& s) { s.under_glass = false; }, false},
         {"a glass bar at the edge", [](Screen& s) { s.glass_bounds = bounds(0, 0, 800, 24); }, false},
         {"something appears under it", [](Screen& s) { s.under_glass = true; }, false},
+        {"the caret moves to the far side its blur reads", [](Screen& s) {
+             s.caret = true;
+             s.caret_x = 400;
+             s.caret_y = 580;
+         },
+         false},
+        {"it goes with what is under the glass",
+         [](Screen& s) {
+             s.under_glass = false;
+             s.caret = false;
+         },
+         false},
+        {"a glass bar at the right edge", [](Screen& s) { s.glass_bounds = bounds(600, 300, 200, 40); }, false},
+        {"something appears under that one", [](Screen& s) { s.under_glass = true; }, false},
+        {"the card's path changes at the far side",
+         [](Screen& s) { s.path_color = rizu::hsla(0.5f, 0.6f, 0.5f, 0.8f); }, false},
+        {"and under the glass again", [](Screen& s) { s.under_glass = false; }, false},
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
@@ -162,6 +186,32 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
             EXPECT_LT(damaged, std::int64_t{kWidth} * kHeight / 2) << "the glass and its reach only";
         }
     }
+}
+
+// Glass away from the edges copies and blurs only its own neighbourhood;
+// it looks the same as when a speck of glass at the corner makes its batch
+// copy and blur the whole frame.
+TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
+{
+    auto renderer = headless_renderer();
+    ASSERT_TRUE(renderer->resize(kWidth, kHeight));
+    Screen screen;
+    screen.glass_bounds = bounds(300, 400, 300, 40);
+    screen.under_glass = true;
+    const auto own = draw_whole(*renderer, screen.scene());
+    screen.corner_glass = true;
+    const auto whole = draw_whole(*renderer, screen.scene());
+    ASSERT_EQ(own.size(), whole.size());
+    std::size_t differing = 0;
+    for (std::uint32_t y = 200; y < kHeight; ++y)
+        for (std::uint32_t x = 100; x < kWidth; ++x)
+            for (std::uint32_t c = 0; c < 4; ++c) {
+                const std::size_t i = (std::size_t{y} * kWidth + x) * 4 + c;
+                if (own[i] != whole[i] && differing++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(own[i])
+                                  << " with its own blur, " << int(whole[i]) << " with the whole frame's";
+            }
+    EXPECT_EQ(differing, 0u);
 }
 
 // A redraw clipped to a rectangle leaves out the batches that cannot reach
@@ -217,11 +267,28 @@ TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
     const std::int32_t r = 2 * SceneDamage::glass_reach;
     EXPECT_EQ(glass[0], (DamageRect{299 - r, 599 - r, 501 + r, 625 + r}));
 
-    // Where the blur's reach meets an edge it wraps: all of the frame.
+    // Where the blur's reach meets an edge it wraps and reads the far side
+    // as the last frame left it: the backdrop alone while nothing changes
+    // there, all of the frame when something does.
     screen.glass_bounds = bounds(300, 0, 200, 24);
     (void)damage.update(screen.scene(), w, h);
     screen.under_glass = false;
-    EXPECT_EQ(damage.update(screen.scene(), w, h).at(0), (DamageRect{0, 0, 1000, 800}));
+    auto at_edge = damage.update(screen.scene(), w, h);
+    ASSERT_EQ(at_edge.size(), 1u);
+    EXPECT_EQ(at_edge[0], (DamageRect{299 - r, 0, 501 + r, 25 + r}));
+    screen.under_glass = true;
+    screen.caret = true;
+    screen.caret_x = 400;
+    screen.caret_y = 790;
+    EXPECT_EQ(damage.update(screen.scene(), w, h), std::vector<DamageRect>{(DamageRect{0, 0, 1000, 800})});
+    // A change on the far side alone redraws the glass that reads it.
+    screen.caret_y = 780;
+    auto far = damage.update(screen.scene(), w, h);
+    EXPECT_EQ(far, std::vector<DamageRect>{(DamageRect{0, 0, 1000, 800})});
+    screen.caret = false;
+    screen.caret_x = 600;
+    screen.caret_y = 400;
+    (void)damage.update(screen.scene(), w, h);
 
     // A new size or lost pixels draw everything.
     EXPECT_EQ(damage.update(screen.scene(), w, h + 1).at(0), (DamageRect{0, 0, 1000, 801}));

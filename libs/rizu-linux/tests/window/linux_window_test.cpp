@@ -415,11 +415,17 @@ TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
         return window->unlinked_programs() < cold;
     }));
     EXPECT_EQ(window->unlinked_programs(), cold - 1);
-    // Input queued behind a tick waits for no warming.
+    // Input queued behind a tick waits for no warming: it is handled first.
+    std::optional<std::size_t> unlinked_at_key;
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input) && !unlinked_at_key)
+            unlinked_at_key = window->unlinked_programs();
+        return unhandled_input;
+    });
     platform().post_frame_tick();
     push_key(SDLK_b, "b");
     platform().pump_events(10);
-    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    EXPECT_EQ(unlinked_at_key, cold - 1);
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
         return window->unlinked_programs() == 0;
@@ -563,6 +569,124 @@ TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
     platform().pump_events(10);
     EXPECT_TRUE(task_ran);
     EXPECT_EQ(task_ran_at_frame, std::vector<bool>{false}) << "the key's frame waited behind the task";
+}
+
+// A key that comes right after a frame waits for the next refresh; the task
+// queued behind it (a reply's next text) waits with it, so the key's frame
+// carries the key alone. Keys typed fast, each with a task behind it, lose
+// none of the tasks.
+TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfterIt)
+{
+    std::atomic<int> requests = 0;
+    std::atomic<bool> wanted = false, task_ran = false, key_after_frame = false;
+    std::vector<bool> task_ran_at_frame;
+    std::atomic<std::size_t> frames_seen = 0;
+    auto push_key = [&] {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.windowID = window->sdl_window_id();
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = SDLK_m;
+        SDL_PushEvent(&down);
+    };
+    window->on_request_frame([&](RequestFrameOptions) {
+        ++requests;
+        if (!wanted.exchange(false))
+            return;
+        task_ran_at_frame.push_back(task_ran);
+        ++frames_seen;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+        window->frame_left_nothing_pending();
+        // Queued within the refresh that follows the frame just drawn.
+        if (key_after_frame.exchange(false)) {
+            push_key();
+            platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([&] { task_ran = true; }),
+                                                             rizu::Priority::Medium);
+        }
+    });
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input))
+            wanted = true;
+        return unhandled_input;
+    });
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    std::atomic<int> turns_while_typing = 0;
+    std::thread driver;
+    platform().run([&] {
+        driver = std::thread([&] {
+            auto on_main = [](std::function<void()> f) {
+                platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
+                                                                 rizu::Priority::Medium);
+            };
+            on_main([&] {
+                key_after_frame = true;
+                wanted = true;
+            });
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            while ((wanted || !task_ran || frames_seen < 2) && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            // Keys without pause, each queued with a task: every task runs.
+            for (int i = 0; i < 20; ++i) {
+                push_key();
+                on_main([&] { ++turns_while_typing; });
+                std::this_thread::sleep_for(2ms);
+            }
+            while (turns_while_typing < 20 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(5ms);
+            on_main([] { platform().quit(); });
+        });
+    });
+    driver.join();
+    platform().pump_events(10);
+    EXPECT_TRUE(task_ran);
+    ASSERT_GE(task_ran_at_frame.size(), 2u);
+    EXPECT_FALSE(task_ran_at_frame[1]) << "the key's frame waited behind the task";
+    EXPECT_EQ(turns_while_typing, 20);
+}
+
+// A key that arrives while a frame or a task turn is already queued (it came
+// during a long frame) is handled first: the queued frame carries its glyph.
+TEST_F(LinuxWindowTest, AKeyQueuedBehindAFrameTickIsInThatFrame)
+{
+    std::atomic<bool> wanted = false;
+    int frames_with_key = 0;
+    window->on_request_frame([&](RequestFrameOptions) {
+        if (!wanted.exchange(false))
+            return;
+        ++frames_with_key;
+        rizu::Scene scene;
+        scene.finish();
+        EXPECT_TRUE(window->render(scene));
+        window->frame_left_nothing_pending();
+    });
+    window->on_input([&](PlatformInput input) {
+        if (std::holds_alternative<KeyDownEvent>(input))
+            wanted = true;
+        return unhandled_input;
+    });
+    ASSERT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return window->unlinked_programs() == 0;
+    }));
+    platform().pump_events(10);
+    platform().post_frame_tick();
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = window->sdl_window_id();
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = SDLK_m;
+    SDL_PushEvent(&down);
+    // The tick comes off the queue first.
+    SDL_Event tick{};
+    ASSERT_EQ(SDL_PeepEvents(&tick, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
+    platform().handle_event(tick);
+    EXPECT_EQ(frames_with_key, 1) << "the tick drew before the key queued behind it";
+    EXPECT_FALSE(wanted);
 }
 
 TEST_F(LinuxWindowTest, ImageFramesAndIconsGetTilesOfTheirKindFromTheWindowsAtlasAndDraw)

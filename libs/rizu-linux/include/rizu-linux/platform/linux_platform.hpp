@@ -4,7 +4,7 @@
 // dispatcher and the windows' shared state, and its `run` is the process's
 // event loop. Main-thread tasks run in turns of at most 10 ms, woken by an
 // SDL user event; between two turns every input event that arrived meanwhile
-// is handled first. While the loop runs, a pacing thread asks every window for
+// is handled first, and input handled gets its frame before the next turn. While the loop runs, a pacing thread asks every window for
 // a frame once per display refresh. Callbacks run on the main thread.
 
 #include <filesystem>
@@ -122,6 +122,11 @@ private:
     // After input, once the queued input is handled: a frame at once rather
     // than at the pacer's next tick, unless one was drawn within a refresh.
     void draw_after_input();
+    // Handles the queued events that come from SDL and the display (input,
+    // window events), in their order, ahead of the loop's own.
+    void handle_queued_display_events();
+    // Runs the task turn put off for an input's frame, after queued input.
+    void resume_waiting_tasks();
     void reread_scale();
     PlatformServices& services();
     void start_pacer();
@@ -131,7 +136,12 @@ private:
     std::shared_ptr<rizu::PlatformTextSystem> m_text_system;
     bool m_text_system_tried = false;
     bool m_running = false;
+    // Input was handled and its frame is not drawn yet.
     bool m_frame_after_input = false;
+    // A task turn waits for that frame.
+    bool m_tasks_waiting = false;
+    // The last wake-up's turn was put off: the next one runs.
+    bool m_turn_put_off = false;
     rizu::CallbackSlot<void(const rizu::Action&)> m_app_menu_action;
     rizu::CallbackSlot<void()> m_will_open_app_menu;
     rizu::CallbackSlot<bool(const rizu::Action&)> m_validate_app_menu_command;
