@@ -1232,11 +1232,16 @@ struct GlRenderer::Impl {
                                            count_of(scene, K::SubpixelSprite), count_of(scene, K::PolychromeSprite),
                                            count_of(scene, K::Surface))));
         }
-        // Where only a few places changed, only they are shown again.
+        // Where nothing changed the window already shows this frame, unless
+        // it lost what it showed; where only a few places changed, only they
+        // are shown again.
+        const bool whole_asked = std::exchange(present_whole, false);
+        if (last_damage.empty() && !whole_asked)
+            return {};
         std::int64_t damaged = 0;
         for (const DamageRect& r : last_damage)
             damaged += r.area();
-        const bool whole = std::exchange(present_whole, false) || last_damage.empty() ||
+        const bool whole = whole_asked || last_damage.empty() ||
                            damaged >= std::int64_t{targets.width} * targets.height;
         if (!whole) {
             std::vector<PresentRect> rects;

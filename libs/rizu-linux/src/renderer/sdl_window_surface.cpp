@@ -147,9 +147,11 @@ xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, st
     }
     // GL's window rows run bottom-up; the copy flushes first. A resize that
     // lands between the check and the copy makes it fail, and Xlib's default
-    // answer to that error is to end the program: this one is let pass.
+    // answer to that error is to end the program: this one is let pass. The
+    // size check's reply has already brought the errors of earlier requests
+    // to the usual handler (the GL work since sends none), so only the copy
+    // waits for the server.
     auto* display = static_cast<Display*>(m_display);
-    XSync(display, False);
     const auto previous = XSetErrorHandler(ignore_copy_error);
     for (const PresentRect& r : rects)
         m_copy_sub_buffer(m_display, m_drawable, r.x, h - r.y - r.height, r.width, r.height);

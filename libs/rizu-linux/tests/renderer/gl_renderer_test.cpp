@@ -125,6 +125,61 @@ private:
     int m_failures;
 };
 
+// A headless surface that counts what it was asked to show.
+class CountingSurface final : public RenderSurface {
+public:
+    struct Counts {
+        int whole = 0;
+        int rects = 0;
+    };
+    explicit CountingSurface(Counts& counts) : m_inner(std::move(*HeadlessSurface::create())), m_counts(counts) {}
+    xstd::Result<void> make_current() override { return m_inner->make_current(); }
+    xstd::Result<void> present(std::uint32_t f, std::uint32_t w, std::uint32_t h) override
+    {
+        ++m_counts.whole;
+        return m_inner->present(f, w, h);
+    }
+    xstd::Result<void> present_rects(std::uint32_t, std::uint32_t, std::uint32_t,
+                                     const std::vector<PresentRect>&) override
+    {
+        ++m_counts.rects;
+        return {};
+    }
+
+private:
+    std::unique_ptr<HeadlessSurface> m_inner;
+    Counts& m_counts;
+};
+
+// Showing a frame costs a copy to the window: a frame whose scene did not
+// change is not shown again, unless the window lost what it showed.
+TEST(GlRenderer, AnUnchangedFrameIsNotShownAgainUnlessTheWindowLostIt)
+{
+    CountingSurface::Counts counts;
+    auto created = GlRenderer::create(std::make_unique<CountingSurface>(counts));
+    ASSERT_TRUE(created);
+    GlRenderer& renderer = **created;
+    ASSERT_TRUE(renderer.resize(64, 64));
+    auto scene_with_marker_at = [](float x) {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 64, 64), rizu::hsla(0, 0, 1, 1)));
+        scene.insert_primitive(quad(bounds(x, 4, 4, 4), rizu::hsla(0, 1, 0.5f, 1)));
+        scene.finish();
+        return scene;
+    };
+    ASSERT_TRUE(renderer.draw(scene_with_marker_at(4)));
+    EXPECT_EQ(counts.whole, 1) << "the first frame is shown whole";
+    ASSERT_TRUE(renderer.draw(scene_with_marker_at(4)));
+    EXPECT_EQ(counts.whole, 1) << "unchanged";
+    EXPECT_EQ(counts.rects, 0) << "unchanged";
+    ASSERT_TRUE(renderer.draw(scene_with_marker_at(20)));
+    EXPECT_EQ(counts.rects, 1) << "shown where it changed";
+    renderer.present_whole_next();
+    ASSERT_TRUE(renderer.draw(scene_with_marker_at(20)));
+    EXPECT_EQ(counts.whole, 2) << "an exposed window shows the unchanged frame whole";
+    EXPECT_EQ(renderer.frames_drawn(), 4u);
+}
+
 TEST(GlRenderer, ContextRecoveryRetriesAfterFailures)
 {
     auto renderer = GlRenderer::create(std::make_unique<FlakySurface>(2));

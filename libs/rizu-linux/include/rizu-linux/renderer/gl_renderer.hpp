@@ -104,10 +104,11 @@ public:
     std::uint32_t framebuffer() const;
     // The last frame as RGBA rows, top row first.
     std::vector<std::uint8_t> read_pixels() const;
-    // Frames drawn (presented) so far.
+    // Frames drawn so far, unchanged ones included.
     std::uint64_t frames_drawn() const;
     // Frames whose scene differed from the one before, so that some pixels
-    // were drawn again; an unchanged scene is presented as it stands.
+    // were drawn again; an unchanged scene is not presented again (the
+    // window shows it already) unless the window lost what it showed.
     std::uint64_t frames_rasterised() const;
     // Pixels the last frame drew again (only the rectangles where its scene
     // differed from the one before; all of them after a resize or a loss).
