@@ -390,7 +390,7 @@ TEST_F(LinuxWindowTest, FrameTicksAreCoalescedAndReachEveryWindow)
     EXPECT_EQ(frames, before + 1);
 }
 
-TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
+TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
 {
     // A window that draws only when asked, like the framework's.
     bool wanted = false;
@@ -402,27 +402,27 @@ TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
         scene.finish();
         EXPECT_TRUE(window->render(scene));
     });
-    const std::size_t cold = window->unlinked_programs();
+    const std::size_t cold = window->programs_to_warm();
     ASSERT_GT(cold, 2u);
     // A tick that draws is no idle moment.
     wanted = true;
     platform().post_frame_tick();
     platform().pump_events(10);
-    EXPECT_EQ(window->unlinked_programs(), cold);
+    EXPECT_EQ(window->programs_to_warm(), cold);
     // Then an idle tick warms one.
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() < cold;
+        return window->programs_to_warm() < cold;
     }));
-    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    EXPECT_EQ(window->programs_to_warm(), cold - 1);
     // Input queued behind a tick waits for no warming.
     platform().post_frame_tick();
     push_key(SDLK_b, "b");
     platform().pump_events(10);
-    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    EXPECT_EQ(window->programs_to_warm(), cold - 1);
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     // Frames still draw after the warm-up.
     const int before = frames;
@@ -467,7 +467,7 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
     // Idle ticks warm the programs first; after that nothing is left to do.
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     auto on_main = [](std::function<void()> f) {
         platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
@@ -533,7 +533,7 @@ TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
     });
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     std::thread driver;
     platform().run([&] {
