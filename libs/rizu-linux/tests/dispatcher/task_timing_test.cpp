@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <limits>
-#include <string>
 #include <thread>
 
+#include "resident_memory.hpp"
 #include "rizu-linux/dispatcher/task_timing.hpp"
 
 namespace rizu_linux {
@@ -78,15 +77,6 @@ TEST(TaskTiming, TheRingKeepsTheNewestAndKeepsCounting)
     }).join();
 }
 
-long resident_kib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::atol(line.c_str() + 6);
-    return 0;
-}
-
 // Every thread the dispatcher runs tasks on keeps a ring: a full one must
 // stay small beside the window's own memory.
 TEST(TaskTiming, AFullRingHoldsLittleMemory)
@@ -95,10 +85,10 @@ TEST(TaskTiming, AFullRingHoldsLittleMemory)
     // left in the heap.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::thread([] {
-        const long before = resident_kib();
+        const long before = testing::resident_kib();
         for (std::size_t i = 0; i < 1'000'000; ++i)
             record_task_timing({"loop.cpp", 1, 1, at(static_cast<std::int64_t>(i)), std::nullopt});
-        EXPECT_LT(resident_kib() - before, 4 * 1024);
+        EXPECT_LT(testing::resident_kib() - before, 4 * 1024);
     }).join();
 }
 

@@ -13,14 +13,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 #include "platform/x11_queries.hpp"
 #include "renderer/render_fixture.hpp"
+#include "resident_memory.hpp"
 #include "x11_resources.hpp"
 
 namespace rizu_linux {
@@ -430,6 +433,28 @@ TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
     platform().post_frame_tick();
     platform().pump_events(10);
     EXPECT_EQ(frames, before + 1);
+}
+
+TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
+{
+    window->on_request_frame([](RequestFrameOptions) {});
+    // 64 MB of small blocks, all freed but one in 64: the heap cannot shrink
+    // from its top, and the freed runs between stay resident until handed back.
+    std::vector<char*> blocks(64 * 1024);
+    for (char*& block : blocks) {
+        block = static_cast<char*>(std::malloc(1000));
+        std::memset(block, 1, 1000);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (i % 64 != 63)
+            std::free(std::exchange(blocks[i], nullptr));
+    const long held = testing::resident_kib();
+    EXPECT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return testing::resident_kib() < held - 32 * 1024;
+    }));
+    for (char* block : blocks)
+        std::free(block);
 }
 
 TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
