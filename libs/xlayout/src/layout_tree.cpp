@@ -202,13 +202,14 @@ void LayoutTree::invalidate_upwards(std::uint32_t index)
 
 void LayoutTree::clear()
 {
-    // The style and cache room (most of a slot) past what this use needed is
-    // freed: one frame laying out a long reply whole would keep it for the
-    // window's life. The slots stay, their versions keeping old ids from
-    // matching new nodes; free slots are taken lowest first.
+    // When this use needed far fewer slots than there are, the style and
+    // cache room (most of a slot) past what it needed is freed: one frame
+    // laying out a long reply whole would keep it for the window's life.
+    // The slots stay, their versions keeping old ids from matching new
+    // nodes; free slots are taken lowest first.
     constexpr std::size_t kept_slots = 4096;
     const std::size_t keep = std::max(m_live, kept_slots);
-    const bool shrink = m_styles.size() > 2 * keep;
+    const bool shrink = m_styles.size() > 4 * keep;
     if (shrink) {
         m_styles.resize(keep);
         m_styles.shrink_to_fit();

@@ -264,7 +264,7 @@ void DispatchTree::clear()
     constexpr std::size_t kept_nodes = 4096;
     const std::size_t used = m_nodes.size();
     m_nodes.clear();
-    if (m_nodes.capacity() > 2 * std::max(used, kept_nodes)) {
+    if (m_nodes.capacity() > 4 * std::max(used, kept_nodes)) {
         m_nodes.shrink_to_fit();
         m_nodes.reserve(std::max(used, kept_nodes));
     }
