@@ -891,6 +891,65 @@ int big_run(int rounds)
     return 0;
 }
 
+// Resident memory a reply costs: the settled program after one reply of
+// about 1 MB against one of about 10 KB, in interleaved rounds, per KB of
+// the difference; then the same after a start on the stored conversation
+// and opening it.
+int reply_memory_run(int rounds)
+{
+    rizu_test::PrivateDisplay display;
+    if (!display.started()) {
+        std::fputs("no Xvfb\n", stderr);
+        return 1;
+    }
+    constexpr std::size_t chunk_bytes = 2048;
+    constexpr int small_chunks = 5, big_chunks = 500;
+    BenchServer small(small_chunks, chunk_bytes, 10ms), big(big_chunks, chunk_bytes, 10ms);
+    const fs::path root = fs::temp_directory_path() / ("vovud-reply-memory-bench-" + std::to_string(getpid()));
+    fs::remove_all(root);
+    std::vector<double> per_kb, per_kb_opened;
+    for (int i = 1; i <= rounds; ++i) {
+        // Streamed in, then the program started again on what it stored and
+        // the conversation opened.
+        std::optional<long> rss[2], opened[2];
+        for (int b = 0; b < 2; ++b) {
+            BenchServer& server = b ? big : small;
+            const fs::path seeded = root / (b ? "seeded-big" : "seeded-small");
+            fs::create_directories(seeded);
+            if (!store_bench_key(server) || !seed_database(seeded / "Vovud-AI-Chat", 1, 20))
+                return 1;
+            if (auto r = program_round(root, seeded, server, 1))
+                rss[b] = r->idle.rss;
+            fs::remove_all(seeded);
+            fs::copy(root / "run" / "data", seeded, fs::copy_options::recursive);
+            if (auto program = open_conversation(root, seeded, server, false)) {
+                std::this_thread::sleep_for(3s);
+                opened[b] = memory_of(program->process->pid()).rss;
+            }
+            fs::remove_all(seeded);
+        }
+        if (!rss[0] || !rss[1] || !opened[0] || !opened[1]) {
+            std::printf("round %d failed\n", i);
+            continue;
+        }
+        const double kb = (big_chunks - small_chunks) * chunk_bytes / 1024.0;
+        per_kb.push_back(static_cast<double>(*rss[1] - *rss[0]) / kb);
+        per_kb_opened.push_back(static_cast<double>(*opened[1] - *opened[0]) / kb);
+        std::printf("round %d settled RSS with a reply of %zu KB: %ld KiB, of %zu KB: %ld KiB; %.1f KiB per KB of "
+                    "reply; opened again: %ld KiB, %ld KiB; %.1f KiB per KB\n",
+                    i, small_chunks * chunk_bytes / 1024, *rss[0], big_chunks * chunk_bytes / 1024, *rss[1],
+                    per_kb.back(), *opened[0], *opened[1], per_kb_opened.back());
+        std::fflush(stdout);
+    }
+    fs::remove_all(root);
+    if (per_kb.empty())
+        return 1;
+    std::printf("RSS per KB of reply: streamed min %.1f KiB, median %.1f KiB; opened min %.1f KiB, median %.1f KiB\n",
+                *std::ranges::min_element(per_kb), median(per_kb), *std::ranges::min_element(per_kb_opened),
+                median(per_kb_opened));
+    return 0;
+}
+
 double percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -1303,6 +1362,8 @@ int main(int argc, char** argv)
         return idle_run(argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")
         return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+    if (argc > 1 && std::string(argv[1]) == "--reply-memory")
+        return reply_memory_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc > 1 && std::string(argv[1]) == "--big")
         return big_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;

@@ -1,7 +1,6 @@
 #include "xlayout/layout_tree.hpp"
 
-#include <cmath>
-
+#include <algorithm>
 #include <cmath>
 
 #include <xstd/panic.hpp>
@@ -87,8 +86,11 @@ NodeId LayoutTree::new_leaf(const Style& style)
     } else {
         index = static_cast<std::uint32_t>(m_nodes.size());
         m_nodes.emplace_back();
-        m_styles.emplace_back();
-        m_caches.emplace_back();
+    }
+    // A clear may have freed the style and cache room of this slot.
+    if (index >= m_styles.size()) {
+        m_styles.resize(index + 1);
+        m_caches.resize(index + 1);
     }
     Node& n = m_nodes[index];
     n.version += 1;
@@ -200,11 +202,27 @@ void LayoutTree::invalidate_upwards(std::uint32_t index)
 
 void LayoutTree::clear()
 {
+    // When this use needed far fewer slots than there are, the style and
+    // cache room (most of a slot) past what it needed is freed: one frame
+    // laying out a long reply whole would keep it for the window's life.
+    // The slots stay, their versions keeping old ids from matching new
+    // nodes; free slots are taken lowest first.
+    constexpr std::size_t kept_slots = 4096;
+    const std::size_t keep = std::max(m_live, kept_slots);
+    const bool shrink = m_styles.size() > 4 * keep;
+    if (shrink) {
+        m_styles.resize(keep);
+        m_styles.shrink_to_fit();
+        m_caches.resize(keep);
+        m_caches.shrink_to_fit();
+    }
     m_free.clear();
     for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
         Node& n = m_nodes[i];
         if (n.version % 2 == 1)
             n.version += 1;
+        if (shrink && i >= keep)
+            std::vector<NodeId>().swap(n.children);
         n.children.clear();
         n.parent.reset();
         n.measure = nullptr;

@@ -1,4 +1,7 @@
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,6 +60,35 @@ TEST(LayoutTree, ClearKeepsNothingButStorage)
     NodeId n = tree.new_leaf(sized(5, 5));
     tree.compute_layout(n, definite(100, 100));
     EXPECT_EQ(tree.layout(n).size, (Size<float>{5, 5}));
+}
+
+long resident_kib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+TEST(LayoutTree, AUseFarSmallerThanTheOneBeforeGivesItsRoomBack)
+{
+    LayoutTree tree;
+    for (int i = 0; i < 60'000; ++i)
+        tree.new_leaf(sized(1, 1));
+    tree.clear();
+    const long large = resident_kib();
+    NodeId n = tree.new_leaf(sized(5, 5));
+    tree.clear();
+    EXPECT_LT(resident_kib(), large - 16 * 1024);
+    // Slots given back still never match an old id, and grow again.
+    EXPECT_FALSE(tree.contains(n));
+    std::vector<NodeId> many;
+    for (int i = 0; i < 10'000; ++i)
+        many.push_back(tree.new_leaf(sized(2, 2)));
+    NodeId parent = tree.new_with_children({}, many);
+    tree.compute_layout(parent, definite(100, 100));
+    EXPECT_EQ(tree.layout(many.back()).size, (Size<float>{2, 2}));
 }
 
 TEST(LayoutTree, SetChildrenMovesAChildFromItsOldParent)

@@ -5,7 +5,7 @@
 // per-round ratios.
 //
 //   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close | --close-early]
-//                           PROGRAM BARE_WINDOW
+//                           [--settled] PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
 // program empty XDG configuration and data folders under DIR in every round,
@@ -14,7 +14,8 @@
 // asks the program's window to close, as the window manager does, right at
 // its first frame, and measures until the program has exited. --close-early
 // instead asks as soon as the program's window exists (before its first
-// frame) and reports only the close to the exit.
+// frame) and reports only the close to the exit. --settled also waits, after
+// each first frame, for the RSS to hold still and reports it then.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +53,8 @@ struct Start {
     double cpu_ms = 0;
     // From the close request to the end of the process, with --close.
     std::optional<double> close_ms;
+    // Once the RSS has held still after the first frame, with --settled.
+    double settled_rss_mb = 0;
 };
 
 // The top-level window that process `pid` owns, found by _NET_WM_PID.
@@ -126,6 +130,24 @@ double ms_between(Clock::time_point from, Clock::time_point to)
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// The RSS once it has stayed within a quarter MB for two seconds (the
+// window's idle work after its first frame done), or after 30 s.
+double settled_rss_mb(pid_t pid)
+{
+    const auto start = Clock::now();
+    double held = rss_mb(pid);
+    auto since = Clock::now();
+    while (Clock::now() - since < std::chrono::seconds(2) && Clock::now() - start < std::chrono::seconds(30)) {
+        usleep(100'000);
+        const double now = rss_mb(pid);
+        if (std::abs(now - held) > 0.25) {
+            held = now;
+            since = Clock::now();
+        }
+    }
+    return held;
+}
+
 struct Spawned {
     pid_t pid = 0;
     // Just before the exec.
@@ -189,10 +211,11 @@ std::optional<double> exit_after_close(pid_t pid, Clock::time_point asked, rusag
     return std::nullopt;
 }
 
-// Until the program prints its first frame; then it is ended, or with
-// `ask_close` asked to close and timed to its end.
+// Until the program prints its first frame, and with `settle` until its RSS
+// settles; then it is ended, or with `ask_close` asked to close and timed to
+// its end.
 std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env,
-                                 bool ask_close = false)
+                                 bool ask_close = false, bool settle = false)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -213,6 +236,8 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
         }
         if (is_first_frame(line)) {
             result = Start{ms_between(spawned->start, Clock::now()), rss_mb(pid)};
+            if (settle)
+                result->settled_rss_mb = settled_rss_mb(pid);
             break;
         }
         line.clear();
@@ -287,6 +312,7 @@ int main(int argc, char** argv)
     bool cold_shaders = false;
     bool close = false;
     bool close_early = false;
+    bool settle = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -302,6 +328,8 @@ int main(int argc, char** argv)
             close = true;
         else if (arg == "--close-early")
             close_early = true;
+        else if (arg == "--settled")
+            settle = true;
         else
             positional.push_back(arg);
     }
@@ -327,7 +355,7 @@ int main(int argc, char** argv)
     };
     auto run_program = [&] {
         reset_fresh();
-        return first_frame(program, program_env, close);
+        return first_frame(program, program_env, close, settle);
     };
     if (close_early) {
         std::vector<double> window_ms, exit_ms;
@@ -348,14 +376,14 @@ int main(int argc, char** argv)
                    *std::min_element(exit_ms.begin(), exit_ms.end()), median(exit_ms), exit_ms.size());
         return 0;
     }
-    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms;
+    std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms, ours_settled, bare_settled;
     for (int r = 0; r < rounds; ++r) {
         std::optional<Start> o, b;
         if (r % 2 == 0) {
             o = run_program();
-            b = first_frame(bare, {});
+            b = first_frame(bare, {}, false, settle);
         } else {
-            b = first_frame(bare, {});
+            b = first_frame(bare, {}, false, settle);
             o = run_program();
         }
         if (!o || !b) {
@@ -376,6 +404,12 @@ int main(int argc, char** argv)
         bare_rss.push_back(b->rss_mb);
         ours_cpu.push_back(o->cpu_ms);
         bare_cpu.push_back(b->cpu_ms);
+        if (settle) {
+            fmt::print("round {}: settled RSS program {:.1f} MB, bare window {:.1f} MB\n", r + 1, o->settled_rss_mb,
+                       b->settled_rss_mb);
+            ours_settled.push_back(o->settled_rss_mb);
+            bare_settled.push_back(b->settled_rss_mb);
+        }
     }
     if (std::error_code ec; !fresh.empty())
         std::filesystem::remove_all(fresh, ec);
@@ -383,6 +417,8 @@ int main(int argc, char** argv)
     print("exec to first frame", ours_ms, bare_ms, "ms");
     print("CPU to first frame", ours_cpu, bare_cpu, "ms");
     print("RSS at first frame", ours_rss, bare_rss, "MB");
+    if (settle)
+        print("RSS settled", ours_settled, bare_settled, "MB");
     if (close && !close_ms.empty())
         fmt::print("close to exit: min {:.1f} median {:.1f} ms over {} rounds\n",
                    *std::min_element(close_ms.begin(), close_ms.end()), median(close_ms), close_ms.size());

@@ -1,6 +1,7 @@
 #include "rizu-linux/platform/linux_platform.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -260,6 +261,24 @@ bool LinuxPlatform::request_frames(bool force)
     return presented;
 }
 
+namespace {
+
+// The C library gives freed memory back to the system only from the top of
+// its heaps: what a burst of work freed below (a long reply parsed and laid
+// out, a start-up) would stay resident for the life of the window. Handed
+// back when the windows go idle, at most once a second, so that the short
+// pauses of a stream do not each pay for a walk of the heap.
+void trim_heap_when_idle(PlatformShared& shared)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shared.heap_trimmed_at < std::chrono::seconds(1))
+        return;
+    shared.heap_trimmed_at = now;
+    malloc_trim(0);
+}
+
+} // namespace
+
 bool LinuxPlatform::warm_idle_window()
 {
     // Anything queued (input, a task, a frame tick) goes first: warming
@@ -406,8 +425,11 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         const bool warming = warm_idle_window();
         // Nothing drew and nothing is warming: no window is dirty, so the
         // pacer sleeps until an event (input, a task, a timer) may change one.
-        if (!presented && !warming && m_shared->pacer)
-            m_shared->pacer->pause();
+        if (!presented && !warming) {
+            trim_heap_when_idle(*m_shared);
+            if (m_shared->pacer)
+                m_shared->pacer->pause();
+        }
         return;
     }
     if (m_shared->pacer)

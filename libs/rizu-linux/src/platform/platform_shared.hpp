@@ -5,6 +5,7 @@
 // SDL window id to window state. Main thread only, except the dispatcher.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +42,8 @@ struct PlatformShared {
             pacer->invalidate_devices();
     }
     float scale_factor = 1.0f;
+    // When freed heap memory was last handed back, at an idle tick.
+    std::chrono::steady_clock::time_point heap_trimmed_at{};
     // The root window's property changes are reported once a first window
     // gives us SDL's X connection.
     bool watching_resources = false;

@@ -683,42 +683,78 @@ struct GlRenderer::Impl {
         scratch = {};
     }
 
-    // Links one program not linked yet and draws it once, into a 1x1
+    // What nearly every first frame draws: boxes of each kind, text, icons
+    // and plain shadows.
+    static constexpr ProgramSlot first_frame_programs[] = {
+        {QuadPipeline, SolidQuad, Unmasked},          {QuadPipeline, PlainOutlineQuad, Unmasked},
+        {QuadPipeline, FullQuad, Unmasked},           {QuadPipeline, SolidQuad, Masked},
+        {MonochromePipeline, kFullVariant, Unmasked}, {PolychromePipeline, kFullVariant, Unmasked},
+        {ShadowPipeline, PlainCornerShadow, Unmasked},
+    };
+    // What windows commonly draw soon after: text and boxes inside rounded
+    // masks (a composer), underlines (links) and paths (icons drawn as
+    // paths). Only these are warmed when idle. The rest (glass and its blur,
+    // subpixel text, masked or superellipse shadows, ...) link at the first
+    // frame that draws them: each linked program holds a few megabytes of
+    // the driver's compiled code, which a window that never draws it should
+    // not carry.
+    static constexpr ProgramSlot idle_programs[] = {
+        {MonochromePipeline, kFullVariant, Masked}, {UnderlinePipeline, kFullVariant, Masked},
+        {QuadPipeline, PlainOutlineQuad, Masked},   {PathRasterizationPipeline, kFullVariant, Masked},
+        {PathSpritePipeline, kFullVariant, Masked},
+    };
+
+    // The slot as `program_for` files it: kinds without mask variants keep
+    // theirs in the masked slot.
+    static ProgramSlot filed(ProgramSlot slot)
+    {
+        if (!kPipelines[slot.index].mask_variants)
+            slot.mask = Masked;
+        return slot;
+    }
+
+    bool linked(ProgramSlot slot) const
+    {
+        slot = filed(slot);
+        return pipelines[slot.index].programs[slot.variant][slot.mask].id != 0;
+    }
+
+    // The warmed programs not linked yet, the first frame's first.
+    std::vector<ProgramSlot> programs_to_warm() const
+    {
+        std::vector<ProgramSlot> cold;
+        for (ProgramSlot slot : first_frame_programs)
+            if (!linked(slot))
+                cold.push_back(filed(slot));
+        for (ProgramSlot slot : idle_programs)
+            if (!linked(slot))
+                cold.push_back(filed(slot));
+        return cold;
+    }
+
+    // Links one warmed program not linked yet and draws it once, into a 1x1
     // scratch target with the state its frames use: a software rasteriser
     // compiles a program's code at its first draw, so without this the
-    // first frame that needs it stalls. False once every program is warm.
+    // first frame that needs it stalls. False once every warmed program is
+    // ready.
     xstd::Result<bool> warm_next()
     {
-        std::optional<ProgramSlot> cold;
-        for (const ProgramSlot& s : all_program_slots())
-            if (pipelines[s.index].programs[s.variant][s.mask].id == 0) {
-                cold = s;
-                break;
-            }
-        if (!cold && blur_program != 0) {
+        const std::vector<ProgramSlot> cold = programs_to_warm();
+        if (cold.empty()) {
             if (scratch.fbo != 0)
                 delete_scratch();
             return false;
         }
-        GL_TRY(warm(cold));
+        GL_TRY(warm(cold.front()));
         return true;
     }
 
-    // What nearly every first frame draws: boxes of each kind, text, icons
-    // and plain shadows.
+    // Links the first frame's programs, before the window shows.
     xstd::Result<void> warm_first_frame()
     {
-        static constexpr ProgramSlot first_frame[] = {
-            {QuadPipeline, SolidQuad, Unmasked},        {QuadPipeline, PlainOutlineQuad, Unmasked},
-            {QuadPipeline, FullQuad, Unmasked},         {QuadPipeline, SolidQuad, Masked},
-            {MonochromePipeline, kFullVariant, Unmasked}, {PolychromePipeline, kFullVariant, Unmasked},
-            {ShadowPipeline, PlainCornerShadow, Unmasked},
-        };
-        for (ProgramSlot slot : first_frame) {
-            if (!kPipelines[slot.index].mask_variants)
-                slot.mask = Masked;
-            if (pipelines[slot.index].programs[slot.variant][slot.mask].id == 0)
-                GL_TRY(warm(slot));
+        for (ProgramSlot slot : first_frame_programs) {
+            if (!linked(slot))
+                GL_TRY(warm(filed(slot)));
             // A window asked to close before it shows needs no more programs.
             if (interrupt && interrupt())
                 break;
@@ -726,36 +762,22 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    // Links the program of `cold` (the blur program when none) and draws it once.
-    xstd::Result<void> warm(std::optional<ProgramSlot> cold)
+    // Links the program of `slot` and draws it once.
+    xstd::Result<void> warm(ProgramSlot slot)
     {
         GL_TRY(make_scratch());
         glBindVertexArray(vertex_array);
         glBindSampler(kTextureUnit, sampler);
         glBindBufferBase(GL_UNIFORM_BUFFER, kGlobalsBinding, globals_buffer);
-        if (!cold) {
-            GL_TRY(ensure_blur_program());
-            glBindFramebuffer(GL_FRAMEBUFFER, scratch.fbo);
-            glViewport(0, 0, 1, 1);
-            glDisable(GL_BLEND);
-            for (GLenum d = 0; d < 4; ++d)
-                glDisable(GL_CLIP_DISTANCE0 + d);
-            glUseProgram(blur_program);
-            glActiveTexture(GL_TEXTURE0 + kTextureUnit);
-            glBindTexture(GL_TEXTURE_2D, scratch.texture);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-        } else {
-            const Program* program = XSTD_TRY(program_for(cold->index, cold->variant, cold->mask));
-            Pipeline p = pipelines[cold->index];
-            p.buffer_texture = scratch.records_texture;
-            glBindFramebuffer(GL_FRAMEBUFFER,
-                              cold->index == PathRasterizationPipeline ? scratch.msaa_fbo : scratch.fbo);
-            set_pipeline_state(p, *program, 0);
-            glViewport(0, 0, 1, 1);
-            glUniform2f(program->u_atlas_size, 1, 1);
-            glBindTexture(GL_TEXTURE_2D, cold->index == MonochromePipeline ? scratch.red : scratch.texture);
-            draw_quads(1);
-        }
+        const Program* program = XSTD_TRY(program_for(slot.index, slot.variant, slot.mask));
+        Pipeline p = pipelines[slot.index];
+        p.buffer_texture = scratch.records_texture;
+        glBindFramebuffer(GL_FRAMEBUFFER, slot.index == PathRasterizationPipeline ? scratch.msaa_fbo : scratch.fbo);
+        set_pipeline_state(p, *program, 0);
+        glViewport(0, 0, 1, 1);
+        glUniform2f(program->u_atlas_size, 1, 1);
+        glBindTexture(GL_TEXTURE_2D, slot.index == MonochromePipeline ? scratch.red : scratch.texture);
+        draw_quads(1);
         glBindTexture(GL_TEXTURE_2D, 0);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
         return check_gl("warming a program");
@@ -1394,6 +1416,8 @@ std::int64_t GlRenderer::last_damaged_pixels() const
 }
 
 std::size_t GlRenderer::unlinked_programs() const { return m_impl->unlinked_programs(); }
+
+std::size_t GlRenderer::programs_to_warm() const { return m_impl->programs_to_warm().size(); }
 
 xstd::Result<bool> GlRenderer::warm_next_program()
 {

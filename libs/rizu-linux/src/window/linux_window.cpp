@@ -510,9 +510,9 @@ rizu::Size<rizu::DevicePixels> LinuxWindow::drawable_size() const
             rizu::device_px(static_cast<std::int32_t>(m_state->renderer->height()))};
 }
 
-std::size_t LinuxWindow::unlinked_programs() const
+std::size_t LinuxWindow::programs_to_warm() const
 {
-    return m_state->renderer ? m_state->renderer->unlinked_programs() : 0;
+    return m_state->renderer ? m_state->renderer->programs_to_warm() : 0;
 }
 
 } // namespace rizu_linux

@@ -1,8 +1,11 @@
+#include <malloc.h>
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <thread>
 
+#include "resident_memory.hpp"
 #include "rizu-linux/dispatcher/task_timing.hpp"
 
 namespace rizu_linux {
@@ -71,6 +74,21 @@ TEST(TaskTiming, TheRingKeepsTheNewestAndKeepsCounting)
         EXPECT_EQ(timings.timings.front().start, at(static_cast<std::int64_t>(extra))) << "the oldest went first";
         EXPECT_EQ(timings.timings.back().start, at(static_cast<std::int64_t>(task_timing_ring_capacity + extra - 1)));
         EXPECT_EQ(timings.total_pushed, task_timing_ring_capacity + extra);
+    }).join();
+}
+
+// Every thread the dispatcher runs tasks on keeps a ring: a full one must
+// stay small beside the window's own memory.
+TEST(TaskTiming, AFullRingHoldsLittleMemory)
+{
+    // A ring of fresh pages, not the resident ones an earlier test's ring
+    // left in the heap.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    std::thread([] {
+        const long before = testing::resident_kib();
+        for (std::size_t i = 0; i < 1'000'000; ++i)
+            record_task_timing({"loop.cpp", 1, 1, at(static_cast<std::int64_t>(i)), std::nullopt});
+        EXPECT_LT(testing::resident_kib() - before, 4 * 1024);
     }).join();
 }
 

@@ -153,8 +153,10 @@ TEST(ShowcaseScene, MatchesItsGoldenImage)
     expect_matches_golden(image, "renderer_showcase");
 }
 
-// Warming leaves no state behind that changes a pixel.
-TEST(ShowcaseScene, MatchesItsGoldenImageAfterEveryProgramIsWarmed)
+// Warming leaves no state behind that changes a pixel. It leaves the
+// programs windows rarely draw (glass and its blur among them) cold, and the
+// first frame that draws them links them.
+TEST(ShowcaseScene, MatchesItsGoldenImageAfterTheWarmUp)
 {
     auto renderer = headless_renderer();
     rizu::Scene scene;
@@ -164,14 +166,18 @@ TEST(ShowcaseScene, MatchesItsGoldenImageAfterEveryProgramIsWarmed)
     rizu::Scene empty;
     empty.finish();
     ASSERT_TRUE(renderer->draw(empty));
+    ASSERT_TRUE(renderer->warm_first_frame_programs());
     for (;;) {
         auto warmed = renderer->warm_next_program();
         ASSERT_TRUE(warmed) << warmed.error().to_string();
         if (!*warmed)
             break;
     }
-    EXPECT_EQ(renderer->unlinked_programs(), 0u);
+    EXPECT_EQ(renderer->programs_to_warm(), 0u);
+    const std::size_t cold = renderer->unlinked_programs();
+    EXPECT_GT(cold, 2u);
     ASSERT_TRUE(renderer->draw(scene));
+    EXPECT_LT(renderer->unlinked_programs(), cold);
     Image image{200, 140, renderer->read_pixels()};
 
     expect_matches_golden(image, "renderer_showcase");

@@ -13,14 +13,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "rizu-linux/platform/linux_platform.hpp"
 #include "rizu-linux/renderer/gl_atlas.hpp"
 #include "rizu-linux/window/linux_window.hpp"
 #include "platform/x11_queries.hpp"
 #include "renderer/render_fixture.hpp"
+#include "resident_memory.hpp"
 #include "x11_resources.hpp"
 
 namespace rizu_linux {
@@ -390,7 +393,7 @@ TEST_F(LinuxWindowTest, FrameTicksAreCoalescedAndReachEveryWindow)
     EXPECT_EQ(frames, before + 1);
 }
 
-TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
+TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
 {
     // A window that draws only when asked, like the framework's.
     bool wanted = false;
@@ -402,33 +405,33 @@ TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
         scene.finish();
         EXPECT_TRUE(window->render(scene));
     });
-    const std::size_t cold = window->unlinked_programs();
+    const std::size_t cold = window->programs_to_warm();
     ASSERT_GT(cold, 2u);
     // A tick that draws is no idle moment.
     wanted = true;
     platform().post_frame_tick();
     platform().pump_events(10);
-    EXPECT_EQ(window->unlinked_programs(), cold);
+    EXPECT_EQ(window->programs_to_warm(), cold);
     // Then an idle tick warms one.
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() < cold;
+        return window->programs_to_warm() < cold;
     }));
-    EXPECT_EQ(window->unlinked_programs(), cold - 1);
+    EXPECT_EQ(window->programs_to_warm(), cold - 1);
     // Input queued behind a tick waits for no warming: it is handled first.
-    std::optional<std::size_t> unlinked_at_key;
+    std::optional<std::size_t> to_warm_at_key;
     window->on_input([&](PlatformInput input) {
-        if (std::holds_alternative<KeyDownEvent>(input) && !unlinked_at_key)
-            unlinked_at_key = window->unlinked_programs();
+        if (std::holds_alternative<KeyDownEvent>(input) && !to_warm_at_key)
+            to_warm_at_key = window->programs_to_warm();
         return unhandled_input;
     });
     platform().post_frame_tick();
     push_key(SDLK_b, "b");
     platform().pump_events(10);
-    EXPECT_EQ(unlinked_at_key, cold - 1);
+    EXPECT_EQ(to_warm_at_key, cold - 1);
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     // Frames still draw after the warm-up.
     const int before = frames;
@@ -436,6 +439,28 @@ TEST_F(LinuxWindowTest, IdleTicksWarmEveryProgramAndFramesStillComeFirst)
     platform().post_frame_tick();
     platform().pump_events(10);
     EXPECT_EQ(frames, before + 1);
+}
+
+TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
+{
+    window->on_request_frame([](RequestFrameOptions) {});
+    // 64 MB of small blocks, all freed but one in 64: the heap cannot shrink
+    // from its top, and the freed runs between stay resident until handed back.
+    std::vector<char*> blocks(64 * 1024);
+    for (char*& block : blocks) {
+        block = static_cast<char*>(std::malloc(1000));
+        std::memset(block, 1, 1000);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (i % 64 != 63)
+            std::free(std::exchange(blocks[i], nullptr));
+    const long held = testing::resident_kib();
+    EXPECT_TRUE(pump_until([&] {
+        platform().post_frame_tick();
+        return testing::resident_kib() < held - 32 * 1024;
+    }));
+    for (char* block : blocks)
+        std::free(block);
 }
 
 TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
@@ -473,7 +498,7 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
     // Idle ticks warm the programs first; after that nothing is left to do.
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     auto on_main = [](std::function<void()> f) {
         platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
@@ -539,7 +564,7 @@ TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
     });
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     std::thread driver;
     platform().run([&] {

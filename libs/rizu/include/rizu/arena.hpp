@@ -2,9 +2,9 @@
 
 // The per-thread bump arena that holds every element of a frame. Nothing is
 // freed singly: `clear` drops every value in allocation order and rewinds the
-// chunks, which are kept for the next frame. Handles share a validity flag,
-// so one kept past its frame aborts at its next dereference instead of
-// reading reused memory.
+// chunks, which are kept for the next frame as far as this one needed them.
+// Handles share a validity flag, so one kept past its frame aborts at its
+// next dereference instead of reading reused memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +71,8 @@ public:
     template <typename T>
     ArenaBox<std::remove_cvref_t<T>> alloc(T&& value);
 
-    // Drops every value, first allocated first, and rewinds the used chunks.
+    // Drops every value, first allocated first, and rewinds the used chunks;
+    // chunks past those this use needed (and past a few) are freed.
     void clear();
     std::size_t capacity() const { return m_chunks.size() * m_chunk_size; }
     std::size_t chunk_count() const { return m_chunks.size(); }

@@ -160,7 +160,7 @@ public:
     bool transfer_range(DispatchTree& source, std::size_t start, std::size_t end, std::optional<FocusId> focus);
     // Drops the nodes from `len` on, as if they had never been pushed.
     void truncate(std::size_t len);
-    // Empties the tree, keeping its storage.
+    // Empties the tree, keeping its storage unless far larger than it needed.
     void clear();
 
 private:

@@ -1,5 +1,6 @@
 #include <rizu/arena.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <execinfo.h>
 #include <unistd.h>
@@ -12,6 +13,11 @@ namespace rizu::arena {
 
 namespace {
 constexpr const char* arena_target = "rizu::arena::arena";
+// What a clear keeps beyond what the last use needed: a few chunks, and the
+// slots of this many value records. One large frame (a long reply laid out
+// whole once) must not keep its memory for the thread's life.
+constexpr std::size_t kept_chunks = 4;
+constexpr std::size_t kept_records = 16'384;
 }
 
 void detail::invalid_arena_dereference()
@@ -88,13 +94,20 @@ void Arena::clear()
     m_elements.clear();
     for (const DropRecord& record : elements)
         record.drop(record.value);
+    // Keep the record list's storage for the next frame, unless it is far
+    // larger than this one needed.
+    const std::size_t records = elements.size();
     elements.clear();
-    // Keep the record list's storage for the next frame.
+    if (elements.capacity() > 2 * std::max(records, kept_records)) {
+        elements.shrink_to_fit();
+        elements.reserve(std::max(records, kept_records));
+    }
     m_elements = std::move(elements);
     m_clearing = false;
 
     for (std::size_t i = 0; i <= m_current_chunk && i < m_chunks.size(); ++i)
         m_chunks[i].offset = m_chunks[i].start;
+    m_chunks.resize(std::min(m_chunks.size(), std::max(m_current_chunk + 1, kept_chunks)));
     m_current_chunk = 0;
 }
 

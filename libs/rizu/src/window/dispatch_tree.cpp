@@ -258,7 +258,16 @@ void DispatchTree::truncate(std::size_t len)
 
 void DispatchTree::clear()
 {
+    // The storage stays for the next frame unless it is far larger than
+    // this frame needed: one frame laying out a long reply whole must not
+    // keep its nodes' room for the window's life.
+    constexpr std::size_t kept_nodes = 4096;
+    const std::size_t used = m_nodes.size();
     m_nodes.clear();
+    if (m_nodes.capacity() > 4 * std::max(used, kept_nodes)) {
+        m_nodes.shrink_to_fit();
+        m_nodes.reserve(std::max(used, kept_nodes));
+    }
     m_stack.clear();
     m_context_stack.clear();
     m_view_stack.clear();

@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include <rizu/frame.hpp>
@@ -158,3 +162,36 @@ TEST(DispatchTreeTruncate, DroppedNodesLeaveNoViewOrContextBehind)
 }
 
 } // namespace
+
+namespace {
+
+long resident_kib_of_test()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+} // namespace
+
+TEST(DispatchTreeStorage, AFrameFarSmallerThanTheOneBeforeGivesItsRoomBack)
+{
+    rizu::DispatchTree tree;
+    auto fill = [&](std::size_t nodes) {
+        for (std::size_t i = 0; i < nodes; ++i) {
+            tree.push_node();
+            tree.pop_node();
+        }
+    };
+    fill(400'000);
+    tree.clear();
+    const long large = resident_kib_of_test();
+    fill(100);
+    tree.clear();
+    EXPECT_LT(resident_kib_of_test(), large - 16 * 1024);
+    // A frame of the usual size keeps its room from clear to clear.
+    fill(100);
+    EXPECT_EQ(tree.len(), 100u);
+}

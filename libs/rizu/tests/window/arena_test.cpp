@@ -63,6 +63,28 @@ TEST(ArenaTest, GrowthLogsTheCapacityOnceAndChunksAreReusedAfterClear)
     EXPECT_EQ(capacity_lines(capture).size(), 1u);
 }
 
+TEST(ArenaTest, AClearKeepsOnlyTheChunksThatUseNeeded)
+{
+    Arena arena(1024);
+    // One large use, then a small one: the second clear frees what only the
+    // first needed.
+    for (int i = 0; i < 100; ++i)
+        arena.alloc(Bytes<1000>{});
+    EXPECT_EQ(arena.chunk_count(), 100u);
+    arena.clear();
+    EXPECT_EQ(arena.chunk_count(), 100u);
+    arena.alloc(Bytes<1000>{});
+    arena.clear();
+    EXPECT_EQ(arena.chunk_count(), 4u) << "a few are kept";
+    // Uses of a few more chunks keep theirs from clear to clear.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 6; ++i)
+            arena.alloc(Bytes<1000>{});
+        arena.clear();
+        EXPECT_EQ(arena.chunk_count(), 6u);
+    }
+}
+
 TEST(ArenaTest, ClearDropsValuesInAllocationOrderAndKeepsAlignment)
 {
     std::vector<int> dropped;

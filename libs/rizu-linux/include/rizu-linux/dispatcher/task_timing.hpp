@@ -1,7 +1,7 @@
 #pragma once
 
 // How long tasks ran, per thread, for profiling. Each thread that records a
-// timing gets a fixed ring of the newest 524,288 records on first use (so
+// timing gets a fixed ring of the newest 16,384 records on first use (so
 // recording never allocates afterwards) and registers it weakly in a
 // process-wide list. A task occupies one record: its start is added with no
 // end, and completing it fills in the end of that newest record.
@@ -17,7 +17,10 @@
 
 namespace rizu_linux {
 
-inline constexpr std::size_t task_timing_ring_capacity = 524'288;
+// 512 KiB of records per thread once full: the main thread and every pool
+// worker record, so a ring sized for hours of history (16 MiB each) came to
+// more than the whole window holds.
+inline constexpr std::size_t task_timing_ring_capacity = 16'384;
 
 // Where the task was spawned, and when it ran.
 struct TaskTiming {

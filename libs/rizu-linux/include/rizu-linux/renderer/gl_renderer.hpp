@@ -80,9 +80,10 @@ public:
     // whole, not only where it changed.
     void present_whole_next();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
-    // Links one program that no frame has used yet and draws it once off
-    // screen, so that the first frame needing it does not wait for the
-    // compiler. For idle moments; false once every program is ready.
+    // Links one program of those windows commonly draw that no frame has
+    // used yet and draws it once off screen, so that the first frame needing
+    // it does not wait for the compiler. For idle moments; false once they
+    // are all ready. Programs rarely drawn are linked by their first frame.
     xstd::Result<bool> warm_next_program();
     // Links and draws once the programs nearly every first frame needs, for
     // a window that is not shown yet: it then shows its first frame sooner
@@ -115,6 +116,8 @@ public:
     std::int64_t last_damaged_pixels() const;
     // Programs neither a frame nor a warm-up has linked yet.
     std::size_t unlinked_programs() const;
+    // Programs the warm-ups link that are not linked yet.
+    std::size_t programs_to_warm() const;
     // The capacity in records of the buffer of a pipeline ("quad_pipeline", ...).
     std::size_t buffer_capacity(std::string_view label) const;
 

@@ -98,8 +98,8 @@ public:
     // The last drawn frame as RGBA rows, top first, and its device size.
     std::vector<std::uint8_t> read_pixels() const;
     rizu::Size<rizu::DevicePixels> drawable_size() const;
-    // Programs the renderer has neither drawn with nor warmed yet.
-    std::size_t unlinked_programs() const;
+    // Programs the renderer warms when idle that are not linked yet.
+    std::size_t programs_to_warm() const;
 
 private:
     explicit LinuxWindow(std::shared_ptr<WindowState> state);
