@@ -638,7 +638,7 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
     });
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     std::atomic<int> turns_while_typing = 0;
     std::thread driver;
@@ -696,7 +696,7 @@ TEST_F(LinuxWindowTest, AKeyQueuedBehindAFrameTickIsInThatFrame)
     });
     ASSERT_TRUE(pump_until([&] {
         platform().post_frame_tick();
-        return window->unlinked_programs() == 0;
+        return window->programs_to_warm() == 0;
     }));
     platform().pump_events(10);
     platform().post_frame_tick();
