@@ -83,7 +83,7 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
     auto done = messages(columns[0])[1];
     EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(done.provider_message_id, SharedString("s-2"));
-    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    ASSERT_TRUE(settle([&] { return raw("messages", "provider_message_id", done.id) == "text:s-2"; }));
     auto echoed = messages(columns[2]);
     EXPECT_EQ(text_of(echoed[1].content), "echo: hi there");
     EXPECT_EQ(echoed[0].role, Role::User);
@@ -442,7 +442,7 @@ TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
     EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(text_of(done.content), "Hello world");
     EXPECT_EQ(text_of(stored_content(done.id)), "Hello world");
-    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    ASSERT_TRUE(settle([&] { return raw("messages", "provider_message_id", done.id) == "text:s-2"; }));
     EXPECT_EQ(messages(column).size(), 2u);
 }
 
@@ -540,7 +540,8 @@ TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
     compose("a cat");
     send();
     auto columns = threads();
-    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    // A reply shows its end before its last write fails.
+    ASSERT_TRUE(settle([&] { return toasts().size() == 2 && all_settled(columns[0]) && all_settled(columns[1]); }));
     for (const auto& column : columns) {
         auto reply = messages(column)[1];
         EXPECT_EQ(reply.async_status, AsyncStatus::Errored);
