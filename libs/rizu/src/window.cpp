@@ -170,7 +170,14 @@ void Window::request_frame(RequestFrameOptions options, App& app)
 
 void Window::present()
 {
-    m_surface->draw(m_rendered->scene);
+    if (frame_profiling_enabled()) {
+        const auto start = std::chrono::steady_clock::now();
+        m_surface->draw(m_rendered->scene);
+        std::fprintf(stderr, "present duration: %s\n",
+                     debug_duration(std::chrono::steady_clock::now() - start).c_str());
+    } else {
+        m_surface->draw(m_rendered->scene);
+    }
     *m_needs_present = false;
 }
 
