@@ -1173,6 +1173,11 @@ struct GlRenderer::Impl {
                                            count_of(scene, K::SubpixelSprite), count_of(scene, K::PolychromeSprite),
                                            count_of(scene, K::Surface))));
         }
+        // An unchanged frame is on screen already: a redraw that changed
+        // nothing (a notification with nothing to show) costs no swap. Only
+        // a window whose pixels were lost shows it again.
+        if (last_damage.empty() && !present_whole)
+            return {};
         // Where only a few places changed, only they are shown again.
         std::int64_t damaged = 0;
         for (const DamageRect& r : last_damage)
