@@ -83,7 +83,7 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
     auto done = messages(columns[0])[1];
     EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(done.provider_message_id, SharedString("s-2"));
-    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    ASSERT_TRUE(settle([&] { return raw("messages", "provider_message_id", done.id) == "text:s-2"; }));
     auto echoed = messages(columns[2]);
     EXPECT_EQ(text_of(echoed[1].content), "echo: hi there");
     EXPECT_EQ(echoed[0].role, Role::User);
@@ -116,6 +116,8 @@ TEST_F(Engine, ManyChunksAreWrittenABoundedNumberOfTimesAndWholeAtTheEnd)
     std::string whole;
     for (int i = 0; i < testing::many_chunks; ++i)
         whole += fmt::format("w{} ", i);
+    // The end shows before its last write lands.
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(messages(column)[1].id)) == whole; }));
     const auto reply = messages(column)[1];
     EXPECT_EQ(reply.async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(text_of(reply.content), whole);
@@ -127,6 +129,36 @@ TEST_F(Engine, ManyChunksAreWrittenABoundedNumberOfTimesAndWholeAtTheEnd)
     // stands still, so no interval passes between them.
     EXPECT_LE(stmt.int64(0), 3) << "writes for " << testing::many_chunks << " chunks";
     EXPECT_GE(stmt.int64(0), 2);
+}
+
+// The end of a reply shows with its last text: the spinner and the action
+// bar wait for no store write, which can take long on a busy disk.
+TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsLastWriteWaits)
+{
+    open_conversation({"stepped"});
+    compose("hi");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2; }));
+    const auto id = messages(column)[1].id;
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(id)) == "Hel"; }));
+
+    // Another writer holds the store: the reply's last write waits for it.
+    auto holder = connection();
+    ASSERT_TRUE(holder->execute_batch("BEGIN IMMEDIATE"));
+    m_gate.open_one();
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return messages(column)[1].async_status != AsyncStatus::Awaiting; }, 3s));
+    EXPECT_EQ(messages(column)[1].async_status, AsyncStatus::Succeeded);
+    EXPECT_EQ(text_of(messages(column)[1].content), "Hello world");
+    EXPECT_EQ(text_of(stored_content(id)), "Hel") << "the write went past the held store";
+
+    ASSERT_TRUE(holder->execute_batch("COMMIT"));
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(id)) == "Hello world"; }));
+    drain();
+    EXPECT_EQ(messages(column)[1].async_status, AsyncStatus::Succeeded);
+    EXPECT_TRUE(toasts().empty()) << toasts().front();
 }
 
 TEST_F(Engine, RefusedSendsKeepTheComposer)
@@ -386,6 +418,7 @@ TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
     send();
     ASSERT_TRUE(settle([&] { return all_settled(column); }));
     auto reply = messages(column)[1];
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(reply.id)) == "echo: first"; }));
     auto thread_id = m_app->update([&](App& app) { return column.read(app).id; });
     // The column now answers in steps.
     m_app->update([&](App& app) {
@@ -405,10 +438,11 @@ TEST_F(Engine, RegenerationKeepsTheOldReplyUntilTheNewOneStartsAndStoresItsId)
     m_gate.open_one();
     ASSERT_TRUE(settle([&] { return all_settled(column); }));
     auto done = messages(column)[1];
+    ASSERT_TRUE(settle([&] { return text_of(stored_content(done.id)) == "Hello world"; }));
     EXPECT_EQ(done.async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(text_of(done.content), "Hello world");
     EXPECT_EQ(text_of(stored_content(done.id)), "Hello world");
-    EXPECT_EQ(raw("messages", "provider_message_id", done.id), "text:s-2");
+    ASSERT_TRUE(settle([&] { return raw("messages", "provider_message_id", done.id) == "text:s-2"; }));
     EXPECT_EQ(messages(column).size(), 2u);
 }
 
@@ -506,7 +540,8 @@ TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
     compose("a cat");
     send();
     auto columns = threads();
-    ASSERT_TRUE(settle([&] { return all_settled(columns[0]) && all_settled(columns[1]); }));
+    // A reply shows its end before its last write fails.
+    ASSERT_TRUE(settle([&] { return toasts().size() == 2 && all_settled(columns[0]) && all_settled(columns[1]); }));
     for (const auto& column : columns) {
         auto reply = messages(column)[1];
         EXPECT_EQ(reply.async_status, AsyncStatus::Errored);

@@ -167,11 +167,18 @@ protected:
         return column;
     }
 
+    // The reply ended and its last write landed: a reply shows its end
+    // before that write.
     bool settled(const rizu::Entity<xmodels::Thread>& column)
     {
         return settle([&] {
             auto list = messages(column);
-            return list.size() == 2 && list[1].async_status != AsyncStatus::Awaiting;
+            if (list.size() != 2 || list[1].async_status == AsyncStatus::Awaiting)
+                return false;
+            const auto& id = list[1].provider_message_id;
+            return text_of(stored_content(list[1].id)) == text_of(list[1].content) &&
+                   raw("messages", "provider_message_id", list[1].id) ==
+                       (id ? "text:" + std::string(id->view()) : std::string("null:"));
         });
     }
 

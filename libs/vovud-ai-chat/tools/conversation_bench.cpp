@@ -42,8 +42,10 @@
 // streams its first chunk and then nothing.
 //
 // Needs the session's keyring (run it under scripts/with-services) and
-// xdotool. The program reports its frame durations (layout, paint and the
-// GL draw) with VOVUD_PROFILE=1; the page appends the same chunks to three
+// xdotool. The program reports its frame durations (layout and paint, and
+// the GL draw where a frame is drawn at its request) and apart the duration
+// of each hand-over to the screen (rasterising and swapping) with
+// VOVUD_PROFILE=1; each round prints their median and p90. The page appends the same chunks to three
 // replies, one per animation frame, and times each frame's main-thread work
 // (its rasterisation runs on other threads and is not counted).
 
@@ -443,8 +445,19 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+}
+
 struct Round {
-    double frame_min = 0, frame_median = 0;
+    double frame_min = 0, frame_median = 0, frame_p90 = 0;
+    // The frames' hand-over to the screen (rasterising and swapping), timed
+    // apart: the frame lines time building the scene.
+    double present_median = 0, present_p90 = 0;
     Memory idle;
     std::size_t frames = 0;
     // From the servers' last chunk to the last reply built whole and to the
@@ -760,6 +773,10 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     r.frames = frames.size();
     r.frame_min = *std::ranges::min_element(frames);
     r.frame_median = median(frames);
+    r.frame_p90 = percentile(frames, 0.9);
+    const auto presents = frame_durations(output, from, "present duration: ");
+    r.present_median = median(presents);
+    r.present_p90 = percentile(presents, 0.9);
     return r;
 }
 
@@ -852,6 +869,9 @@ void print_round(const char* name, int i, const Round& r)
 {
     std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
+    if (r.frame_p90 != 0)
+        std::printf("; frame p90 %.2f ms, present median %.2f ms, p90 %.2f ms", r.frame_p90, r.present_median,
+                    r.present_p90);
     if (r.shown_after != 0)
         std::printf("; built %.0f ms, on screen %.0f ms after the last chunk", r.built_after, r.shown_after);
     std::printf("\n");
@@ -865,6 +885,15 @@ void print_shown(const std::vector<Round>& rounds, const char* what)
         values.push_back(r.shown_after);
     std::printf("%s on screen after the servers' last chunk: min %.0f ms, median %.0f ms\n", what,
                 *std::ranges::min_element(values), median(values));
+    auto of_rounds = [&](double Round::*field) {
+        std::vector<double> out;
+        for (const auto& r : rounds)
+            out.push_back(r.*field);
+        return median(out);
+    };
+    std::printf("%s frames (median of the rounds): median %.2f ms, p90 %.2f ms; present median %.2f ms, p90 %.2f ms\n",
+                what, of_rounds(&Round::frame_median), of_rounds(&Round::frame_p90), of_rounds(&Round::present_median),
+                of_rounds(&Round::present_p90));
 }
 
 // One reply of about 1 MB into a conversation of one thread.
@@ -948,14 +977,6 @@ int reply_memory_run(int rounds)
                 *std::ranges::min_element(per_kb), median(per_kb), *std::ranges::min_element(per_kb_opened),
                 median(per_kb_opened));
     return 0;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::ranges::sort(values);
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 // Where the composer's first line of text is drawn at 1280 x 800, and where

@@ -102,19 +102,50 @@ std::vector<std::uint8_t> draw_whole(GlRenderer& renderer, const rizu::Scene& sc
     return draw_on(renderer, scene);
 }
 
-TEST(Damage, UnchangedSceneIsPresentedWithoutDrawingAgain)
+// Counts what reaches the screen.
+class CountingSurface final : public RenderSurface {
+public:
+    explicit CountingSurface(std::unique_ptr<RenderSurface> inner, int& presents)
+        : m_inner(std::move(inner)), m_presents(presents)
+    {
+    }
+    xstd::Result<void> make_current() override { return m_inner->make_current(); }
+    xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override
+    {
+        ++m_presents;
+        return m_inner->present(framebuffer, width, height);
+    }
+
+private:
+    std::unique_ptr<RenderSurface> m_inner;
+    int& m_presents;
+};
+
+TEST(Damage, UnchangedSceneIsNeitherDrawnNorShownAgainUnlessThePixelsWereLost)
 {
-    auto renderer = headless_renderer();
-    ASSERT_TRUE(renderer->resize(kWidth, kHeight));
+    int presents = 0;
+    auto headless = HeadlessSurface::create();
+    ASSERT_TRUE(headless) << headless.error().to_string();
+    auto created = GlRenderer::create(std::make_unique<CountingSurface>(std::move(*headless), presents));
+    ASSERT_TRUE(created) << created.error().to_string();
+    auto& renderer = **created;
+    ASSERT_TRUE(renderer.resize(kWidth, kHeight));
     Screen screen;
-    auto first = draw_on(*renderer, screen.scene());
-    EXPECT_EQ(renderer->frames_rasterised(), 1u);
-    EXPECT_EQ(renderer->last_damaged_pixels(), std::int64_t{kWidth} * kHeight);
-    auto second = draw_on(*renderer, screen.scene());
-    EXPECT_EQ(renderer->frames_drawn(), 2u);
-    EXPECT_EQ(renderer->frames_rasterised(), 1u);
-    EXPECT_EQ(renderer->last_damaged_pixels(), 0);
+    auto first = draw_on(renderer, screen.scene());
+    EXPECT_EQ(renderer.frames_rasterised(), 1u);
+    EXPECT_EQ(renderer.last_damaged_pixels(), std::int64_t{kWidth} * kHeight);
+    EXPECT_EQ(presents, 1);
+    auto second = draw_on(renderer, screen.scene());
+    EXPECT_EQ(renderer.frames_drawn(), 2u);
+    EXPECT_EQ(renderer.frames_rasterised(), 1u);
+    EXPECT_EQ(renderer.last_damaged_pixels(), 0);
+    EXPECT_EQ(presents, 1) << "an unchanged frame was swapped in again";
     EXPECT_EQ(first, second);
+    // An exposure lost the window's pixels: the same frame is shown again.
+    renderer.present_whole_next();
+    draw_on(renderer, screen.scene());
+    EXPECT_EQ(presents, 2);
+    EXPECT_EQ(renderer.frames_rasterised(), 1u);
 }
 
 // Each step changes the screen the way a running program does; the frame

@@ -7,6 +7,7 @@
 #include "headless/components/text_input/text_input_renderer.hpp"
 #include "language_model.hpp"
 #include "scheduler/channel.hpp"
+#include "scheduler/oneshot.hpp"
 #include "services.hpp"
 #include "vovud-ai-chat/xai/content.hpp"
 #include "vovud-ai-chat/xai/response.hpp"
@@ -178,17 +179,39 @@ xstd::Result<void> add_user_assistant_messages(const Reply& r, MessageIds ids, S
     return {};
 }
 
+// Sets the message's reply state; the message is redrawn only when the state
+// changed, so a reply marked ended with its last text costs no further frame.
+void set_status(rizu::App& app, const Entity<Thread>& thread, std::int64_t message_id, AsyncStatus status)
+{
+    if (auto message = Thread::find_message(app, thread, message_id)) {
+        message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
+            if (m.async_status == status)
+                return;
+            m.async_status = status;
+            cx.notify();
+        });
+    }
+}
+
 // Marks how the reply ended: a failed reply is Errored, never Succeeded.
 void finish(const Reply& r, std::int64_t message_id, bool succeeded)
 {
     (void)r.cx.update([&](rizu::App& app) {
-        if (auto message = Thread::find_message(app, r.thread, message_id)) {
-            message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
-                m.async_status = succeeded ? AsyncStatus::Succeeded : AsyncStatus::Errored;
-                cx.notify();
-            });
-        }
+        set_status(app, r.thread, message_id, succeeded ? AsyncStatus::Succeeded : AsyncStatus::Errored);
     });
+}
+
+// The write of a reply's content and provider id.
+auto save_statement(std::int64_t message_id, std::optional<ai::Content> content,
+                    std::optional<SharedString> provider_message_id)
+{
+    return [message_id, content = std::move(content),
+            provider_message_id](::xdb::Connection& c) -> xstd::Result<void> {
+        XSTD_CHECK(xdb::message::update_message_content(c, message_id, content));
+        return xdb::message::update_message_provider_message_id(
+            c, message_id,
+            provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt);
+    };
 }
 
 // Not a coroutine: the values go straight into the store call, which is
@@ -197,13 +220,7 @@ rizu::Task<xstd::Result<void>> save_message(const Services& services, std::int64
                                             std::optional<ai::Content> content,
                                             std::optional<SharedString> provider_message_id)
 {
-    return detail::on_store(services, [message_id, content = std::move(content),
-                                       provider_message_id](::xdb::Connection& c) -> xstd::Result<void> {
-        XSTD_CHECK(xdb::message::update_message_content(c, message_id, content));
-        return xdb::message::update_message_provider_message_id(
-            c, message_id,
-            provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt);
-    });
+    return detail::on_store(services, save_statement(message_id, std::move(content), std::move(provider_message_id)));
 }
 
 // A reply the store did not keep; the toast shows the outer text.
@@ -390,6 +407,9 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
             if (batch.empty() || !merge_text(batch.back(), response))
                 batch.push_back(std::move(response));
         }
+        // A stream that ended well shows its end with its last text, in the
+        // same frame: the final write below changes nothing on screen.
+        const bool ended_well = ended && !failure && lost_files == 0;
         if (!batch.empty()) {
             XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
                 if (waiting) {
@@ -398,6 +418,8 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
                 }
                 for (const auto& response : batch)
                     Thread::apply_response(app, r.thread, message_id, response);
+                if (ended_well)
+                    set_status(app, r.thread, message_id, AsyncStatus::Succeeded);
                 app.notify(r.thread.entity_id());
                 return snapshot_of(app, r.thread, message_id);
             }));
@@ -427,14 +449,28 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         }
     }
     save_timer.reset();
-    XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) { return snapshot_of(app, r.thread, message_id); }));
-    unsaved.snapshot = std::move(snapshot);
+    // The last write is queued on the message's row in the update that shows
+    // the end: an edit made once the end is on screen is written after it.
+    auto [saved_out, saved_in] = rizu::oneshot::channel<xstd::Result<void>>();
+    XSTD_CO_BIND(final_write, r.cx.update([&](rizu::App& app) {
+        if (lost_files == 0)
+            set_status(app, r.thread, message_id, AsyncStatus::Succeeded);
+        auto snapshot = snapshot_of(app, r.thread, message_id);
+        if (!snapshot || !applied)
+            return false;
+        write_row_then(app, fmt::format("messages:{}", message_id),
+                       save_statement(message_id, snapshot->first, snapshot->second),
+                       [out = std::move(saved_out)](xstd::Result<void> saved) mutable { out.send(std::move(saved)); });
+        return true;
+    }));
     unsaved.dirty = false;
-    if (unsaved.snapshot && applied) {
-        auto saving = begin_save();
-        auto saved = co_await saving;
+    if (final_write) {
+        auto awaited_saved = std::move(saved_in);
+        auto saved = co_await awaited_saved;
         if (!saved)
-            co_return not_saved(std::move(saved.error()));
+            co_return not_saved(xstd::Error("the write was dropped"));
+        if (!*saved)
+            co_return not_saved(std::move(saved->error()));
     }
     XLOG_DEBUG(language_target, "response_stream completed, message_id={}", message_id);
     if (lost_files > 0)

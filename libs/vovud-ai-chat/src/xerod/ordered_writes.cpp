@@ -27,9 +27,29 @@ struct RowWrites {
         std::make_shared<absl::flat_hash_map<std::string, Slot>>();
 };
 
-rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> slots, std::string key,
-                       std::shared_ptr<xruntime::Runtime> runtime)
+// Posts the statement to the blocking pool at once; the task yields its result.
+rizu::Task<xstd::Result<void>> post_write(const xruntime::Runtime& runtime, Statement statement)
 {
+    return runtime.spawn_blocking(
+        [statement = std::move(statement)]() mutable { return xdb::with_connection(statement); });
+}
+
+void report_write(Pending& pending, xstd::Result<void> result)
+{
+    if (pending.then)
+        pending.then(std::move(result));
+    else
+        rizu::log_err(std::move(result), pending.at);
+}
+
+// Awaits the key's first write, already posted, then runs the writes queued
+// behind it one after another.
+rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> slots, std::string key,
+                       std::shared_ptr<xruntime::Runtime> runtime, Pending first,
+                       rizu::Task<xstd::Result<void>> first_write)
+{
+    auto awaited_first = std::move(first_write);
+    report_write(first, co_await awaited_first);
     for (;;) {
         auto found = slots->find(key);
         if (found == slots->end() || found->second.empty()) {
@@ -39,13 +59,8 @@ rizu::Task<void> drain(std::shared_ptr<absl::flat_hash_map<std::string, Slot>> s
         }
         auto pending = std::move(found->second.front());
         found->second.pop_front();
-        auto awaited_1 = runtime->spawn_blocking(
-            [statement = std::move(pending.statement)]() mutable { return xdb::with_connection(statement); });
-        auto result = co_await awaited_1;
-        if (pending.then)
-            pending.then(std::move(result));
-        else
-            rizu::log_err(std::move(result), pending.at);
+        auto awaited_1 = post_write(*runtime, std::move(pending.statement));
+        report_write(pending, co_await awaited_1);
     }
 }
 
@@ -61,11 +76,19 @@ void write_row_then(rizu::App& app, std::string key, Statement statement, Then t
     auto& writes = app.default_global<RowWrites>();
     auto slots = writes.slots;
     auto [it, fresh] = slots->try_emplace(key);
-    it->second.push_back(Pending{std::move(statement), std::move(then), at});
-    if (!fresh)
+    if (!fresh) {
+        it->second.push_back(Pending{std::move(statement), std::move(then), at});
         return;
+    }
+    // The first write is posted now, not when the drain task first runs: a
+    // quit right after this update still finds it on the blocking pool.
     auto runtime = app.global<xruntime::AsyncRuntime>().shared();
-    app.foreground_executor().spawn(drain(std::move(slots), std::move(key), std::move(runtime)), at).detach();
+    auto first_write = post_write(*runtime, std::move(statement));
+    app.foreground_executor()
+        .spawn(drain(std::move(slots), std::move(key), std::move(runtime), Pending{Statement(), std::move(then), at},
+                     std::move(first_write)),
+               at)
+        .detach();
 }
 
 } // namespace vovud_ai_chat::xerod
