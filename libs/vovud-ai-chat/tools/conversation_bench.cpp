@@ -1160,9 +1160,24 @@ int sidebar_run(int rounds)
     return 0;
 }
 
-// User and system CPU seconds of all of a process's threads.
+// CPU seconds of all of a process's live threads, to the nanosecond (the
+// scheduler's run time), or from /proc/<pid>/stat's clock ticks where the
+// kernel keeps no schedstat.
 double cpu_seconds(pid_t pid)
 {
+    std::error_code ec;
+    double run = 0;
+    bool found = false;
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) {
+            run += static_cast<double>(ns) / 1e9;
+            found = true;
+        }
+    }
+    if (found)
+        return run;
     std::ifstream stat(fmt::format("/proc/{}/stat", pid));
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // Fields after the command name, which may hold spaces, in parentheses.
@@ -1244,7 +1259,7 @@ int cpu_run(double seconds)
         for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
             wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
         const std::size_t frames = count_frames(program->process->output(), from);
-        fmt::print("{}: {:.1f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
+        fmt::print("{}: {:.2f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
                    100 * used / wall, frames, frames / wall, wall, [] {
                        double load[1] = {0};
                        getloadavg(load, 1);
