@@ -131,7 +131,7 @@ struct LinuxDispatcher::Timers {
         }
         // The thread sleeps until the earliest timer: a later one changes
         // nothing it waits for, and waking it would cost a wake-up for each
-        // timer (a caret's blink among them).
+        // timer added.
         if (earliest)
             changed.notify_one();
     }
