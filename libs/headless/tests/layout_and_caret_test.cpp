@@ -126,6 +126,35 @@ TEST(Caret, BlinksAfter300ThenEvery500AndIgnoresStaleSteps)
     EXPECT_FALSE(f.r().cursor.borrow()->is_visible);
 }
 
+// An edit shows whole in the frame drawn for it (text, caret, what the
+// owner's callback changed): no further frame follows once it is shown.
+TEST(Caret, AnEditDrawsOneFrameWithTheCaretInPlace)
+{
+    for (const bool area : {false, true}) {
+        InputFixture f(area);
+        // Frames asked for until none is drawn any more.
+        auto settle = [&] {
+            for (int i = 0; i < 8; ++i) {
+                f.dispatcher.run_until_parked();
+                f.test_window->simulate_request_frame();
+            }
+        };
+        settle();
+        const std::uint64_t before = f.window().frame_count();
+        ASSERT_TRUE(f.test_window->simulate_text_input("ab"));
+        settle();
+        EXPECT_EQ(f.window().frame_count(), before + 1) << (area ? "text area" : "text field");
+        const auto c = f.r().cursor.borrow();
+        EXPECT_EQ(c->position.x, Pixels(20));
+        std::optional<float> caret_x;
+        for (const Quad& q : f.window().rendered_frame().scene.quads())
+            if (q.bounds.size.width == ScaledPixels(2) && q.fill.color.a == 1.0f && q.fill.color.s > 0.5f)
+                caret_x = q.bounds.origin.x.value;
+        ASSERT_TRUE(caret_x) << "the caret is drawn solid after an edit";
+        EXPECT_EQ(*caret_x, c->parent_position.x.value + 20);
+    }
+}
+
 // Each blink switches the caret in the frame already drawn and presents it
 // again: the tree is not laid out, prepainted or painted per blink.
 TEST(Caret, BlinksWithoutDrawingTheWindowAgain)

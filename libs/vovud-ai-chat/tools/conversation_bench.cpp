@@ -41,6 +41,9 @@
 // composer focused, idle with the window unfocused, and a reply that
 // streams its first chunk and then nothing.
 //
+// VOVUD_BENCH_PROGRAM names another build of the program to start in place
+// of this tree's, for before-and-after runs on the same load.
+//
 // Needs the session's keyring (run it under scripts/with-services) and
 // xdotool. The program reports its frame durations (layout and paint, and
 // the GL draw where a frame is drawn at its request) and apart the duration
@@ -684,7 +687,10 @@ std::optional<OpenProgram> start_program(const fs::path& root, const fs::path& s
     if (profile)
         env.push_back("VOVUD_PROFILE=1");
     OpenProgram program;
-    auto process = std::make_unique<rizu_test::ChildProcess>(std::vector<std::string>{VOVUD_AI_CHAT_EXE}, env);
+    // Another build of the program, for comparing two in the same run.
+    const char* other = std::getenv("VOVUD_BENCH_PROGRAM");
+    auto process = std::make_unique<rizu_test::ChildProcess>(
+        std::vector<std::string>{other && *other ? other : VOVUD_AI_CHAT_EXE}, env);
     for (auto deadline = Clock::now() + 60s; program.window.empty() && Clock::now() < deadline;
          std::this_thread::sleep_for(100ms))
         program.window = xdotool_output({"search", "--onlyvisible", "--name", "^Vovud AI Chat$"});
@@ -1213,7 +1219,7 @@ int sidebar_run(int rounds)
         }
         rizu_test::run_command({"xdotool", "mousemove", "120", "80", "click", "1"});
         std::this_thread::sleep_for(1s);
-        std::vector<double> round, drawn;
+        std::vector<double> round, drawn, counts;
         for (const char* key : {"r", "u", "s", "t", "BackSpace", "BackSpace", "p", "BackSpace"}) {
             const std::size_t from = program->process->output().size();
             const auto start = Clock::now();
@@ -1234,15 +1240,16 @@ int sidebar_run(int rounds)
                 }
             }
             round.push_back(std::chrono::duration<double, std::milli>(last_frame - start).count());
+            counts.push_back(static_cast<double>(frames));
             std::this_thread::sleep_for(550ms);
             // The frames' own part of it: layout, paint and the GL draw.
             if (const auto durations = frame_durations(program->process->output(), from); !durations.empty())
                 drawn.push_back(std::accumulate(durations.begin(), durations.end(), 0.0));
         }
         std::printf("round %d keystroke to settled frame: min %.1f ms, median %.1f ms, max %.1f ms; drawing the "
-                    "frames: median %.1f ms\n",
+                    "frames: median %.1f ms; frames per key: median %.0f, max %.0f\n",
                     i, *std::ranges::min_element(round), median(round), *std::ranges::max_element(round),
-                    median(drawn));
+                    median(drawn), median(counts), *std::ranges::max_element(counts));
         std::fflush(stdout);
         keys.insert(keys.end(), round.begin(), round.end());
     }
@@ -1254,9 +1261,24 @@ int sidebar_run(int rounds)
     return 0;
 }
 
-// User and system CPU seconds of all of a process's threads.
+// CPU seconds of all of a process's live threads, to the nanosecond (the
+// scheduler's run time), or from /proc/<pid>/stat's clock ticks where the
+// kernel keeps no schedstat.
 double cpu_seconds(pid_t pid)
 {
+    std::error_code ec;
+    double run = 0;
+    bool found = false;
+    for (const auto& task : fs::directory_iterator(fmt::format("/proc/{}/task", pid), ec)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (schedstat >> ns) {
+            run += static_cast<double>(ns) / 1e9;
+            found = true;
+        }
+    }
+    if (found)
+        return run;
     std::ifstream stat(fmt::format("/proc/{}/stat", pid));
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // Fields after the command name, which may hold spaces, in parentheses.
@@ -1332,7 +1354,7 @@ int cpu_run(double seconds)
         for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
             wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
         const std::size_t frames = count_frames(program->process->output(), from);
-        fmt::print("{}: {:.1f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
+        fmt::print("{}: {:.2f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
                    100 * used / wall, frames, frames / wall, wall, [] {
                        double load[1] = {0};
                        getloadavg(load, 1);

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -151,14 +152,17 @@ X11Clipboard::~X11Clipboard()
 
 void X11Clipboard::Impl::serve_loop()
 {
+    pthread_setname_np(pthread_self(), "rizu-clipboard");
     pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {stop_fd, POLLIN, 0}};
     for (;;) {
         {
             std::lock_guard lock(mutex);
             drain();
         }
-        // A reader may have pulled events into Xlib's queue: look again soon.
-        if (poll(fds, 2, 100) < 0 && errno != EINTR)
+        // Readers and writers drain what their round trips pulled into
+        // Xlib's queue before they let go of the connection: whatever is
+        // left arrives on the socket, and the thread sleeps until it does.
+        if (poll(fds, 2, -1) < 0 && errno != EINTR)
             return;
         if (fds[1].revents & POLLIN)
             return;
@@ -365,6 +369,7 @@ void X11Clipboard::write(rizu::ClipboardItem item)
         m_impl->offer.clear();
     }
     XFlush(m_impl->display);
+    m_impl->drain();
 }
 
 } // namespace rizu_linux

@@ -131,13 +131,19 @@ struct LinuxDispatcher::Timers {
 
     void add(rizu::Instant at, rizu::Runnable runnable)
     {
+        bool earliest = false;
         {
             std::lock_guard lock(mutex);
-            due.emplace(at, std::move(runnable));
+            const auto added = due.emplace(at, std::move(runnable));
+            earliest = added == due.begin();
             if (!thread.joinable() && !stopping)
                 thread = std::thread([this] { work(); });
         }
-        changed.notify_one();
+        // The thread sleeps until the earliest timer: a later one changes
+        // nothing it waits for, and waking it would cost a wake-up for each
+        // timer added.
+        if (earliest)
+            changed.notify_one();
     }
 
     void work()

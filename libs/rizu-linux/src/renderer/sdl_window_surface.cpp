@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 #include <epoxy/gl.h>
 
 #include <string_view>
@@ -70,6 +71,9 @@ CopySubBuffer find_copy_sub_buffer(SDL_Window* window, void*& display, unsigned 
 
 int ignore_copy_error(Display*, XErrorEvent*) { return 0; }
 
+// At most this many pixels are read back and put on the window by the CPU.
+constexpr std::int64_t kSmallPresentArea = 64 * 64;
+
 // The window manager resizes the window before the renderer hears of it: a
 // copy sized for the frame would then reach outside the window.
 bool window_is_sized(void* display, unsigned long drawable, std::uint32_t width, std::uint32_t height)
@@ -108,6 +112,8 @@ xstd::Result<std::unique_ptr<SdlWindowSurface>> SdlWindowSurface::create(SDL_Win
 
 SdlWindowSurface::~SdlWindowSurface()
 {
+    if (m_put_gc != nullptr)
+        XFreeGC(static_cast<Display*>(m_display), static_cast<GC>(m_put_gc));
     if (m_context != nullptr)
         SDL_GL_DeleteContext(m_context);
 }
@@ -130,10 +136,74 @@ xstd::Result<void> SdlWindowSurface::present(std::uint32_t framebuffer, std::uin
     return {};
 }
 
+bool SdlWindowSurface::put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects)
+{
+    std::int64_t area = 0;
+    for (const PresentRect& r : rects)
+        area += std::int64_t{r.width} * r.height;
+    if (area <= 0 || area > kSmallPresentArea)
+        return false;
+    auto* display = static_cast<Display*>(m_display);
+    if (!m_put_checked) {
+        m_put_checked = true;
+        XWindowAttributes attributes{};
+        // Other visuals (an alpha channel, other masks) keep the GL path. GLX
+        // may choose a direct-colour visual: its pixels are the same words
+        // GL's own copy puts there.
+        if (XGetWindowAttributes(display, m_drawable, &attributes) && attributes.depth == 24 && attributes.visual &&
+            (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+            attributes.visual->red_mask == 0xff0000 &&
+            attributes.visual->green_mask == 0xff00 && attributes.visual->blue_mask == 0xff) {
+            m_put_visual = attributes.visual;
+            m_put_gc = XCreateGC(display, m_drawable, 0, nullptr);
+        }
+    }
+    if (m_put_gc == nullptr)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    for (const PresentRect& r : rects) {
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        m_put_pixels.resize(static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height));
+        // The frame's rows run top-down: read in order, they are the image's.
+        glReadPixels(r.x, r.y, r.width, r.height, GL_BGRA, GL_UNSIGNED_BYTE, m_put_pixels.data());
+        XImage* image = XCreateImage(display, static_cast<Visual*>(m_put_visual), 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(m_put_pixels.data()), static_cast<unsigned>(r.width),
+                                     static_cast<unsigned>(r.height), 32, r.width * 4);
+        if (image == nullptr)
+            return false;
+        // Little-endian words: Xlib swaps them for a server of the other order.
+        image->byte_order = LSBFirst;
+        const bool fits = image->bits_per_pixel == 32;
+        if (fits)
+            XPutImage(display, m_drawable, static_cast<GC>(m_put_gc), image, 0, 0, r.x, r.y,
+                      static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        // The pixels are ours, not the image's.
+        image->data = nullptr;
+        XDestroyImage(image);
+        if (!fits)
+            return false;
+    }
+    XFlush(display);
+    // The back buffer did not get these pixels.
+    m_back_holds_frame = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+}
+
 xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, std::uint32_t width,
                                                    std::uint32_t height, const std::vector<PresentRect>& rects)
 {
-    if (!m_copy_sub_buffer || !window_is_sized(m_display, m_drawable, width, height))
+    if (!m_copy_sub_buffer)
+        return present(framebuffer, width, height);
+    // A few pixels (a caret blink, a spinner step) go to the window straight:
+    // blitting them into the back buffer and copying that out would run the
+    // GL rasteriser a second time, waking each of its threads again, and cost
+    // three round trips to the X server. Pixels beyond a window resized
+    // meanwhile are clipped away.
+    if (put_small_rects(framebuffer, rects))
+        return {};
+    if (!window_is_sized(m_display, m_drawable, width, height))
         return present(framebuffer, width, height);
     const auto h = static_cast<GLint>(height);
     if (m_back_holds_frame) {

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <string>
 
 #include <unistd.h>
 
@@ -215,6 +218,39 @@ TEST_F(X11ClipboardTest, TextTravelsBothWaysWithXclip)
     auto theirs = read_after_xclip("printf 'from xclip' | xclip -i -selection clipboard");
     ASSERT_TRUE(theirs);
     EXPECT_EQ(std::get<rizu::ClipboardString>(theirs->entries.at(0)), (rizu::ClipboardString{"from xclip", std::nullopt}));
+}
+
+// Wake-ups (voluntary context switches) of the clipboard's serving thread,
+// or none when there is no such thread.
+std::optional<long> clipboard_thread_wakeups()
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "rizu-clipboard")
+            continue;
+        std::ifstream status(entry.path() / "status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::stol(field.substr(field.find(':') + 1));
+    }
+    return std::nullopt;
+}
+
+// Holding the clipboard and nothing asked of it, the serving thread sleeps;
+// it still answers the next request.
+TEST_F(X11ClipboardTest, AnIdleClipboardThreadSleeps)
+{
+    clipboard->write(rizu::ClipboardItem::new_string("kept"));
+    (void)clipboard->read();
+    usleep(100'000);
+    const auto before = clipboard_thread_wakeups();
+    ASSERT_TRUE(before);
+    usleep(1'000'000);
+    const auto after = clipboard_thread_wakeups();
+    ASSERT_TRUE(after);
+    EXPECT_LE(*after - *before, 1) << "a second with nothing to serve";
+    EXPECT_EQ(run("timeout 30 xclip -o -selection clipboard -t UTF8_STRING"), "kept");
 }
 
 TEST_F(X11ClipboardTest, PngWeWriteIsReadBackByXclip)

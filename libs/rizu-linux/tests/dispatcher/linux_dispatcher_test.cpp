@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -160,6 +161,70 @@ TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
     EXPECT_EQ(fired.get_future().wait_for(5s), std::future_status::ready);
     EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 3u);
     EXPECT_EQ(dispatcher_test_threads("rizu-timers"), 1u);
+}
+
+// Voluntary context switches (wake-ups after a wait) of this process's
+// threads with the name.
+long dispatcher_test_wakeups(const std::string& name)
+{
+    long total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name)
+            continue;
+        std::ifstream status(entry.path() / "status");
+        for (std::string field; std::getline(status, field);)
+            if (field.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(field.substr(field.find(':') + 1));
+    }
+    return total;
+}
+
+// The timer thread sleeps until its earliest timer: timers due later do not
+// wake it, and every timer still fires in order.
+TEST(LinuxDispatcher, TimersDueLaterDoNotWakeTheTimerThread)
+{
+    LinuxDispatcher dispatcher([] {}, 2);
+    std::mutex mutex;
+    std::vector<int> order;
+    std::promise<void> first_fired;
+    dispatcher.dispatch_after(2s, rizu::Runnable::from_fn([&] {
+                                  std::lock_guard lock(mutex);
+                                  order.push_back(0);
+                                  first_fired.set_value();
+                              }));
+    // The thread has started and waits for the first timer.
+    for (int i = 0; i < 500 && dispatcher_test_threads("rizu-timers") == 0; ++i)
+        std::this_thread::sleep_for(2ms);
+    std::this_thread::sleep_for(50ms);
+    const long before = dispatcher_test_wakeups("rizu-timers");
+    std::promise<void> all_fired;
+    for (int i = 1; i <= 20; ++i) {
+        dispatcher.dispatch_after(2s + i * 5ms, rizu::Runnable::from_fn([&, i] {
+                                      std::lock_guard lock(mutex);
+                                      order.push_back(i);
+                                      if (i == 20)
+                                          all_fired.set_value();
+                                  }));
+        // Spaced, so that each add finds the thread asleep.
+        std::this_thread::sleep_for(1ms);
+    }
+    // A woken thread counts once it sleeps again.
+    std::this_thread::sleep_for(50ms);
+    const long after = dispatcher_test_wakeups("rizu-timers");
+    EXPECT_LE(after - before, 1) << "twenty later timers, at most one stray wake-up";
+    EXPECT_EQ(first_fired.get_future().wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(all_fired.get_future().wait_for(30s), std::future_status::ready);
+    // The pool runs them in parallel: each after its time, in no fixed order.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order.size(), 21u);
+
+    // An earlier timer than the one waited for still wakes it at once.
+    std::promise<void> later, sooner;
+    dispatcher.dispatch_after(60s, rizu::Runnable::from_fn([&] { later.set_value(); }));
+    dispatcher.dispatch_after(10ms, rizu::Runnable::from_fn([&] { sooner.set_value(); }));
+    EXPECT_EQ(sooner.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(LinuxDispatcher, RunnablesOfAClosedExecutorAreDroppedUnrun)

@@ -34,6 +34,8 @@ public:
 
 private:
     SdlWindowSurface(SDL_Window* window, void* context);
+    // Puts a few changed pixels straight on the window; false where it can't.
+    bool put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects);
 
     SDL_Window* m_window;
     void* m_context;
@@ -44,6 +46,12 @@ private:
     // A swap leaves the back buffer undefined; copying a part out keeps it,
     // so the next partial present blits only its own rectangles.
     bool m_back_holds_frame = false;
+    // For putting pixels on the window: its visual (a 24-bit true-colour
+    // one, else none), looked up at the first small present, and a GC.
+    bool m_put_checked = false;
+    void* m_put_visual = nullptr;
+    void* m_put_gc = nullptr;
+    std::vector<std::uint32_t> m_put_pixels;
 };
 
 } // namespace rizu_linux

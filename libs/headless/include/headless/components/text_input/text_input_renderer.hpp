@@ -165,6 +165,10 @@ public:
     bool is_layout_valid = false;
     rizu::Size<Pixels> size;
     rizu::Size<Pixels> scroll_size;
+    // What this frame's layout was built from: when the text's layout moves
+    // them, one more frame lays the input out again.
+    std::size_t laid_out_row_count = 1;
+    rizu::Size<Pixels> laid_out_scroll_size;
     VisibleRange visible_range;
     bool is_mounted = false;
     bool was_focused = false;

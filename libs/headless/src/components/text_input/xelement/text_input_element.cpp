@@ -56,6 +56,9 @@ TextInputElement::request_layout(const std::optional<rizu::UniqueElementId>&, ri
         rizu::LayoutId ids[2] = {children.cursor.request_layout(window, app),
                                  children.selection.request_layout(window, app)};
         const Pixels line_height = r.line_height_px(window);
+        // The scroll area's content was sized from `scroll_size` just before.
+        r.laid_out_row_count = r.row_count;
+        r.laid_out_scroll_size = r.scroll_size;
         rizu::Style style;
         style.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
         if (r.props().is_multi_line) {
@@ -281,10 +284,13 @@ void TextInputElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::
         r.text_width = bounds.size.width;
         r.text_height = bounds.size.height;
         r.is_layout_valid = false;
-        if (r.are_lines_changed) {
-            r.are_lines_changed = false;
+        // Another frame only where this one's layout read what the text's
+        // layout has moved since (a text area's rows and scroll extent): an
+        // ordinary edit shows whole in this frame.
+        r.are_lines_changed = false;
+        if (r.props().is_multi_line &&
+            (r.row_count != r.laid_out_row_count || r.scroll_size != r.laid_out_scroll_size))
             window.request_animation_frame();
-        }
         if (!r.is_mounted) {
             r.is_mounted = true;
             if (r.props().on_input) {
