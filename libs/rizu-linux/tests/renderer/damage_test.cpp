@@ -103,9 +103,9 @@ std::vector<std::uint8_t> draw_whole(GlRenderer& renderer, const rizu::Scene& sc
 }
 
 // Counts what reaches the screen.
-class CountingSurface final : public RenderSurface {
+class PresentCountingSurface final : public RenderSurface {
 public:
-    explicit CountingSurface(std::unique_ptr<RenderSurface> inner, int& presents)
+    explicit PresentCountingSurface(std::unique_ptr<RenderSurface> inner, int& presents)
         : m_inner(std::move(inner)), m_presents(presents)
     {
     }
@@ -126,7 +126,7 @@ TEST(Damage, UnchangedSceneIsNeitherDrawnNorShownAgainUnlessThePixelsWereLost)
     int presents = 0;
     auto headless = HeadlessSurface::create();
     ASSERT_TRUE(headless) << headless.error().to_string();
-    auto created = GlRenderer::create(std::make_unique<CountingSurface>(std::move(*headless), presents));
+    auto created = GlRenderer::create(std::make_unique<PresentCountingSurface>(std::move(*headless), presents));
     ASSERT_TRUE(created) << created.error().to_string();
     auto& renderer = **created;
     ASSERT_TRUE(renderer.resize(kWidth, kHeight));
