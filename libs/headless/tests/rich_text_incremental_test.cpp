@@ -75,6 +75,16 @@ const std::string replies[] = {
     "Head | col\nline two | x\n|---|---|\nline four\n\nOne | two\n|---|---|\nthree\n",
     "Para <!-- comment\nline two\nline three -->\nline four <a\nhref=\"x\">link</a>\nline five <b title='x>\ny'>\nend\n",
     "Para with a_b and a\n_b and *c\n* d and ~e\n~ f and \\*g\nh* i\nj\n",
+    // Paragraphs of one long line, reparsed from a word or an inline
+    // construct inside it: links, smart punctuation, entities and code spans
+    // next to the cut, a first line with pipes that a delimiter row makes a
+    // table head, numbers that would open a list, a setext underline.
+    "One line with words **bold** and more words `code` then https://example.com/x and mail a@b.co, don't "
+    "\"quote\" -- dash... and [link](https://example.com/l) ~~gone~~ *em* ![img](i.png) &copy; end of it",
+    "a | **b** | c\n|---|---|---|\n\nd **e** | f\n|---|---|\n\ng h | i\n| - | - |\n\nj k\n|---|\n",
+    "a | b **c**\n|---|---|\n\nd | e fg\n|---|---|\n\nh |i `j`\n| - | - |\nk | l\n",
+    "words https://example.com/path more words https://x.y/z and a@b.co text\n\nword 1. item and 2) x ```c``` y\n",
+    "abc def ghi\n===\n\nabc *def* ghi\n---\n\n[a]: /u\n\nsee [a]: c and more [a] words\n",
     // Open fenced code blocks that grow line by line.
     "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",
     "  ```\n  code\n    more\n\0\n   \n\ncode\0x\n \0\n  ```\n"s,
@@ -155,7 +165,7 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
 
     text += " being written.";
     parser.update(text);
-    EXPECT_EQ(parser.reparsed_from(), text.rfind("The last paragraph"));
+    EXPECT_GE(parser.reparsed_from(), text.rfind("The last paragraph"));
     EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)));
     bool same_cell = false;
     for (const auto& record : parser.records())

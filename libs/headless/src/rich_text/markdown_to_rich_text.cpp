@@ -133,16 +133,23 @@ struct TopBlock {
     std::uint64_t rich = 0;
 };
 
-// A line start inside the open top-level paragraph from which a parse of
-// the rest alone gives the same records: no inline construct spans the line
-// break before it, and nothing before it can still open one that a later
-// line closes. `records` and `rich` are the record count and rich-text
-// offset there; `paragraph` the index of the paragraph's tag.
+// A place inside the open top-level paragraph from which a parse of the
+// rest alone gives the same records: no inline construct spans it, and
+// nothing before it can still open one that later text closes. It is a
+// line start after a soft break, the start of an inline construct after a
+// space, or a word start after a space inside a text record, which is cut
+// there and joined again with the text after it. `records` and `rich` are
+// the record count and rich-text offset there (the cut record counted);
+// `paragraph` the index of the paragraph's tag.
+enum class RestartAt : std::uint8_t { Line, Span, Word };
 struct LineRestart {
     std::size_t source = 0;
     std::size_t records = 0;
     std::uint64_t rich = 0;
     std::size_t paragraph = 0;
+    RestartAt at = RestartAt::Line;
+    // Before the paragraph's first line break: a table header still.
+    bool first_line = false;
 };
 
 bool is_ascii_alnum(char c)
@@ -204,9 +211,29 @@ public:
         m_slots.paragraph = restart.paragraph;
         m_in_paragraph = true;
         m_paragraph_end = restart.source;
-        // The restart itself stays good while later lines open something.
+        m_first_line = restart.first_line;
+        m_pipe_scanned = restart.source;
+        // The restart itself stays good while later text opens something.
         m_line_restarts = {restart};
-        return run_events(std::move(events), restart.source, 1);
+        Text* cut = nullptr;
+        if (restart.at == RestartAt::Word) {
+            cut = &std::get<Text>(m_list[restart.records - 1]);
+            cut->rich_text_range.end = {restart.source, restart.rich};
+        }
+        std::vector<RichTextMarkup> list = run_events(std::move(events), restart.source, 1);
+        if (restart.at != RestartAt::Word || list.size() <= restart.records)
+            return list;
+        // The word's text record joins the cut one, as one text piece gives
+        // one record; a link starting at the word stays a record of its own.
+        const auto* next = std::get_if<Text>(&list[restart.records]);
+        if (!next || next->shown || next->rich_text_range.start.source != restart.source)
+            return list;
+        std::get<Text>(list[restart.records - 1]).rich_text_range.end = next->rich_text_range.end;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(restart.records));
+        for (LineRestart& later : m_line_restarts)
+            if (later.records > restart.records)
+                later.records -= 1;
+        return list;
     }
 
     std::vector<TopBlock> take_blocks() { return std::move(m_blocks); }
@@ -236,24 +263,85 @@ private:
     // soft line breaks a later parse may restart after.
     void follow_paragraph(const md::MdEvent& ev, std::size_t s, std::size_t e)
     {
-        if (!m_in_paragraph)
+        if (!m_in_paragraph || !m_slots.paragraph)
             return;
-        if (ev.kind == md::EventKind::SoftBreak && m_depth == 1 && m_inline_depth == 0 && !m_paragraph_open_ended
-            && m_brackets == 0 && m_paragraph_end <= s && e < m_md.size() && e > 0 && m_md[e - 1] == '\n') {
-            if (m_line_restarts.size() == 2)
-                m_line_restarts.erase(m_line_restarts.begin());
+        m_word_cut.reset();
+        const bool span = (ev.kind == md::EventKind::Start && !is_block(ev.tag)) || ev.kind == md::EventKind::Code;
+        if (ev.kind == md::EventKind::SoftBreak) {
             // The break's record is appended after this.
-            m_line_restarts.push_back({e, m_list.size() + 1, m_rt + 1, *m_slots.paragraph});
+            if (e < m_md.size() && e > 0 && m_md[e - 1] == '\n' && may_restart(s))
+                add_restart({e, m_list.size() + 1, m_rt + 1, *m_slots.paragraph, RestartAt::Line, false});
+        } else if (span && s > 0 && m_md[s - 1] == ' ' && !m_md.substr(s).starts_with("```") && may_restart(s)) {
+            add_restart({s, m_list.size(), m_rt, *m_slots.paragraph, RestartAt::Span, m_first_line});
+        }
+        if (ev.kind == md::EventKind::Text) {
+            std::size_t cut = e;
+            if (!ev.shown && m_inline_depth == 0) {
+                // The last word that starts with a letter after a space (a
+                // number there may read as a list item).
+                for (std::size_t i = e; i-- > s + 1;) {
+                    const char c = m_md[i];
+                    if (m_md[i - 1] == ' ' && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+                        cut = i;
+                        break;
+                    }
+                }
+            }
+            note_openers(s, cut);
+            if (cut < e) {
+                if (may_restart(cut))
+                    m_word_cut = cut;
+                note_openers(cut, e);
+            }
+        } else if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>')) {
+            m_paragraph_open_ended = true;
         }
         m_paragraph_end = std::max(m_paragraph_end, e);
         if (ev.kind == md::EventKind::Start && !is_block(ev.tag))
             ++m_inline_depth;
         else if (ev.kind == md::EventKind::End && !is_block(ev.tag))
             m_inline_depth = m_inline_depth > 0 ? m_inline_depth - 1 : 0;
-        else if (ev.kind == md::EventKind::Text)
-            note_openers(s, e);
-        else if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>'))
-            m_paragraph_open_ended = true;
+        if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak)
+            m_first_line = false;
+    }
+
+    // Whether a parse may restart at `at`, given what came before it in the
+    // paragraph. On its first line a pipe before it may still make the line
+    // a table's head, whose cells a parse from `at` would not see.
+    bool may_restart(std::size_t at)
+    {
+        if (m_depth != 1 || m_inline_depth != 0 || m_paragraph_open_ended || m_brackets != 0 || m_paragraph_end > at)
+            return false;
+        if (m_first_line && !m_pipe_in_first_line && m_pipe_scanned < at) {
+            m_pipe_in_first_line = m_md.substr(m_pipe_scanned, at - m_pipe_scanned).find('|') != std::string_view::npos;
+            m_pipe_scanned = at;
+        }
+        return !(m_first_line && m_pipe_in_first_line);
+    }
+
+    void add_restart(const LineRestart& restart)
+    {
+        if (m_line_restarts.size() == 2)
+            m_line_restarts.erase(m_line_restarts.begin());
+        m_line_restarts.push_back(restart);
+    }
+
+    // The word restart noted for the text piece whose records start at
+    // `first`: the plain text record that holds its start is cut there.
+    void note_word_cut(std::size_t first)
+    {
+        const std::size_t cut = *std::exchange(m_word_cut, std::nullopt);
+        for (std::size_t i = first; i < m_list.size(); ++i) {
+            const auto* piece = std::get_if<Text>(&m_list[i]);
+            if (!piece || piece->shown)
+                continue;
+            const RichTextRange& range = piece->rich_text_range;
+            if (range.start.source < cut && cut < range.end.source) {
+                add_restart({cut, i + 1, range.start.rich + (cut - range.start.source), *m_slots.paragraph,
+                             RestartAt::Word, m_first_line});
+                return;
+            }
+        }
     }
 
     // Literal characters that a later line could still pair with: an
@@ -332,6 +420,9 @@ private:
             m_brackets = 0;
             m_paragraph_open_ended = false;
             m_paragraph_end = s;
+            m_first_line = true;
+            m_pipe_in_first_line = false;
+            m_pipe_scanned = s;
         } else if (m_in_paragraph && m_depth == 1 && ev.kind == md::EventKind::End
                    && ev.tag == md::TagKind::Paragraph) {
             m_in_paragraph = false;
@@ -647,6 +738,7 @@ private:
         grow_link(s, e);
         if (ev.shown)
             return shown(s, e, *ev.shown);
+        const std::size_t first_record = m_list.size();
         std::size_t c = s;
         for (const FoundLink& found : find_links(m_md.substr(s, n))) {
             const std::size_t ls = s + found.start;
@@ -672,6 +764,8 @@ private:
             XLOG_DEBUG(target, "next rich_text_range=({}, {})..({}, {})", c, m_rt, e, m_rt + (e - c));
             plain(c, e);
         }
+        if (m_word_cut)
+            note_word_cut(first_record);
     }
 
     // Source text from `from` to `to`, with smart punctuation in records of
@@ -722,6 +816,11 @@ private:
     std::size_t m_brackets = 0;
     // The furthest source offset its events reached.
     std::size_t m_paragraph_end = 0;
+    bool m_first_line = false;
+    bool m_pipe_in_first_line = false;
+    std::size_t m_pipe_scanned = 0;
+    // A word start in the text piece being read where a parse may restart.
+    std::optional<std::size_t> m_word_cut;
     std::vector<LineRestart> m_line_restarts;
 };
 
@@ -1132,7 +1231,7 @@ bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
 }
 
 // A long paragraph still being written is parsed again only from the last
-// of its line restarts whose line the last text held whole.
+// of its restarts.
 bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
 {
     using namespace markdown_impl;
@@ -1140,14 +1239,23 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     const auto& restarts = m_blocks->line_restarts;
     if (restarts.empty() || m_blocks->list.empty() || old.empty())
         return false;
+    // A line start is a restart once its line is whole: until then the
+    // line may still open a definition.
     const std::size_t changed = line_start(old, old.size());
     const LineRestart* found = nullptr;
     for (auto it = restarts.rbegin(); it != restarts.rend() && !found; ++it)
-        if (it->source < changed)
+        if (it->source < (it->at == RestartAt::Line ? changed : old.size()))
             found = &*it;
-    if (!found || m_blocks->list.back().records != found->paragraph || found->records > m_records->size())
+    if (!found || m_blocks->list.back().records != found->paragraph || found->records > m_records->size()
+        || found->records == 0)
         return false;
     const LineRestart restart = *found;
+    if (restart.at == RestartAt::Word) {
+        const auto* cut = std::get_if<Text>(&(*m_records)[restart.records - 1]);
+        if (!cut || cut->shown || cut->rich_text_range.start.source >= restart.source
+            || cut->rich_text_range.end.source < restart.source)
+            return false;
+    }
     const char first = markdown[restart.source];
     if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
         return false;
@@ -1164,7 +1272,7 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     *m_records = converter.continue_paragraph(std::move(events), restart);
     m_blocks->line_restarts = converter.take_line_restarts();
     m_blocks->code_scanned = 0;
-    m_kept_records = restart.records;
+    m_kept_records = restart.records - (restart.at == RestartAt::Word ? 1 : 0);
     m_reparsed_from = restart.source;
     return true;
 }
