@@ -215,21 +215,29 @@ public:
         m_pipe_scanned = restart.source;
         // The restart itself stays good while later text opens something.
         m_line_restarts = {restart};
-        Text* cut = nullptr;
-        if (restart.at == RestartAt::Word) {
-            cut = &std::get<Text>(m_list[restart.records - 1]);
-            cut->rich_text_range.end = {restart.source, restart.rich};
-        }
+        if (restart.at == RestartAt::Word)
+            std::get<Text>(m_list[restart.records - 1]).rich_text_range.end = {restart.source, restart.rich};
         std::vector<RichTextMarkup> list = run_events(std::move(events), restart.source, 1);
-        if (restart.at != RestartAt::Word || list.size() <= restart.records)
+        if (restart.at == RestartAt::Line || list.size() <= restart.records)
             return list;
-        // The word's text record joins the cut one, as one text piece gives
-        // one record; a link starting at the word stays a record of its own.
+        // Text on both sides of the restart joins into one record, as one
+        // text piece gives one: the word's after a cut, or the delimiters of
+        // a construct that later text undid. A link found at the word stays
+        // a record of its own.
+        const auto* before = std::get_if<Text>(&list[restart.records - 1]);
         const auto* next = std::get_if<Text>(&list[restart.records]);
-        if (!next || next->shown || next->rich_text_range.start.source != restart.source)
+        if (!before || !next || before->shown || next->shown
+            || before->rich_text_range.end != RichTextIx{restart.source, restart.rich}
+            || next->rich_text_range.start.source != restart.source)
             return list;
         std::get<Text>(list[restart.records - 1]).rich_text_range.end = next->rich_text_range.end;
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(restart.records));
+        m_joined = true;
+        // The joined record now spans the restart: a later parse cuts it
+        // there again.
+        for (LineRestart& same : m_line_restarts)
+            if (same.source == restart.source)
+                same.at = RestartAt::Word;
         for (LineRestart& later : m_line_restarts)
             if (later.records > restart.records)
                 later.records -= 1;
@@ -237,6 +245,9 @@ public:
     }
 
     std::vector<TopBlock> take_blocks() { return std::move(m_blocks); }
+    // Whether the continued paragraph's first text joined the last kept
+    // record.
+    bool joined() const { return m_joined; }
     // The last two line restarts of the open top-level paragraph, the last
     // one found last.
     std::vector<LineRestart> take_line_restarts() { return std::move(m_line_restarts); }
@@ -821,6 +832,7 @@ private:
     std::size_t m_pipe_scanned = 0;
     // A word start in the text piece being read where a parse may restart.
     std::optional<std::size_t> m_word_cut;
+    bool m_joined = false;
     std::vector<LineRestart> m_line_restarts;
 };
 
@@ -1250,12 +1262,12 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
         || found->records == 0)
         return false;
     const LineRestart restart = *found;
-    if (restart.at == RestartAt::Word) {
-        const auto* cut = std::get_if<Text>(&(*m_records)[restart.records - 1]);
-        if (!cut || cut->shown || cut->rich_text_range.start.source >= restart.source
-            || cut->rich_text_range.end.source < restart.source)
-            return false;
-    }
+    const auto* cut = std::get_if<Text>(&(*m_records)[restart.records - 1]);
+    if (restart.at == RestartAt::Word
+            ? !cut || cut->shown || cut->rich_text_range.start.source >= restart.source
+                  || cut->rich_text_range.end.source < restart.source
+            : cut && cut->rich_text_range.end.source > restart.source)
+        return false;
     const char first = markdown[restart.source];
     if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
         return false;
@@ -1272,7 +1284,7 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     *m_records = converter.continue_paragraph(std::move(events), restart);
     m_blocks->line_restarts = converter.take_line_restarts();
     m_blocks->code_scanned = 0;
-    m_kept_records = restart.records - (restart.at == RestartAt::Word ? 1 : 0);
+    m_kept_records = restart.records - (restart.at == RestartAt::Word || converter.joined() ? 1 : 0);
     m_reparsed_from = restart.source;
     return true;
 }
