@@ -87,7 +87,9 @@ const std::string replies[] = {
     "abc def ghi\n===\n\nabc *def* ghi\n---\n\n[a]: /u\n\nsee [a]: c and more [a] words\n",
     // Constructs at a restart that later text undoes: a code span opened
     // inside them and closed after them.
-    "see *a `b* c and more words` d and *e `f* g\nnext line with [l](https://x`y) more` z and [m](n`o) p\n",
+    "see *a `b* c and more words` d and *e `f* g\n\nnext line with [l](https://x`y) more words` z and [m](n`o) p\n\n"
+    "a ![i](u`v) more words` z\n\na [l](<u`v>) more words` z\n\na [l](u \"t`\") more words` z [n](m$) o$ p\n\n"
+    "a <span title=\"`\"> more words` z <http://x`y> more words` z\n",
     "{\042id\042:<div>bl and \000\000\000\000iv>bl\235\012\377\377nested [\000\000\000\000\000\000\000\000link](https://example`.com) &amp;ode\000\000{\042 <br>  <span>=======%%====\303\302\302\302\302\302\302vvvvvvv<di\377\377\377\377\377\377\377\377v>bl and `c3\042mode\000\000{\042\000\000\000\000{\0423}}"s,
     // Open fenced code blocks that grow line by line.
     "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",

@@ -306,6 +306,11 @@ private:
             }
         } else if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>')) {
             m_paragraph_open_ended = true;
+        } else if (ev.kind == md::EventKind::End && (ev.tag == md::TagKind::Link || ev.tag == md::TagKind::Image)
+                   && m_md.substr(s, e - s).find_first_of("`$<") != std::string_view::npos) {
+            // A code span, formula or tag opened in a destination or title
+            // and closed by later text undoes the link.
+            m_paragraph_open_ended = true;
         }
         m_paragraph_end = std::max(m_paragraph_end, e);
         if (ev.kind == md::EventKind::Start && !is_block(ev.tag))
