@@ -91,6 +91,9 @@ const std::string replies[] = {
     "a ![i](u`v) more words` z\n\na [l](<u`v>) more words` z\n\na [l](u \"t`\") more words` z [n](m$) o$ p\n\n"
     "a <span title=\"`\"> more words` z <http://x`y> more words` z\n",
     "{\042id\042:<div>bl and \000\000\000\000iv>bl\235\012\377\377nested [\000\000\000\000\000\000\000\000link](https://example`.com) &amp;ode\000\000{\042 <br>  <span>=======%%====\303\302\302\302\302\302\302vvvvvvv<di\377\377\377\377\377\377\377\377v>bl and `c3\042mode\000\000{\042\000\000\000\000{\0423}}"s,
+    // A code span across lines that leaves source no record covers.
+    "{\042]\001\000\000\000\225\012i` \012n\012`br\204 t\020e&x\012dc\012``t`\134ude00\042}}"s,
+    "a `b\nc` d\ne $f\ng$ h\ni j\n",
     // Open fenced code blocks that grow line by line.
     "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",
     "  ```\n  code\n    more\n\0\n   \n\ncode\0x\n \0\n  ```\n"s,

@@ -277,6 +277,13 @@ private:
         if (!m_in_paragraph || !m_slots.paragraph)
             return;
         m_word_cut.reset();
+        // Source no event covers (a formula, a code span the parser gave
+        // no range for) may reach past a restart.
+        const bool covered = m_paragraph_end >= s
+                             || m_md.substr(m_paragraph_end, s - m_paragraph_end).find_first_not_of(" \t\r")
+                                    == std::string_view::npos;
+        if (!covered)
+            m_paragraph_open_ended = true;
         const bool span = (ev.kind == md::EventKind::Start && !is_block(ev.tag)) || ev.kind == md::EventKind::Code;
         if (ev.kind == md::EventKind::SoftBreak) {
             // The break's record is appended after this.
