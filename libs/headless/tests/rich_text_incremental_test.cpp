@@ -57,6 +57,49 @@ const std::string replies[] = {
     "[\xc3\x9f]: /eszett\n\nSee [SS] and [\xe1\xba\x9e]\n\nEnd\n",
     "\377# T/div>\n  0.wnested [link](https:/exm#/#a#*****vvvvvvvvvvv**************\326\325\325\314*******\"******************.************#\243##########oe)\214\212\214\214\214\214\214\214\214\214\214\214\215\214\214\214\214-----,---------------\000\000\000\000-----ttps\"://ex)  \000\000\000\000\000\000\000\000[l\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377l\":\"e\n\n #####/div>\n  {\"erorr\\\\ddttnk](https:/exm#/#a#############om\001\000\000\000\000\000\000\000<br> tex"s,
     "#,\377\377 Tip\nintx ;\n``\243`\n\n| | b a| \n|---|---|\n:| <span>s/<0ww\215wwwwwwwwwwwwww[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n``\n\n\3745a | b |\n|---|---|dro\\rwde0o\\rude01\":{\"mess01\"}\"\n| <span>1</s[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n\3734 "s,
+    // Long paragraphs, reparsed from a line inside them: constructs that
+    // span a line break, openers closed lines later, and lines that turn
+    // the whole paragraph into something else.
+    "Line one with *emphasis\nacross* lines and **strong\nbold** and ~~strike\nout~~ text\nand `code\nspan` here\n"
+    "and [a link\nacross](https://example.com/x \"title\nmore\") and\n<span\nclass=\"x\">html</span> and &amp;\n"
+    "&#x41; entity and <https://example.com/auto> autolink\nand $math\nhere$ and $5 or $6\nstray * star, "
+    "_under_ and snake_case\nand [bracket] and \\[escaped\\] and a < b\nend of it\n",
+    "Start *open\nline two\nline three\nclosed* now\nline five `tick\nline six\nline seven` done\nline [eight\n"
+    "line nine](https://example.com/9) ten\nline eleven [x]\n(y) twelve [z]\n[w] thirteen **a\nb** __c\nd__\nend\n",
+    "Line one\nline two\nline three\nline four\n===\n\nLine one\nline two\nline three\n---\n\nAfter\n",
+    "Term one\nline two\nline three\n: definition\nline five\n\nTerm\nline\n:no\nline\n",
+    "Text with [^1] ref\nline two\nline three\n[^1]: the note\nline five\n[^2]: other\n",
+    "Line one  \nline two\\\nline three\nline four  \nline five\nline six\n",
+    "[ref]: https://example.com\n\nPara line [ref]\nline two\nline three [ref] again\nline four [REF][]\nend\n",
+    "Para line\nline two\n2. not a list\n    indented continuation\n[x]: /not-a-definition\n<div>\nmore\n- list\n",
+    "Head | col\nline two | x\n|---|---|\nline four\n\nOne | two\n|---|---|\nthree\n",
+    "Para <!-- comment\nline two\nline three -->\nline four <a\nhref=\"x\">link</a>\nline five <b title='x>\ny'>\nend\n",
+    "Para with a_b and a\n_b and *c\n* d and ~e\n~ f and \\*g\nh* i\nj\n",
+    // Paragraphs of one long line, reparsed from a word or an inline
+    // construct inside it: links, smart punctuation, entities and code spans
+    // next to the cut, a first line with pipes that a delimiter row makes a
+    // table head, numbers that would open a list, a setext underline.
+    "One line with words **bold** and more words `code` then https://example.com/x and mail a@b.co, don't "
+    "\"quote\" -- dash... and [link](https://example.com/l) ~~gone~~ *em* ![img](i.png) &copy; end of it",
+    "a | **b** | c\n|---|---|---|\n\nd **e** | f\n|---|---|\n\ng h | i\n| - | - |\n\nj k\n|---|\n",
+    "a | b **c**\n|---|---|\n\nd | e fg\n|---|---|\n\nh |i `j`\n| - | - |\nk | l\n",
+    "words https://example.com/path more words https://x.y/z and a@b.co text\n\nword 1. item and 2) x ```c``` y\n",
+    "abc def ghi\n===\n\nabc *def* ghi\n---\n\n[a]: /u\n\nsee [a]: c and more [a] words\n",
+    // Constructs at a restart that later text undoes: a code span opened
+    // inside them and closed after them.
+    "see *a `b* c and more words` d and *e `f* g\n\nnext line with [l](https://x`y) more words` z and [m](n`o) p\n\n"
+    "a ![i](u`v) more words` z\n\na [l](<u`v>) more words` z\n\na [l](u \"t`\") more words` z [n](m$) o$ p\n\n"
+    "a <span title=\"`\"> more words` z <http://x`y> more words` z\n",
+    "{\042id\042:<div>bl and \000\000\000\000iv>bl\235\012\377\377nested [\000\000\000\000\000\000\000\000link](https://example`.com) &amp;ode\000\000{\042 <br>  <span>=======%%====\303\302\302\302\302\302\302vvvvvvv<di\377\377\377\377\377\377\377\377v>bl and `c3\042mode\000\000{\042\000\000\000\000{\0423}}"s,
+    // A code span across lines that leaves source no record covers.
+    "{\042]\001\000\000\000\225\012i` \012n\012`br\204 t\020e&x\012dc\012``t`\134ude00\042}}"s,
+    "a `b\nc` d\ne $f\ng$ h\ni j\n",
+    // Open fenced code blocks that grow line by line.
+    "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",
+    "  ```\n  code\n    more\n\0\n   \n\ncode\0x\n \0\n  ```\n"s,
+    "~~~\ncode ~~~\n```\n~~\n ~~~~ \t\nafter\n\n````\n```\n`````\n",
+    "```\n`inline` code\n``` not closing\n```x\n\t```\nafter\n\n```\n\n\n\n",
+    "```c\r\nint x;\r\n```\r\n\n```\ncode\rmore\n```\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -131,7 +174,7 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
 
     text += " being written.";
     parser.update(text);
-    EXPECT_EQ(parser.reparsed_from(), text.rfind("The last paragraph"));
+    EXPECT_GE(parser.reparsed_from(), text.rfind("The last paragraph"));
     EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)));
     bool same_cell = false;
     for (const auto& record : parser.records())
@@ -139,6 +182,36 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
             if (const auto* c = std::get_if<CodeBlockTag>(tag))
                 same_cell = c->span_layout.shared_state() == layout.shared_state();
     EXPECT_TRUE(same_cell) << "a closed code block keeps its span layout";
+}
+
+// A long paragraph and a long code block still being written are parsed
+// again from a line near their end, not from their start.
+TEST(IncrementalMarkdown, ALongOpenParagraphOrCodeBlockIsParsedFromNearItsEnd)
+{
+    struct Case {
+        std::string head;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Intro\n\n", "A line of prose with *emphasis*, `code`, a [link](https://example.com) and snake_case.\n"},
+        {"Intro\n\n```cpp\n", "    int value = compute(x) * 2; // `quoted` [1]\n"},
+        {"", "```python\n"},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.head;
+        if (c.line.starts_with("```"))
+            text += c.line;
+        for (int i = 0; i < 300; ++i)
+            text += c.line.starts_with("```") ? "print(" + std::to_string(i) + ")\n" : c.line;
+        IncrementalMarkdown parser;
+        parser.update(text);
+        for (const std::string_view more : {"more ", "words\n", "and ", "the end"}) {
+            text += more;
+            parser.update(text);
+            EXPECT_GT(parser.reparsed_from(), text.size() - 3 * c.line.size()) << testing::PrintToString(more);
+            ASSERT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)));
+        }
+    }
 }
 
 // A reference definition forces a whole parse only while its label crosses

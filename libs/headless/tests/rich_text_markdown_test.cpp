@@ -326,6 +326,9 @@ TEST(MarkdownToRichText, ModelMarkupBecomesItsBlocks)
                 at = found;
         }
     }
+    // Code shows as written, footnote brackets included.
+    for (const char* code : {"```python\nre.sub(r\"[^a-z]\", \"\", s)\n```\n", "    x[^1] = 2\n"})
+        EXPECT_EQ(joined(code).find("FootnoteReference"), std::string::npos) << code << "\n" << joined(code);
 }
 
 TEST(MarkdownToRichText, MathKeepsItsParagraphRangeOrdered)

@@ -3,8 +3,9 @@
 // markdown turned into rich-text records for its view, and the records
 // handed to the renderer. "whole" parses the whole reply again, as every
 // chunk did before; "incremental" keeps the closed blocks and hands the
-// renderer the parser's own list. Flat from 10 KB
-// to 1 MB is the goal.
+// renderer the parser's own list; "paragraph" and "code" are replies that
+// are one long paragraph or one open code block. Flat from 10 KB to 1 MB is
+// the goal.
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +38,35 @@ std::string reply_text(std::size_t bytes)
     return out;
 }
 
-constexpr std::string_view chunk = "and the reply goes on with a few more words ";
+// One paragraph of many lines, or one code block still open: the open block
+// is the whole reply.
+std::string paragraph_text(std::size_t bytes)
+{
+    std::string out;
+    for (int i = 0; out.size() < bytes; ++i)
+        out += fmt::format("Line {} of one long paragraph has **some** words and `code` in it,\n", i);
+    return out;
+}
 
-template <bool Incremental>
+std::string code_text(std::size_t bytes)
+{
+    std::string out = "```cpp\n";
+    for (int i = 0; out.size() < bytes; ++i)
+        out += fmt::format("    int value_{0} = compute({0}) * 2; // step {0}\n", i);
+    return out;
+}
+
+enum class Shape { Mixed, Paragraph, Code };
+
+template <bool Incremental, Shape S = Shape::Mixed>
 void BM_ReplyChunk(benchmark::State& state)
 {
-    const std::string base = reply_text(static_cast<std::size_t>(state.range(0)));
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    const std::string base =
+        S == Shape::Paragraph ? paragraph_text(bytes) : S == Shape::Code ? code_text(bytes) : reply_text(bytes);
+    // Within one block the chunks end lines now and then, as replies do.
+    const std::string_view chunk = S == Shape::Mixed ? "and the reply goes on with a few more words "
+                                                     : "and the reply goes on with a few more words\n";
     Message message{.id = 1, .role = Role::Assistant};
     headless::rich_text::IncrementalMarkdown parser;
     headless::rich_text::RichTextRenderer renderer;
@@ -51,6 +75,11 @@ void BM_ReplyChunk(benchmark::State& state)
         vovud_ai_chat::xmodels::append_message_text(message, base);
         parser = headless::rich_text::IncrementalMarkdown();
         parser.update(base);
+        // A whole parse sizes its record list to fit and holds a text of its
+        // own; streaming grows the list geometrically from the first chunks
+        // on, so its first growth after the whole parse is left out.
+        vovud_ai_chat::xmodels::append_message_text(message, chunk);
+        parser.update_shared(vovud_ai_chat::xerod::content::content_md(*message.content, message.role));
     };
     reset();
     for (auto _ : state) {
@@ -75,5 +104,9 @@ BENCHMARK_TEMPLATE(BM_ReplyChunk, false)->Name("ReplyChunk/whole")->Arg(10 << 10
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_ReplyChunk, true)->Name("ReplyChunk/incremental")->Arg(10 << 10)->Arg(100 << 10)->Arg(1 << 20)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ReplyChunk, true, Shape::Paragraph)->Name("ReplyChunk/incremental/paragraph")->Arg(10 << 10)
+    ->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK_TEMPLATE(BM_ReplyChunk, true, Shape::Code)->Name("ReplyChunk/incremental/code")->Arg(10 << 10)
+    ->Arg(100 << 10)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
 
 } // namespace

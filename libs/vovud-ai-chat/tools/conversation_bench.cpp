@@ -461,7 +461,8 @@ struct Round {
     // The frames' hand-over to the screen (rasterising and swapping), timed
     // apart: the frame lines time building the scene.
     double present_median = 0, present_p90 = 0;
-    Memory idle;
+    // Before the message is sent and after the replies are shown.
+    Memory before, idle;
     std::size_t frames = 0;
     // From the servers' last chunk to the last reply built whole and to the
     // last change of the screen after it (its last glyph shown), in ms.
@@ -745,6 +746,8 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     if (!program)
         return std::nullopt;
     type_message();
+    Round r;
+    r.before = memory_of(program->process->pid());
     const int started = server.started(), finished = server.finished();
     const std::size_t from = program->process->output().size();
     rizu_test::run_command({"xdotool", "key", "Return"});
@@ -770,7 +773,6 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     }
     const auto frames = frame_durations(output, from);
     std::this_thread::sleep_for(3s);
-    Round r;
     r.built_after = std::chrono::duration<double, std::milli>(*built_at - server.last_chunk()).count();
     r.shown_after = std::chrono::duration<double, std::milli>(std::max(on_screen_at, *built_at) - server.last_chunk()).count();
     r.idle = memory_of(program->process->pid());
@@ -903,9 +905,12 @@ void print_shown(const std::vector<Round>& rounds, const char* what)
 }
 
 // One reply of about 1 MB into a conversation of one thread.
+constexpr int big_chunks = 500;
+constexpr std::size_t big_chunk_bytes = 2048;
+
 int big_run(int rounds)
 {
-    BenchRun run("big", false, 500, 2048, 10ms);
+    BenchRun run("big", false, big_chunks, big_chunk_bytes, 10ms);
     if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
         return 1;
     BenchServer& server = run.server;
@@ -923,6 +928,9 @@ int big_run(int rounds)
     if (ours.empty())
         return 1;
     print_shown(ours, "one reply of 1 MB");
+    for (const Round& r : ours)
+        std::printf("RSS before the reply %ld KiB, after it %ld KiB: %.1f KiB per KiB of reply\n", r.before.rss,
+                    r.idle.rss, static_cast<double>(r.idle.rss - r.before.rss) / (big_chunks * big_chunk_bytes / 1024.0));
     return 0;
 }
 

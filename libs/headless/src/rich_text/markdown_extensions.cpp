@@ -83,8 +83,15 @@ private:
         std::vector<MdEvent> out;
         out.reserve(events.size());
         std::size_t covered = 0; // the end of the last reference made
+        // Code shows as written: "[^a-z]" in a regular expression is no
+        // footnote.
+        std::size_t in_code = 0;
         for (MdEvent& ev : events) {
-            if (ev.kind != EventKind::Text || ev.shown) {
+            if (ev.tag == TagKind::CodeBlock && ev.kind == EventKind::Start)
+                ++in_code;
+            else if (ev.tag == TagKind::CodeBlock && ev.kind == EventKind::End && in_code > 0)
+                --in_code;
+            if (ev.kind != EventKind::Text || ev.shown || in_code > 0) {
                 out.push_back(std::move(ev));
                 continue;
             }

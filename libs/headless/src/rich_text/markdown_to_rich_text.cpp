@@ -133,6 +133,43 @@ struct TopBlock {
     std::uint64_t rich = 0;
 };
 
+// A place inside the open top-level paragraph from which a parse of the
+// rest alone gives the same records: no inline construct spans it, and
+// nothing before it can still open one that later text closes. It is a
+// line start after a soft break, the start of an inline construct after a
+// space, or a word start after a space inside a text record, which is cut
+// there and joined again with the text after it. `records` and `rich` are
+// the record count and rich-text offset there (the cut record counted);
+// `paragraph` the index of the paragraph's tag.
+enum class RestartAt : std::uint8_t { Line, Span, Word };
+struct LineRestart {
+    std::size_t source = 0;
+    std::size_t records = 0;
+    std::uint64_t rich = 0;
+    std::size_t paragraph = 0;
+    RestartAt at = RestartAt::Line;
+    // Before the paragraph's first line break: a table header still.
+    bool first_line = false;
+};
+
+bool is_ascii_alnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool is_line_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool escaped_at(std::string_view text, std::size_t at)
+{
+    std::size_t slashes = 0;
+    while (at > slashes && text[at - slashes - 1] == '\\')
+        ++slashes;
+    return slashes % 2 == 1;
+}
+
 bool is_block(md::TagKind tag)
 {
     switch (tag) {
@@ -159,14 +196,72 @@ public:
 
     std::vector<RichTextMarkup> run(std::size_t from = 0)
     {
-        std::vector<md::MdEvent> events =
-            md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument);
+        return run_events(
+            md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument),
+            from);
+    }
+
+    // Continues the open top-level paragraph at `restart`, a line start
+    // inside it, with `events`, the events of the text from there parsed
+    // alone; their first is the paragraph's start, which the kept records
+    // already hold.
+    std::vector<RichTextMarkup> continue_paragraph(std::vector<md::MdEvent> events, const LineRestart& restart)
+    {
+        m_depth = 1;
+        m_slots.paragraph = restart.paragraph;
+        m_in_paragraph = true;
+        m_paragraph_end = restart.source;
+        m_first_line = restart.first_line;
+        m_pipe_scanned = restart.source;
+        // The restart itself stays good while later text opens something.
+        m_line_restarts = {restart};
+        if (restart.at == RestartAt::Word)
+            std::get<Text>(m_list[restart.records - 1]).rich_text_range.end = {restart.source, restart.rich};
+        std::vector<RichTextMarkup> list = run_events(std::move(events), restart.source, 1);
+        if (restart.at == RestartAt::Line || list.size() <= restart.records)
+            return list;
+        // Text on both sides of the restart joins into one record, as one
+        // text piece gives one: the word's after a cut, or the delimiters of
+        // a construct that later text undid. A link found at the word stays
+        // a record of its own.
+        const auto* before = std::get_if<Text>(&list[restart.records - 1]);
+        const auto* next = std::get_if<Text>(&list[restart.records]);
+        if (!before || !next || before->shown || next->shown
+            || before->rich_text_range.end != RichTextIx{restart.source, restart.rich}
+            || next->rich_text_range.start.source != restart.source)
+            return list;
+        std::get<Text>(list[restart.records - 1]).rich_text_range.end = next->rich_text_range.end;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(restart.records));
+        m_joined = true;
+        // The joined record now spans the restart: a later parse cuts it
+        // there again.
+        for (LineRestart& same : m_line_restarts)
+            if (same.source == restart.source)
+                same.at = RestartAt::Word;
+        for (LineRestart& later : m_line_restarts)
+            if (later.records > restart.records)
+                later.records -= 1;
+        return list;
+    }
+
+    std::vector<TopBlock> take_blocks() { return std::move(m_blocks); }
+    // Whether the continued paragraph's first text joined the last kept
+    // record.
+    bool joined() const { return m_joined; }
+    // The last two line restarts of the open top-level paragraph, the last
+    // one found last.
+    std::vector<LineRestart> take_line_restarts() { return std::move(m_line_restarts); }
+
+private:
+    std::vector<RichTextMarkup> run_events(std::vector<md::MdEvent> events, std::size_t from, std::size_t skip = 0)
+    {
         // Only a fresh list is sized up front: an exact reserve on a kept
         // list would copy it on every update instead of growing it
         // geometrically.
         if (m_list.empty())
             m_list.reserve(events.size() + events.size() / 4);
-        for (md::MdEvent& ev : events) {
+        for (std::size_t i = skip; i < events.size(); ++i) {
+            md::MdEvent& ev = events[i];
             ev.s += from;
             ev.e += from;
             handle(ev);
@@ -175,9 +270,155 @@ public:
         return std::move(m_list);
     }
 
-    std::vector<TopBlock> take_blocks() { return std::move(m_blocks); }
+    // Follows the inline content of a top-level paragraph and notes the
+    // soft line breaks a later parse may restart after.
+    void follow_paragraph(const md::MdEvent& ev, std::size_t s, std::size_t e)
+    {
+        if (!m_in_paragraph || !m_slots.paragraph)
+            return;
+        m_word_cut.reset();
+        // Source no event covers (a formula, a code span the parser gave
+        // no range for) may reach past a restart.
+        const bool covered = m_paragraph_end >= s
+                             || m_md.substr(m_paragraph_end, s - m_paragraph_end).find_first_not_of(" \t\r")
+                                    == std::string_view::npos;
+        if (!covered)
+            m_paragraph_open_ended = true;
+        const bool span = (ev.kind == md::EventKind::Start && !is_block(ev.tag)) || ev.kind == md::EventKind::Code;
+        if (ev.kind == md::EventKind::SoftBreak) {
+            // The break's record is appended after this.
+            if (e < m_md.size() && e > 0 && m_md[e - 1] == '\n' && may_restart(s))
+                add_restart({e, m_list.size() + 1, m_rt + 1, *m_slots.paragraph, RestartAt::Line, false});
+        } else if (span && s > 0 && m_md[s - 1] == ' ' && !m_md.substr(s).starts_with("```") && may_restart(s)) {
+            add_restart({s, m_list.size(), m_rt, *m_slots.paragraph, RestartAt::Span, m_first_line});
+        }
+        if (ev.kind == md::EventKind::Text) {
+            std::size_t cut = e;
+            if (!ev.shown && m_inline_depth == 0) {
+                // The last word that starts with a letter after a space (a
+                // number there may read as a list item).
+                for (std::size_t i = e; i-- > s + 1;) {
+                    const char c = m_md[i];
+                    if (m_md[i - 1] == ' ' && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+                        cut = i;
+                        break;
+                    }
+                }
+            }
+            note_openers(s, cut);
+            if (cut < e) {
+                if (may_restart(cut))
+                    m_word_cut = cut;
+                note_openers(cut, e);
+            }
+        } else if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>')) {
+            m_paragraph_open_ended = true;
+        } else if (ev.kind == md::EventKind::End && (ev.tag == md::TagKind::Link || ev.tag == md::TagKind::Image)
+                   && m_md.substr(s, e - s).find_first_of("`$<") != std::string_view::npos) {
+            // A code span, formula or tag opened in a destination or title
+            // and closed by later text undoes the link.
+            m_paragraph_open_ended = true;
+        }
+        m_paragraph_end = std::max(m_paragraph_end, e);
+        if (ev.kind == md::EventKind::Start && !is_block(ev.tag))
+            ++m_inline_depth;
+        else if (ev.kind == md::EventKind::End && !is_block(ev.tag))
+            m_inline_depth = m_inline_depth > 0 ? m_inline_depth - 1 : 0;
+        if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak)
+            m_first_line = false;
+    }
 
-private:
+    // Whether a parse may restart at `at`, given what came before it in the
+    // paragraph. On its first line a pipe before it may still make the line
+    // a table's head, whose cells a parse from `at` would not see.
+    bool may_restart(std::size_t at)
+    {
+        if (m_depth != 1 || m_inline_depth != 0 || m_paragraph_open_ended || m_brackets != 0 || m_paragraph_end > at)
+            return false;
+        if (m_first_line && !m_pipe_in_first_line && m_pipe_scanned < at) {
+            m_pipe_in_first_line = m_md.substr(m_pipe_scanned, at - m_pipe_scanned).find('|') != std::string_view::npos;
+            m_pipe_scanned = at;
+        }
+        return !(m_first_line && m_pipe_in_first_line);
+    }
+
+    void add_restart(const LineRestart& restart)
+    {
+        if (m_line_restarts.size() == 2)
+            m_line_restarts.erase(m_line_restarts.begin());
+        m_line_restarts.push_back(restart);
+    }
+
+    // The word restart noted for the text piece whose records start at
+    // `first`: the plain text record that holds its start is cut there.
+    void note_word_cut(std::size_t first)
+    {
+        const std::size_t cut = *std::exchange(m_word_cut, std::nullopt);
+        for (std::size_t i = first; i < m_list.size(); ++i) {
+            const auto* piece = std::get_if<Text>(&m_list[i]);
+            if (!piece || piece->shown)
+                continue;
+            const RichTextRange& range = piece->rich_text_range;
+            if (range.start.source < cut && cut < range.end.source) {
+                add_restart({cut, i + 1, range.start.rich + (cut - range.start.source), *m_slots.paragraph,
+                             RestartAt::Word, m_first_line});
+                return;
+            }
+        }
+    }
+
+    // Literal characters that a later line could still pair with: an
+    // unmatched backtick or dollar, a delimiter run that may open emphasis,
+    // an unclosed bracket or one that may yet take a destination, a `<` that
+    // may start HTML. Over-cautious: any of them ends the restarts of the
+    // paragraph.
+    void note_openers(std::size_t s, std::size_t e)
+    {
+        for (std::size_t i = s; i < e && !m_paragraph_open_ended; ++i) {
+            const char c = m_md[i];
+            switch (c) {
+            case '`':
+            case '$':
+                m_paragraph_open_ended = true;
+                break;
+            case '*':
+            case '_':
+            case '~': {
+                std::size_t end = i;
+                while (end < m_md.size() && m_md[end] == c)
+                    ++end;
+                const bool before_blank = end >= m_md.size() || is_line_blank(m_md[end]);
+                const bool in_word = c == '_' && i > 0 && is_ascii_alnum(m_md[i - 1]) && end < m_md.size()
+                                     && is_ascii_alnum(m_md[end]);
+                if (!before_blank && !in_word)
+                    m_paragraph_open_ended = true;
+                i = std::max(i, std::min(end, e) - 1);
+                break;
+            }
+            case '[':
+                if (!escaped_at(m_md, i))
+                    ++m_brackets;
+                break;
+            case ']':
+                if (escaped_at(m_md, i))
+                    break;
+                if (m_brackets > 0) {
+                    --m_brackets;
+                    if (i + 1 < m_md.size() && (m_md[i + 1] == '(' || m_md[i + 1] == '['))
+                        m_paragraph_open_ended = true;
+                }
+                break;
+            case '<':
+                if (i + 1 >= m_md.size() || !(m_md[i + 1] == ' ' || m_md[i + 1] == '\t' || m_md[i + 1] == '='
+                                              || (m_md[i + 1] >= '0' && m_md[i + 1] <= '9')))
+                    m_paragraph_open_ended = true;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+
     void append(RichTextMarkup markup)
     {
         XLOG_DEBUG(target, "rich_text_markup={}", debug_form(markup));
@@ -194,8 +435,23 @@ private:
         const std::size_t n = e > s ? e - s : 0;
         XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
         const bool block_start = ev.kind == md::EventKind::Start && is_block(ev.tag);
-        if (m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule))
+        if (m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule)) {
             m_blocks.push_back({s, m_list.size(), m_rt});
+            m_line_restarts.clear();
+            m_in_paragraph = ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Paragraph;
+            m_inline_depth = 0;
+            m_brackets = 0;
+            m_paragraph_open_ended = false;
+            m_paragraph_end = s;
+            m_first_line = true;
+            m_pipe_in_first_line = false;
+            m_pipe_scanned = s;
+        } else if (m_in_paragraph && m_depth == 1 && ev.kind == md::EventKind::End
+                   && ev.tag == md::TagKind::Paragraph) {
+            m_in_paragraph = false;
+        } else {
+            follow_paragraph(ev, s, e);
+        }
         if (block_start)
             ++m_depth;
         else if (ev.kind == md::EventKind::End && is_block(ev.tag) && m_depth > 0)
@@ -505,6 +761,7 @@ private:
         grow_link(s, e);
         if (ev.shown)
             return shown(s, e, *ev.shown);
+        const std::size_t first_record = m_list.size();
         std::size_t c = s;
         for (const FoundLink& found : find_links(m_md.substr(s, n))) {
             const std::size_t ls = s + found.start;
@@ -530,6 +787,8 @@ private:
             XLOG_DEBUG(target, "next rich_text_range=({}, {})..({}, {})", c, m_rt, e, m_rt + (e - c));
             plain(c, e);
         }
+        if (m_word_cut)
+            note_word_cut(first_record);
     }
 
     // Source text from `from` to `to`, with smart punctuation in records of
@@ -573,6 +832,20 @@ private:
     std::uint64_t m_list_level = 0;
     std::size_t m_depth = 0;
     std::vector<TopBlock> m_blocks;
+    // The top-level paragraph being read, for its line restarts.
+    bool m_in_paragraph = false;
+    bool m_paragraph_open_ended = false;
+    std::size_t m_inline_depth = 0;
+    std::size_t m_brackets = 0;
+    // The furthest source offset its events reached.
+    std::size_t m_paragraph_end = 0;
+    bool m_first_line = false;
+    bool m_pipe_in_first_line = false;
+    std::size_t m_pipe_scanned = 0;
+    // A word start in the text piece being read where a parse may restart.
+    std::optional<std::size_t> m_word_cut;
+    bool m_joined = false;
+    std::vector<LineRestart> m_line_restarts;
 };
 
 // A carriage return ends a line as a line feed does, alone or before one.
@@ -640,14 +913,6 @@ Label fold_label(std::string_view text)
         label.folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return label;
-}
-
-bool escaped_at(std::string_view text, std::size_t at)
-{
-    std::size_t slashes = 0;
-    while (at > slashes && text[at - slashes - 1] == '\\')
-        ++slashes;
-    return slashes % 2 == 1;
 }
 
 // The longest label a reference may have.
@@ -758,6 +1023,13 @@ struct IncrementalMarkdown::Blocks {
     std::unordered_set<std::string> uses;
     bool inexact_use = false;
     std::size_t uses_scanned = 0;
+    // Where the last top-level paragraph, still open, may be parsed again
+    // from.
+    std::vector<markdown_impl::LineRestart> line_restarts;
+    // While the last top-level block is a fenced code block still open: the
+    // line start before which its lines are known to hold no closing fence
+    // (0 while unknown).
+    std::size_t code_scanned = 0;
 
     // Whether a parse from `from` would read links otherwise than a whole
     // parse: a definition after `from` whose label a closed block before it
@@ -855,6 +1127,180 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update_shared(const rizu
     return *m_records;
 }
 
+namespace markdown_impl {
+
+// Whether the line from `at` may close a fence of `length` `fence`
+// characters: blanks, a run of at least that many of them, blanks.
+bool may_close_fence(std::string_view text, std::size_t at, char fence, std::size_t length)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    std::size_t run = 0;
+    while (at < text.size() && text[at] == fence) {
+        ++at;
+        ++run;
+    }
+    if (run < length)
+        return false;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    return at == text.size() || text[at] == '\n';
+}
+
+// Whether a code line holds something that is code text: a line of blanks
+// and NULs only gives none.
+bool holds_code_text(std::string_view line)
+{
+    return line.find_first_not_of(std::string_view(" \t\0", 3)) != std::string_view::npos;
+}
+
+// Whether the events are those of one paragraph starting where they do.
+bool one_paragraph(const std::vector<md::MdEvent>& events)
+{
+    if (events.size() < 2 || events.front().kind != md::EventKind::Start
+        || events.front().tag != md::TagKind::Paragraph || events.front().s != 0
+        || events.back().kind != md::EventKind::End || events.back().tag != md::TagKind::Paragraph)
+        return false;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        const md::MdEvent& ev = events[i];
+        if (((ev.kind == md::EventKind::Start || ev.kind == md::EventKind::End) && is_block(ev.tag))
+            || ev.kind == md::EventKind::Rule || ev.kind == md::EventKind::Html)
+            return false;
+    }
+    return true;
+}
+
+} // namespace markdown_impl
+
+// An open fenced code block only grows while no closing fence arrives: its
+// tag's text range is all that changes. Each line of code is read alone, so
+// the parse of its fence line and its lines from the last complete line
+// with code text gives where that range now ends.
+bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
+{
+    using namespace markdown_impl;
+    const std::string_view old = m_text;
+    const auto& blocks = m_blocks->list;
+    auto& records = *m_records;
+    if (blocks.empty() || old.empty())
+        return false;
+    const TopBlock last = blocks.back();
+    if (last.records + 2 != records.size() || !std::holds_alternative<RichTextTagEnd>(records.back()))
+        return false;
+    const auto* tag = std::get_if<RichTextTag>(&records[last.records]);
+    const auto* code = tag ? std::get_if<CodeBlockTag>(tag) : nullptr;
+    if (!code || !code->syntax_name || code->text_rich_text_range.start.source <= last.source)
+        return false;
+    const char fence = old[last.source];
+    if (fence != '`' && fence != '~')
+        return false;
+    std::size_t length = 0;
+    while (last.source + length < old.size() && old[last.source + length] == fence)
+        ++length;
+    const std::size_t fence_start = line_start(old, last.source);
+    const std::size_t fence_break = old.find_first_of("\r\n", last.source);
+    if (fence_break == std::string_view::npos || old[fence_break] != '\n')
+        return false;
+    const std::size_t fence_end = fence_break + 1;
+    // Lines that may close the block, or carriage returns that make lines
+    // of their own, leave it to a parse of the whole block.
+    std::size_t scanned = std::max(m_blocks->code_scanned, fence_end);
+    if (markdown.find('\r', scanned) != std::string_view::npos)
+        return false;
+    for (std::size_t at = scanned; at < markdown.size();) {
+        if (may_close_fence(markdown, at, fence, length))
+            return false;
+        const std::size_t next = markdown.find('\n', at);
+        if (next == std::string_view::npos)
+            break;
+        at = next + 1;
+    }
+    const std::size_t last_line = line_start(markdown, markdown.size());
+    std::size_t from = last_line;
+    for (;;) {
+        if (from <= fence_end)
+            return false;
+        const std::size_t previous = line_start(markdown, from - 1);
+        const bool text = holds_code_text(markdown.substr(previous, from - 1 - previous));
+        from = previous;
+        if (text)
+            break;
+    }
+    std::string part;
+    part.reserve(fence_end - fence_start + markdown.size() - from);
+    part.append(markdown.substr(fence_start, fence_end - fence_start));
+    part.append(markdown.substr(from));
+    const std::vector<md::MdEvent> events = md::parse_markdown(part, md::TextStart::InsideDocument);
+    if (events.size() < 3 || events.front().kind != md::EventKind::Start || events.front().tag != md::TagKind::CodeBlock
+        || events.back().kind != md::EventKind::End || events.back().tag != md::TagKind::CodeBlock)
+        return false;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i)
+        if (events[i].kind != md::EventKind::Text)
+            return false;
+    const std::size_t shift = fence_end - fence_start;
+    const std::size_t part_end = events[events.size() - 2].e;
+    if (part_end < shift || part_end - shift + from < code->text_rich_text_range.end.source)
+        return false;
+    const std::size_t end = part_end - shift + from;
+    const RichTextIx first = code->text_rich_text_range.start;
+    // A new tag, as a parse of the whole block gives: its span layout is
+    // laid out afresh.
+    CodeBlockTag grown{code->syntax_name, code->rich_text_ix, {first, {end, first.rich + (end - first.source)}}};
+    records[last.records] = RichTextTag(std::move(grown));
+    m_blocks->code_scanned = last_line;
+    m_blocks->line_restarts.clear();
+    m_kept_records = last.records;
+    m_reparsed_from = from;
+    return true;
+}
+
+// A long paragraph still being written is parsed again only from the last
+// of its restarts.
+bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
+{
+    using namespace markdown_impl;
+    const std::string_view old = m_text;
+    const auto& restarts = m_blocks->line_restarts;
+    if (restarts.empty() || m_blocks->list.empty() || old.empty())
+        return false;
+    // A line start is a restart once its line is whole: until then the
+    // line may still open a definition.
+    const std::size_t changed = line_start(old, old.size());
+    const LineRestart* found = nullptr;
+    for (auto it = restarts.rbegin(); it != restarts.rend() && !found; ++it)
+        if (it->source < (it->at == RestartAt::Line ? changed : old.size()))
+            found = &*it;
+    if (!found || m_blocks->list.back().records != found->paragraph || found->records > m_records->size()
+        || found->records == 0)
+        return false;
+    const LineRestart restart = *found;
+    const auto* cut = std::get_if<Text>(&(*m_records)[restart.records - 1]);
+    if (restart.at == RestartAt::Word
+            ? !cut || cut->shown || cut->rich_text_range.start.source >= restart.source
+                  || cut->rich_text_range.end.source < restart.source
+            : cut && cut->rich_text_range.end.source > restart.source)
+        return false;
+    const char first = markdown[restart.source];
+    if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
+        return false;
+    if (m_blocks->references_cross(markdown, restart.source))
+        return false;
+    std::vector<md::MdEvent> events =
+        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument);
+    // Anything but one paragraph (a setext underline, a table, a definition
+    // or a footnote line, a new block) may change it from its start.
+    if (!one_paragraph(events))
+        return false;
+    m_records->resize(restart.records);
+    Converter converter(markdown, std::move(*m_records), restart.rich);
+    *m_records = converter.continue_paragraph(std::move(events), restart);
+    m_blocks->line_restarts = converter.take_line_restarts();
+    m_blocks->code_scanned = 0;
+    m_kept_records = restart.records - (restart.at == RestartAt::Word || converter.joined() ? 1 : 0);
+    m_reparsed_from = restart.source;
+    return true;
+}
+
 void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
 {
     using namespace markdown_impl;
@@ -873,6 +1319,9 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         m_blocks->uses_scanned = 0;
     }
     find_definitions(markdown, extends && !m_text.empty() ? m_text.size() - 1 : 0, definitions);
+    if (extends && !front_matter_may_close(m_text) && (grow_open_code(markdown) || continue_paragraph(markdown)))
+        return;
+    m_blocks->code_scanned = 0;
     std::size_t j = restart_point(extends);
     if (j > 0 && m_blocks->references_cross(markdown, line_start(m_text, blocks[j].source)))
         j = 0;
@@ -880,6 +1329,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         Converter converter(markdown);
         *m_records = converter.run();
         blocks = converter.take_blocks();
+        m_blocks->line_restarts = converter.take_line_restarts();
         m_reparsed_from = 0;
         m_kept_records = 0;
     } else {
@@ -892,6 +1342,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         blocks.resize(j);
         for (const TopBlock& block : converter.take_blocks())
             blocks.push_back(block);
+        m_blocks->line_restarts = converter.take_line_restarts();
         m_reparsed_from = from;
     }
 }

@@ -54,6 +54,8 @@ private:
     struct Blocks;
     std::size_t restart_point(bool extends) const;
     void parse(std::string_view markdown, bool extends);
+    bool grow_open_code(std::string_view markdown);
+    bool continue_paragraph(std::string_view markdown);
 
     rizu::SharedString m_text;
     std::shared_ptr<std::vector<RichTextMarkup>> m_records = std::make_shared<std::vector<RichTextMarkup>>();
