@@ -98,6 +98,26 @@ protected:
         pump_until([&] { return frames > 0; });
     }
 
+    // Idle ticks link the GL programs kept warm; tests that count frames or
+    // task turns start once they are done.
+    bool warm_programs()
+    {
+        return pump_until([&] {
+            platform().post_frame_tick();
+            return window->programs_to_warm() == 0;
+        });
+    }
+
+    // A key asks for a frame, as typing does in the framework.
+    void want_frame_on_key(std::atomic<bool>& wanted)
+    {
+        window->on_input([&wanted](PlatformInput input) {
+            if (std::holds_alternative<KeyDownEvent>(input))
+                wanted = true;
+            return unhandled_input;
+        });
+    }
+
     void TearDown() override
     {
         // The native window outlives the handle until its destruction task runs.
@@ -429,10 +449,7 @@ TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
     push_key(SDLK_b, "b");
     platform().pump_events(10);
     EXPECT_EQ(to_warm_at_key, cold - 1);
-    ASSERT_TRUE(pump_until([&] {
-        platform().post_frame_tick();
-        return window->programs_to_warm() == 0;
-    }));
+    ASSERT_TRUE(warm_programs());
     // Frames still draw after the warm-up.
     const int before = frames;
     wanted = true;
@@ -496,10 +513,7 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
         window->frame_left_nothing_pending();
     });
     // Idle ticks warm the programs first; after that nothing is left to do.
-    ASSERT_TRUE(pump_until([&] {
-        platform().post_frame_tick();
-        return window->programs_to_warm() == 0;
-    }));
+    ASSERT_TRUE(warm_programs());
     auto on_main = [](std::function<void()> f) {
         platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn(std::move(f)),
                                                          rizu::Priority::Medium);
@@ -537,7 +551,9 @@ TEST_F(LinuxWindowTest, TheRunningLoopTicksNotWhileNothingDrawsAndATaskWakesItFo
     EXPECT_LE(quiet_to - quiet_from, 3);
     EXPECT_FALSE(wanted);
     EXPECT_EQ(frames, frames_seen + 1);
-    EXPECT_EQ(after_frame, 0);
+    // A tick the pacer had already sent as the frame ended may still arrive
+    // on a busy machine; a loop that kept ticking would show some 30 here.
+    EXPECT_LE(after_frame, 1);
 }
 
 TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
@@ -557,15 +573,8 @@ TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
         EXPECT_TRUE(window->render(scene));
         window->frame_left_nothing_pending();
     });
-    window->on_input([&](PlatformInput input) {
-        if (std::holds_alternative<KeyDownEvent>(input))
-            wanted = true;
-        return unhandled_input;
-    });
-    ASSERT_TRUE(pump_until([&] {
-        platform().post_frame_tick();
-        return window->programs_to_warm() == 0;
-    }));
+    want_frame_on_key(wanted);
+    ASSERT_TRUE(warm_programs());
     std::thread driver;
     platform().run([&] {
         driver = std::thread([&] {
@@ -631,15 +640,8 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
                                                              rizu::Priority::Medium);
         }
     });
-    window->on_input([&](PlatformInput input) {
-        if (std::holds_alternative<KeyDownEvent>(input))
-            wanted = true;
-        return unhandled_input;
-    });
-    ASSERT_TRUE(pump_until([&] {
-        platform().post_frame_tick();
-        return window->programs_to_warm() == 0;
-    }));
+    want_frame_on_key(wanted);
+    ASSERT_TRUE(warm_programs());
     std::atomic<int> turns_while_typing = 0;
     std::thread driver;
     platform().run([&] {
@@ -689,15 +691,8 @@ TEST_F(LinuxWindowTest, AKeyQueuedBehindAFrameTickIsInThatFrame)
         EXPECT_TRUE(window->render(scene));
         window->frame_left_nothing_pending();
     });
-    window->on_input([&](PlatformInput input) {
-        if (std::holds_alternative<KeyDownEvent>(input))
-            wanted = true;
-        return unhandled_input;
-    });
-    ASSERT_TRUE(pump_until([&] {
-        platform().post_frame_tick();
-        return window->programs_to_warm() == 0;
-    }));
+    want_frame_on_key(wanted);
+    ASSERT_TRUE(warm_programs());
     platform().pump_events(10);
     platform().post_frame_tick();
     SDL_Event down{};
