@@ -167,7 +167,14 @@ TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowSti
         tick(1ms);
     ASSERT_TRUE(shown(fmt::format("spinner-{}", messages(column)[1].id)));
 
-    // Within one spinner step: only the chunk changes what is shown.
+    // A reply taller than the column, its first blocks off screen; then,
+    // within one spinner step, only the chunk changes what is shown.
+    std::string longer;
+    for (int i = 0; i < 40; ++i)
+        longer += fmt::format("\n\nParagraph {} with *some* words in it.\n\n- item a\n- item b {}", i, i);
+    append(column, 1, longer);
+    for (int i = 0; i < 20; ++i)
+        tick(1ms);
     std::uint64_t before = frames();
     append(column, 1, " and more");
     for (int i = 0; i < 5; ++i)
