@@ -13,6 +13,7 @@
 #include <rizu/tooltip.hpp>
 
 #include "window/debug_duration.hpp"
+#include "window/view_timers.hpp"
 
 namespace rizu {
 
@@ -198,15 +199,35 @@ void Window::request_animation_frame()
 
 namespace {
 
-Task<void> notify_after(AsyncApp async, Duration delay, EntityId view)
+Task<void> notify_after(AsyncApp async, Duration delay, std::function<void(App&)> fire)
 {
     co_await async.background_executor().timer(delay);
-    auto notified = async.update([&](App& app) { app.notify(view); });
+    auto notified = async.update([&](App& app) { fire(app); });
     if (!notified)
         XLOG_ERROR(animation_target, "{}", notified.error().to_string());
 }
 
+class ViewTimerCheckScope {
+public:
+    explicit ViewTimerCheckScope(ViewTimerCheck* check)
+        : m_previous(std::exchange(current_view_timer_check(), check))
+    {
+    }
+    ~ViewTimerCheckScope() { current_view_timer_check() = m_previous; }
+    ViewTimerCheckScope(const ViewTimerCheckScope&) = delete;
+    ViewTimerCheckScope& operator=(const ViewTimerCheckScope&) = delete;
+
+private:
+    ViewTimerCheck* m_previous;
+};
+
 } // namespace
+
+ViewTimerCheck*& current_view_timer_check()
+{
+    static ViewTimerCheck* check = nullptr;
+    return check;
+}
 
 void Window::request_animation_frame_after(Duration delay, App& app)
 {
@@ -218,13 +239,26 @@ void Window::request_animation_frame_after(Duration delay, App& app)
     if (m_animation_timers.size() > 64)
         absl::erase_if(m_animation_timers, [&](const auto& entry) { return entry.second <= now; });
     auto [it, inserted] = m_animation_timers.try_emplace(view, due);
+    if (ViewTimerCheck* check = current_view_timer_check(); check && check->window == this)
+        check->asked.insert(view);
     if (!inserted) {
         if (it->second > now && it->second <= due)
             return;
         it->second = due;
     }
     XLOG_DEBUG(animation_target, "entity_id={} after={}", view.as_u64(), debug_duration(delay));
-    app.spawn([&](AsyncApp async) { return notify_after(std::move(async), delay, view); }).detach();
+    // Only the latest timer of a view still held when it fires wakes the view.
+    auto fire = [window = m_handle.id, view, due](App& app) {
+        Window* w = app.window(window);
+        if (!w)
+            return;
+        auto held = w->m_animation_timers.find(view);
+        if (held == w->m_animation_timers.end() || held->second != due)
+            return;
+        w->m_animation_timers.erase(held);
+        app.notify(view);
+    };
+    app.spawn([&](AsyncApp async) { return notify_after(std::move(async), delay, std::move(fire)); }).detach();
 }
 
 namespace {
@@ -361,7 +395,22 @@ void Window::draw(App& app)
     if (auto handler = m_surface->take_input_handler())
         m_rendered->input_handlers.push_back(std::move(handler));
 
-    draw_roots(app);
+    {
+        // Only timers held before this draw can have been left behind.
+        std::optional<ViewTimerCheck> timers;
+        if (!m_animation_timers.empty())
+            timers.emplace(ViewTimerCheck{this, {}, {}});
+        {
+            ViewTimerCheckScope scope(timers ? &*timers : nullptr);
+            draw_roots(app);
+        }
+        if (timers) {
+            for (EntityId view : timers->rendered) {
+                if (!timers->asked.contains(view))
+                    m_animation_timers.erase(view);
+            }
+        }
+    }
 
     m_dirty_views.clear();
     m_next->window_active = *m_active;

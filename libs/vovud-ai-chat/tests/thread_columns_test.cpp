@@ -142,6 +142,57 @@ TEST_F(ThreadColumns, OneSendStreamsIntoEveryColumnSideBySideWithSpinners)
     }
 }
 
+// The window is drawn when what it shows changes and only then: a streamed
+// chunk costs one draw, and once a reply has ended (its spinner gone) the
+// window stays still, the spinner's step timer included.
+TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowStill)
+{
+    open_conversation({"stepped"});
+    draw();
+    auto column = threads()[0];
+    compose("hi");
+    send();
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2; }));
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return messages(column)[1].content.has_value(); }));
+    // Frames as the platform asks for them, the clock moving a frame each time.
+    const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
+    const auto tick = [&](std::chrono::milliseconds by) {
+        m_platform->test_dispatcher()->advance_clock(by);
+        m_platform->test_dispatcher()->run_until_parked();
+        m_window->simulate_request_frame();
+        m_platform->test_dispatcher()->run_until_parked();
+    };
+    for (int i = 0; i < 10; ++i)
+        tick(1ms);
+    ASSERT_TRUE(shown(fmt::format("spinner-{}", messages(column)[1].id)));
+
+    // A reply taller than the column, its first blocks off screen; then,
+    // within one spinner step, only the chunk changes what is shown.
+    std::string longer;
+    for (int i = 0; i < 40; ++i)
+        longer += fmt::format("\n\nParagraph {} with *some* words in it.\n\n- item a\n- item b {}", i, i);
+    append(column, 1, longer);
+    for (int i = 0; i < 20; ++i)
+        tick(1ms);
+    std::uint64_t before = frames();
+    append(column, 1, " and more");
+    for (int i = 0; i < 5; ++i)
+        tick(1ms);
+    EXPECT_EQ(frames() - before, 1u) << "draws for one streamed chunk";
+
+    m_gate.open_one();
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return messages(column)[1].async_status == AsyncStatus::Succeeded; }));
+    for (int i = 0; i < 3; ++i)
+        tick(1ms);
+    EXPECT_FALSE(shown(fmt::format("spinner-{}", messages(column)[1].id)));
+    before = frames();
+    for (int i = 0; i < 40; ++i)
+        tick(16ms);
+    EXPECT_EQ(frames(), before) << "draws after the reply ended";
+}
+
 // Three 140 px columns: each bar stays inside its column, the model's name
 // giving way first.
 TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)

@@ -5,6 +5,8 @@
 #include <rizu/element.hpp>
 #include <rizu/window.hpp>
 
+#include "window/view_timers.hpp"
+
 namespace rizu::components::any_view::element_state {
 
 // What a cached view remembers of the frame it last rendered in: the key its
@@ -73,6 +75,7 @@ std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const s
         style.refine(*m_cached_style);
         return {window.request_layout(style, {}), std::nullopt};
     }
+    note_view_rendered(window, entity_id());
     AnyElement element = render(window, app);
     LayoutId layout_id = element.request_layout(window, app);
     return {layout_id, std::move(element)};
@@ -110,6 +113,7 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
             // What the render reads is collected apart from what the frame
             // read before it, then both go back to the frame.
             EntityIdSet outer = app.entities().take_accessed();
+            note_view_rendered(w, entity_id());
             AnyElement content = render(w, app);
             content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
                             w, app);
