@@ -216,9 +216,14 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit)
     }
 }
 
+// The draw order is left out: it follows the depth of whatever lies under a
+// primitive anywhere in its bounds, so it shifts for a composer or a
+// scrollbar whenever the list under it scrolls, and their pixels stay.
+// Whether the stacking changed is checked apart.
 template <typename T>
-std::uint64_t hash_record(rizu::PrimitiveKind kind, const T& record)
+std::uint64_t hash_record(rizu::PrimitiveKind kind, T record)
 {
+    record.order = 0;
     DamageHasher h(static_cast<std::uint64_t>(kind));
     h.value(record);
     return h.finish();
@@ -227,7 +232,6 @@ std::uint64_t hash_record(rizu::PrimitiveKind kind, const T& record)
 std::uint64_t hash_path(const rizu::ScenePath<rizu::ScaledPixels>& path)
 {
     DamageHasher h(static_cast<std::uint64_t>(rizu::PrimitiveKind::Path));
-    h.value(path.order);
     h.value(path.fill);
     h.value(path.bounds);
     h.value(path.content_mask);
@@ -248,8 +252,8 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     std::vector<Entry> current;
     current.reserve(m_last.size() + 16);
     auto add = [&](std::uint64_t hash, FloatRect extent, const rizu::ScaledMask& mask,
-                   const rizu::TransformationMatrix& t) {
-        current.push_back({hash, snap(intersect(transformed(extent, t), rect_of(mask.bounds)), w, h)});
+                   const rizu::TransformationMatrix& t, rizu::DrawOrder order) {
+        current.push_back({hash, snap(intersect(transformed(extent, t), rect_of(mask.bounds)), w, h), order});
     };
     using K = rizu::PrimitiveKind;
     const rizu::TransformationMatrix identity;
@@ -261,58 +265,40 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         FloatRect element = rect_of(s.element_bounds);
         extent = {std::min(extent.x0, element.x0), std::min(extent.y0, element.y0), std::max(extent.x1, element.x1),
                   std::max(extent.y1, element.y1)};
-        add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation);
+        add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation, s.order);
     }
     m_first[static_cast<std::size_t>(K::Quad)] = current.size();
     for (const auto& q : scene.quads())
-        add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation);
+        add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation, q.order);
     m_first[static_cast<std::size_t>(K::Glass)] = current.size();
     for (const auto& g : scene.glasses())
-        add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation);
+        add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation, g.order);
     m_first[static_cast<std::size_t>(K::Path)] = current.size();
     for (const auto& p : scene.paths())
-        add(hash_path(p), rect_of(p.bounds), p.content_mask, identity);
+        add(hash_path(p), rect_of(p.bounds), p.content_mask, identity, p.order);
     m_first[static_cast<std::size_t>(K::Underline)] = current.size();
     for (const auto& u : scene.underlines())
         add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
-            identity);
+            identity, u.order);
     m_first[static_cast<std::size_t>(K::MonochromeSprite)] = current.size();
     for (const auto& s : scene.monochrome_sprites())
-        add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+        add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
     m_first[static_cast<std::size_t>(K::SubpixelSprite)] = current.size();
     for (const auto& s : scene.subpixel_sprites())
-        add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+        add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
     m_first[static_cast<std::size_t>(K::PolychromeSprite)] = current.size();
     for (const auto& s : scene.polychrome_sprites())
-        add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation);
+        add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
     m_first[static_cast<std::size_t>(K::Surface)] = current.size();
+    for (std::size_t k = 0; k + 1 < m_first.size(); ++k)
+        for (std::size_t i = m_first[k]; i < m_first[k + 1]; ++i)
+            current[i].kind = static_cast<std::uint32_t>(k);
 
     std::vector<DamageRect> rects;
     if (!m_valid || width != m_width || height != m_height) {
         rects.push_back(whole);
     } else {
-        absl::flat_hash_map<std::uint64_t, std::uint32_t> last_counts;
-        last_counts.reserve(m_last.size());
-        for (const Entry& e : m_last)
-            ++last_counts[e.hash];
-        absl::flat_hash_map<std::uint64_t, std::uint32_t> matched;
-        for (const Entry& e : current) {
-            auto it = last_counts.find(e.hash);
-            if (it != last_counts.end() && it->second > 0) {
-                --it->second;
-                ++matched[e.hash];
-            } else if (!e.rect.empty()) {
-                rects.push_back(e.rect);
-            }
-        }
-        // What went away leaves its area to be drawn over.
-        for (const Entry& e : m_last) {
-            auto it = matched.find(e.hash);
-            if (it != matched.end() && it->second > 0)
-                --it->second;
-            else if (!e.rect.empty())
-                rects.push_back(e.rect);
-        }
+        match(current, rects);
         merge(rects, std::numeric_limits<std::size_t>::max());
         // Glass near damage is drawn again whole, from a backdrop drawn
         // again as far as its blur reads. The blur wraps around the frame's
@@ -372,6 +358,71 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     m_height = height;
     m_valid = true;
     return rects;
+}
+
+void SceneDamage::match(const std::vector<Entry>& current, std::vector<DamageRect>& rects) const
+{
+    // Entries in drawing order: by draw order, a lower kind first, then as
+    // listed (each kind's list is sorted by draw order).
+    auto in_drawing_order = [](const std::vector<Entry>& entries) {
+        std::vector<std::uint32_t> order(entries.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            const Entry& x = entries[a];
+            const Entry& y = entries[b];
+            if (x.order != y.order)
+                return x.order < y.order;
+            return x.kind != y.kind ? x.kind < y.kind : a < b;
+        });
+        return order;
+    };
+    const std::vector<std::uint32_t> last_order = in_drawing_order(m_last);
+    // Where each last entry stands in drawing order, and per hash the last
+    // entries with it, earliest drawn first.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> rank(m_last.size()), next(m_last.size(), none);
+    absl::flat_hash_map<std::uint64_t, std::uint32_t> first_with;
+    first_with.reserve(m_last.size());
+    for (std::uint32_t r = static_cast<std::uint32_t>(last_order.size()); r-- > 0;) {
+        const std::uint32_t i = last_order[r];
+        rank[i] = r;
+        auto [it, added] = first_with.try_emplace(m_last[i].hash, i);
+        if (!added) {
+            next[i] = it->second;
+            it->second = i;
+        }
+    }
+    std::vector<bool> kept(m_last.size(), false);
+    // The unchanged entries drawn in the same order as before keep their
+    // stacking among themselves; one drawn before an entry it was drawn
+    // after is damaged, and every pixel outside the damage is then covered
+    // by the same entries in the same order.
+    std::int64_t latest = -1;
+    for (std::uint32_t i : in_drawing_order(current)) {
+        const Entry& e = current[i];
+        auto it = first_with.find(e.hash);
+        if (it == first_with.end() || it->second == none) {
+            if (!e.rect.empty())
+                rects.push_back(e.rect);
+            continue;
+        }
+        const std::uint32_t was = it->second;
+        it->second = next[was];
+        kept[was] = true;
+        if (rank[was] < latest) {
+            if (!e.rect.empty())
+                rects.push_back(e.rect);
+            if (!m_last[was].rect.empty() && !(m_last[was].rect == e.rect))
+                rects.push_back(m_last[was].rect);
+        } else {
+            latest = rank[was];
+        }
+    }
+    // What went away leaves its area to be drawn over.
+    for (std::size_t i = 0; i < m_last.size(); ++i)
+        if (!kept[i] && !m_last[i].rect.empty())
+            rects.push_back(m_last[i].rect);
 }
 
 bool SceneDamage::may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end,

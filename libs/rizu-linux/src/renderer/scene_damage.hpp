@@ -31,8 +31,11 @@ public:
     // How far the glass blur reads around a pixel, in device pixels (13
     // quarter-size taps, linear filtering, refraction).
     static constexpr std::int32_t glass_reach = 72;
-    // At most this many rectangles; nearer ones merge.
-    static constexpr std::size_t max_rects = 4;
+    // At most this many rectangles; past it, the pair whose union adds the
+    // fewest pixels merges. Enough for a few changes in each of several
+    // columns (a new row, a scrollbar thumb, a spinner) to stay apart: a
+    // union of far rectangles rasterises all between them.
+    static constexpr std::size_t max_rects = 16;
 
     // The rectangles of a `width` × `height` frame to draw again for
     // `scene`, compared with the scene given to the call before; the whole
@@ -47,9 +50,16 @@ public:
 
 private:
     struct Entry {
+        // Of the record without its draw order.
         std::uint64_t hash = 0;
         DamageRect rect;
+        rizu::DrawOrder order = 0;
+        std::uint32_t kind = 0;
     };
+    // Adds to `rects` the places of the entries of `current` that have no
+    // equal in the last scene, of those that went, and of those whose
+    // stacking among the unchanged ones changed.
+    void match(const std::vector<Entry>& current, std::vector<DamageRect>& rects) const;
     std::vector<Entry> m_last;
     // Where each kind's entries start in m_last.
     std::array<std::size_t, rizu::primitive_kind_count> m_first{};

@@ -381,5 +381,101 @@ TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
     }
 }
 
+// Three replies streaming side by side under one composer: each column
+// gains a row at its bottom that slides under the composer, its scrollbar
+// thumb moves and its spinner turns. The composer's draw order follows the
+// deeper stack under it, yet it looks the same.
+struct Columns {
+    int rows = 10;
+    int spinner_step = 0;
+    // Two overlapping cards in the first column, the second on top unless swapped.
+    bool swapped = false;
+
+    rizu::Scene scene() const
+    {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0.6f, 0.1f, 0.95f, 1)));
+        for (int c = 0; c < 3; ++c) {
+            const float x = 10 + c * 265.0f;
+            for (int r = 0; r < rows; ++r) {
+                const float y = 40 + r * 40.0f;
+                scene.insert_primitive(quad(bounds(x + 10, y, 200, 30), rizu::hsla(0.1f * r, 0.3f, 0.85f, 1)));
+                scene.insert_primitive(quad(bounds(x + 20, y + 8, 120, 14), rizu::hsla(0, 0, 0.2f, 1)));
+            }
+            scene.insert_primitive(quad(bounds(x + 240, 40 + rows * 12.0f, 6, 80), rizu::hsla(0, 0, 0.5f, 1)));
+            const float turn = static_cast<float>(spinner_step % 4) * 3;
+            scene.insert_primitive(quad(bounds(x + 215 + turn, 20, 6, 6), rizu::hsla(0.55f, 0.8f, 0.5f, 1)));
+        }
+        const rizu::Quad lower = quad(bounds(30, 300, 60, 40), rizu::hsla(0.0f, 0.8f, 0.5f, 1));
+        const rizu::Quad upper = quad(bounds(60, 320, 60, 40), rizu::hsla(0.3f, 0.8f, 0.4f, 1));
+        scene.insert_primitive(swapped ? upper : lower);
+        scene.insert_primitive(swapped ? lower : upper);
+        rizu::Quad composer = quad(bounds(40, 500, 720, 80), rizu::hsla(0, 0, 1, 1));
+        composer.corner_radii = corners(12);
+        scene.insert_primitive(composer);
+        scene.finish();
+        return scene;
+    }
+};
+
+TEST(Damage, ChangesInSeparateColumnsStayApartAndRedrawAsAWholeFrameWould)
+{
+    struct Step {
+        const char* what;
+        void (*change)(Columns&);
+        // The damage stays within single columns, apart from the composer.
+        bool apart;
+    };
+    const Step steps[] = {
+        {"a row slides under the composer in each column", [](Columns& c) { ++c.rows; }, true},
+        {"the spinners turn", [](Columns& c) { ++c.spinner_step; }, true},
+        {"another row, the spinners turn", [](Columns& c) {
+             ++c.rows;
+             ++c.spinner_step;
+         },
+         true},
+        {"two cards swap their stacking", [](Columns& c) { c.swapped = true; }, false},
+        {"and swap back with a new row", [](Columns& c) {
+             c.swapped = false;
+             ++c.rows;
+         },
+         false},
+    };
+    auto partial = headless_renderer();
+    auto whole = headless_renderer();
+    ASSERT_TRUE(partial->resize(kWidth, kHeight));
+    Columns columns;
+    SceneDamage damage;
+    (void)damage.update(columns.scene(), kWidth, kHeight);
+    draw_on(*partial, columns.scene());
+    for (const Step& step : steps) {
+        step.change(columns);
+        const rizu::Scene scene = columns.scene();
+        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
+        auto got = draw_on(*partial, scene);
+        auto want = draw_whole(*whole, scene);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (got[i] != want[i] && differing++ < 5)
+                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
+                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
+        }
+        EXPECT_EQ(differing, 0u) << step.what;
+        ASSERT_FALSE(rects.empty()) << step.what;
+        EXPECT_LE(rects.size(), SceneDamage::max_rects) << step.what;
+        if (!step.apart)
+            continue;
+        std::int64_t area = 0;
+        for (const DamageRect& r : rects) {
+            area += r.area();
+            EXPECT_LT(r.x1 - r.x0, 265) << step.what << ": [" << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1
+                                         << "] reaches across columns";
+        }
+        EXPECT_GE(rects.size(), 3u) << step.what;
+        EXPECT_LT(area, std::int64_t{kWidth} * kHeight / 8) << step.what;
+    }
+}
+
 } // namespace
 } // namespace rizu_linux::testing
