@@ -78,8 +78,8 @@ TEST(RichTextDepth, HtmlPastTheNestingLimitKeepsItsImagesAndClosesItsOuterTags)
     std::vector<std::string> images;
     for (const RichTextMarkup& markup : records) {
         if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
-            opened += std::holds_alternative<DivTag>(*tag);
-            if (const auto* image = std::get_if<ImageTag>(tag))
+            opened += (kind_if<DivTag>(tag) != nullptr);
+            if (const auto* image = kind_if<ImageTag>(tag))
                 images.push_back(std::string(image->url.view()));
         }
         if (const auto* end = std::get_if<RichTextTagEnd>(&markup))

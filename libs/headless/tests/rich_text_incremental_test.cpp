@@ -167,7 +167,7 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
     const CodeBlockTag* code = nullptr;
     for (const auto& record : parser.records())
         if (const auto* tag = std::get_if<RichTextTag>(&record))
-            if (const auto* c = std::get_if<CodeBlockTag>(tag))
+            if (const auto* c = kind_if<CodeBlockTag>(tag))
                 code = c;
     ASSERT_NE(code, nullptr);
     const auto layout = code->span_layout;
@@ -179,7 +179,7 @@ TEST(IncrementalMarkdown, ReparsesOnlyTheOpenTailAndKeepsClosedBlocks)
     bool same_cell = false;
     for (const auto& record : parser.records())
         if (const auto* tag = std::get_if<RichTextTag>(&record))
-            if (const auto* c = std::get_if<CodeBlockTag>(tag))
+            if (const auto* c = kind_if<CodeBlockTag>(tag))
                 same_cell = c->span_layout.shared_state() == layout.shared_state();
     EXPECT_TRUE(same_cell) << "a closed code block keeps its span layout";
 }

@@ -73,7 +73,7 @@ TEST(MarkdownToRichText, ADetectedLinksRangesCoverExactlyItsText)
     std::size_t links = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto* span = std::get_if<RichTextSpan>(&list[i]);
-        const auto* link = span ? std::get_if<LinkSpan>(span) : nullptr;
+        const auto* link = span ? kind_if<LinkSpan>(span) : nullptr;
         if (!link)
             continue;
         ++links;
@@ -194,15 +194,15 @@ TEST(ComputeHtml, ClassesAndAttributesBecomeStyles)
     std::uint64_t rt = 0;
     auto img = compute_html(0, 40, rt, R"(<img src="a.png" class="w-[96px]" width="80">)");
     ASSERT_EQ(img.size(), 2u);
-    const auto& tag = std::get<ImageTag>(std::get<RichTextTag>(img[0]));
+    const auto& tag = (*kind_if<ImageTag>(&std::get<RichTextTag>(img[0])));
     EXPECT_EQ(tag.style->size.width, rizu::Length(rizu::Pixels(80)));
     auto only_class = compute_html(0, 40, rt, R"(<img src="a.png" class="w-[96px]">)");
-    EXPECT_EQ(std::get<ImageTag>(std::get<RichTextTag>(only_class[0])).style->size.width, rizu::Length(rizu::Pixels(96)));
+    EXPECT_EQ((*kind_if<ImageTag>(&std::get<RichTextTag>(only_class[0]))).style->size.width, rizu::Length(rizu::Pixels(96)));
     auto half = compute_html(0, 40, rt, R"(<img src="a.png" width="50%">)");
-    EXPECT_EQ(std::get<ImageTag>(std::get<RichTextTag>(half[0])).style->size.width,
+    EXPECT_EQ((*kind_if<ImageTag>(&std::get<RichTextTag>(half[0]))).style->size.width,
               rizu::Length(rizu::DefiniteLength::fraction(0.5f)));
     auto cover = compute_html(0, 40, rt, R"(<img src="a.png" class="object-cover rounded-lg">)");
-    const auto& covered = std::get<ImageTag>(std::get<RichTextTag>(cover[0]));
+    const auto& covered = (*kind_if<ImageTag>(&std::get<RichTextTag>(cover[0])));
     EXPECT_EQ(covered.image_style.object_fit, rizu::ObjectFit::Cover);
     EXPECT_EQ(covered.style->corner_radii.top_left, rizu::AbsoluteLength(rizu::Rems(0.5f)));
     ASSERT_TRUE(covered.class_);

@@ -66,6 +66,57 @@ TEST(RichTextMarkup, CodeBlockTagShowsItsSharedSpanLayout)
     EXPECT_EQ(copy.span_layout.shared_state(), fenced.span_layout.shared_state());
 }
 
+// A reply's list holds a record or more per word, so a record is kept near
+// the size of a text record; images, links, code blocks and the like are held
+// apart and still copy and compare as values.
+TEST(RichTextMarkup, RecordsStaySmallAndLargeKindsStayValues)
+{
+    EXPECT_LE(sizeof(RichTextMarkup), 72u);
+    EXPECT_LE(sizeof(RichTextMarkup), sizeof(Text) + 8);
+
+    ImageTag image;
+    image.url = "a.png";
+    image.alt_text = rizu::SharedString("a cat");
+    std::vector<RichTextMarkup> list{
+        RichTextTag{image},
+        RichTextTagEnd{ImageTagEnd{{10, 0}}},
+        RichTextSpan{LinkSpan{rizu::ElementId(std::uint64_t{4}), "https://example.com", range(4, 0, 9, 5),
+                              rizu::SharedString("home"), {4, 9}}},
+        RichTextTag{CodeBlockTag{rizu::SharedString("json"), {0, 0}, range(8, 0, 20, 12)}},
+        RichTextTag{DivTag{{1, 1}, SharedStyle(), rizu::SharedString("note")}},
+        RichTextTag{EmbedTag{{2, 2}, "https://example.com/a.pdf", std::nullopt, rizu::SharedString("application/pdf")}},
+    };
+    std::vector<RichTextMarkup> copy = list;
+    EXPECT_EQ(debug_form(copy), debug_form(list));
+
+    // A copy owns its records: changing one leaves the other as it was.
+    auto* copied_image = kind_if<ImageTag>(&std::get<RichTextTag>(copy[0]));
+    const auto* original_image = kind_if<ImageTag>(&std::get<RichTextTag>(list[0]));
+    ASSERT_NE(copied_image, nullptr);
+    ASSERT_NE(original_image, nullptr);
+    EXPECT_NE(copied_image, original_image);
+    copied_image->alt_text = rizu::SharedString("a dog");
+    EXPECT_EQ(original_image->alt_text->view(), "a cat");
+    EXPECT_NE(debug_form(copy), debug_form(list));
+
+    // A code block's copy still shares the layout its code span fills.
+    const auto* code = kind_if<CodeBlockTag>(&std::get<RichTextTag>(list[3]));
+    const auto* copied_code = kind_if<CodeBlockTag>(&std::get<RichTextTag>(copy[3]));
+    ASSERT_NE(code, nullptr);
+    ASSERT_NE(copied_code, nullptr);
+    EXPECT_EQ(code->span_layout.shared_state(), copied_code->span_layout.shared_state());
+
+    // Boxed records compare by what they hold, not where it is.
+    EXPECT_EQ(kind_if<LinkSpan>(&std::get<RichTextSpan>(copy[2]))->title->view(), "home");
+    EXPECT_EQ(kind_if<ParagraphTag>(&std::get<RichTextTag>(copy[3])), nullptr);
+    const Boxed<RichTextRange> a{range(0, 0, 5, 5)};
+    const Boxed<RichTextRange> same{range(0, 0, 5, 5)};
+    const Boxed<RichTextRange> other{range(0, 0, 6, 6)};
+    EXPECT_NE(&*a, &*same);
+    EXPECT_EQ(a, same);
+    EXPECT_NE(a, other);
+}
+
 TEST(RichTextMarkup, ListFormIsBracketed)
 {
     std::vector<RichTextMarkup> list{RichTextTag{ParagraphTag{range(0, 0, 2, 2)}}, Text{range(0, 0, 2, 2)},

@@ -122,7 +122,7 @@ T* span_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& 
     if (!slot || *slot >= list.size())
         return nullptr;
     auto* span = std::get_if<RichTextSpan>(&list[*slot]);
-    return span ? std::get_if<T>(span) : nullptr;
+    return kind_if<T>(span);
 }
 
 // Where a block outside every other block starts: its source offset, the
@@ -739,11 +739,11 @@ private:
         XLOG_DEBUG(target, "event_text={:?}, event_text.len={}", ev.value, ev.value.size());
         if (!m_list.empty()) {
             if (auto* tag = std::get_if<RichTextTag>(&m_list.back())) {
-                if (auto* image = std::get_if<ImageTag>(tag)) {
+                if (auto* image = kind_if<ImageTag>(tag)) {
                     image->alt_text = rizu::SharedString(ev.value);
                     return;
                 }
-                if (auto* code = std::get_if<CodeBlockTag>(tag)) {
+                if (auto* code = kind_if<CodeBlockTag>(tag)) {
                     if (code->text_rich_text_range.start.source == 0)
                         code->text_rich_text_range.start = ix(s);
                     // The block shows the source slice from its first to its
@@ -1188,7 +1188,7 @@ bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
     if (last.records + 2 != records.size() || !std::holds_alternative<RichTextTagEnd>(records.back()))
         return false;
     const auto* tag = std::get_if<RichTextTag>(&records[last.records]);
-    const auto* code = tag ? std::get_if<CodeBlockTag>(tag) : nullptr;
+    const auto* code = tag ? kind_if<CodeBlockTag>(tag) : nullptr;
     if (!code || !code->syntax_name || code->text_rich_text_range.start.source <= last.source)
         return false;
     const char fence = old[last.source];

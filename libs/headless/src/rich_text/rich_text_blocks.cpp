@@ -105,7 +105,7 @@ void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vect
                 part_has_text = false;
             }
             ++depth;
-            const auto* code = std::get_if<CodeBlockTag>(tag);
+            const auto* code = kind_if<CodeBlockTag>(tag);
             if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
                 range = &code->text_rich_text_range;
         } else if (std::holds_alternative<RichTextTagEnd>(markup)) {

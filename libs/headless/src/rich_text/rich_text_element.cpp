@@ -325,7 +325,8 @@ private:
     void on(const RichTextSpan& span)
     {
         std::visit(
-            [&](const auto& s) {
+            [&](const auto& record) {
+                const auto& s = unboxed(record);
                 using S = std::decay_t<decltype(s)>;
                 std::optional<rizu::TextStyleRefinement> style;
                 if constexpr (std::is_same_v<S, CodeSpan>) {
@@ -355,7 +356,8 @@ private:
     void on(const RichTextSpanEnd& end)
     {
         const bool has = std::visit(
-            [&](const auto& s) {
+            [&](const auto& record) {
+                const auto& s = unboxed(record);
                 using S = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<S, CodeSpanEnd>)
                     return bool(m_cb.code_span);
@@ -377,7 +379,8 @@ private:
     {
         finish_run();
         std::visit(
-            [&](const auto& t) {
+            [&](const auto& record) {
+                const auto& t = unboxed(record);
                 using T = std::decay_t<decltype(t)>;
                 rizu::Window& w = m_window;
                 rizu::App& a = m_app;

@@ -80,7 +80,7 @@ std::vector<RichTextRange> RichTextLayout::find_text_ranges(const RichTextMarkup
         if (const auto* text = std::get_if<Text>(&markup)) {
             ranges.push_back(text->rich_text_range);
         } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
-            const auto* code = std::get_if<CodeBlockTag>(tag);
+            const auto* code = kind_if<CodeBlockTag>(tag);
             if (code && code->text_rich_text_range.end.source > code->text_rich_text_range.start.source)
                 ranges.push_back(code->text_rich_text_range);
         }

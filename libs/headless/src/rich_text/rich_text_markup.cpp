@@ -299,7 +299,7 @@ std::string record(const LinkSpanEnd& s)
 template <typename Variant>
 std::string visit_record(const Variant& v)
 {
-    return std::visit([](const auto& r) { return record(r); }, v);
+    return std::visit([](const auto& r) { return record(unboxed(r)); }, v);
 }
 
 } // namespace rich_text_markup_cpp

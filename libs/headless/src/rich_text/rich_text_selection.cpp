@@ -71,7 +71,7 @@ std::optional<RichTextRange> covered_range(const RichTextMarkup& markup)
     if (const auto* text = std::get_if<Text>(&markup))
         return text->rich_text_range;
     if (const auto* span = std::get_if<RichTextSpan>(&markup))
-        return std::visit([](const auto& s) { return s.rich_text_range; }, *span);
+        return std::visit([](const auto& s) { return unboxed(s).rich_text_range; }, *span);
     if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
         if (const auto* t = std::get_if<HeadingTag>(tag))
             return t->rich_text_range;
@@ -81,7 +81,7 @@ std::optional<RichTextRange> covered_range(const RichTextMarkup& markup)
             return t->rich_text_range;
         if (const auto* t = std::get_if<ListTag>(tag))
             return t->rich_text_range;
-        if (const auto* t = std::get_if<CodeBlockTag>(tag))
+        if (const auto* t = kind_if<CodeBlockTag>(tag))
             return t->text_rich_text_range;
     }
     return std::nullopt;
@@ -129,7 +129,7 @@ std::string fenced_copy(const RichTextMarkups& list, std::string_view text, std:
     std::string close;
     for (const RichTextMarkup& markup : list) {
         const auto* tag = std::get_if<RichTextTag>(&markup);
-        const auto* code = tag ? std::get_if<CodeBlockTag>(tag) : nullptr;
+        const auto* code = tag ? kind_if<CodeBlockTag>(tag) : nullptr;
         if (!code || !code->syntax_name)
             continue;
         const std::size_t cs = code->text_rich_text_range.start.source;
@@ -343,10 +343,10 @@ std::optional<std::string> plain_copy_text(const RichTextRenderer& renderer, con
         } else if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
             if (std::holds_alternative<TableCellTag>(*tag))
                 separate("\t");
-            else if (!std::holds_alternative<ImageTag>(*tag) && !std::holds_alternative<EmbedTag>(*tag)
-                     && !std::holds_alternative<AudioTag>(*tag) && !std::holds_alternative<DivTag>(*tag))
+            else if (!(kind_if<ImageTag>(tag) != nullptr) && !(kind_if<EmbedTag>(tag) != nullptr)
+                     && !std::holds_alternative<AudioTag>(*tag) && !(kind_if<DivTag>(tag) != nullptr))
                 separate("\n");
-            const auto* code = std::get_if<CodeBlockTag>(tag);
+            const auto* code = kind_if<CodeBlockTag>(tag);
             if (!code)
                 continue;
             // The closing line feed is not shown.

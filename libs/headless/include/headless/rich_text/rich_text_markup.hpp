@@ -17,11 +17,13 @@
 // Plain data: the producer builds it, the layout and renderers read it. Only
 // a code block's span layout is shared, with the layout that fills it.
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -73,6 +75,53 @@ public:
 private:
     std::shared_ptr<const rizu::StyleRefinement> m_style;
 };
+
+// A rare or large record held on the heap, so that it does not set the size
+// of every record in the list. A value: copies copy the record, and equal
+// boxes hold equal records.
+template <typename T>
+class Boxed {
+public:
+    Boxed() : m_value(std::make_unique<T>()) {}
+    Boxed(T value) : m_value(std::make_unique<T>(std::move(value))) {}
+    Boxed(const Boxed& other) : m_value(other.m_value ? std::make_unique<T>(*other.m_value) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& other)
+    {
+        if (this != &other)
+            m_value = other.m_value ? std::make_unique<T>(*other.m_value) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+
+    T& operator*() { return *m_value; }
+    const T& operator*() const { return *m_value; }
+    T* operator->() { return m_value.get(); }
+    const T* operator->() const { return m_value.get(); }
+
+    bool operator==(const Boxed& other) const
+        requires std::equality_comparable<T>
+    {
+        if (!m_value || !other.m_value)
+            return m_value == other.m_value;
+        return *m_value == *other.m_value;
+    }
+
+private:
+    std::unique_ptr<T> m_value;
+};
+
+// The record itself, boxed or not.
+template <typename T>
+const T& unboxed(const T& value)
+{
+    return value;
+}
+template <typename T>
+const T& unboxed(const Boxed<T>& value)
+{
+    return *value;
+}
 
 enum class HeadingLevel : std::uint8_t { H1 = 1, H2, H3, H4, H5, H6 };
 enum class ColumnAlignment : std::uint8_t { None = 0, Left = 1, Center = 2, Right = 3 };
@@ -166,8 +215,8 @@ struct DefinitionListTitleTag {};
 struct DefinitionListDefinitionTag {};
 
 using RichTextTag =
-    std::variant<HeadingTag, ParagraphTag, BlockquoteTag, CodeBlockTag, ListTag, ListItemTag, FootnoteDefinitionTag,
-                 TableTag, TableHeadTag, TableRowTag, TableCellTag, DivTag, ImageTag, AudioTag, EmbedTag,
+    std::variant<HeadingTag, ParagraphTag, BlockquoteTag, Boxed<CodeBlockTag>, ListTag, ListItemTag, FootnoteDefinitionTag,
+                 TableTag, TableHeadTag, TableRowTag, TableCellTag, Boxed<DivTag>, Boxed<ImageTag>, AudioTag, Boxed<EmbedTag>,
                  MetadataBlockTag, DefinitionListTag, DefinitionListTitleTag, DefinitionListDefinitionTag>;
 
 // --- Closing records, in their own kind order -------------------------------
@@ -249,7 +298,27 @@ struct LinkSpan {
     // The source bytes the link text covers.
     Utf8Range utf8_range;
 };
-using RichTextSpan = std::variant<CodeSpan, EmphasisSpan, StrongSpan, StrikethroughSpan, LinkSpan>;
+using RichTextSpan = std::variant<CodeSpan, EmphasisSpan, StrongSpan, StrikethroughSpan, Boxed<LinkSpan>>;
+
+// The record of kind `T` that a tag or span holds, boxed or not; null when
+// it holds another kind (or `v` is null).
+template <typename T, typename... Ts>
+T* kind_if(std::variant<Ts...>* v)
+{
+    if (!v)
+        return nullptr;
+    if constexpr ((std::is_same_v<Ts, Boxed<T>> || ...)) {
+        auto* boxed = std::get_if<Boxed<T>>(v);
+        return boxed ? &**boxed : nullptr;
+    } else {
+        return std::get_if<T>(v);
+    }
+}
+template <typename T, typename... Ts>
+const T* kind_if(const std::variant<Ts...>* v)
+{
+    return kind_if<T>(const_cast<std::variant<Ts...>*>(v));
+}
 
 struct EmphasisSpanEnd {
     RichTextIx rich_text_ix;
