@@ -132,6 +132,12 @@ TEST(LinuxDispatcher, TheLastReferenceMayBeDroppedOnAWorker)
     ASSERT_EQ(id.wait_for(30s), std::future_status::ready);
     EXPECT_NE(id.get(), std::this_thread::get_id());
     EXPECT_TRUE(*after) << "the runnable ran on past the dispatcher's end";
+    // The worker it ended on stops once its task is done; later tests count
+    // the workers left.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (dispatcher_test_threads("rizu-worker") != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 0u);
 }
 
 TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
