@@ -43,21 +43,6 @@ protected:
                             R"("size":1,"digest":"x","details":{"format":"gguf","family":"llama"}}]})");
     }
 
-    // Opens the first conversation of the sidebar.
-    Geometry open_first_conversation(ChildProcess& program)
-    {
-        const auto ids = find_windows();
-        EXPECT_EQ(ids.size(), 1u) << program.output();
-        if (ids.empty())
-            return {};
-        const auto g = geometry(ids[0]);
-        // The model lists arrive about a second after the window opens.
-        EXPECT_TRUE(m_server.wait_for("/ollama/api/tags", exit_limit)) << program.output();
-        settle_screen(10s);
-        click(g, first_row_x, first_row_y, 1, 1s);
-        return g;
-    }
-
     // Fails the test, rather than indexing nothing, when the window is gone.
     void close_main_window()
     {
