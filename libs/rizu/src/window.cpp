@@ -151,16 +151,17 @@ void Window::request_frame(RequestFrameOptions options, App& app)
     bool present_wanted = options.require_presentation || *m_needs_present ||
                           (*m_active && m_input_rate->is_high_rate(now));
     if (m_invalidator->is_dirty() || options.force_render) {
+        // Building the scene, as at the end of an update; the present
+        // reports its own duration.
         if (frame_profiling_enabled()) {
             auto start = std::chrono::steady_clock::now();
             draw(app);
-            present();
             auto elapsed = std::chrono::steady_clock::now() - start;
             std::fprintf(stderr, "frame duration: %s\n", debug_duration(elapsed).c_str());
         } else {
             draw(app);
-            present();
         }
+        present();
     } else if (present_wanted) {
         present();
     }

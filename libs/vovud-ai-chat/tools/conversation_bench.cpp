@@ -45,8 +45,8 @@
 // of this tree's, for before-and-after runs on the same load.
 //
 // Needs the session's keyring (run it under scripts/with-services) and
-// xdotool. The program reports its frame durations (layout and paint, and
-// the GL draw where a frame is drawn at its request) and apart the duration
+// xdotool. The program reports its frame durations (building the scene:
+// layout, prepaint and paint, one line per build) and apart the duration
 // of each hand-over to the screen (rasterising and swapping) with
 // VOVUD_PROFILE=1; each round prints their median and p90. The page appends the same chunks to three
 // replies, one per animation frame, and times each frame's main-thread work
@@ -463,7 +463,9 @@ struct Round {
     double present_median = 0, present_p90 = 0;
     // Before the message is sent and after the replies are shown.
     Memory before, idle;
-    std::size_t frames = 0;
+    // Scenes built and hand-overs to the screen: more builds than presents
+    // are builds nobody saw.
+    std::size_t frames = 0, presents = 0;
     // From the servers' last chunk to the last reply built whole and to the
     // last change of the screen after it (its last glyph shown), in ms.
     double built_after = 0, shown_after = 0;
@@ -785,6 +787,7 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     const auto presents = frame_durations(output, from, "present duration: ");
     r.present_median = median(presents);
     r.present_p90 = percentile(presents, 0.9);
+    r.presents = presents.size();
     return r;
 }
 
@@ -878,8 +881,8 @@ void print_round(const char* name, int i, const Round& r)
     std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
     if (r.frame_p90 != 0)
-        std::printf("; frame p90 %.2f ms, present median %.2f ms, p90 %.2f ms", r.frame_p90, r.present_median,
-                    r.present_p90);
+        std::printf("; frame p90 %.2f ms, present median %.2f ms, p90 %.2f ms, %.2f builds per present", r.frame_p90,
+                    r.present_median, r.present_p90, r.presents ? double(r.frames) / double(r.presents) : 0.0);
     if (r.shown_after != 0)
         std::printf("; built %.0f ms, on screen %.0f ms after the last chunk", r.built_after, r.shown_after);
     std::printf("\n");
@@ -1126,6 +1129,9 @@ int keys_run(int rounds, const std::string& gtk_entry)
         const auto presents = frame_durations(program->process->output(), frames_from, "present duration: ");
         print_frames(fmt::format("round {} frames while streaming", i).c_str(), frames);
         print_frames(fmt::format("round {} presents while streaming", i).c_str(), presents);
+        if (!presents.empty())
+            std::printf("round %d builds per present while streaming: %.2f\n", i,
+                        double(frames.size()) / double(presents.size()));
         streaming_frames.insert(streaming_frames.end(), frames.begin(), frames.end());
         streaming_presents.insert(streaming_presents.end(), presents.begin(), presents.end());
         for (auto deadline = Clock::now() + 120s; server.finished() < finished + 3 && Clock::now() < deadline;)
