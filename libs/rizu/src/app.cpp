@@ -279,9 +279,12 @@ void App::deliver(Effect effect)
 
 void App::draw_dirty_windows()
 {
+    // Where the platform paces frames, a window changed by a task waits for
+    // its frame request: streams updating it several times between two
+    // frames cost one build. Input is built at once.
     std::vector<WindowHandle> dirty;
     for (auto& window : m_windows) {
-        if (window && window->invalidator()->is_dirty())
+        if (window && window->take_draw_at_update_end() && window->invalidator()->is_dirty())
             dirty.push_back(window->handle());
     }
     for (WindowHandle handle : dirty) {

@@ -170,6 +170,11 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         m_surface->frame_left_nothing_pending();
 }
 
+bool Window::take_draw_at_update_end()
+{
+    return std::exchange(m_input_to_show, false) || !m_surface->builds_at_frame_requests();
+}
+
 void Window::present()
 {
     // Rasterising and showing the scene, apart from building it.

@@ -193,6 +193,73 @@ TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowSti
     EXPECT_EQ(frames(), before) << "draws after the reply ended";
 }
 
+// Three replies stream into one window whose platform paces its frames:
+// what arrives on all three streams between two frames is built once, at the
+// frame; a key meanwhile is built at once, the streams' text with it, and its
+// frame shows no second build. The replies still end whole, shown and stored.
+TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndAKeyIsBuiltAtOnce)
+{
+    open_conversation({"stepped", "stepped", "stepped"});
+    draw();
+    m_window->paced = true;
+    const auto columns = threads();
+    compose("hi");
+    send();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(), [&](auto& c) { return messages(c).size() == 2; });
+    }));
+    const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
+    const auto tick = [&] {
+        m_window->simulate_request_frame();
+        m_platform->test_dispatcher()->run_until_parked();
+    };
+    // Chunks shown so far over the three replies ("Hel", "lo ", "world").
+    const auto received = [&] {
+        int chunks = 0;
+        for (const auto& column : columns) {
+            const auto content = messages(column)[1].content;
+            const std::size_t bytes = content ? text_of(content).size() : 0;
+            chunks += bytes >= 11 ? 3 : bytes >= 6 ? 2 : bytes >= 3 ? 1 : 0;
+        }
+        return chunks;
+    };
+    tick();
+
+    // Each stream sends three chunks; an opening of the gate lets one go.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t before = frames();
+        for (int i = 0; i < 3; ++i)
+            m_gate.open_one();
+        ASSERT_TRUE(settle([&] { return received() == 3 * (round + 1); }));
+        drain();
+        EXPECT_EQ(frames(), before) << "builds before the frame";
+        if (round == 1) {
+            auto typed = m_window->simulate_input(rizu::KeyDownEvent{*rizu::Keystroke::parse("m"), false});
+            ASSERT_TRUE(typed);
+            EXPECT_EQ(frames(), before + 1) << "the key is built at once";
+            tick();
+            EXPECT_EQ(frames(), before + 1) << "the key's frame only shows its build";
+            continue;
+        }
+        tick();
+        EXPECT_EQ(frames(), before + 1) << "builds at the frame";
+    }
+
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(),
+                           [&](auto& c) { return messages(c)[1].async_status == AsyncStatus::Succeeded; });
+    }));
+    tick();
+    for (const auto& column : columns) {
+        const auto reply = messages(column)[1];
+        EXPECT_EQ(text_of(reply.content), "Hello world");
+        EXPECT_FALSE(shown(fmt::format("spinner-{}", reply.id)));
+        EXPECT_TRUE(shown(fmt::format("message-{}", reply.id)));
+        EXPECT_TRUE(settle([&] { return text_of(stored_content(reply.id)) == "Hello world"; }));
+    }
+}
+
 // Three 140 px columns: each bar stays inside its column, the model's name
 // giving way first.
 TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)

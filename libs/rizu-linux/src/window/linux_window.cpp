@@ -475,6 +475,10 @@ std::optional<rizu::SpriteAtlas> LinuxWindow::sprite_atlas()
 
 void LinuxWindow::frame_left_nothing_pending() { m_state->nothing_pending = true; }
 
+// The running loop's pacer ticks after every task turn and event; a loop
+// pumped by hand (tests) asks for frames only after input.
+bool LinuxWindow::builds_at_frame_requests() const { return m_state->platform && m_state->platform->pacer; }
+
 xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
 {
     if (!m_state->renderer)

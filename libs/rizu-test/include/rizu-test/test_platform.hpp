@@ -111,6 +111,7 @@ public:
     }
     // An in-memory atlas: each key is built once; its pixels are kept.
     std::optional<rizu::SpriteAtlas> sprite_atlas() override;
+    bool builds_at_frame_requests() const override { return paced; }
 
     // simulated platform events; each answers whether a callback was there
     // (the input and hit test answer its result, none without one)
@@ -158,6 +159,9 @@ public:
     bool closed = false;
 
     // drawing
+    // As a window whose platform paces frames: changes made outside input
+    // wait for a simulated frame request to be built.
+    bool paced = false;
     // The quads of every scene presented, in order.
     std::vector<std::vector<rizu::Quad>> presented;
     int completed_frames = 0;

@@ -117,6 +117,13 @@ public:
     // What the surface's frame request does (installed at the first draw).
     void request_frame(RequestFrameOptions options, App& app);
     std::uint64_t frame_count() const { return m_frame_count; }
+    // Whether the update that ends now draws the window if it is dirty:
+    // after input, or where the surface builds only when told; otherwise the
+    // next frame request builds it. Forgets the input.
+    bool take_draw_at_update_end();
+    // Input that reached the window outside `dispatch_event` (the platform's
+    // text input slots): the update under way is built at once.
+    void note_input() { m_input_to_show = true; }
     const std::shared_ptr<WindowInvalidator>& invalidator() const { return m_invalidator; }
     bool needs_present() const { return *m_needs_present; }
 
@@ -504,6 +511,9 @@ private:
     bool m_capslock = false;
     bool m_last_input_was_keyboard = false;
     bool m_refreshing = false;
+    // Input was dispatched in the update under way: its frame is built at
+    // once, the frame request only shows it.
+    bool m_input_to_show = false;
     bool m_accepts_focus = true;
     std::optional<FocusId> m_focused;
     WindowAppearance m_appearance = WindowAppearance::Light;

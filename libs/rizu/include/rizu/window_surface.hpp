@@ -47,6 +47,12 @@ public:
     virtual bool subpixel_text() const { return false; }
     // 2 and above limit drawing to 60 frames a second. Linux reports 0.
     virtual std::uint32_t frame_throttle_level() const { return 0; }
+    // Whether the platform asks for a frame soon after anything that may
+    // change the window (a task turn, an event): a change made outside input
+    // then waits for that request to be built, so that all the updates
+    // between two frames cost one build. Surfaces asked only when told (in
+    // tests) are built at the end of every update.
+    virtual bool builds_at_frame_requests() const { return false; }
 };
 
 } // namespace rizu

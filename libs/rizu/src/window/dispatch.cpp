@@ -37,6 +37,7 @@ DispatchEventResult Window::dispatch_event(PlatformInput event, App& app)
         m_last_input_was_keyboard = false;
     m_propagate = true;
     m_default_prevented = false;
+    m_input_to_show = true;
 
     std::visit(xstd::Overloaded{
                    [&](const ModifiersChangedEvent& e) {

@@ -331,3 +331,59 @@ TEST(FrameCycleTest, StateEntityIsCreatedOnceAndNotifiesTheViewThatDrewIt)
     EXPECT_EQ(renders, before + 1) << "the owner view drew again";
     EXPECT_EQ(f.app->read(*kept).value, 7);
 }
+
+// Where the platform asks for a frame after every change, the updates between
+// two frames (three streams' items) cost one build, made at the frame
+// request; an update that handled input is built at once, with whatever else
+// changed, and its request only shows it. Surfaces asked only when told are
+// built at the end of every update.
+TEST(FrameCycleTest, OnAPacedSurfaceUpdatesWaitForTheFrameRequestAndInputIsBuiltAtOnce)
+{
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "paced" : "asked only when told");
+        std::optional<Entity<Model>> model;
+        WindowFixture f([&](Window&, App& app) {
+            if (model)
+                (void)app.read(*model);
+            return quad("root", 10, 10);
+        });
+        f.surface->paced = paced;
+        f.app->update([&](App& app) { model = app.new_entity<Model>([] { return Model{}; }); });
+        f.draw();
+        f.surface->request();
+        const auto frames = [&] { return f.window().frame_count(); };
+        const auto shown = [&] { return f.surface->presented.size(); };
+        const auto change = [&] {
+            f.app->update([&](App& app) { app.update(*model, [](Model& m, Context<Model>& cx) { ++m.value, cx.notify(); }); });
+        };
+
+        std::uint64_t before = frames();
+        for (int stream = 0; stream < 3; ++stream)
+            change();
+        EXPECT_EQ(frames() - before, paced ? 0u : 3u) << "builds before the frame request";
+        const std::size_t shown_before = shown();
+        f.surface->request();
+        EXPECT_EQ(frames() - before, paced ? 1u : 3u) << "builds once the frame is shown";
+        EXPECT_EQ(shown(), shown_before + 1);
+        EXPECT_FALSE(f.window().invalidator()->is_dirty());
+
+        // A change, then a key: the key's update builds both at once.
+        change();
+        before = frames();
+        f.with_window([](Window& window, App& app) {
+            (void)window.dispatch_event(KeyDownEvent{Keystroke::parse("m").value(), false}, app);
+        });
+        EXPECT_EQ(frames() - before, paced ? 1u : 0u) << "builds for the key";
+        f.surface->request();
+        EXPECT_EQ(frames() - before, paced ? 1u : 0u) << "the frame request only showed the key's build";
+        EXPECT_FALSE(f.window().invalidator()->is_dirty());
+        // Input that changed nothing leaves the next change to the frame request.
+        f.with_window([](Window& window, App& app) {
+            (void)window.dispatch_event(KeyDownEvent{Keystroke::parse("m").value(), false}, app);
+        });
+        change();
+        EXPECT_EQ(frames() - before, 1u) << (paced ? "the change waits" : "the change is built");
+        f.surface->request();
+        EXPECT_EQ(frames() - before, paced ? 2u : 1u);
+    }
+}

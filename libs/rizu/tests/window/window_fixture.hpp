@@ -33,6 +33,7 @@ public:
     void frame_left_nothing_pending() override { ++left_nothing_pending; }
     void set_cursor_style(CursorStyle style) override { cursor = style; }
     std::uint32_t frame_throttle_level() const override { return throttle; }
+    bool builds_at_frame_requests() const override { return paced; }
 
     void request(RequestFrameOptions options = {})
     {
@@ -45,6 +46,7 @@ public:
     int left_nothing_pending = 0;
     std::optional<CursorStyle> cursor;
     std::uint32_t throttle = 0;
+    bool paced = false;
 
 private:
     std::move_only_function<void(RequestFrameOptions)> m_request;

@@ -91,6 +91,7 @@ public:
     void draw(const rizu::Scene& scene) override;
     void completed_frame() override {}
     void frame_left_nothing_pending() override;
+    bool builds_at_frame_requests() const override;
     void set_cursor_style(rizu::CursorStyle style) override;
     std::optional<rizu::GlyphAtlas> glyph_atlas() override;
     std::optional<rizu::SpriteAtlas> sprite_atlas() override;

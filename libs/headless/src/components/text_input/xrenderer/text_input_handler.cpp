@@ -65,6 +65,7 @@ std::optional<std::string> TextInputHandler::text_for_range(Utf16Range range, Ut
 void TextInputHandler::replace_text_in_range(std::optional<Utf16Range> range, std::string_view text)
 {
     with_renderer([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, rizu::Window& window) {
+        window.note_input();
         r.replace_text_in_range(range, text, window, cx);
         return true;
     });
@@ -74,6 +75,7 @@ void TextInputHandler::replace_and_mark_text_in_range(std::optional<Utf16Range> 
                                                       std::optional<Utf16Range> selected)
 {
     with_renderer([&](TextInputRenderer& r, TextInputRenderer::Cx& cx, rizu::Window& window) {
+        window.note_input();
         r.replace_and_mark_text_in_range(range, text, selected, window, cx);
         return true;
     });
@@ -81,7 +83,8 @@ void TextInputHandler::replace_and_mark_text_in_range(std::optional<Utf16Range> 
 
 void TextInputHandler::unmark_text()
 {
-    with_renderer([](TextInputRenderer& r, TextInputRenderer::Cx&, rizu::Window&) {
+    with_renderer([](TextInputRenderer& r, TextInputRenderer::Cx&, rizu::Window& window) {
+        window.note_input();
         r.clear_marked_range();
         return true;
     });
