@@ -127,11 +127,14 @@ TEST(Caret, BlinksAfter300ThenEvery500AndIgnoresStaleSteps)
 }
 
 // An edit shows whole in the frame drawn for it (text, caret, what the
-// owner's callback changed): no further frame follows once it is shown.
+// owner's callback changed): no further frame follows once it is shown. Typed
+// text is input: where the platform paces frames it is built at once too.
 TEST(Caret, AnEditDrawsOneFrameWithTheCaretInPlace)
 {
-    for (const bool area : {false, true}) {
+    for (const auto [area, paced] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(paced ? "paced" : "asked only when told");
         InputFixture f(area);
+        f.test_window->paced = paced;
         // Frames asked for until none is drawn any more.
         auto settle = [&] {
             for (int i = 0; i < 8; ++i) {
@@ -142,6 +145,7 @@ TEST(Caret, AnEditDrawsOneFrameWithTheCaretInPlace)
         settle();
         const std::uint64_t before = f.window().frame_count();
         ASSERT_TRUE(f.test_window->simulate_text_input("ab"));
+        EXPECT_EQ(f.window().frame_count(), before + 1) << "built at once";
         settle();
         EXPECT_EQ(f.window().frame_count(), before + 1) << (area ? "text area" : "text field");
         const auto c = f.r().cursor.borrow();
