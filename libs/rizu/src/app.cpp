@@ -279,9 +279,9 @@ void App::deliver(Effect effect)
 
 void App::draw_dirty_windows()
 {
-    // Where the platform paces frames, a window changed by a task waits for
-    // its frame request: streams updating it several times between two
-    // frames cost one build. Input is built at once.
+    // Where the platform paces frames, a window changed outside input (by a
+    // task, a timer) waits for its frame request: streams updating it
+    // several times between two frames cost one build. Input is built at once.
     std::vector<WindowHandle> dirty;
     for (auto& window : m_windows) {
         if (window && window->take_draw_at_update_end() && window->invalidator()->is_dirty())

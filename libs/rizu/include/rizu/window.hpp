@@ -511,8 +511,8 @@ private:
     bool m_capslock = false;
     bool m_last_input_was_keyboard = false;
     bool m_refreshing = false;
-    // Input was dispatched in the update under way: its frame is built at
-    // once, the frame request only shows it.
+    // Input reached the window in the update under way: its frame is built
+    // at once, the frame request only shows it.
     bool m_input_to_show = false;
     bool m_accepts_focus = true;
     std::optional<FocusId> m_focused;
