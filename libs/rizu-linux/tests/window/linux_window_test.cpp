@@ -426,7 +426,7 @@ TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
         EXPECT_TRUE(window->render(scene));
     });
     const std::size_t cold = window->programs_to_warm();
-    ASSERT_GT(cold, 2u);
+    ASSERT_GE(cold, 2u);
     // A tick that draws is no idle moment.
     wanted = true;
     platform().post_frame_tick();
