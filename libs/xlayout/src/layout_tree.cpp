@@ -218,7 +218,7 @@ void LayoutTree::clear()
     // laying out a long reply whole would keep them for the window's life.
     // Versions keep old ids from matching new nodes (past the slots kept,
     // through the versions given back); free slots are taken lowest first.
-    constexpr std::size_t kept_slots = 4096;
+    constexpr std::size_t kept_slots = 1024;
     const std::size_t keep = std::max(m_live, kept_slots);
     if (m_styles.size() > 4 * keep || m_nodes.size() > 4 * keep) {
         if (m_styles.size() > keep) {
