@@ -1,6 +1,7 @@
 #include "xlayout/layout_tree.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <xstd/panic.hpp>
@@ -8,6 +9,15 @@
 #include "node.hpp"
 
 namespace xlayout {
+
+namespace {
+
+// Above the version of every slot a clear gave back, in any tree: a slot
+// made again at the same index starts past it, so an id of the slot given
+// back never matches the new node.
+std::atomic<std::uint32_t> g_given_back_versions{0};
+
+} // namespace
 
 LayoutTree::LayoutTree() = default;
 LayoutTree::LayoutTree(std::size_t capacity) { m_nodes.reserve(capacity); }
@@ -86,6 +96,7 @@ NodeId LayoutTree::new_leaf(const Style& style)
     } else {
         index = static_cast<std::uint32_t>(m_nodes.size());
         m_nodes.emplace_back();
+        m_nodes.back().version = g_given_back_versions.load(std::memory_order_relaxed);
     }
     // A clear may have freed the style and cache room of this slot.
     if (index >= m_styles.size()) {
@@ -202,27 +213,38 @@ void LayoutTree::invalidate_upwards(std::uint32_t index)
 
 void LayoutTree::clear()
 {
-    // When this use needed far fewer slots than there are, the style and
-    // cache room (most of a slot) past what it needed is freed: one frame
-    // laying out a long reply whole would keep it for the window's life.
-    // The slots stay, their versions keeping old ids from matching new
-    // nodes; free slots are taken lowest first.
-    constexpr std::size_t kept_slots = 4096;
+    // When this use needed far fewer slots than there are, the slots past
+    // what it needed are freed with their style and cache room: one frame
+    // laying out a long reply whole would keep them for the window's life.
+    // Versions keep old ids from matching new nodes (past the slots kept,
+    // through the versions given back); free slots are taken lowest first.
+    constexpr std::size_t kept_slots = 1024;
     const std::size_t keep = std::max(m_live, kept_slots);
-    const bool shrink = m_styles.size() > 4 * keep;
-    if (shrink) {
-        m_styles.resize(keep);
-        m_styles.shrink_to_fit();
-        m_caches.resize(keep);
-        m_caches.shrink_to_fit();
+    if (m_styles.size() > 4 * keep || m_nodes.size() > 4 * keep) {
+        if (m_styles.size() > keep) {
+            m_styles.resize(keep);
+            m_styles.shrink_to_fit();
+            m_caches.resize(keep);
+            m_caches.shrink_to_fit();
+        }
+        std::uint32_t highest = g_given_back_versions.load(std::memory_order_relaxed);
+        for (std::size_t i = keep; i < m_nodes.size(); ++i)
+            highest = std::max(highest, m_nodes[i].version + m_nodes[i].version % 2);
+        std::uint32_t seen = g_given_back_versions.load(std::memory_order_relaxed);
+        while (seen < highest && !g_given_back_versions.compare_exchange_weak(seen, highest, std::memory_order_relaxed)) {
+        }
+        if (m_nodes.size() > keep) {
+            m_nodes.resize(keep);
+            m_nodes.shrink_to_fit();
+        }
     }
     m_free.clear();
+    if (m_free.capacity() > 4 * keep)
+        m_free.shrink_to_fit();
     for (std::uint32_t i = 0; i < m_nodes.size(); ++i) {
         Node& n = m_nodes[i];
         if (n.version % 2 == 1)
             n.version += 1;
-        if (shrink && i >= keep)
-            std::vector<NodeId>().swap(n.children);
         n.children.clear();
         n.parent.reset();
         n.measure = nullptr;

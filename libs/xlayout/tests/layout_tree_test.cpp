@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 #include <xlayout/layout_tree.hpp>
 
 #include "text_measure.hpp"
@@ -89,6 +91,47 @@ TEST(LayoutTree, AUseFarSmallerThanTheOneBeforeGivesItsRoomBack)
     NodeId parent = tree.new_with_children({}, many);
     tree.compute_layout(parent, definite(100, 100));
     EXPECT_EQ(tree.layout(many.back()).size, (Size<float>{2, 2}));
+}
+
+// The slots themselves go too, not only their styles and caches: a tree
+// that laid out a long reply whole once holds about what a tree that never
+// did holds. Ids of slots given back never match a node made later at
+// their index.
+TEST(LayoutTree, AfterAFarSmallerUseTheLargeUsesSlotsAreGivenBack)
+{
+    LayoutTree small;
+    for (int i = 0; i < 100; ++i)
+        small.new_leaf(sized(1, 1));
+    small.clear();
+    malloc_trim(0);
+    const long before = resident_kib();
+    LayoutTree tree;
+    std::vector<NodeId> old;
+    for (int i = 0; i < 100'000; ++i)
+        old.push_back(tree.new_leaf(sized(1, 1)));
+    // A second use of the same slots: their versions move on.
+    tree.clear();
+    for (int i = 0; i < 100'000; ++i)
+        old[i] = tree.new_leaf(sized(1, 1));
+    tree.clear();
+    const long large = resident_kib();
+    ASSERT_GT(large, before + 8 * 1024);
+    tree.new_leaf(sized(5, 5));
+    tree.clear();
+    // As a window does when idle: freed heap memory handed back.
+    malloc_trim(0);
+    EXPECT_LT(resident_kib(), before + 5 * 1024);
+    // Grown again past the old ids' indexes, none of them matches.
+    std::vector<NodeId> again;
+    for (int i = 0; i < 100'000; ++i)
+        again.push_back(tree.new_leaf(sized(3, 3)));
+    for (std::size_t i : {std::size_t{5000}, std::size_t{50'000}, std::size_t{99'999}}) {
+        EXPECT_FALSE(tree.contains(old[i])) << i;
+        EXPECT_TRUE(tree.contains(again[i])) << i;
+    }
+    NodeId parent = tree.new_with_children({}, again);
+    tree.compute_layout(parent, definite(100, 100));
+    EXPECT_EQ(tree.layout(again.back()).size, (Size<float>{3, 3}));
 }
 
 TEST(LayoutTree, SetChildrenMovesAChildFromItsOldParent)

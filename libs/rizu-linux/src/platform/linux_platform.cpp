@@ -271,8 +271,18 @@ namespace {
 void trim_heap_when_idle(PlatformShared& shared)
 {
     const auto now = std::chrono::steady_clock::now();
-    if (now - shared.heap_trimmed_at < std::chrono::seconds(1))
+    if (const auto since = now - shared.heap_trimmed_at; since < std::chrono::seconds(1)) {
+        // What the last frames freed (a long reply laid out whole) is handed
+        // back when the second is up, even if the loop sleeps by then.
+        if (shared.dispatcher && !shared.heap_trim_due->exchange(true))
+            shared.dispatcher->dispatch_after(
+                std::chrono::duration_cast<rizu::Duration>(std::chrono::seconds(1) - since),
+                rizu::Runnable::from_fn([due = shared.heap_trim_due] {
+                    malloc_trim(0);
+                    due->store(false);
+                }));
         return;
+    }
     shared.heap_trimmed_at = now;
     malloc_trim(0);
 }

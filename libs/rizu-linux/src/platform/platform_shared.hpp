@@ -44,6 +44,9 @@ struct PlatformShared {
     float scale_factor = 1.0f;
     // When freed heap memory was last handed back, at an idle tick.
     std::chrono::steady_clock::time_point heap_trimmed_at{};
+    // Set while a hand-back is due later, from a worker: the windows went
+    // idle again within a second of the last one.
+    std::shared_ptr<std::atomic<bool>> heap_trim_due = std::make_shared<std::atomic<bool>>(false);
     // The root window's property changes are reported once a first window
     // gives us SDL's X connection.
     bool watching_resources = false;

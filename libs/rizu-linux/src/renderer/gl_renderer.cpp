@@ -683,25 +683,24 @@ struct GlRenderer::Impl {
         scratch = {};
     }
 
-    // What nearly every first frame draws: boxes of each kind, text, icons
-    // and plain shadows.
+    // What nearly every first frame draws: plain and outlined boxes, text and
+    // icons, plain shadows.
     static constexpr ProgramSlot first_frame_programs[] = {
-        {QuadPipeline, SolidQuad, Unmasked},          {QuadPipeline, PlainOutlineQuad, Unmasked},
-        {QuadPipeline, FullQuad, Unmasked},           {QuadPipeline, SolidQuad, Masked},
-        {MonochromePipeline, kFullVariant, Unmasked}, {PolychromePipeline, kFullVariant, Unmasked},
+        {QuadPipeline, SolidQuad, Unmasked},
+        {QuadPipeline, PlainOutlineQuad, Unmasked},
+        {MonochromePipeline, kFullVariant, Unmasked},
         {ShadowPipeline, PlainCornerShadow, Unmasked},
     };
-    // What windows commonly draw soon after: text and boxes inside rounded
-    // masks (a composer), underlines (links) and paths (icons drawn as
-    // paths). Only these are warmed when idle. The rest (glass and its blur,
-    // subpixel text, masked or superellipse shadows, ...) link at the first
-    // frame that draws them: each linked program holds a few megabytes of
-    // the driver's compiled code, which a window that never draws it should
-    // not carry.
+    // What windows commonly draw soon after: text inside rounded masks (a
+    // composer) and underlines (links). Only these are warmed when idle.
+    // The rest (gradient and dashed boxes, colour images, paths, glass and
+    // its blur, subpixel text, masked boxes and shadows, ...) link at the
+    // first frame that draws them: each linked program holds one to two and
+    // a half megabytes of the driver's heap, which a window that never draws
+    // it should not carry.
     static constexpr ProgramSlot idle_programs[] = {
-        {MonochromePipeline, kFullVariant, Masked}, {UnderlinePipeline, kFullVariant, Masked},
-        {QuadPipeline, PlainOutlineQuad, Masked},   {PathRasterizationPipeline, kFullVariant, Masked},
-        {PathSpritePipeline, kFullVariant, Masked},
+        {MonochromePipeline, kFullVariant, Masked},
+        {UnderlinePipeline, kFullVariant, Masked},
     };
 
     // The slot as `program_for` files it: kinds without mask variants keep

@@ -183,5 +183,104 @@ TEST(ShowcaseScene, MatchesItsGoldenImageAfterTheWarmUp)
     expect_matches_golden(image, "renderer_showcase");
 }
 
+// A window of plain and outlined boxes, text and plain shadows draws on the
+// warmed programs alone. Gradients, colour images and paths are not warmed:
+// each links at the first frame that draws one, so a window that never does
+// holds none of them.
+TEST(ShowcaseScene, ProgramsAPlainWindowDoesNotDrawLinkAtTheirFirstFrame)
+{
+    auto renderer = headless_renderer();
+    ASSERT_TRUE(renderer->resize(200, 140));
+    rizu::Scene empty;
+    empty.finish();
+    ASSERT_TRUE(renderer->draw(empty));
+    ASSERT_TRUE(renderer->warm_first_frame_programs());
+    while (renderer->warm_next_program().value_or(false)) {
+    }
+    ASSERT_EQ(renderer->programs_to_warm(), 0u);
+    GlAtlas& atlas = *renderer->sprite_atlas();
+
+    rizu::Scene plain;
+    plain.insert_primitive(quad(bounds(0, 0, 200, 140), rizu::hsla(0, 0, 1, 1)));
+    rizu::Quad card = quad(bounds(14, 14, 90, 60), rizu::hsla(0, 0, 0.98f, 1));
+    card.corner_radii = corners(10);
+    card.border_widths = edges(1);
+    card.border_color = rizu::hsla(0.6f, 0.1f, 0.8f, 1);
+    rizu::Shadow shadow;
+    shadow.element_bounds = card.bounds;
+    shadow.element_corner_radii = card.corner_radii;
+    shadow.bounds = bounds(14, 16, 90, 60);
+    shadow.corner_radii = card.corner_radii;
+    shadow.blur_radius = 4;
+    shadow.content_mask = full_mask();
+    shadow.color = rizu::hsla(0, 0, 0, 0.3f);
+    plain.insert_primitive(shadow);
+    plain.insert_primitive(card);
+    rizu::RenderGlyphParams glyph;
+    glyph.glyph_id = 7;
+    auto tile = atlas.get_or_insert_with(glyph, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+        return AtlasPixels{{rizu::DevicePixels(4), rizu::DevicePixels(4)}, std::vector<std::uint8_t>(16, 200)};
+    });
+    ASSERT_TRUE(tile && *tile);
+    rizu::MonochromeSprite letter;
+    letter.bounds = bounds(20, 20, 4, 4);
+    letter.content_mask = full_mask();
+    letter.color = rizu::hsla(0, 0, 0.1f, 1);
+    letter.tile = **tile;
+    plain.insert_primitive(letter);
+    plain.finish();
+    const std::size_t cold = renderer->unlinked_programs();
+    ASSERT_TRUE(renderer->draw(plain));
+    EXPECT_EQ(renderer->unlinked_programs(), cold) << "a plain frame waited for a program to link";
+
+    // Each rarer kind links at its first frame: one program for a gradient
+    // box and one for a colour image, two for a path (rasterised, then drawn).
+    auto draws_linking = [&](auto add) {
+        rizu::Scene scene;
+        add(scene);
+        scene.finish();
+        const std::size_t before = renderer->unlinked_programs();
+        EXPECT_TRUE(renderer->draw(scene));
+        return before - renderer->unlinked_programs();
+    };
+    EXPECT_EQ(draws_linking([](rizu::Scene& scene) {
+                  rizu::Fill fill = rizu::Fill::solid(rizu::hsla(0, 0, 0, 1));
+                  fill.fill_type = rizu::Fill::Linear;
+                  fill.linear_gradient.stop_count = 2;
+                  fill.linear_gradient.color_stops[0] = {0, rizu::hsla(0.1f, 0.9f, 0.5f, 1)};
+                  fill.linear_gradient.color_stops[1] = {1, rizu::hsla(0.7f, 0.6f, 0.5f, 1)};
+                  scene.insert_primitive(with_fill(quad(bounds(10, 10, 50, 20), rizu::hsla(0, 0, 0, 1)), fill));
+              }),
+              1u);
+    auto image = atlas.get_or_insert_with(RenderImageParams{3, 0}, [&]() -> xstd::Result<std::optional<AtlasPixels>> {
+        return AtlasPixels{{rizu::DevicePixels(2), rizu::DevicePixels(2)}, std::vector<std::uint8_t>(16, 255)};
+    });
+    ASSERT_TRUE(image && *image);
+    EXPECT_EQ(draws_linking([&](rizu::Scene& scene) {
+                  rizu::PolychromeSprite picture;
+                  picture.bounds = bounds(20, 100, 2, 2);
+                  picture.content_mask = full_mask();
+                  picture.tile = **image;
+                  picture.opacity = 1;
+                  scene.insert_primitive(picture);
+              }),
+              1u);
+    EXPECT_EQ(draws_linking([](rizu::Scene& scene) {
+                  rizu::ScenePath<rizu::ScaledPixels> path;
+                  auto v = [](float x, float y) {
+                      rizu::PathVertex<rizu::ScaledPixels> p;
+                      p.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
+                      p.st_position = {0, 1};
+                      return p;
+                  };
+                  path.vertices = {v(80, 60), v(118, 70), v(96, 104)};
+                  path.bounds = bounds(80, 60, 38, 44);
+                  path.fill = rizu::Fill::solid(rizu::hsla(0.95f, 0.8f, 0.5f, 1));
+                  path.content_mask = full_mask();
+                  scene.insert_primitive(path);
+              }),
+              2u);
+}
+
 } // namespace
 } // namespace rizu_linux::testing

@@ -426,7 +426,7 @@ TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
         EXPECT_TRUE(window->render(scene));
     });
     const std::size_t cold = window->programs_to_warm();
-    ASSERT_GT(cold, 2u);
+    ASSERT_GE(cold, 2u);
     // A tick that draws is no idle moment.
     wanted = true;
     platform().post_frame_tick();
@@ -476,6 +476,40 @@ TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
         platform().post_frame_tick();
         return testing::resident_kib() < held - 32 * 1024;
     }));
+    for (char* block : blocks)
+        std::free(block);
+}
+
+// Idle again within a second of the last hand-back (the frames after one
+// freed a long reply's layout): what they freed still goes back once the
+// second is up, though no tick comes any more.
+TEST_F(LinuxWindowTest, MemoryFreedRightAfterAHandBackGoesBackWithoutAnotherTick)
+{
+    window->on_request_frame([](RequestFrameOptions) {});
+    ASSERT_TRUE(warm_programs());
+    std::this_thread::sleep_for(1100ms);
+    // An idle tick hands back what is free now.
+    platform().post_frame_tick();
+    platform().pump_events(10);
+    std::vector<char*> blocks(64 * 1024);
+    for (char*& block : blocks) {
+        block = static_cast<char*>(std::malloc(1000));
+        std::memset(block, 1, 1000);
+    }
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        if (i % 64 != 63)
+            std::free(std::exchange(blocks[i], nullptr));
+    const long held = testing::resident_kib();
+    // The next idle tick comes within the second; then the loop sleeps.
+    platform().post_frame_tick();
+    platform().pump_events(10);
+    bool handed_back = false;
+    for (auto deadline = std::chrono::steady_clock::now() + 5s;
+         !handed_back && std::chrono::steady_clock::now() < deadline;) {
+        platform().pump_events(20);
+        handed_back = testing::resident_kib() < held - 32 * 1024;
+    }
+    EXPECT_TRUE(handed_back);
     for (char* block : blocks)
         std::free(block);
 }

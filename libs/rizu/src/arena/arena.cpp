@@ -16,7 +16,7 @@ constexpr const char* arena_target = "rizu::arena::arena";
 // What a clear keeps beyond what the last use needed: a few chunks, and the
 // slots of this many value records. One large frame (a long reply laid out
 // whole once) must not keep its memory for the thread's life.
-constexpr std::size_t kept_chunks = 4;
+constexpr std::size_t kept_chunks = 2;
 constexpr std::size_t kept_records = 16'384;
 }
 

@@ -261,7 +261,7 @@ void DispatchTree::clear()
     // The storage stays for the next frame unless it is far larger than
     // this frame needed: one frame laying out a long reply whole must not
     // keep its nodes' room for the window's life.
-    constexpr std::size_t kept_nodes = 4096;
+    constexpr std::size_t kept_nodes = 1024;
     const std::size_t used = m_nodes.size();
     m_nodes.clear();
     if (m_nodes.capacity() > 4 * std::max(used, kept_nodes)) {

@@ -75,7 +75,7 @@ TEST(ArenaTest, AClearKeepsOnlyTheChunksThatUseNeeded)
     EXPECT_EQ(arena.chunk_count(), 100u);
     arena.alloc(Bytes<1000>{});
     arena.clear();
-    EXPECT_EQ(arena.chunk_count(), 4u) << "a few are kept";
+    EXPECT_EQ(arena.chunk_count(), 2u) << "a few are kept";
     // Uses of a few more chunks keep theirs from clear to clear.
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 6; ++i)
