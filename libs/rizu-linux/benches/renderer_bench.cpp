@@ -12,6 +12,7 @@
 
 #include "rizu-linux/renderer/gl_renderer.hpp"
 #include "rizu-linux/renderer/headless_surface.hpp"
+#include "renderer/scene_damage.hpp"
 
 namespace {
 
@@ -174,5 +175,35 @@ void BM_Frame1280x800(benchmark::State& state)
 }
 // An empty frame, the whole scene, then each kind alone: 0, 7, 1 (shadows), 2 (quads), 4 (sprites).
 BENCHMARK(BM_Frame1280x800)->Arg(0)->Arg(All)->Arg(Shadows)->Arg(Quads)->Arg(Sprites)->UseManualTime()->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The damage of a frame where three columns of text (about 4,500 glyphs)
+// scrolled up by a line's part: every glyph moved, none touches another.
+void BM_DamageOfScrolledColumns(benchmark::State& state)
+{
+    const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
+    auto columns = [&](float scrolled) {
+        rizu::Scene scene;
+        for (int column = 0; column < 3; ++column)
+            for (int line = 0; line < 30; ++line)
+                for (int glyph = 0; glyph < 50; ++glyph) {
+                    rizu::MonochromeSprite s;
+                    s.bounds = rect(300 + column * 320.0f + glyph * 6.0f + (glyph / 6) * 4.0f,
+                                    50 + line * 24.0f - scrolled, 5, 14);
+                    s.content_mask = mask;
+                    s.color = rizu::hsla(0, 0, 0.1f, 1);
+                    scene.insert_primitive(s);
+                }
+        scene.finish();
+        return scene;
+    };
+    const rizu::Scene before = columns(0), after = columns(7);
+    SceneDamage damage;
+    bool flip = false;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(damage.update(flip ? before : after, 1280, 800));
+        flip = !flip;
+    }
+}
+BENCHMARK(BM_DamageOfScrolledColumns)->Unit(benchmark::kMicrosecond);
 
 } // namespace

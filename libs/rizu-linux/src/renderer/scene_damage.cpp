@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace rizu_linux {
 
@@ -153,28 +154,87 @@ bool contains(const DamageRect& outer, const DamageRect& inner)
 }
 
 // Rectangles that touch are united until none do. Each one joins the kept
-// ones, absorbing every kept one it touches (scanning them again once it
-// grew), so the kept ones never touch each other: linear in the kept ones
-// per rectangle, where restarting a scan of all pairs after each union was
-// cubic, and a keystroke that changes a list damages thousands of glyphs.
+// ones, absorbing every kept one it touches (looking again once it grew), so
+// the kept ones never touch each other. A few are compared with each other;
+// more are found through a grid of cells, as a scrolled column moves thousands
+// of glyphs that do not touch, and comparing each with all kept was quadratic.
 void unite_touching(std::vector<DamageRect>& rects)
 {
-    std::vector<DamageRect> kept;
-    kept.reserve(rects.size());
-    for (DamageRect r : rects) {
-        for (std::size_t i = 0; i < kept.size();) {
-            if (!touches(kept[i], r)) {
-                ++i;
-                continue;
+    constexpr std::size_t scan_limit = 64;
+    if (rects.size() <= scan_limit) {
+        std::vector<DamageRect> kept;
+        kept.reserve(rects.size());
+        for (DamageRect r : rects) {
+            for (std::size_t i = 0; i < kept.size();) {
+                if (!touches(kept[i], r)) {
+                    ++i;
+                    continue;
+                }
+                r = unite(r, kept[i]);
+                kept[i] = kept.back();
+                kept.pop_back();
+                i = 0;
             }
-            r = unite(r, kept[i]);
-            kept[i] = kept.back();
-            kept.pop_back();
-            i = 0;
+            kept.push_back(r);
         }
-        kept.push_back(r);
+        rects = std::move(kept);
+        return;
     }
-    rects = std::move(kept);
+
+    DamageRect extent = rects.front();
+    for (const DamageRect& r : rects)
+        extent = unite(extent, r);
+    constexpr std::int32_t cell = 64;
+    const std::int64_t columns = (std::int64_t{extent.x1} - extent.x0) / cell + 1;
+    const std::int64_t rows = (std::int64_t{extent.y1} - extent.y0) / cell + 1;
+    // Cells of [a, b): an empty rectangle still has the cell of its corner.
+    auto cells_of = [&](std::int32_t a, std::int32_t b, std::int32_t origin, std::int64_t count) {
+        const std::int64_t first = (std::int64_t{a} - origin) / cell;
+        const std::int64_t last = std::max(first, (std::int64_t{b} - 1 - origin) / cell);
+        return std::pair(std::clamp<std::int64_t>(first, 0, count - 1), std::clamp<std::int64_t>(last, 0, count - 1));
+    };
+    std::vector<std::vector<std::uint32_t>> grid(static_cast<std::size_t>(columns * rows));
+    std::vector<DamageRect> kept;
+    std::vector<bool> alive;
+    kept.reserve(rects.size());
+    alive.reserve(rects.size());
+    for (DamageRect r : rects) {
+        for (bool grew = true; grew;) {
+            grew = false;
+            const auto [cx0, cx1] = cells_of(r.x0, r.x1, extent.x0, columns);
+            const auto [cy0, cy1] = cells_of(r.y0, r.y1, extent.y0, rows);
+            for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+                for (std::int64_t cx = cx0; cx <= cx1; ++cx) {
+                    auto& ids = grid[static_cast<std::size_t>(cy * columns + cx)];
+                    for (std::size_t i = 0; i < ids.size();) {
+                        const std::uint32_t id = ids[i];
+                        if (!alive[id]) {
+                            ids[i] = ids.back();
+                            ids.pop_back();
+                            continue;
+                        }
+                        if (touches(kept[id], r)) {
+                            r = unite(r, kept[id]);
+                            alive[id] = false;
+                            grew = true;
+                        }
+                        ++i;
+                    }
+                }
+        }
+        const auto id = static_cast<std::uint32_t>(kept.size());
+        kept.push_back(r);
+        alive.push_back(true);
+        const auto [cx0, cx1] = cells_of(r.x0, r.x1, extent.x0, columns);
+        const auto [cy0, cy1] = cells_of(r.y0, r.y1, extent.y0, rows);
+        for (std::int64_t cy = cy0; cy <= cy1; ++cy)
+            for (std::int64_t cx = cx0; cx <= cx1; ++cx)
+                grid[static_cast<std::size_t>(cy * columns + cx)].push_back(id);
+    }
+    rects.clear();
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        if (alive[i])
+            rects.push_back(kept[i]);
 }
 
 // The cheapest pair is looked for among all pairs at most this many

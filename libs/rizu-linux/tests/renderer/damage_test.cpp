@@ -336,10 +336,14 @@ TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
         const char* what;
         int columns, rows;
         float step_x, step_y, width, height;
+        // A bar across the middle that joins the rows it crosses.
+        bool bar = false;
     };
     const Case cases[] = {
         {"words of a list", 6, 40, 40, 20, 30, 14},
         {"scattered dots", 50, 40, 24, 20, 4, 4},
+        {"glyphs of three scrolled columns", 3 * 22, 60, 17, 13, 8, 9},
+        {"glyphs crossed by a bar", 3 * 22, 60, 17, 13, 8, 9, true},
     };
     const std::uint32_t w = 1280, h = 800;
     for (const Case& c : cases) {
@@ -349,6 +353,8 @@ TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
                 for (int col = 0; col < c.columns; ++col)
                     scene.insert_primitive(quad(bounds(10 + col * c.step_x, 10 + row * c.step_y, c.width, c.height),
                                                 rizu::hsla(hue, 0.5f, 0.5f, 1)));
+            if (c.bar)
+                scene.insert_primitive(quad(bounds(5, 300, 1100, 40), rizu::hsla(hue, 0.2f, 0.5f, 1)));
             // A caret far from the rest.
             scene.insert_primitive(quad(bounds(1200, 700, 2, 16), rizu::hsla(hue, 0, 0, 1)));
             scene.finish();
