@@ -38,6 +38,13 @@ struct ThreadSection {
     rizu::AnyElement into_any_element() &&;
 };
 
+// A column's inside as a view of its own, filling the column: it renders
+// again only when something it read changed (its thread's messages, its
+// scroll position), so a chunk streamed into another column or a key typed
+// in the composer replays its last output. Kept in element state under the
+// column's id for as long as the column shows the same thread entity.
+rizu::AnyElement cached_thread_section(ThreadSection section, rizu::Window& window, rizu::App& app);
+
 // Row `ix` of a column: the message view, the first row with room above it
 // and the last with room below; an empty element past the end.
 rizu::AnyElement message_rich_text(const MessageRowRecord& record, std::size_t ix, rizu::Window& window,
