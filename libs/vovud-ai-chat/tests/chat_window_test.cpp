@@ -521,6 +521,18 @@ TEST_F(ChatWindowTest, TheSidebarRendersAgainForItsOwnChangesAlone)
     });
     ASSERT_GT(frames(), before);
     EXPECT_TRUE(sidebar_rendered()) << "the renamed row";
+
+    // Keys typed into the composer leave the sidebar as it was drawn.
+    set_tab(xmodels::AIChatContentTab::new_conversation);
+    click("ComposerCard");
+    for (const char* key : {"h", "i"}) {
+        before = frames();
+        ASSERT_TRUE(test_window().simulate_text_input(key));
+        m_platform->test_dispatcher()->run_until_parked();
+        ASSERT_GT(frames(), before) << key;
+        EXPECT_FALSE(sidebar_rendered()) << key;
+    }
+    EXPECT_TRUE(bounds(row));
 }
 
 TEST_F(ChatWindowTest, DeleteFromTheRowMenuAsksThenDropsTheRow)
