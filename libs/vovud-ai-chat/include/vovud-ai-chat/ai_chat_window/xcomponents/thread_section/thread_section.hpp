@@ -2,9 +2,11 @@
 
 // The inside of one thread column: the thread's messages in a virtual list
 // that starts at its end and follows it while replies stream in, until the
-// user scrolls away; scrolling back to the very end follows again. Rebuilt
-// every frame; the list state and the subscription to the message list live
-// in window element state under the column's id. Main thread.
+// user scrolls away; scrolling back to the very end follows again. Drawn
+// as a cached view of its own (cached_thread_section), rebuilt only when
+// something it read changed; the list state and the subscription to the
+// message list live in window element state under the column's id. Main
+// thread.
 
 #include <cstddef>
 
