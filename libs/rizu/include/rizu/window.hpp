@@ -47,20 +47,14 @@ using PromptBuilder = UniqueFunction<AnyView(const PromptRequest&, oneshot::Send
 enum class DrawPhase : std::uint8_t { None = 0, Prepaint = 1, Paint = 2, Focus = 3 };
 
 // Per window, shared with the entities it drew: whether the window must be
-// drawn, whether it is drawing, and which views were notified since its last
-// frame. Main thread only.
+// drawn, whether it is drawing, and which entities were notified or changed
+// since its last frame. Main thread only.
 class WindowInvalidator {
 public:
     bool is_dirty() const { return m_dirty; }
     void set_dirty(bool dirty) { m_dirty = dirty; }
     DrawPhase phase() const { return m_phase; }
     void set_phase(DrawPhase phase) { m_phase = phase; }
-    EntityIdSet take_dirty_views() { return std::exchange(m_dirty_views, {}); }
-    void put_back_dirty_views(EntityIdSet views)
-    {
-        views.clear();
-        m_dirty_views = std::move(views);
-    }
     void add_dirty_view(EntityId id) { m_dirty_views.insert(id); }
     // Exchanges the notified set for `views` (emptied first, so its room is reused).
     void swap_dirty_views(EntityIdSet& views)
