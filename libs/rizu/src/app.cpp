@@ -170,6 +170,19 @@ void App::notify(EntityId id)
     }
 }
 
+void App::note_written(EntityId id)
+{
+    auto it = m_window_invalidators_by_entity.find(id);
+    if (it == m_window_invalidators_by_entity.end())
+        return;
+    for (auto& [window_id, invalidator] : it->second) {
+        // What a window's own render writes is state of the views drawing
+        // it; focus listeners run after the frame is built.
+        if (invalidator->phase() == DrawPhase::None || invalidator->phase() == DrawPhase::Focus)
+            invalidator->add_dirty_view(id);
+    }
+}
+
 void App::register_window_entities(WindowId window, const std::shared_ptr<WindowInvalidator>& invalidator,
                                    EntityIdSet accessed)
 {

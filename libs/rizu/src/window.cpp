@@ -388,18 +388,24 @@ void Window::draw(App& app)
 {
     begin_frame_contexts(app);
 
-    EntityIdSet notified = m_invalidator->take_dirty_views();
-    for (EntityId view : notified)
+    m_views_rendered.clear();
+    m_invalidator->swap_dirty_views(m_notified);
+    for (EntityId view : m_notified)
         mark_view_dirty(view);
-    m_invalidator->put_back_dirty_views(std::move(notified));
 
     app.entities().clear_accessed();
-    m_reused_entities.clear();
     m_invalidator->set_dirty(false);
     m_requested_autoscroll.reset();
 
-    if (auto handler = m_surface->take_input_handler())
+    m_input_handler_hole.reset();
+    if (auto handler = m_surface->take_input_handler()) {
         m_rendered->input_handlers.push_back(std::move(handler));
+    } else if (m_rendered->input_handlers.size() < m_rendered_input_handlers) {
+        // The handler is out of the surface (being called, or dropped by a
+        // surface that keeps none): its place stays empty and is not replayed.
+        m_input_handler_hole = m_rendered->input_handlers.size();
+        m_rendered->input_handlers.emplace_back();
+    }
 
     {
         // Only timers held before this draw can have been left behind.
@@ -419,8 +425,11 @@ void Window::draw(App& app)
     }
 
     m_dirty_views.clear();
+    m_notified.clear();
     m_next->window_active = *m_active;
 
+    m_input_handler_hole.reset();
+    m_rendered_input_handlers = m_next->input_handlers.size();
     if (!m_next->input_handlers.empty()) {
         auto handler = std::move(m_next->input_handlers.back());
         m_next->input_handlers.pop_back();
@@ -451,8 +460,6 @@ void Window::draw(App& app)
     notify_focus_changes(previous_path, previous_active, app);
 
     EntityIdSet accessed = app.entities().take_accessed();
-    accessed.insert(m_reused_entities.begin(), m_reused_entities.end());
-    m_reused_entities.clear();
     app.register_window_entities(m_handle.id, m_invalidator, std::move(accessed));
 
     reset_cursor();
@@ -605,6 +612,8 @@ void Window::finish_frame()
     }
     m_next->scene.finish();
     place_blinking_quads(*m_next);
+    for (const auto& [selector, bounds] : m_next->debug_bounds_log)
+        m_next->debug_bounds.insert_or_assign(selector, bounds);
 }
 
 void Window::notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
@@ -762,7 +771,8 @@ PaintIndex Window::paint_index()
                       m_next->cursor_styles.size(),
                       m_next->accessed_element_states.size(),
                       m_next->tab_stops.operation_count(),
-                      m_text_system ? m_text_system->line_box_cache().line_index() : 0};
+                      m_text_system ? m_text_system->line_box_cache().line_index() : 0,
+                      m_next->debug_bounds_log.size()};
 }
 
 namespace {
@@ -836,6 +846,28 @@ void Window::reuse_prepaint(IndexRange<PrepaintIndex> range)
     }
 }
 
+bool Window::can_reuse_paint(const IndexRange<PaintIndex>& range) const
+{
+    if (m_mouse_listeners_out > 0 && range.end.mouse_listeners > range.start.mouse_listeners)
+        return false;
+    return !m_input_handler_hole ||
+           !(*m_input_handler_hole >= range.start.input_handlers && *m_input_handler_hole < range.end.input_handlers);
+}
+
+bool Window::can_reuse(const IndexRange<PrepaintIndex>& prepaint, const IndexRange<PaintIndex>& paint) const
+{
+    if (!can_reuse_paint(paint))
+        return false;
+    if (m_mouse_listeners_out == 0 && !m_input_handler_hole)
+        return true;
+    const auto& draws = m_rendered->deferred_draws;
+    for (std::size_t i = prepaint.start.deferred_draws; i < prepaint.end.deferred_draws && i < draws.size(); ++i) {
+        if (!can_reuse_paint(draws[i].paint_range))
+            return false;
+    }
+    return true;
+}
+
 void Window::reuse_paint(IndexRange<PaintIndex> range)
 {
     Frame& from = *m_rendered;
@@ -852,9 +884,13 @@ void Window::reuse_paint(IndexRange<PaintIndex> range)
     for (std::size_t i = s.input_handlers; i < e.input_handlers; ++i)
         to.input_handlers.push_back(std::move(from.input_handlers[i]));
 
-    check_range(s.mouse_listeners, e.mouse_listeners, from.mouse_listeners.size());
-    for (std::size_t i = s.mouse_listeners; i < e.mouse_listeners; ++i)
-        to.mouse_listeners.push_back(std::exchange(from.mouse_listeners[i], std::nullopt));
+    // While mouse listeners run their list is out of the frame; output
+    // replayed then painted none (see can_reuse_paint).
+    if (m_mouse_listeners_out == 0 || e.mouse_listeners > s.mouse_listeners) {
+        check_range(s.mouse_listeners, e.mouse_listeners, from.mouse_listeners.size());
+        for (std::size_t i = s.mouse_listeners; i < e.mouse_listeners; ++i)
+            to.mouse_listeners.push_back(std::exchange(from.mouse_listeners[i], std::nullopt));
+    }
 
     check_range(s.accessed_element_states, e.accessed_element_states, from.accessed_element_states.size());
     for (std::size_t i = s.accessed_element_states; i < e.accessed_element_states; ++i)
@@ -867,6 +903,11 @@ void Window::reuse_paint(IndexRange<PaintIndex> range)
 
     if (m_text_system)
         m_text_system->line_box_cache().reuse_range(s.line_layout, e.line_layout);
+
+    check_range(s.debug_bounds, e.debug_bounds, from.debug_bounds_log.size());
+    to.debug_bounds_log.insert(to.debug_bounds_log.end(),
+                               from.debug_bounds_log.begin() + static_cast<std::ptrdiff_t>(s.debug_bounds),
+                               from.debug_bounds_log.begin() + static_cast<std::ptrdiff_t>(e.debug_bounds));
 
     check_range(s.scene, e.scene, from.scene.len());
     to.scene.replay(s.scene, e.scene, from.scene);

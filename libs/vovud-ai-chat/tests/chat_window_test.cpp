@@ -479,6 +479,62 @@ TEST_F(ChatWindowTest, RenameFromTheRowMenuStoresTheTypedName_CancelLeavesIt)
     EXPECT_EQ(preview_name(a), rizu::SharedString("Old name v2"));
 }
 
+// The sidebar is a view of its own: a change elsewhere in the window replays
+// it; the pointer onto a row or a renamed conversation renders it again.
+TEST_F(ChatWindowTest, TheSidebarRendersAgainForItsOwnChangesAlone)
+{
+    let_first_read_land();
+    const auto a = stored_row("Alpha");
+    const auto [chat, sidebar] = m_app->update([&](App& app) {
+        auto root = window().root()->downcast<rizu::WindowRoot>();
+        auto view = root->read(app).content().entity().downcast<ai_chat_window::AIChatWindow>();
+        return std::pair(view->entity_id(), view->read(app).sidebar_view());
+    });
+    const auto frames = [&] { return window().frame_count(); };
+    const auto sidebar_rendered = [&] {
+        const auto& views = window().views_rendered();
+        return std::find(views.begin(), views.end(), sidebar) != views.end();
+    };
+    const std::string row = fmt::format("ConversationPreview-{}", a);
+
+    auto before = frames();
+    m_app->update([&](App& app) { app.notify(chat); });
+    ASSERT_GT(frames(), before);
+    EXPECT_FALSE(sidebar_rendered()) << "only the window's own view changed";
+    EXPECT_TRUE(bounds(row)) << "the replayed row is still found";
+
+    before = frames();
+    test_window().simulate_input(rizu::MouseMoveEvent{center(row), std::nullopt, {}});
+    m_platform->test_dispatcher()->run_until_parked();
+    ASSERT_GT(frames(), before);
+    EXPECT_TRUE(sidebar_rendered()) << "the row's hover";
+
+    before = frames();
+    m_app->update([&](App& app) {
+        const auto& list = m_ws->read(app).conversation_preview_vec_entity;
+        for (const auto& p : list.read(app))
+            if (p.read(app).id == a)
+                p.update(app, [](xmodels::ConversationPreview& preview, rizu::Context<xmodels::ConversationPreview>&) {
+                    preview.name = rizu::SharedString("Beta");
+                });
+        list.notify(app);
+    });
+    ASSERT_GT(frames(), before);
+    EXPECT_TRUE(sidebar_rendered()) << "the renamed row";
+
+    // Keys typed into the composer leave the sidebar as it was drawn.
+    set_tab(xmodels::AIChatContentTab::new_conversation);
+    click("ComposerCard");
+    for (const char* key : {"h", "i"}) {
+        before = frames();
+        ASSERT_TRUE(test_window().simulate_text_input(key));
+        m_platform->test_dispatcher()->run_until_parked();
+        ASSERT_GT(frames(), before) << key;
+        EXPECT_FALSE(sidebar_rendered()) << key;
+    }
+    EXPECT_TRUE(bounds(row));
+}
+
 TEST_F(ChatWindowTest, DeleteFromTheRowMenuAsksThenDropsTheRow)
 {
     let_first_read_land();

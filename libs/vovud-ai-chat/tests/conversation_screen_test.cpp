@@ -237,6 +237,17 @@ TEST_F(ConversationScreen, OneSendStreamsThreeRepliesThenStopRegenerateCopyAndDe
     }
     screenshot("conversation_three_streaming.png");
 
+    // Typed into the composer and pointed at the sidebar while the columns
+    // stream: each part of the window draws what it holds.
+    click(m_g, 700, 783);
+    type_text("typed meanwhile");
+    move_to(m_g, 200, 122);
+    settle_screen(1s);
+    screenshot("conversation_typed_while_streaming.png");
+    key("ctrl+a");
+    key("BackSpace");
+    move_to(m_g, 300, 600);
+
     // Beta finishes, gamma fails with its mark and a toast, alpha stalls again.
     m_server.release_stalls();
     const auto beta_reply = "**Beta** answers in full. The end.";

@@ -415,6 +415,61 @@ TEST_F(ThreadColumns, ScrollingOneColumnLeavesTheOthersAtTheirEnd)
     EXPECT_EQ(after->origin.y.value, before->origin.y.value);
 }
 
+// Each column is a view of its own: a chunk into one column renders that
+// column again and the others replay what they drew; each shows what it holds.
+TEST_F(ThreadColumns, AChunkRendersItsOwnColumnAloneAndTheOthersReplay)
+{
+    open_conversation({"echo", "echo", "echo"});
+    const auto columns = threads();
+    const auto id = [](std::size_t column, int ix) { return 1000 * static_cast<std::int64_t>(column + 1) + ix; };
+    m_app->update([&](App& app) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            auto list = columns[c].read(app).message_vec_entity;
+            for (int i = 0; i < 4; ++i)
+                list.push(app, xmodels::Message{.id = id(c, i),
+                                                .thread_id = columns[c].read(app).id,
+                                                .role = i % 2 == 0 ? xmodels::Role::User : xmodels::Role::Assistant,
+                                                .content = ai::Content(SharedString(fmt::format("message {}", i)))});
+        }
+    });
+    draw();
+    draw();
+    const auto rendered = [&] {
+        return m_app->update([&](App& app) {
+            const auto& views = app.window(m_handle.id)->views_rendered();
+            return rizu::EntityIdSet(views.begin(), views.end());
+        });
+    };
+    // The root alone changed: every column replays.
+    const rizu::EntityIdSet root_only = rendered();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        ASSERT_TRUE(shown(fmt::format("message-{}", id(c, 3))));
+
+    std::vector<rizu::EntityIdSet> own;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE(c);
+        const auto last = fmt::format("message-{}", id(c, 3));
+        const auto before = bounds(last);
+        ASSERT_TRUE(before);
+        append(columns[c], 3, "\n\nA further paragraph streamed into this column only.");
+        rizu::EntityIdSet added;
+        for (rizu::EntityId view : rendered())
+            if (!root_only.contains(view))
+                added.insert(view);
+        EXPECT_FALSE(added.empty()) << "the column's view renders";
+        own.push_back(std::move(added));
+        const auto after = bounds(last);
+        ASSERT_TRUE(after);
+        EXPECT_GT(after->size.height.value, before->size.height.value) << "the chunk is shown";
+        for (std::size_t other = 0; other < columns.size(); ++other)
+            EXPECT_TRUE(shown(fmt::format("message-{}", id(other, 3)))) << "column " << other << " replayed whole";
+    }
+    for (std::size_t a = 0; a < own.size(); ++a)
+        for (std::size_t b = a + 1; b < own.size(); ++b)
+            for (rizu::EntityId view : own[a])
+                EXPECT_FALSE(own[b].contains(view)) << "columns " << a << " and " << b << " rendered the same view";
+}
+
 TEST_F(ThreadColumns, DeletingAThreadRemovesItsColumnAndOneLeftHasNoActionBar)
 {
     open_conversation({"echo", "echo"});

@@ -163,6 +163,10 @@ public:
     template <typename T, typename F>
     decltype(auto) update(const Entity<T>& entity, F&& f);
     void notify(EntityId id);
+    // An entity changed outside a draw, whether or not it notifies: cached
+    // views that read it render again at their window's next frame, which
+    // this alone does not ask for.
+    void note_written(EntityId id);
     template <typename E>
     void emit(EntityId emitter, E event);
     EntityMap& entities() { return m_entities; }
@@ -492,10 +496,15 @@ decltype(auto) App::update(const Entity<T>& entity, F&& f)
 {
     auto lease = m_entities.lease(entity.entity_id(), type_id_of<T>());
     struct EndLease {
-        EntityMap& map;
+        App& app;
         EntityLease& lease;
-        ~EndLease() { map.end_lease(lease); }
-    } end{m_entities, lease};
+        EntityId id;
+        ~EndLease()
+        {
+            app.entities().end_lease(lease);
+            app.note_written(id);
+        }
+    } end{*this, lease, entity.entity_id()};
     Context<T> cx(*this, entity);
     return f(*static_cast<T*>(lease.value().get()), cx);
 }

@@ -285,6 +285,8 @@ public:
     // The ids read, leased or inserted since the last clear (for windows).
     EntityIdSet take_accessed() { return std::exchange(m_accessed, {}); }
     void clear_accessed() { m_accessed.clear(); }
+    // Hands ids read apart (by a nested view) back to the reads around it.
+    void extend_accessed(const EntityIdSet& ids) { m_accessed.insert(ids.begin(), ids.end()); }
 
     const std::shared_ptr<EntityCountTable>& counts() const { return m_counts; }
 

@@ -252,6 +252,7 @@ struct PaintIndex {
     std::size_t accessed_element_states = 0;
     std::size_t tab_stops = 0;
     std::size_t line_layout = 0;
+    std::size_t debug_bounds = 0;
     bool operator==(const PaintIndex&) const = default;
 };
 
@@ -330,8 +331,11 @@ struct Frame {
     // In the order the title bar registered them.
     std::vector<std::pair<WindowControlArea, HitboxId>> window_control_hitboxes;
     TabStopMap tab_stops;
-    // Bounds of the elements that asked to be found by a debug selector.
+    // Bounds of the elements that asked to be found by a debug selector
+    // (the last one of a selector wins), filled from the log when the frame
+    // is finished; the log in paint order is what replayed output repeats.
     absl::flat_hash_map<std::string, Bounds<Pixels>> debug_bounds;
+    std::vector<std::pair<std::string, Bounds<Pixels>>> debug_bounds_log;
     std::optional<FocusId> focus;
     bool window_active = false;
 

@@ -47,21 +47,21 @@ using PromptBuilder = UniqueFunction<AnyView(const PromptRequest&, oneshot::Send
 enum class DrawPhase : std::uint8_t { None = 0, Prepaint = 1, Paint = 2, Focus = 3 };
 
 // Per window, shared with the entities it drew: whether the window must be
-// drawn, whether it is drawing, and which views were notified since its last
-// frame. Main thread only.
+// drawn, whether it is drawing, and which entities were notified or changed
+// since its last frame. Main thread only.
 class WindowInvalidator {
 public:
     bool is_dirty() const { return m_dirty; }
     void set_dirty(bool dirty) { m_dirty = dirty; }
     DrawPhase phase() const { return m_phase; }
     void set_phase(DrawPhase phase) { m_phase = phase; }
-    EntityIdSet take_dirty_views() { return std::exchange(m_dirty_views, {}); }
-    void put_back_dirty_views(EntityIdSet views)
+    void add_dirty_view(EntityId id) { m_dirty_views.insert(id); }
+    // Exchanges the notified set for `views` (emptied first, so its room is reused).
+    void swap_dirty_views(EntityIdSet& views)
     {
         views.clear();
-        m_dirty_views = std::move(views);
+        std::swap(m_dirty_views, views);
     }
-    void add_dirty_view(EntityId id) { m_dirty_views.insert(id); }
 
 private:
     bool m_dirty = false;
@@ -352,6 +352,12 @@ public:
             m_rendered_views.pop_back();
     }
     const EntityIdSet& dirty_views() const { return m_dirty_views; }
+    // The views the last draw rendered rather than replayed, in render order.
+    const std::vector<EntityId>& views_rendered() const { return m_views_rendered; }
+    void note_view_render(EntityId view) { m_views_rendered.push_back(view); }
+    // The entities notified or changed since the last frame: a cached view
+    // that read one of them renders again.
+    const EntityIdSet& notified_entities() const { return m_notified; }
     // Adds the view and its ancestor views to the views drawn afresh.
     void mark_view_dirty(EntityId view);
     DispatchTree& next_dispatch_tree() { return m_next->dispatch_tree; }
@@ -399,7 +405,7 @@ public:
     TabStopMap& tab_stops() { return m_next->tab_stops; }
     void record_debug_bounds(std::string selector, Bounds<Pixels> bounds)
     {
-        m_next->debug_bounds.insert_or_assign(std::move(selector), bounds);
+        m_next->debug_bounds_log.emplace_back(std::move(selector), bounds);
     }
     // Prepaints and paints `element` above the root tree at `absolute_offset`.
     void defer_draw(AnyElement element, Point<Pixels> absolute_offset, std::uint32_t priority);
@@ -411,8 +417,13 @@ public:
     PaintIndex paint_index();
     void reuse_prepaint(IndexRange<PrepaintIndex> range);
     void reuse_paint(IndexRange<PaintIndex> range);
-    // Entities read by output reused in this frame; they keep dirtying it.
-    void add_accessed_entities(const EntityIdSet& ids) { m_reused_entities.insert(ids.begin(), ids.end()); }
+    // Whether the rendered frame still holds all that `range` painted: a
+    // draw from inside a mouse listener or the input handler finds what is
+    // running out of the frame, and output that holds it renders again.
+    bool can_reuse_paint(const IndexRange<PaintIndex>& range) const;
+    // The same for output whose prepaint range is `prepaint` (its deferred
+    // draws' paint included) and paint range `paint`.
+    bool can_reuse(const IndexRange<PrepaintIndex>& prepaint, const IndexRange<PaintIndex>& paint) const;
 
     // State that lives while its element is drawn in every frame. `f(previous
     // or none, window)` returns {result, new value}.
@@ -475,7 +486,8 @@ private:
     std::unique_ptr<Frame> m_rendered = std::make_unique<Frame>();
     std::unique_ptr<Frame> m_next = std::make_unique<Frame>();
     EntityIdSet m_dirty_views;
-    EntityIdSet m_reused_entities;
+    EntityIdSet m_notified;
+    std::vector<EntityId> m_views_rendered;
     std::unique_ptr<LayoutEngine> m_layout_engine;
     std::unique_ptr<WindowTextSystem> m_text_system;
     std::optional<PaintContext> m_paint;
@@ -511,6 +523,13 @@ private:
     bool m_capslock = false;
     bool m_last_input_was_keyboard = false;
     bool m_refreshing = false;
+    // Mouse listeners running: the rendered frame's list is out of it.
+    int m_mouse_listeners_out = 0;
+    // How many input handlers the rendered frame painted, the one handed to
+    // the surface included, and where that one is missing from the frame
+    // while the platform is calling it (a draw from inside the handler).
+    std::size_t m_rendered_input_handlers = 0;
+    std::optional<std::size_t> m_input_handler_hole;
     // Input reached the window in the update under way: its frame is built
     // at once, the frame request only shows it.
     bool m_input_to_show = false;

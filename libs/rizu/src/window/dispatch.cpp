@@ -103,6 +103,11 @@ void Window::dispatch_mouse_event(const AnyInputEvent& event, App& app)
     Frame* frame = m_rendered.get();
     std::uint64_t frame_count = m_frame_count;
     auto listeners = std::exchange(frame->mouse_listeners, {});
+    struct ListenersOut {
+        int& count;
+        explicit ListenersOut(int& c) : count(c) { ++count; }
+        ~ListenersOut() { --count; }
+    } out(m_mouse_listeners_out);
     bool stopped = false;
     for (auto& listener : listeners) {
         if (!listener)

@@ -183,6 +183,7 @@ void Frame::clear()
     window_control_hitboxes.clear();
     tab_stops.clear();
     debug_bounds.clear();
+    debug_bounds_log.clear();
     focus.reset();
 }
 

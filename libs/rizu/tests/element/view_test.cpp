@@ -198,6 +198,223 @@ TEST(ViewTest, CachedViewsInsideAFreshRenderRenderAfreshToo)
     EXPECT_EQ(outer_renders, 3) << "a notified view dirties the views around it";
 }
 
+// A value views read without being a view.
+struct Label {
+    float hue = 0.1f;
+};
+
+AnyElement hue_quad(float hue, float width = 20)
+{
+    return AnyElement::from(HookElement(
+        sized(width, 10), [](Bounds<Pixels>, Window&, App&) {},
+        [hue](Bounds<Pixels> bounds, Window& w, App&) {
+            w.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{hue, 0.5f, 0.5f, 1})));
+        }));
+}
+
+void set_hue(App& app, const Entity<Label>& label, float hue, bool notify)
+{
+    app.update(label, [&](Label& l, Context<Label>& cx) {
+        l.hue = hue;
+        if (notify)
+            cx.notify();
+    });
+}
+
+struct Reader {
+    Entity<Label> label;
+    int* renders;
+    AnyElement render(Window&, Context<Reader>& cx)
+    {
+        ++*renders;
+        return hue_quad(label.read(cx.app).hue);
+    }
+};
+
+TEST(ViewTest, ACachedViewRendersAgainOnlyWhenAnEntityItReadChanged)
+{
+    int renders = 0;
+    std::optional<Entity<Label>> label, other;
+    std::optional<Entity<Reader>> reader;
+    WindowFixture f([&](Window&, App& app) {
+        if (!reader) {
+            label = app.new_entity<Label>([] { return Label{}; });
+            other = app.new_entity<Label>([] { return Label{}; });
+            reader = app.new_entity<Reader>([&] { return Reader{*label, &renders}; });
+        }
+        // The root reads `other`, so the window is drawn when it changes.
+        (void)other->read(app);
+        return AnyView::from(*reader).cached(fixed_size(20, 10)).into_any_element();
+    });
+    auto hue = [&] { return f.window().rendered_frame().scene.quads().at(0).fill.color.h; };
+    ASSERT_EQ(renders, 1);
+
+    f.app->update([&](App& app) { set_hue(app, *other, 0.9f, true); });
+    EXPECT_EQ(renders, 1) << "the view read nothing that changed";
+    EXPECT_FLOAT_EQ(hue(), 0.1f);
+
+    f.app->update([&](App& app) { set_hue(app, *label, 0.3f, true); });
+    EXPECT_EQ(renders, 2) << "an entity the view read notified";
+    EXPECT_FLOAT_EQ(hue(), 0.3f);
+
+    // Changed without a notification, drawn for another reason: not stale.
+    f.app->update([&](App& app) {
+        set_hue(app, *label, 0.6f, false);
+        app.notify(other->entity_id());
+    });
+    EXPECT_EQ(renders, 3);
+    EXPECT_FLOAT_EQ(hue(), 0.6f);
+
+    f.app->update([&](App& app) { app.notify(other->entity_id()); });
+    EXPECT_EQ(renders, 3);
+    EXPECT_FLOAT_EQ(hue(), 0.6f);
+}
+
+TEST(ViewTest, WhatNestedCachedViewsReadRendersTheViewsAroundThemAgain)
+{
+    // The outer view reads its width before its inner view renders, and the
+    // inner view reads the hue: a change of either shows.
+    struct Outer {
+        Entity<Label> width;
+        Entity<Reader> inner;
+        int* renders;
+        AnyElement render(Window&, Context<Outer>& cx)
+        {
+            ++*renders;
+            std::vector<AnyElement> children;
+            children.push_back(hue_quad(0.8f, width.read(cx.app).hue));
+            children.push_back(AnyView::from(inner).cached(fixed_size(20, 10)).into_any_element());
+            Style row;
+            row.display = Display::Flex;
+            return AnyElement::from(StackElement(std::move(children), row));
+        }
+    };
+    int inner_renders = 0, outer_renders = 0;
+    std::optional<Entity<Label>> hue, width, other;
+    std::optional<Entity<Outer>> outer;
+    WindowFixture f([&](Window&, App& app) {
+        if (!outer) {
+            hue = app.new_entity<Label>([] { return Label{}; });
+            width = app.new_entity<Label>([] { return Label{10}; });
+            other = app.new_entity<Label>([] { return Label{}; });
+            auto inner = app.new_entity<Reader>([&] { return Reader{*hue, &inner_renders}; });
+            outer = app.new_entity<Outer>([&] { return Outer{*width, inner, &outer_renders}; });
+        }
+        (void)other->read(app);
+        return AnyView::from(*outer).cached(fixed_size(40, 10)).into_any_element();
+    });
+    auto quads = [&] { return f.window().rendered_frame().scene.quads(); };
+    ASSERT_EQ(quads().size(), 2u);
+
+    f.app->update([&](App& app) { set_hue(app, *other, 0.5f, true); });
+    EXPECT_EQ(outer_renders, 1);
+    EXPECT_EQ(inner_renders, 1);
+
+    f.app->update([&](App& app) { set_hue(app, *hue, 0.4f, true); });
+    EXPECT_EQ(inner_renders, 2);
+    ASSERT_EQ(quads().size(), 2u);
+    EXPECT_FLOAT_EQ(quads()[1].fill.color.h, 0.4f);
+
+    f.app->update([&](App& app) { set_hue(app, *width, 15, true); });
+    EXPECT_EQ(outer_renders, 3) << "read before the inner view rendered";
+    ASSERT_EQ(quads().size(), 2u);
+    EXPECT_FLOAT_EQ(quads()[0].bounds.size.width.value, 15.0f);
+    EXPECT_FLOAT_EQ(quads()[1].fill.color.h, 0.4f);
+}
+
+// A cell with a hitbox, a mouse listener and a text input handler; a press
+// on it runs `on_press` inside the listener.
+struct Pressable {
+    int* renders;
+    std::function<void(Window&, App&)>* on_press;
+    bool listens;
+    AnyElement render(Window&, Context<Pressable>&)
+    {
+        ++*renders;
+        return AnyElement::from(HookElement(
+            sized(20, 10), [](Bounds<Pixels> bounds, Window& w, App&) { w.insert_hitbox(bounds, HitboxBehavior::Normal); },
+            [press = on_press, listens = listens](Bounds<Pixels> bounds, Window& w, App&) {
+                w.on_mouse_event([press, listens](const AnyMouseEvent& event, DispatchPhase phase, Window& w, App& a) {
+                    if (listens && phase == DispatchPhase::Bubble && event.as<MouseDownEvent>() && *press)
+                        (*press)(w, a);
+                });
+                w.handle_input(std::make_unique<PlatformInputHandler>());
+                w.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{0.2f, 0.5f, 0.5f, 1})));
+            }));
+    }
+};
+
+// Lends the frame's input handler out and takes it back, as a platform window does.
+class LendingSurface final : public WindowSurface {
+public:
+    void on_request_frame(std::move_only_function<void(RequestFrameOptions)>) override {}
+    void draw(const Scene&) override {}
+    std::unique_ptr<PlatformInputHandler> take_input_handler() override { return std::move(handler); }
+    void set_input_handler(std::unique_ptr<PlatformInputHandler> h) override { handler = std::move(h); }
+    std::unique_ptr<PlatformInputHandler> handler;
+};
+
+TEST(ViewTest, ADrawFromInsideAListenerOrTheInputHandlerReplaysNothingItHolds)
+{
+    int first = 0, second = 0;
+    std::function<void(Window&, App&)> on_press;
+    std::optional<Entity<Pressable>> a, b;
+    WindowFixture f([&](Window&, App& app) {
+        if (!a) {
+            a = app.new_entity<Pressable>([&] { return Pressable{&first, &on_press, true}; });
+            b = app.new_entity<Pressable>([&] { return Pressable{&second, &on_press, false}; });
+        }
+        std::vector<AnyElement> children;
+        children.push_back(AnyView::from(*a).cached(fixed_size(20, 10)).into_any_element());
+        children.push_back(AnyView::from(*b).cached(fixed_size(20, 10)).into_any_element());
+        Style row;
+        row.display = Display::Flex;
+        return AnyElement::from(StackElement(std::move(children), row));
+    });
+    auto owned = std::make_unique<LendingSurface>();
+    LendingSurface* surface = owned.get();
+    f.with_window([&](Window& w, App& cx) {
+        w.set_surface(std::move(owned), cx);
+        w.refresh();
+    });
+    f.draw();
+    ASSERT_TRUE(surface->handler);
+    first = second = 0;
+    f.draw();
+    EXPECT_EQ(first + second, 0) << "both replayed";
+
+    // A press whose listener draws: every listener is out of the frame then.
+    int presses = 0;
+    on_press = [&](Window& w, App& cx) {
+        ++presses;
+        w.draw(cx);
+    };
+    auto press = [&] {
+        MouseDownEvent down{MouseButton::left(), {Pixels(5), Pixels(5)}, {}, 1};
+        (void)f.platform->window(f.handle)->simulate_input(down);
+    };
+    press();
+    ASSERT_EQ(presses, 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(f.window().rendered_frame().mouse_listeners.size(), 2u);
+    on_press = nullptr;
+    f.draw();
+    on_press = [&](Window&, App&) { ++presses; };
+    press();
+    EXPECT_EQ(presses, 2) << "the listeners drawn from inside a listener answer";
+
+    // A draw while the platform holds the input handler (the last cell's):
+    // that cell renders again, the other is replayed.
+    first = second = 0;
+    auto held = std::move(surface->handler);
+    ASSERT_TRUE(held);
+    f.draw();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_TRUE(surface->handler) << "the new frame's handler is lent";
+}
+
 TEST(ViewTest, DebugFormNamesEntityRenderAndCachedStyle)
 {
     WindowFixture f([](Window&, App&) { return AnyElement::from(QuadElement("q", sized(1, 1))); });

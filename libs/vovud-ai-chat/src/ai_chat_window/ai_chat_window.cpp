@@ -144,7 +144,10 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
         *sidebar_width = default_sidebar_width;
         collapsed = true;
     }
-    AIChatWindow view(state, app_state, sidebar_width);
+    auto sidebar = app.new_entity<xcomponents::ai_chat_sidebar::AIChatSidebarView>(
+        [&] { return xcomponents::ai_chat_sidebar::AIChatSidebarView{state, app_state}; });
+    AIChatWindow view(state, app_state, sidebar_width,
+                      xcomponents::ai_chat_sidebar::AIChatSidebarView::cached(sidebar));
     view.m_sidebar_starts_collapsed = collapsed;
 
     // Opening the new-conversation screen leaves no conversation open.
@@ -281,7 +284,7 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
             .renderer(animator)
             .initial_width(*m_sidebar_width)
             .compact(m_sidebar_starts_collapsed)
-            .sidebar(xcomponents::ai_chat_sidebar::AIChatSidebar(m_state, m_app_state).into_any_element())
+            .sidebar(m_sidebar.into_any_element())
             .content(xcomponents::ai_chat_content::AIChatContent(m_state, m_app_state).into_any_element())
             .on_resize_end(std::move(on_resize_end))
             .into_any_element();

@@ -53,6 +53,18 @@ private:
     bool m_was;
 };
 
+// Whether the view read any entity notified or changed since the last frame.
+bool read_changed(const EntityIdSet& read, const EntityIdSet& changed)
+{
+    const EntityIdSet& small = read.size() < changed.size() ? read : changed;
+    const EntityIdSet& large = read.size() < changed.size() ? changed : read;
+    for (EntityId id : small) {
+        if (large.contains(id))
+            return true;
+    }
+    return false;
+}
+
 class RenderedView {
 public:
     RenderedView(Window& window, EntityId view) : m_window(window) { window.push_rendered_view(view); }
@@ -76,6 +88,7 @@ std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const s
         return {window.request_layout(style, {}), std::nullopt};
     }
     note_view_rendered(window, entity_id());
+    window.note_view_render(entity_id());
     AnyElement element = render(window, app);
     LayoutId layout_id = element.request_layout(window, app);
     return {layout_id, std::move(element)};
@@ -99,10 +112,13 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
             TextStyle text_style = w.paint_context().text_style();
             if (previous && same_bounds(previous->bounds, bounds) && previous->content_mask == mask &&
                 previous->text_style == text_style && !w.dirty_views().contains(entity_id()) &&
-                !w.is_refreshing()) {
+                !w.is_refreshing() && !read_changed(previous->accessed_entities, w.notified_entities()) &&
+                w.can_reuse(previous->prepaint_range, previous->paint_range)) {
                 PrepaintIndex start = w.prepaint_index();
                 w.reuse_prepaint(previous->prepaint_range);
-                w.add_accessed_entities(previous->accessed_entities);
+                // What the replayed output read still dirties the window and
+                // the cached views around this one.
+                app.entities().extend_accessed(previous->accessed_entities);
                 previous->prepaint_range = {start, w.prepaint_index()};
                 return {std::nullopt, std::move(*previous)};
             }
@@ -110,17 +126,19 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
 
             Refreshing refreshing(w);
             PrepaintIndex start = w.prepaint_index();
-            // What the render reads is collected apart from what the frame
-            // read before it, then both go back to the frame.
+            // What the render reads (nested views' reads included) is
+            // collected apart from what the frame read before it, then both
+            // go back to the frame.
             EntityIdSet outer = app.entities().take_accessed();
             note_view_rendered(w, entity_id());
+            w.note_view_render(entity_id());
             AnyElement content = render(w, app);
             content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
                             w, app);
             (void)content.prepaint_at(bounds.origin, w, app);
             EntityIdSet read = app.entities().take_accessed();
-            w.add_accessed_entities(read);
-            w.add_accessed_entities(outer);
+            app.entities().extend_accessed(outer);
+            app.entities().extend_accessed(read);
             ElementState state{std::move(text_style), bounds, mask, std::move(read), {start, w.prepaint_index()}, {}};
             return {std::move(content), std::move(state)};
         });
@@ -149,8 +167,8 @@ void AnyView::paint(const std::optional<UniqueElementId>& id, Bounds<Pixels>, Re
             rendered->paint(w, app);
             EntityIdSet read = app.entities().take_accessed();
             previous->accessed_entities.insert(read.begin(), read.end());
-            w.add_accessed_entities(previous->accessed_entities);
-            w.add_accessed_entities(outer);
+            app.entities().extend_accessed(outer);
+            app.entities().extend_accessed(read);
         } else {
             w.reuse_paint(previous->paint_range);
         }

@@ -26,12 +26,15 @@ public:
 
     const rizu::Entity<xmodels::AIChatWindowState>& state() const { return m_state; }
     float sidebar_width() const { return *m_sidebar_width; }
+    // The sidebar's view, drawn again only for its own changes.
+    rizu::EntityId sidebar_view() const { return m_sidebar.entity_id(); }
     void save_sidebar_width(rizu::App& app, std::optional<float> measured);
 
 private:
     AIChatWindow(rizu::Entity<xmodels::AIChatWindowState> state, rizu::Entity<AppState> app_state,
-                 std::shared_ptr<float> sidebar_width)
-        : m_state(std::move(state)), m_app_state(std::move(app_state)), m_sidebar_width(std::move(sidebar_width))
+                 std::shared_ptr<float> sidebar_width, rizu::AnyView sidebar)
+        : m_state(std::move(state)), m_app_state(std::move(app_state)), m_sidebar_width(std::move(sidebar_width)),
+          m_sidebar(std::move(sidebar))
     {
     }
 
@@ -41,6 +44,8 @@ private:
     // The window state's cell: the sidebar's last open width.
     std::shared_ptr<float> m_sidebar_width;
     bool m_sidebar_starts_collapsed = false;
+    // The sidebar's own cached view.
+    rizu::AnyView m_sidebar;
 };
 
 // The sidebar panel's resize handler: the measured width (none before layout

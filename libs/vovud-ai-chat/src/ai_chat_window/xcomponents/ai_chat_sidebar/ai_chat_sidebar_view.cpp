@@ -13,6 +13,7 @@
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
 #include "rizu/elements/callback_element.hpp"
+#include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "rizu/interactivity/interactive_element.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
@@ -302,6 +303,19 @@ rizu::AnyElement AIChatSidebar::into_any_element() &&
                                                                                         rizu::App& app) {
             return sidebar_view::render_sidebar(window, app, window_state, app_state);
         }));
+}
+
+rizu::AnyElement AIChatSidebarView::render(rizu::Window&, rizu::Context<AIChatSidebarView>&)
+{
+    return AIChatSidebar(window_state, app_state).into_any_element();
+}
+
+rizu::AnyView AIChatSidebarView::cached(const rizu::Entity<AIChatSidebarView>& view)
+{
+    rizu::StyleRefinement fill;
+    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    return rizu::AnyView::from(view).cached(std::move(fill));
 }
 
 rizu::AnyElement ConversationPreviewButton::into_any_element() &&

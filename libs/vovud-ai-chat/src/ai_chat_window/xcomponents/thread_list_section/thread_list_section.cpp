@@ -174,10 +174,11 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
         const xmodels::Thread& thread = entity.read(app);
         auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
             // Keyed by the thread: each column keeps its own scroll position.
-            thread_section::ThreadSection{rizu::ElementId(rizu::SharedString::from_static("ThreadSection"),
-                                                          static_cast<std::uint64_t>(thread.id)),
-                                          entity, provider, self.window_state, self.app_state}
-                .into_any_element());
+            thread_section::cached_thread_section(
+                thread_section::ThreadSection{rizu::ElementId(rizu::SharedString::from_static("ThreadSection"),
+                                                              static_cast<std::uint64_t>(thread.id)),
+                                              entity, provider, self.window_state, self.app_state},
+                window, app));
         if (with_actions)
             std::move(column).child(column_actions(self, thread, border, app));
         std::move(row).panel(headless::Resizable(rizu::ElementId(static_cast<std::uint64_t>(thread.id)))

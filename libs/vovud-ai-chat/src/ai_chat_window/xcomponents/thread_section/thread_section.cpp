@@ -8,6 +8,7 @@
 #include "rizu/components/list/list.hpp"
 #include "rizu/div.hpp"
 #include "rizu/elements/empty.hpp"
+#include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "../keyed_element_state.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
@@ -87,9 +88,46 @@ rizu::AnyElement render(ThreadSection self, rizu::Window& window, rizu::App& app
     });
 }
 
+struct ThreadSectionView {
+    ThreadSection section;
+    rizu::AnyElement render(rizu::Window&, rizu::Context<ThreadSectionView>&)
+    {
+        return ThreadSection(section).into_any_element();
+    }
+};
+
+// The view kept for a column and what it was made for.
+struct KeptThreadView {
+    rizu::EntityId thread;
+    rizu::EntityId provider;
+    rizu::Entity<ThreadSectionView> view;
+};
+
 } // namespace thread_section_detail
 
 using namespace thread_section_detail;
+
+rizu::AnyElement cached_thread_section(ThreadSection section, rizu::Window& window, rizu::App& app)
+{
+    const rizu::EntityId thread = section.thread.entity_id();
+    const rizu::EntityId provider = section.provider.entity_id();
+    rizu::ElementId key = rizu::ElementId::named_child(section.id, "view");
+    auto view = window.with_element_id(std::move(key), [&] {
+        return window.with_element_state<KeptThreadView>(
+            window.unique_element_id(), [&](std::optional<KeptThreadView> previous, rizu::Window&) {
+                if (!previous || previous->thread != thread || previous->provider != provider) {
+                    auto made = app.new_entity<ThreadSectionView>([&] { return ThreadSectionView{section}; });
+                    previous = KeptThreadView{thread, provider, std::move(made)};
+                }
+                auto found = previous->view;
+                return std::pair(std::move(found), std::move(*previous));
+            });
+    });
+    rizu::StyleRefinement fill;
+    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    return rizu::AnyView::from(view).cached(std::move(fill)).into_any_element();
+}
 
 rizu::AnyElement ThreadSection::into_any_element() &&
 {

@@ -130,10 +130,15 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
                 transient.update(app, [&](xmodels::TransientConversation& t, auto&) {
                     t.message_content = rizu::SharedString(std::move(typed));
                 });
-                state_entity.update(app, [&](xmodels::AIChatWindowState& s, rizu::Context<xmodels::AIChatWindowState>& cx) {
-                    s.message_row_count = rows;
-                    cx.notify();
-                });
+                // The window's state changes only with the row count: every
+                // view that reads it (the sidebar, the thread columns)
+                // would draw again for each key.
+                if (state_entity.read(app).message_row_count != rows)
+                    state_entity.update(app, [&](xmodels::AIChatWindowState& s,
+                                                 rizu::Context<xmodels::AIChatWindowState>& cx) {
+                        s.message_row_count = rows;
+                        cx.notify();
+                    });
             }));
     if (state.transient_conversation.read(app).message_content)
         area.default_value(*state.transient_conversation.read(app).message_content);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "rizu/app.hpp"
 #include "rizu/element.hpp"
 #include "rizu/entity_map.hpp"
 #include "rizu/shared_string.hpp"
@@ -22,6 +23,18 @@ struct AIChatWindowState;
 namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_sidebar {
 
 inline constexpr const char* search_placeholder = "Search conversations…";
+
+// The sidebar as a view of its own, laid out to fill its panel: it renders
+// again only when something it read changed, so a key typed in the composer
+// or a chunk streamed into a thread replays its last output.
+struct AIChatSidebarView {
+    rizu::Entity<xmodels::AIChatWindowState> window_state;
+    rizu::Entity<AppState> app_state;
+
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<AIChatSidebarView>& cx);
+    // The cached view that draws `view` filling its panel.
+    static rizu::AnyView cached(const rizu::Entity<AIChatSidebarView>& view);
+};
 
 class AIChatSidebar {
 public:

@@ -2,9 +2,11 @@
 
 // The inside of one thread column: the thread's messages in a virtual list
 // that starts at its end and follows it while replies stream in, until the
-// user scrolls away; scrolling back to the very end follows again. Rebuilt
-// every frame; the list state and the subscription to the message list live
-// in window element state under the column's id. Main thread.
+// user scrolls away; scrolling back to the very end follows again. Drawn
+// as a cached view of its own (cached_thread_section), rebuilt only when
+// something it read changed; the list state and the subscription to the
+// message list live in window element state under the column's id. Main
+// thread.
 
 #include <cstddef>
 
@@ -37,6 +39,13 @@ struct ThreadSection {
 
     rizu::AnyElement into_any_element() &&;
 };
+
+// A column's inside as a view of its own, filling the column: it renders
+// again only when something it read changed (its thread's messages, its
+// scroll position), so a chunk streamed into another column or a key typed
+// in the composer replays its last output. Kept in element state under the
+// column's id for as long as the column shows the same thread entity.
+rizu::AnyElement cached_thread_section(ThreadSection section, rizu::Window& window, rizu::App& app);
 
 // Row `ix` of a column: the message view, the first row with room above it
 // and the last with room below; an empty element past the end.
