@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "renderer/scene_damage.hpp"
 #include "renderer/shaders.hpp"
 #include "rizu-linux/font_rendering_params.hpp"
+#include "rizu/frame_timing.hpp"
 #include "xlog/log.hpp"
 #include "xstd/panic.hpp"
 
@@ -1169,6 +1171,21 @@ struct GlRenderer::Impl {
         return {};
     }
 
+    // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ..." beside
+    // the present's duration: how much of the window a frame rasterised.
+    void print_damage() const
+    {
+        std::int64_t damaged = 0;
+        std::string rects;
+        for (const DamageRect& r : last_damage) {
+            damaged += r.area();
+            rects += fmt::format(" {},{} {}x{}", r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        }
+        const double whole = std::max(1.0, double(targets.width) * double(targets.height));
+        std::fprintf(stderr, "present damage: %zu rects, %.2f%% of %ux%u:%s\n", last_damage.size(),
+                     100.0 * double(damaged) / whole, targets.width, targets.height, rects.c_str());
+    }
+
     xstd::Result<void> draw(const rizu::Scene& scene)
     {
         if (skip_draws)
@@ -1195,6 +1212,8 @@ struct GlRenderer::Impl {
         // The target keeps the last frame: only what changed is drawn again,
         // each rectangle cleared and drawn with every batch under a scissor.
         last_damage = damage.update(scene, targets.width, targets.height);
+        if (rizu::frame_profiling_enabled())
+            print_damage();
         bool abandoned = false;
         if (!last_damage.empty())
             ++rasterised;
