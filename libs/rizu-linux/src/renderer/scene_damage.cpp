@@ -321,10 +321,11 @@ std::optional<DamageRect> glass_read_area(const rizu::Glass& g, const DamageRect
         const float w = static_cast<float>(shape.x1 - shape.x0), h = static_cast<float>(shape.y1 - shape.y0);
         // Zooming out reads from around the glass.
         extra = offset + (zoom < 1 ? (1 / zoom - 1) * std::max(w, h) / 2 : 0);
-        // The bend points inward: from a pixel near one side it leaves the
-        // shape only where it is longer than half the shape is deep (a few
-        // pixels spare for the derivatives the normal comes from).
-        beyond_shape = identity && zoom >= 1 ? std::max(0.0f, offset - std::min(w, h) / 2 + 4) : extra;
+        // The bend points inward, away from the nearest side, and only
+        // within a thickness of it: the read leaves the shape only where
+        // it is longer than the rest of the shape is deep (a few pixels
+        // spare for the derivatives the normal comes from).
+        beyond_shape = identity && zoom >= 1 ? std::max(0.0f, offset + std::max(t, 0.0f) - std::min(w, h) + 4) : extra;
         if (!std::isfinite(extra))
             return std::nullopt;
     }
@@ -344,6 +345,14 @@ std::optional<DamageRect> glass_read_area(const rizu::Glass& g, const DamageRect
             read = within;
     }
     return read.empty() ? area : read;
+}
+
+std::int32_t SceneDamage::glass_reach(std::uint32_t width, std::uint32_t height)
+{
+    // The blur's texels are this many pixels apart.
+    const double scale = std::max(double(std::max(width, 1u)) / std::max(width / 4, 1u),
+                                  double(std::max(height, 1u)) / std::max(height / 4, 1u));
+    return static_cast<std::int32_t>(std::ceil(14 * scale)) + 2;
 }
 
 std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height)
@@ -411,6 +420,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
             DamageRect area, backdrop;
             std::vector<DamageRect> far_sides;
         };
+        const std::int32_t blur_reach = glass_reach(width, height);
         std::vector<GlassReach> glasses;
         glasses.reserve(scene.glasses().size());
         for (const auto& g : scene.glasses()) {
@@ -422,7 +432,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
                 glasses.push_back({area, whole, {}});
                 continue;
             }
-            const std::int32_t r = glass_reach;
+            const std::int32_t r = blur_reach;
             const DamageRect reach{read->x0 - r, read->y0 - r, read->x1 + r, read->y1 + r};
             glasses.push_back({area, unite(area, clamped(reach, w, h)), wrapped_parts(reach, w, h)});
         }

@@ -43,9 +43,11 @@ std::optional<DamageRect> glass_read_area(const rizu::Glass& glass, const Damage
 
 class SceneDamage {
 public:
-    // How far the glass blur reads around a pixel it is read at, in device
-    // pixels (13 quarter-size taps each way and linear filtering, about 60).
-    static constexpr std::int32_t glass_reach = 72;
+    // How far the glass blur of a `width` × `height` frame reads around a
+    // pixel it is read at, in device pixels: 13 taps of the quarter-size
+    // blur each way and a linear read at both ends (58 where the sizes
+    // divide by four).
+    static std::int32_t glass_reach(std::uint32_t width, std::uint32_t height);
     // At most this many rectangles; past it, the pair whose union adds the
     // fewest pixels merges. Enough for a few changes in each of several
     // columns (a new row, a scrollbar thumb, a spinner) to stay apart: a

@@ -299,7 +299,7 @@ TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
     screen.under_glass = true;
     auto glass = damage.update(screen.scene(), w, h);
     ASSERT_EQ(glass.size(), 1u);
-    const std::int32_t r = SceneDamage::glass_reach;
+    const std::int32_t r = SceneDamage::glass_reach(w, h);
     EXPECT_EQ(glass[0], (DamageRect{299 - r, 599 - r, 501 + r, 625 + r}));
 
     // Where the blur's reach meets an edge it wraps and reads the far side
@@ -561,8 +561,10 @@ TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
          },
          false, false},
         {"a speck right under the second bar", [](GlassColumns& c) { c.speck_below = 4; }, false, true},
+        {"it goes", [](GlassColumns& c) { c.speck_below = -1; }, false, true},
+        {"it shows a little further down", [](GlassColumns& c) { c.speck_below = 24; }, false, true},
         {"it moves further down", [](GlassColumns& c) { c.speck_below = 50; }, false, true},
-        {"to the far end of what the blur reads", [](GlassColumns& c) { c.speck_below = 90; }, false, true},
+        {"to the far end of what the blur reads", [](GlassColumns& c) { c.speck_below = 75; }, false, true},
         {"and away out of reach", [](GlassColumns& c) { c.speck_below = 140; }, false, true},
         {"and further out", [](GlassColumns& c) { c.speck_below = 160; }, false, false},
         {"a row goes from under the first bar while the marks change",
@@ -606,8 +608,8 @@ TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
             // Glass drawn again is drawn whole, in one rectangle with all
             // its blur reads.
             if (reached) {
-                const DamageRect reads{area.x0 - SceneDamage::glass_reach, area.y0 - SceneDamage::glass_reach,
-                                       area.x1 + SceneDamage::glass_reach, area.y1 + SceneDamage::glass_reach};
+                const std::int32_t r = SceneDamage::glass_reach(kWidth, kHeight);
+                const DamageRect reads{area.x0 - r, area.y0 - r, area.x1 + r, area.y1 + r};
                 EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
                     return r.x0 <= reads.x0 && r.y0 <= reads.y0 && reads.x1 <= r.x1 && reads.y1 <= r.y1;
                 })) << step.what << ": bar " << c + 1;
