@@ -223,9 +223,9 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
     }
 }
 
-// Glass away from the edges copies and blurs only its own neighbourhood;
-// it looks the same as when a speck of glass at the corner makes its batch
-// copy and blur the whole frame.
+// Glass away from the edges blurs only the neighbourhood it reads; it looks
+// the same as when a speck of glass at the corner makes its batch blur the
+// whole frame.
 TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
 {
     auto renderer = headless_renderer();
