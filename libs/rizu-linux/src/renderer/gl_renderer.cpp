@@ -1166,37 +1166,6 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    // The part of `batch` that may draw inside `rect`. Paths and glass are
-    // drawn whole when any of them may (a path batch shares one coverage
-    // pass; glass reads around itself); quads to whole runs of one draw
-    // order, which the upload reorders within.
-    rizu::PrimitiveBatch drawn_part(const rizu::PrimitiveBatch& batch, const DamageRect& rect) const
-    {
-        using K = rizu::PrimitiveKind;
-        auto [first, last] = damage.drawn_in(batch.kind, batch.start, batch.end, rect);
-        rizu::PrimitiveBatch part = batch;
-        if (last <= first) {
-            part.end = part.start;
-            return part;
-        }
-        if (batch.kind == K::Path || batch.kind == K::Glass)
-            return part;
-        if (batch.kind == K::Quad) {
-            auto run_of = [&](std::uint32_t i) {
-                return std::upper_bound(quad_runs.begin(), quad_runs.end(), i,
-                                        [](std::uint32_t x, const QuadRun& r) { return x < r.bounds[3]; });
-            };
-            const auto from = run_of(first), to = run_of(last - 1);
-            if (from == quad_runs.end() || to == quad_runs.end())
-                return part;
-            first = std::max(from->bounds[0], batch.start);
-            last = std::min(to->bounds[3], batch.end);
-        }
-        part.start = first;
-        part.end = last;
-        return part;
-    }
-
     // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ..." beside
     // the present's duration: how much of the window a frame rasterised.
     void print_damage() const
@@ -1261,14 +1230,10 @@ struct GlRenderer::Impl {
                     glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
                 for (const auto& batch : batches) {
-                    // Clipped to the rectangle, primitives outside it would
-                    // draw nothing: a batch draws only the run that reaches
-                    // in, and none when nothing does. Each instance drawn
-                    // costs its vertices however little of it is inside.
-                    const rizu::PrimitiveBatch within = drawn_part(batch, rect);
-                    if (within.end <= within.start)
+                    // Clipped to the rectangle, a batch outside it would draw nothing.
+                    if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect))
                         continue;
-                    GL_TRY(draw_batch(scene, within));
+                    GL_TRY(draw_batch(scene, batch));
                     // A batch may wait long for the compiler: a close asked
                     // for meanwhile is read now, not after the frame.
                     if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {

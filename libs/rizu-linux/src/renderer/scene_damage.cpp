@@ -594,25 +594,3 @@ bool SceneDamage::may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std
 }
 
 } // namespace rizu_linux
-
-namespace rizu_linux {
-
-std::pair<std::uint32_t, std::uint32_t> SceneDamage::drawn_in(rizu::PrimitiveKind kind, std::uint32_t start,
-                                                              std::uint32_t end, const DamageRect& rect) const
-{
-    const auto k = static_cast<std::size_t>(kind);
-    if (k >= m_first.size() || kind == rizu::PrimitiveKind::Surface)
-        return {start, end};
-    const std::size_t limit = k + 1 < m_first.size() ? m_first[k + 1] : m_last.size();
-    std::uint32_t first = end, last = start;
-    for (std::uint32_t i = start; i < end && m_first[k] + i < limit; ++i) {
-        const DamageRect& r = m_last[m_first[k] + i].rect;
-        if (!r.empty() && touches(r, rect)) {
-            first = std::min(first, i);
-            last = i + 1;
-        }
-    }
-    return first < last ? std::pair{first, last} : std::pair{start, start};
-}
-
-} // namespace rizu_linux

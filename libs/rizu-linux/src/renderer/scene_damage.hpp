@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
 #include <vector>
 
 #include "rizu/scene.hpp"
@@ -65,12 +64,6 @@ public:
     // last update may draw inside `rect`: a batch that cannot is left out of
     // a redraw clipped to it.
     bool may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end, const DamageRect& rect) const;
-    // The smallest run [first, second) of the `kind` primitives [start, end)
-    // of the last scene that holds every one that may draw inside `rect`:
-    // a redraw clipped to it draws only those. Empty when none may; the
-    // whole run for kinds not tracked.
-    std::pair<std::uint32_t, std::uint32_t> drawn_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end,
-                                                     const DamageRect& rect) const;
 
 private:
     struct Entry {

@@ -249,9 +249,8 @@ TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
     EXPECT_EQ(differing, 0u);
 }
 
-// A redraw clipped to a rectangle leaves out the batches, and the ends of
-// batches, that cannot reach it; what can (a shadow's blur, a page behind
-// everything) stays in.
+// A redraw clipped to a rectangle leaves out the batches that cannot reach
+// it; what can (a shadow's blur, a page behind everything) stays in.
 TEST(Damage, ABatchIsLeftOutOfARectangleOnlyWhenNothingOfItReachesThere)
 {
     using K = rizu::PrimitiveKind;
@@ -275,12 +274,6 @@ TEST(Damage, ABatchIsLeftOutOfARectangleOnlyWhenNothingOfItReachesThere)
     EXPECT_TRUE(damage.may_draw_in(K::Shadow, 0, 1, below_card)) << "the blur reaches past the card";
     EXPECT_FALSE(damage.may_draw_in(K::Shadow, 0, 1, near_caret));
     EXPECT_FALSE(damage.may_draw_in(K::Underline, 0, 0, far)) << "an empty batch";
-    // Of the quads, the rectangle near the caret is reached by the page and
-    // the caret; the far one by the page alone.
-    using Range = std::pair<std::uint32_t, std::uint32_t>;
-    EXPECT_EQ(damage.drawn_in(K::Quad, 0, 2, near_caret), (Range{0, 2}));
-    EXPECT_EQ(damage.drawn_in(K::Quad, 0, 2, far), (Range{0, 1}));
-    EXPECT_EQ(damage.drawn_in(K::Quad, 1, 2, far), (Range{1, 1})) << "nothing reaches in";
 }
 
 TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
