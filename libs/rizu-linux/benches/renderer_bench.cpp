@@ -205,5 +205,103 @@ void BM_DamageOfScrolledColumns(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DamageOfScrolledColumns)->Unit(benchmark::kMicrosecond);
+// Three replies streaming side by side, each column of glyphs under a
+// glass bar at its bottom with a scrollbar beside it: the frames alternate
+// between two scenes, so that each frame redraws what changed. Arg 0: each
+// column's last line gains glyphs and its thumb moves (the thumb within the
+// bar's reach); 1: every line moves up as a reply scrolls.
+struct StreamingColumns {
+    std::unique_ptr<GlRenderer> renderer;
+    rizu::Scene scenes[2];
+
+    explicit StreamingColumns(int scroll)
+    {
+        auto surface = HeadlessSurface::create();
+        auto r = GlRenderer::create(std::move(*surface));
+        renderer = std::move(*r);
+        (void)renderer->resize(1280, 800);
+        const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
+        std::vector<rizu::AtlasTile> glyphs;
+        for (std::uint32_t g = 0; g < 64; ++g) {
+            rizu::RenderGlyphParams key;
+            key.glyph_id = g;
+            auto tile = renderer->sprite_atlas()->get_or_insert_with(key, [] {
+                return xstd::Result<std::optional<AtlasPixels>>(
+                    AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::vector<std::uint8_t>(70, 180)});
+            });
+            glyphs.push_back(**tile);
+        }
+        for (int frame = 0; frame < 2; ++frame) {
+            rizu::Scene& scene = scenes[frame];
+            rizu::Quad page;
+            page.bounds = rect(0, 0, 1280, 800);
+            page.content_mask = mask;
+            page.fill = rizu::Fill::solid(rizu::hsla(0, 0, 1, 1));
+            scene.insert_primitive(page);
+            const float shift = scroll && frame == 1 ? -22.0f : 0.0f;
+            for (int c = 0; c < 3; ++c) {
+                const float x = 330 + c * 317.0f;
+                const auto column = rizu::ScaledMask::covering(rect(x, 48, 300, 590));
+                for (int line = 0; line < 27; ++line)
+                    for (int i = 0; i < 36; ++i) {
+                        // The last line is shorter in the first frame.
+                        if (line == 26 && i >= 20 + 6 * frame * (1 - scroll))
+                            break;
+                        rizu::MonochromeSprite s;
+                        s.bounds = rect(x + 8 + i * 8.0f, 56 + line * 22.0f + shift, 7, 10);
+                        s.content_mask = column;
+                        s.color = rizu::hsla(0, 0, 0.1f, 1);
+                        s.tile = glyphs[static_cast<std::size_t>(line * 7 + i) % glyphs.size()];
+                        scene.insert_primitive(s);
+                    }
+                rizu::Quad thumb;
+                thumb.bounds = rect(x + 290, 500 + 3.0f * frame, 6, 130);
+                thumb.content_mask = mask;
+                thumb.fill = rizu::Fill::solid(rizu::hsla(0, 0, 0.8f, 1));
+                scene.insert_primitive(thumb);
+                rizu::Glass glass;
+                glass.bounds = rect(x + 110, 590, 170, 40);
+                glass.corner_radii = {rizu::ScaledPixels(20), rizu::ScaledPixels(20), rizu::ScaledPixels(20),
+                                      rizu::ScaledPixels(20)};
+                glass.content_mask = mask;
+                glass.clip_bounds = mask.bounds;
+                glass.saturation = 1.2f;
+                glass.brightness = 1;
+                glass.tint_color = rizu::hsla(0, 0, 1, 1);
+                glass.tint_opacity = 0.08f;
+                glass.chromatic_aberration = 0.01f;
+                glass.thickness_px = 8;
+                glass.refractive_index = 1.2f;
+                glass.light_intensity = 0.7f;
+                glass.outline_intensity = 1.3f;
+                glass.ambient_strength = 0.08f;
+                glass.background_zoom = 1;
+                scene.insert_primitive(glass);
+            }
+            scene.finish();
+        }
+    }
+};
+
+void BM_StreamingColumns(benchmark::State& state)
+{
+    static std::map<int, std::unique_ptr<StreamingColumns>> fixtures;
+    auto& slot = fixtures[static_cast<int>(state.range(0))];
+    if (!slot)
+        slot = std::make_unique<StreamingColumns>(static_cast<int>(state.range(0)));
+    StreamingColumns& fixture = *slot;
+    (void)fixture.renderer->make_current();
+    (void)fixture.renderer->draw(fixture.scenes[0]);
+    int frame = 1;
+    double damaged = 0, frames = 0;
+    for (auto _ : state) {
+        timed(state, [&] { return fixture.renderer->draw(fixture.scenes[frame]); });
+        damaged += static_cast<double>(fixture.renderer->last_damaged_pixels()) / (1280.0 * 800.0);
+        frames += 1;
+        frame = 1 - frame;
+    }
+    state.counters["damaged"] = damaged / std::max(frames, 1.0);
+}
+BENCHMARK(BM_StreamingColumns)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(60)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -48,7 +48,9 @@
 // xdotool. The program reports its frame durations (building the scene:
 // layout, prepaint and paint, one line per build) and apart the duration
 // of each hand-over to the screen (rasterising and swapping) with
-// VOVUD_PROFILE=1; each round prints their median and p90. The page appends the same chunks to three
+// VOVUD_PROFILE=1; each round prints their median and p90, and the share
+// of the window the presents rasterised again (the program prints each
+// present's damage). The page appends the same chunks to three
 // replies, one per animation frame, and times each frame's main-thread work
 // (its rasterisation runs on other threads and is not counted).
 
@@ -440,6 +442,21 @@ std::vector<double> frame_durations(const std::string& output, std::size_t from,
     return out;
 }
 
+// The share of the window in percent of each "present damage: N rects,
+// S% of WxH" line the program printed after `from`.
+std::vector<double> damage_shares(const std::string& output, std::size_t from)
+{
+    const std::string marker = "present damage: ";
+    std::vector<double> out;
+    for (auto at = output.find(marker, from); at != std::string::npos; at = output.find(marker, at + 1)) {
+        std::size_t rects = 0;
+        double share = 0;
+        if (std::sscanf(output.c_str() + at + marker.size(), "%zu rects, %lf%%", &rects, &share) == 2)
+            out.push_back(share);
+    }
+    return out;
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())
@@ -461,6 +478,9 @@ struct Round {
     // The frames' hand-over to the screen (rasterising and swapping), timed
     // apart: the frame lines time building the scene.
     double present_median = 0, present_p90 = 0;
+    // The share of the window each present rasterised again, in percent:
+    // the median and the mean over the presents.
+    double damage_median = 0, damage_mean = 0;
     // Before the message is sent and after the replies are shown.
     Memory before, idle;
     // Scenes built and hand-overs to the screen: more builds than presents
@@ -788,6 +808,10 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     r.present_median = median(presents);
     r.present_p90 = percentile(presents, 0.9);
     r.presents = presents.size();
+    const auto shares = damage_shares(output, from);
+    r.damage_median = median(shares);
+    for (double share : shares)
+        r.damage_mean += share / static_cast<double>(shares.size());
     return r;
 }
 
@@ -881,8 +905,10 @@ void print_round(const char* name, int i, const Round& r)
     std::printf("round %d %-14s frame min %6.2f ms, median %6.2f ms (%zu frames); idle RSS %7ld KiB, PSS %7ld KiB", i,
                 name, r.frame_min, r.frame_median, r.frames, r.idle.rss, r.idle.pss);
     if (r.frame_p90 != 0)
-        std::printf("; frame p90 %.2f ms, present median %.2f ms, p90 %.2f ms, %.2f builds per present", r.frame_p90,
-                    r.present_median, r.present_p90, r.presents ? double(r.frames) / double(r.presents) : 0.0);
+        std::printf("; frame p90 %.2f ms, present median %.2f ms, p90 %.2f ms, %.2f builds per present, damaged "
+                    "share median %.1f%%, mean %.1f%%",
+                    r.frame_p90, r.present_median, r.present_p90,
+                    r.presents ? double(r.frames) / double(r.presents) : 0.0, r.damage_median, r.damage_mean);
     if (r.shown_after != 0)
         std::printf("; built %.0f ms, on screen %.0f ms after the last chunk", r.built_after, r.shown_after);
     std::printf("\n");
@@ -902,9 +928,10 @@ void print_shown(const std::vector<Round>& rounds, const char* what)
             out.push_back(r.*field);
         return median(out);
     };
-    std::printf("%s frames (median of the rounds): median %.2f ms, p90 %.2f ms; present median %.2f ms, p90 %.2f ms\n",
+    std::printf("%s frames (median of the rounds): median %.2f ms, p90 %.2f ms; present median %.2f ms, p90 %.2f ms; "
+                "damaged share of the window median %.1f%%, mean %.1f%%\n",
                 what, of_rounds(&Round::frame_median), of_rounds(&Round::frame_p90), of_rounds(&Round::present_median),
-                of_rounds(&Round::present_p90));
+                of_rounds(&Round::present_p90), of_rounds(&Round::damage_median), of_rounds(&Round::damage_mean));
 }
 
 // One reply of about 1 MB into a conversation of one thread.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "renderer/scene_damage.hpp"
 #include "renderer/shaders.hpp"
 #include "rizu-linux/font_rendering_params.hpp"
+#include "rizu/frame_timing.hpp"
 #include "xlog/log.hpp"
 #include "xstd/panic.hpp"
 
@@ -164,7 +166,6 @@ struct Targets {
     GLuint frame_texture = 0, frame_fbo = 0;
     GLuint msaa_renderbuffer = 0, msaa_fbo = 0;
     GLuint path_texture = 0, path_fbo = 0;
-    GLuint backdrop_texture = 0, backdrop_fbo = 0;
     GLuint blur_h_texture = 0, blur_h_fbo = 0;
     GLuint blur_texture = 0, blur_fbo = 0;
 };
@@ -314,11 +315,11 @@ void delete_path_targets(Targets& t)
 
 void delete_glass_targets(Targets& t)
 {
-    GLuint fbos[] = {t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo};
-    glDeleteFramebuffers(3, fbos);
-    GLuint textures[] = {t.backdrop_texture, t.blur_h_texture, t.blur_texture};
-    glDeleteTextures(3, textures);
-    t.backdrop_fbo = t.blur_h_fbo = t.blur_fbo = t.backdrop_texture = t.blur_h_texture = t.blur_texture = 0;
+    GLuint fbos[] = {t.blur_h_fbo, t.blur_fbo};
+    glDeleteFramebuffers(2, fbos);
+    GLuint textures[] = {t.blur_h_texture, t.blur_texture};
+    glDeleteTextures(2, textures);
+    t.blur_h_fbo = t.blur_fbo = t.blur_h_texture = t.blur_texture = 0;
     t.glass_width = t.glass_height = t.blur_width = t.blur_height = 0;
 }
 
@@ -375,7 +376,7 @@ xstd::Result<void> ensure_path_targets(Targets& t)
 
 xstd::Result<void> ensure_glass_targets(Targets& t)
 {
-    if (t.backdrop_fbo != 0 && t.glass_width == t.width && t.glass_height == t.height)
+    if (t.blur_fbo != 0 && t.glass_width == t.width && t.glass_height == t.height)
         return {};
     delete_glass_targets(t);
     clear_gl_errors();
@@ -383,13 +384,11 @@ xstd::Result<void> ensure_glass_targets(Targets& t)
     t.glass_height = t.height;
     t.blur_width = std::max(t.width / 4, 1u);
     t.blur_height = std::max(t.height / 4, 1u);
-    t.backdrop_texture = make_texture(GL_RGBA8, t.width, t.height);
-    t.backdrop_fbo = framebuffer_for(t.backdrop_texture);
     t.blur_h_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
     t.blur_h_fbo = framebuffer_for(t.blur_h_texture);
     t.blur_texture = make_texture(GL_RGBA8, t.blur_width, t.blur_height);
     t.blur_fbo = framebuffer_for(t.blur_texture);
-    auto complete = check_complete({t.backdrop_fbo, t.blur_h_fbo, t.blur_fbo}, t.width, t.height);
+    auto complete = check_complete({t.blur_h_fbo, t.blur_fbo}, t.width, t.height);
     if (!complete)
         delete_glass_targets(t);
     glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
@@ -1033,45 +1032,55 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    // Where the batch's glass reads its backdrop: the glass and twice the
-    // blur's reach around it, within the rectangle drawn. None when that
-    // reaches an edge (the blur wraps and reads the far side) or the glass
-    // is transformed: then the whole rectangle, or the whole frame at an edge.
-    std::optional<DamageRect> glass_backdrop(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch) const
+    // The texels of the quarter-size blur that the batch's glass drawn in
+    // the rectangle reads (the vertical pass), and the horizontal pass's
+    // rows above and below them. Both passes read the frame itself (every
+    // pixel they read lies in the rectangle, or in none drawn again): no
+    // copy of it is made.
+    struct BlurPasses {
+        // No glass of the batch draws in the rectangle.
+        bool none = false;
+        // Whole quarter frames: the blur wraps around an edge and reads the
+        // far side, or the glass reads without a known bound.
+        bool whole = false;
+        DamageRect vertical, horizontal;
+    };
+
+    BlurPasses blur_passes(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch) const
     {
         const auto w = static_cast<std::int32_t>(targets.width), h = static_cast<std::int32_t>(targets.height);
-        const std::int32_t reach = 2 * SceneDamage::glass_reach;
-        std::optional<DamageRect> out;
+        const auto bw = static_cast<std::int64_t>(targets.blur_width), bh = static_cast<std::int64_t>(targets.blur_height);
+        std::optional<DamageRect> read;
         const auto& glasses = scene.glasses();
         for (std::size_t i = batch.start; i < batch.end && i < glasses.size(); ++i) {
-            const rizu::Glass& g = glasses[i];
-            if (!(g.transformation == rizu::TransformationMatrix::identity()))
-                return std::nullopt;
-            const float x0 = std::max(g.bounds.origin.x.value, g.content_mask.bounds.origin.x.value);
-            const float y0 = std::max(g.bounds.origin.y.value, g.content_mask.bounds.origin.y.value);
-            const float x1 = std::min(g.bounds.origin.x.value + g.bounds.size.width.value,
-                                      g.content_mask.bounds.origin.x.value + g.content_mask.bounds.size.width.value);
-            const float y1 = std::min(g.bounds.origin.y.value + g.bounds.size.height.value,
-                                      g.content_mask.bounds.origin.y.value + g.content_mask.bounds.size.height.value);
-            if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
-                return std::nullopt;
-            if (x1 <= x0 || y1 <= y0)
+            const DamageRect area = glass_area(glasses[i], w, h);
+            if (area.empty() || (scissor && !(area.x0 < scissor->x1 && scissor->x0 < area.x1 &&
+                                              area.y0 < scissor->y1 && scissor->y0 < area.y1)))
                 continue;
-            const DamageRect r{static_cast<std::int32_t>(std::floor(x0)) - 1 - reach,
-                               static_cast<std::int32_t>(std::floor(y0)) - 1 - reach,
-                               static_cast<std::int32_t>(std::ceil(x1)) + 1 + reach,
-                               static_cast<std::int32_t>(std::ceil(y1)) + 1 + reach};
-            if (r.x0 <= 0 || r.y0 <= 0 || r.x1 >= w || r.y1 >= h)
-                return std::nullopt;
-            out = out ? DamageRect{std::min(out->x0, r.x0), std::min(out->y0, r.y0), std::max(out->x1, r.x1),
-                                   std::max(out->y1, r.y1)}
-                      : r;
+            const std::optional<DamageRect> r = glass_read_area(glasses[i], area);
+            if (!r)
+                return {.whole = true};
+            read = read ? DamageRect{std::min(read->x0, r->x0), std::min(read->y0, r->y0), std::max(read->x1, r->x1),
+                                     std::max(read->y1, r->y1)}
+                        : *r;
         }
-        if (!out)
-            return std::nullopt;
-        const DamageRect within = scissor.value_or(DamageRect{0, 0, w, h});
-        return DamageRect{std::max(out->x0, within.x0), std::max(out->y0, within.y0), std::min(out->x1, within.x1),
-                          std::min(out->y1, within.y1)};
+        if (!read)
+            return {.none = true};
+        // Two texels to spare around the linear reads of the glass.
+        const auto qx0 = static_cast<std::int64_t>(std::floor(double(read->x0) * double(bw) / w)) - 2;
+        const auto qy0 = static_cast<std::int64_t>(std::floor(double(read->y0) * double(bh) / h)) - 2;
+        const auto qx1 = static_cast<std::int64_t>(std::ceil(double(read->x1) * double(bw) / w)) + 2;
+        const auto qy1 = static_cast<std::int64_t>(std::ceil(double(read->y1) * double(bh) / h)) + 2;
+        // The passes read 13 texels to each side.
+        constexpr std::int64_t taps = 13;
+        if (qx0 - taps < 0 || qy0 - taps < 0 || qx1 + taps > bw || qy1 + taps > bh)
+            return {.whole = true};
+        BlurPasses p;
+        p.vertical = {static_cast<std::int32_t>(qx0), static_cast<std::int32_t>(qy0), static_cast<std::int32_t>(qx1),
+                      static_cast<std::int32_t>(qy1)};
+        p.horizontal = {p.vertical.x0, static_cast<std::int32_t>(qy0 - taps), p.vertical.x1,
+                        static_cast<std::int32_t>(qy1 + taps)};
+        return p;
     }
 
     xstd::Result<void> draw_glass(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
@@ -1079,49 +1088,37 @@ struct GlRenderer::Impl {
         const Program* glass = XSTD_TRY(program_for(GlassPipeline));
         GL_TRY(ensure_blur_program());
         GL_TRY(ensure_glass_targets(targets));
-        auto w = static_cast<GLint>(targets.width);
-        auto h = static_cast<GLint>(targets.height);
-        // The copy and the blur cover what the glass reads, not the whole
-        // rectangle drawn: each glass batch costs its own neighbourhood.
-        const std::optional<DamageRect> backdrop = glass_backdrop(scene, batch);
-        // At an edge the blur wraps and reads the far side, outside this
-        // rectangle: the copy and the blur then cover the whole frame.
-        const bool at_edge = !backdrop && scissor &&
-                             (scissor->x0 <= 0 || scissor->y0 <= 0 || scissor->x1 >= w || scissor->y1 >= h);
-        const std::optional<DamageRect> passes = backdrop ? backdrop : at_edge ? std::nullopt : scissor;
-        if (passes) {
+        const BlurPasses passes = blur_passes(scene, batch);
+        if (passes.none)
+            return {};
+        auto pass_scissor = [&](const DamageRect& r) {
+            if (passes.whole) {
+                glDisable(GL_SCISSOR_TEST);
+                return;
+            }
             glEnable(GL_SCISSOR_TEST);
-            glScissor(passes->x0, passes->y0, passes->x1 - passes->x0, passes->y1 - passes->y0);
-        } else {
-            glDisable(GL_SCISSOR_TEST);
-        }
-        // The backdrop is everything drawn so far, earlier glass included.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.frame_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.backdrop_fbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        };
 
-        // A quarter-size Gaussian blur, horizontal then vertical.
+        // A quarter-size Gaussian blur of everything drawn so far (earlier
+        // glass included), horizontal then vertical.
         glDisable(GL_BLEND);
         for (GLenum d = 0; d < 4; ++d)
             glDisable(GL_CLIP_DISTANCE0 + d);
         glUseProgram(blur_program);
-        if (passes) {
-            // The blur targets are a quarter of the frame: the rectangle
-            // there, rounded outwards.
-            const GLint x0 = passes->x0 / 4, y0 = passes->y0 / 4;
-            glScissor(x0, y0, (passes->x1 + 3) / 4 - x0, (passes->y1 + 3) / 4 - y0);
-        }
         glUniform2f(blur_output_size, static_cast<float>(targets.blur_width), static_cast<float>(targets.blur_height));
         glUniform1f(blur_sigma, 5.0f);
         glViewport(0, 0, static_cast<GLsizei>(targets.blur_width), static_cast<GLsizei>(targets.blur_height));
         glActiveTexture(GL_TEXTURE0 + kTextureUnit);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_h_fbo);
-        glBindTexture(GL_TEXTURE_2D, targets.backdrop_texture);
+        glBindTexture(GL_TEXTURE_2D, targets.frame_texture);
         glUniform2f(blur_direction, 1, 0);
+        pass_scissor(passes.horizontal);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_fbo);
         glBindTexture(GL_TEXTURE_2D, targets.blur_h_texture);
         glUniform2f(blur_direction, 0, 1);
+        pass_scissor(passes.vertical);
         glDrawArrays(GL_TRIANGLES, 0, 3);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
@@ -1169,6 +1166,21 @@ struct GlRenderer::Impl {
         return {};
     }
 
+    // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ..." beside
+    // the present's duration: how much of the window a frame rasterised.
+    void print_damage() const
+    {
+        std::int64_t damaged = 0;
+        std::string rects;
+        for (const DamageRect& r : last_damage) {
+            damaged += r.area();
+            rects += fmt::format(" {},{} {}x{}", r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+        }
+        const double whole = std::max(1.0, double(targets.width) * double(targets.height));
+        std::fprintf(stderr, "present damage: %zu rects, %.2f%% of %ux%u:%s\n", last_damage.size(),
+                     100.0 * double(damaged) / whole, targets.width, targets.height, rects.c_str());
+    }
+
     xstd::Result<void> draw(const rizu::Scene& scene)
     {
         if (skip_draws)
@@ -1195,6 +1207,8 @@ struct GlRenderer::Impl {
         // The target keeps the last frame: only what changed is drawn again,
         // each rectangle cleared and drawn with every batch under a scissor.
         last_damage = damage.update(scene, targets.width, targets.height);
+        if (rizu::frame_profiling_enabled())
+            print_damage();
         bool abandoned = false;
         if (!last_damage.empty())
             ++rasterised;

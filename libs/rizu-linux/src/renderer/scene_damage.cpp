@@ -1,5 +1,7 @@
 #include "renderer/scene_damage.hpp"
 
+#include "rizu/style.hpp"
+
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
@@ -116,11 +118,6 @@ bool touches(const DamageRect& a, const DamageRect& b)
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-DamageRect grown(const DamageRect& r, std::int32_t by, std::int32_t width, std::int32_t height)
-{
-    return {std::max(r.x0 - by, 0), std::max(r.y0 - by, 0), std::min(r.x1 + by, width), std::min(r.y1 + by, height)};
-}
-
 // The parts of `r` (which may reach past the frame) that lie beyond an edge,
 // moved to the far side where a wrapping sampler reads them.
 std::vector<DamageRect> wrapped_parts(const DamageRect& r, std::int32_t width, std::int32_t height)
@@ -151,6 +148,27 @@ std::vector<DamageRect> wrapped_parts(const DamageRect& r, std::int32_t width, s
 bool contains(const DamageRect& outer, const DamageRect& inner)
 {
     return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+// A rectangle far past any frame, where whole pixels still fit in an int.
+constexpr float kFar = 1 << 28;
+
+DamageRect snap_unclamped(FloatRect r)
+{
+    auto whole = [](float v) { return static_cast<std::int32_t>(std::clamp(v, -kFar, kFar)); };
+    return {whole(std::floor(r.x0)), whole(std::floor(r.y0)), whole(std::ceil(r.x1)), whole(std::ceil(r.y1))};
+}
+
+DamageRect clamped(const DamageRect& r, std::int32_t width, std::int32_t height)
+{
+    const DamageRect c{std::clamp(r.x0, 0, width), std::clamp(r.y0, 0, height), std::clamp(r.x1, 0, width),
+                       std::clamp(r.y1, 0, height)};
+    return c.empty() ? DamageRect{} : c;
+}
+
+bool touches_any(const std::vector<DamageRect>& rects, const DamageRect& r)
+{
+    return std::any_of(rects.begin(), rects.end(), [&](const DamageRect& x) { return touches(x, r); });
 }
 
 // Rectangles that touch are united until none do. Each one joins the kept
@@ -241,28 +259,55 @@ void unite_touching(std::vector<DamageRect>& rects)
 // rectangles.
 constexpr std::size_t exact_merge_limit = 32;
 
+// Whether the union of `a` and `b` reaches into one of `keep_out` that
+// neither of them does.
+bool spills_into(const DamageRect& a, const DamageRect& b, const std::vector<DamageRect>& keep_out)
+{
+    if (keep_out.empty())
+        return false;
+    const DamageRect u = unite(a, b);
+    return std::any_of(keep_out.begin(), keep_out.end(), [&](const DamageRect& k) {
+        return touches(u, k) && !touches(a, k) && !touches(b, k);
+    });
+}
+
 // Overlapping rectangles merge; then the pair whose union adds the fewest
 // pixels merges until at most `limit` remain. Past a few dozen (the words of
 // a changed list), neighbours in reading order are united in pairs first.
-void merge(std::vector<DamageRect>& rects, std::size_t limit)
+// A union that would reach into one of `keep_out` (glass that nothing
+// changed for) is the last resort: redrawing a glass in part redraws all
+// it reads.
+void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<DamageRect>& keep_out = {})
 {
     unite_touching(rects);
-    while (rects.size() > std::max(limit, exact_merge_limit)) {
+    for (bool careful = true; rects.size() > std::max(limit, exact_merge_limit);) {
         std::sort(rects.begin(), rects.end(), [](const DamageRect& a, const DamageRect& b) {
             return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
         });
+        const std::size_t before = rects.size();
         std::size_t out = 0;
-        for (std::size_t i = 0; i < rects.size(); i += 2)
-            rects[out++] = i + 1 < rects.size() ? unite(rects[i], rects[i + 1]) : rects[i];
+        for (std::size_t i = 0; i < rects.size();) {
+            if (i + 1 < rects.size() && !(careful && spills_into(rects[i], rects[i + 1], keep_out))) {
+                rects[out++] = unite(rects[i], rects[i + 1]);
+                i += 2;
+            } else {
+                rects[out++] = rects[i++];
+            }
+        }
         rects.resize(out);
         unite_touching(rects);
+        if (rects.size() == before)
+            careful = false;
     }
+    constexpr std::int64_t spill_cost = std::int64_t{1} << 50;
     while (rects.size() > limit) {
         std::size_t bi = 0, bj = 1;
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < rects.size(); ++i)
             for (std::size_t j = i + 1; j < rects.size(); ++j) {
                 std::int64_t cost = unite(rects[i], rects[j]).area() - rects[i].area() - rects[j].area();
+                if (spills_into(rects[i], rects[j], keep_out))
+                    cost += spill_cost;
                 if (cost < best) {
                     best = cost;
                     bi = i;
@@ -302,6 +347,73 @@ std::uint64_t hash_path(const rizu::ScenePath<rizu::ScaledPixels>& path)
 }
 
 } // namespace
+
+DamageRect glass_area(const rizu::Glass& g, std::int32_t width, std::int32_t height)
+{
+    return snap(intersect(transformed(rect_of(g.bounds), g.transformation), rect_of(g.content_mask.bounds)), width,
+                height);
+}
+
+std::optional<DamageRect> glass_read_area(const rizu::Glass& g, const DamageRect& area)
+{
+    if (area.empty())
+        return area;
+    const bool identity = g.transformation == rizu::TransformationMatrix::identity();
+    // The whole shape, of which `area` may show a part.
+    const DamageRect shape = snap_unclamped(transformed(rect_of(g.bounds), g.transformation));
+    float extra = 0, beyond_shape = 0;
+    // Frosted glass reads straight under each pixel.
+    if (g.glass_type != static_cast<std::uint32_t>(rizu::GlassType::Frosted)) {
+        const float t = g.thickness_px;
+        const float zoom = g.background_zoom;
+        if (std::isnan(t) || !std::isfinite(zoom) || zoom <= 0)
+            return std::nullopt;
+        float offset = 0;
+        if (t > 0) {
+            // The steepest bend, at the rim, where the ray leaves nearly
+            // along the surface: the offset is the refracted ray's slope
+            // times at most nine thicknesses, longer for the colour fringes.
+            const float eta = 1.0f / g.refractive_index;
+            if (!std::isfinite(eta) || !std::isfinite(t) || eta <= 0 || eta > 1)
+                return std::nullopt;
+            offset = 9 * t * std::sqrt(1 - eta * eta) / eta * (1 + std::abs(g.chromatic_aberration) / 2);
+        }
+        const float w = static_cast<float>(shape.x1 - shape.x0), h = static_cast<float>(shape.y1 - shape.y0);
+        // Zooming out reads from around the glass.
+        extra = offset + (zoom < 1 ? (1 / zoom - 1) * std::max(w, h) / 2 : 0);
+        // The bend points inward, away from the nearest side, and only
+        // within a thickness of it: the read leaves the shape only where
+        // it is longer than the rest of the shape is deep (a few pixels
+        // spare for the derivatives the normal comes from).
+        beyond_shape = identity && zoom >= 1 ? std::max(0.0f, offset + std::max(t, 0.0f) - std::min(w, h) + 4) : extra;
+        if (!std::isfinite(extra))
+            return std::nullopt;
+    }
+    auto grown_by = [](const DamageRect& r, float by) {
+        return snap_unclamped({static_cast<float>(r.x0) - by, static_cast<float>(r.y0) - by,
+                               static_cast<float>(r.x1) + by, static_cast<float>(r.y1) + by});
+    };
+    auto intersected = [](const DamageRect& a, const DamageRect& b) {
+        return DamageRect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    };
+    DamageRect read = intersected(grown_by(area, extra), grown_by(shape, beyond_shape + 1));
+    // Reads are clamped into the clip where the glass has one.
+    const FloatRect clip = rect_of(g.clip_bounds);
+    if (identity && clip.x0 >= -5000.0f && std::isfinite(clip.x1) && std::isfinite(clip.y0) && std::isfinite(clip.y1)) {
+        const DamageRect within = intersected(read, snap_unclamped(inflate(clip, 1)));
+        if (!within.empty())
+            read = within;
+    }
+    return read.empty() ? area : read;
+}
+
+std::int32_t SceneDamage::glass_reach(std::uint32_t width, std::uint32_t height)
+{
+    // The blur's texels are this many pixels apart.
+    const double scale = std::max(double(std::max(width, 1u)) / std::max(width / 4, 1u),
+                                  double(std::max(height, 1u)) / std::max(height / 4, 1u));
+    return static_cast<std::int32_t>(std::ceil(14 * scale)) + 2;
+}
 
 std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height)
 {
@@ -359,45 +471,85 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         rects.push_back(whole);
     } else {
         match(current, rects);
-        merge(rects, std::numeric_limits<std::size_t>::max());
-        // Glass near damage is drawn again whole, from a backdrop drawn
-        // again as far as its blur reads. The blur wraps around the frame's
-        // edges: near one, it reads from the far side too.
+        unite_touching(rects);
+        // Each glass's area, and the backdrop around it that its blur reads
+        // (with the far sides where that wraps): a glass is drawn again,
+        // with all of that, only when something changed within it, another
+        // glass drawn again included.
+        struct GlassReach {
+            DamageRect area, backdrop;
+            std::vector<DamageRect> far_sides;
+        };
+        const std::int32_t blur_reach = glass_reach(width, height);
+        std::vector<GlassReach> glasses;
+        glasses.reserve(scene.glasses().size());
+        for (const auto& g : scene.glasses()) {
+            const DamageRect area = glass_area(g, w, h);
+            if (area.empty())
+                continue;
+            const std::optional<DamageRect> read = glass_read_area(g, area);
+            if (!read) {
+                glasses.push_back({area, whole, {}});
+                continue;
+            }
+            const std::int32_t r = blur_reach;
+            const DamageRect reach{read->x0 - r, read->y0 - r, read->x1 + r, read->y1 + r};
+            glasses.push_back({area, unite(area, clamped(reach, w, h)), wrapped_parts(reach, w, h)});
+        }
+        std::vector<bool> redrawn(glasses.size(), false);
+        std::vector<DamageRect> changed = rects, backdrops;
         struct FarSide {
             DamageRect part, backdrop;
         };
         std::vector<FarSide> far_sides;
-        std::vector<bool> grown_glass(scene.glasses().size(), false);
-        for (bool again = true; again && !rects.empty();) {
-            again = false;
-            for (std::size_t i = 0; i < scene.glasses().size(); ++i) {
-                if (grown_glass[i])
-                    continue;
-                const auto& g = scene.glasses()[i];
-                DamageRect area =
-                    snap(intersect(transformed(rect_of(g.bounds), g.transformation), rect_of(g.content_mask.bounds)), w, h);
-                if (area.empty())
-                    continue;
-                const std::int32_t r1 = glass_reach, r2 = 2 * glass_reach;
-                std::vector<DamageRect> reach = wrapped_parts({area.x0 - r1, area.y0 - r1, area.x1 + r1, area.y1 + r1}, w, h);
-                reach.push_back(grown(area, glass_reach, w, h));
-                if (std::none_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
-                        return std::any_of(reach.begin(), reach.end(), [&](const DamageRect& p) { return touches(r, p); });
-                    }))
-                    continue;
-                grown_glass[i] = true;
-                const DamageRect backdrop = grown(area, r2, w, h);
-                for (const DamageRect& part : wrapped_parts({area.x0 - r2, area.y0 - r2, area.x1 + r2, area.y1 + r2}, w, h))
-                    far_sides.push_back({part, backdrop});
-                rects.push_back(backdrop);
-                merge(rects, std::numeric_limits<std::size_t>::max());
-                again = true;
+        auto redraw = [&](std::size_t i) {
+            redrawn[i] = true;
+            changed.push_back(glasses[i].area);
+            backdrops.push_back(glasses[i].backdrop);
+            rects.push_back(glasses[i].backdrop);
+            for (const DamageRect& part : glasses[i].far_sides)
+                far_sides.push_back({part, glasses[i].backdrop});
+        };
+        auto spread = [&] {
+            for (bool again = true; again;) {
+                again = false;
+                for (std::size_t i = 0; i < glasses.size(); ++i) {
+                    if (redrawn[i])
+                        continue;
+                    const GlassReach& g = glasses[i];
+                    // Something changed where it reads, or the backdrop
+                    // drawn again for another glass covers it.
+                    if (touches_any(changed, g.backdrop) || touches_any(backdrops, g.area) ||
+                        std::any_of(g.far_sides.begin(), g.far_sides.end(),
+                                    [&](const DamageRect& p) { return touches_any(changed, p); })) {
+                        redraw(i);
+                        again = true;
+                    }
+                }
             }
+        };
+        if (!rects.empty())
+            spread();
+        // Unions keep out of the glass left alone where they can; one that
+        // reaches into it all the same draws it again too.
+        for (bool again = true; again;) {
+            std::vector<DamageRect> keep_out;
+            for (std::size_t i = 0; i < glasses.size(); ++i)
+                if (!redrawn[i])
+                    keep_out.push_back(glasses[i].area);
+            merge(rects, max_rects, keep_out);
+            again = false;
+            for (std::size_t i = 0; i < glasses.size(); ++i)
+                if (!redrawn[i] && touches_any(rects, glasses[i].area)) {
+                    redraw(i);
+                    again = true;
+                }
+            if (again)
+                spread();
         }
-        merge(rects, max_rects);
-        // The far side is read as the last frame left it (the renderer copies
-        // and blurs the whole frame for glass at an edge): that holds unless
-        // it changes in another pass than the glass's own.
+        // The far side is read as the last frame left it (the blur reads
+        // the frame as drawn so far): that holds unless it changes in
+        // another pass than the glass's own.
         for (const FarSide& far : far_sides) {
             if (std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
                     return touches(r, far.part) && !(contains(r, far.part) && contains(r, far.backdrop));

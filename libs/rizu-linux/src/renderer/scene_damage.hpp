@@ -3,14 +3,17 @@
 // Which parts of a frame must be drawn again: the places where the new scene
 // differs from the scene drawn before it. A primitive is unchanged when the
 // last scene holds one with the same bytes (draw order included), so only
-// the areas of primitives that appeared or went are damaged. Pixels under
-// glass depend on what lies around them within the blur's reach, so damage
-// near glass grows over the whole glass and its reach. Where that reach meets
+// the areas of primitives that appeared or went are damaged. Pixels of glass
+// depend on what lies under and around them within the blur's and the
+// refraction's reach, so a change there redraws the whole glass with all it
+// reads. Glass with no change in its reach is kept out of every rectangle
+// drawn, so that damage elsewhere never redraws it. Where that reach meets
 // an edge the blur wraps around and reads the far side as it was: the whole
 // frame is drawn only when the far side changes too.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "rizu/scene.hpp"
@@ -26,11 +29,25 @@ struct DamageRect {
     bool operator==(const DamageRect&) const = default;
 };
 
+// The pixels of a `width` × `height` frame that `glass` may draw.
+DamageRect glass_area(const rizu::Glass& glass, std::int32_t width, std::int32_t height);
+
+// Where the pixels of `glass`, drawn over `area` of the frame, read the
+// blurred backdrop: the area and as far past it as the
+// refraction (which bends inward, so only an offset longer than the glass
+// is deep reaches out) and the background zoom carry a read, within the
+// glass's clip. It may reach past the frame, where the blur wraps; none
+// when no bound is known (a refractive index below one, values that are
+// not finite).
+std::optional<DamageRect> glass_read_area(const rizu::Glass& glass, const DamageRect& area);
+
 class SceneDamage {
 public:
-    // How far the glass blur reads around a pixel, in device pixels (13
-    // quarter-size taps, linear filtering, refraction).
-    static constexpr std::int32_t glass_reach = 72;
+    // How far the glass blur of a `width` × `height` frame reads around a
+    // pixel it is read at, in device pixels: 13 taps of the quarter-size
+    // blur each way and a linear read at both ends (58 where the sizes
+    // divide by four).
+    static std::int32_t glass_reach(std::uint32_t width, std::uint32_t height);
     // At most this many rectangles; past it, the pair whose union adds the
     // fewest pixels merges. Enough for a few changes in each of several
     // columns (a new row, a scrollbar thumb, a spinner) to stay apart: a

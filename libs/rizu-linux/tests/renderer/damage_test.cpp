@@ -1,6 +1,10 @@
 #include "renderer/render_fixture.hpp"
 #include "renderer/scene_damage.hpp"
 
+#include <array>
+
+#include "rizu/style.hpp"
+
 namespace rizu_linux::testing {
 namespace {
 
@@ -219,9 +223,9 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
     }
 }
 
-// Glass away from the edges copies and blurs only its own neighbourhood;
-// it looks the same as when a speck of glass at the corner makes its batch
-// copy and blur the whole frame.
+// Glass away from the edges blurs only the neighbourhood it reads; it looks
+// the same as when a speck of glass at the corner makes its batch blur the
+// whole frame.
 TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
 {
     auto renderer = headless_renderer();
@@ -295,7 +299,7 @@ TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
     screen.under_glass = true;
     auto glass = damage.update(screen.scene(), w, h);
     ASSERT_EQ(glass.size(), 1u);
-    const std::int32_t r = 2 * SceneDamage::glass_reach;
+    const std::int32_t r = SceneDamage::glass_reach(w, h);
     EXPECT_EQ(glass[0], (DamageRect{299 - r, 599 - r, 501 + r, 625 + r}));
 
     // Where the blur's reach meets an edge it wraps and reads the far side
@@ -480,6 +484,143 @@ TEST(Damage, ChangesInSeparateColumnsStayApartAndRedrawAsAWholeFrameWould)
         }
         EXPECT_GE(rects.size(), 3u) << step.what;
         EXPECT_LT(area, std::int64_t{kWidth} * kHeight / 8) << step.what;
+    }
+}
+
+// Two columns, each with a liquid glass bar near its bottom (refracting,
+// with colour fringes, its reads clamped to the window) over rows that
+// change, and a speck that appears at some distance below the second bar.
+struct GlassColumns {
+    std::array<int, 2> rows{8, 8};
+    // Hue of the small marks in the upper rows of each column.
+    std::array<float, 2> marks{0.1f, 0.1f};
+    // How far below the second bar the speck shows; none when negative.
+    float speck_below = -1;
+
+    static rizu::ScaledBounds bar(int column) { return bounds(200 + column * 320.0f, 330, 120, 32); }
+
+    rizu::Scene scene() const
+    {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0.6f, 0.1f, 0.95f, 1)));
+        for (int c = 0; c < 2; ++c) {
+            const float x = 20 + c * 400.0f;
+            for (int r = 0; r < rows[c]; ++r) {
+                const float y = 20 + r * 40.0f;
+                scene.insert_primitive(quad(bounds(x, y, 340, 30), rizu::hsla(0.08f * r, 0.5f, 0.7f, 1)));
+                // Words: scattered marks in the upper rows, many enough
+                // that the changed ones merge into few rectangles.
+                if (r < 5)
+                    for (int k = 0; k < 8; ++k)
+                        scene.insert_primitive(
+                            quad(bounds(x + 8 + k * 41.0f, y + 10, 20, 10), rizu::hsla(marks[c], 0.7f, 0.3f, 1)));
+            }
+        }
+        if (speck_below >= 0) {
+            const auto b = bar(1);
+            scene.insert_primitive(quad(bounds(b.origin.x.value + 40, b.origin.y.value + 32 + speck_below, 12, 6),
+                                        rizu::hsla(0.0f, 1.0f, 0.5f, 1)));
+        }
+        for (int c = 0; c < 2; ++c) {
+            rizu::Glass glass;
+            glass.glass_type = static_cast<std::uint32_t>(rizu::GlassType::Liquid);
+            glass.bounds = bar(c);
+            glass.corner_radii = corners(16);
+            glass.content_mask = full_mask();
+            glass.clip_bounds = bounds(0, 0, 800, 600);
+            glass.blur_radius = 12;
+            glass.saturation = 1.4f;
+            glass.brightness = 1.05f;
+            glass.tint_color = rizu::hsla(0, 0, 1, 1);
+            glass.tint_opacity = 0.1f;
+            glass.chromatic_aberration = 0.5f;
+            glass.thickness_px = 6.4f;
+            glass.refractive_index = 1.2f;
+            glass.light_intensity = 0.6f;
+            glass.outline_intensity = 0.4f;
+            glass.ambient_strength = 0.3f;
+            glass.background_zoom = 1;
+            scene.insert_primitive(glass);
+        }
+        scene.finish();
+        return scene;
+    }
+};
+
+// A change under one glass redraws that glass (as a whole redraw draws it);
+// changes elsewhere, even many that merge into few rectangles, leave the
+// glass out of their reach alone.
+TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
+{
+    struct Step {
+        const char* what;
+        void (*change)(GlassColumns&);
+        // Which bars the damage may reach into.
+        bool first, second;
+    };
+    const Step steps[] = {
+        {"a row slides under the first bar", [](GlassColumns& c) { ++c.rows[0]; }, true, false},
+        {"the marks of the second column change", [](GlassColumns& c) { c.marks[1] = 0.7f; }, false, false},
+        {"the marks of both columns change", [](GlassColumns& c) {
+             c.marks[0] = 0.4f;
+             c.marks[1] = 0.2f;
+         },
+         false, false},
+        {"a speck right under the second bar", [](GlassColumns& c) { c.speck_below = 4; }, false, true},
+        {"it goes", [](GlassColumns& c) { c.speck_below = -1; }, false, true},
+        {"it shows a little further down", [](GlassColumns& c) { c.speck_below = 24; }, false, true},
+        {"it moves further down", [](GlassColumns& c) { c.speck_below = 50; }, false, true},
+        {"to the far end of what the blur reads", [](GlassColumns& c) { c.speck_below = 75; }, false, true},
+        {"and away out of reach", [](GlassColumns& c) { c.speck_below = 140; }, false, true},
+        {"and further out", [](GlassColumns& c) { c.speck_below = 160; }, false, false},
+        {"a row goes from under the first bar while the marks change",
+         [](GlassColumns& c) {
+             --c.rows[0];
+             c.marks[1] = 0.9f;
+         },
+         true, false},
+    };
+    auto partial = headless_renderer();
+    auto whole = headless_renderer();
+    ASSERT_TRUE(partial->resize(kWidth, kHeight));
+    GlassColumns columns;
+    SceneDamage damage;
+    (void)damage.update(columns.scene(), kWidth, kHeight);
+    draw_on(*partial, columns.scene());
+    const std::int32_t w = kWidth, h = kHeight;
+    for (const Step& step : steps) {
+        step.change(columns);
+        const rizu::Scene scene = columns.scene();
+        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
+        auto got = draw_on(*partial, scene);
+        auto want = draw_whole(*whole, scene);
+        ASSERT_EQ(got.size(), want.size());
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            if (got[i] != want[i] && differing++ < 5)
+                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
+                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
+        }
+        EXPECT_EQ(differing, 0u) << step.what;
+        ASSERT_FALSE(rects.empty()) << step.what;
+        EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 2) << step.what;
+        const bool wanted[2] = {step.first, step.second};
+        for (int c = 0; c < 2; ++c) {
+            const DamageRect area = glass_area(scene.glasses()[static_cast<std::size_t>(c)], w, h);
+            const bool reached = std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                return r.x0 < area.x1 && area.x0 < r.x1 && r.y0 < area.y1 && area.y0 < r.y1;
+            });
+            EXPECT_EQ(reached, wanted[c]) << step.what << ": bar " << c + 1;
+            // Glass drawn again is drawn whole, in one rectangle with all
+            // its blur reads.
+            if (reached) {
+                const std::int32_t r = SceneDamage::glass_reach(kWidth, kHeight);
+                const DamageRect reads{area.x0 - r, area.y0 - r, area.x1 + r, area.y1 + r};
+                EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                    return r.x0 <= reads.x0 && r.y0 <= reads.y0 && reads.x1 <= r.x1 && reads.y1 <= r.y1;
+                })) << step.what << ": bar " << c + 1;
+            }
+        }
     }
 }
 
