@@ -94,12 +94,12 @@ public:
         platform->text = *text_system;
         m_app = App::create(platform);
         m_app->update([](App& cx) { (void)syntax::SyntaxManager::init(cx); });
-        auto markups = std::make_shared<std::vector<RichTextMarkup>>(markdown_to_rich_text(m_markdown));
+        auto markups = std::make_shared<RichTextMarkups>(markdown_to_rich_text(m_markdown));
         auto opened = rizu_test::open_built_window(*m_app, 800, 600, [this, markups](Window& w, App& a) {
             m_renderer = use_rich_text_renderer(ElementId("renderer"), w, a);
             RichText text(ElementId("reply"));
             text.renderer(*m_renderer);
-            text.source(shared_callback<std::pair<SharedString, std::vector<RichTextMarkup>>(App&)>(
+            text.source(shared_callback<std::pair<SharedString, RichTextMarkups>(App&)>(
                 [this, markups](App&) { return std::pair(SharedString(m_markdown), *markups); }));
             text.callbacks() = rich_text_test::test_kit();
             // As the program's paragraphs: a word too long for a row is broken.

@@ -126,6 +126,30 @@ TEST_F(TallReply, AStreamThatSharesTheRecordListKeepsTheClosedBlocks)
     EXPECT_EQ(f->clipboard(), "Another reply.");
 }
 
+// The same with the reply's text grown in place by small chunks, its record
+// list spread over many blocks: the closed blocks stay known from one chunk
+// to the next, and the picture and a copy hold every chunk.
+TEST_F(TallReply, AReplyGrownInPlaceKeepsTheClosedBlocks)
+{
+    f->stream_grown(paragraphs(300));
+    const std::vector<Drawn> first = drawn(*f);
+    ASSERT_GT(f->r().rich_text_markups()->size(), 4 * RichTextMarkups::max_block);
+    std::string appended;
+    for (int i = 0; i < 40; ++i) {
+        const std::string more = i % 10 == 9 ? "end.\n\n" : "word" + std::to_string(i) + " ";
+        appended += more;
+        *built = 0;
+        f->stream_grown(more);
+        EXPECT_LT(*built, 40) << i;
+        EXPECT_EQ(drawn(*f), first);
+    }
+    f->select(0, 1000000);
+    f->key("ctrl-c");
+    ASSERT_TRUE(f->clipboard());
+    EXPECT_TRUE(f->clipboard()->ends_with("word36 word37 word38 end."))
+        << f->clipboard()->substr(f->clipboard()->size() - 80);
+}
+
 TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
 {
     ASSERT_LT(frame(), 40);

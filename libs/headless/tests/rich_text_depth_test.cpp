@@ -34,7 +34,7 @@ const DeepCase deep_cases[] = {
 };
 
 // Whether a text record of the conversion shows `word`.
-bool shows(const std::string& markdown, const std::vector<RichTextMarkup>& records, std::string_view word)
+bool shows(const std::string& markdown, const RichTextMarkups& records, std::string_view word)
 {
     for (const RichTextMarkup& markup : records)
         if (const auto* text = std::get_if<Text>(&markup)) {
@@ -54,7 +54,7 @@ TEST(RichTextDepth, DeepNestingIsConvertedLaidOutAndPaintedWithItsText)
         for (std::size_t n : {std::size_t{10}, std::size_t{1000}, std::size_t{100000}}) {
             SCOPED_TRACE(testing::Message() << c.name << " x" << n);
             const std::string markdown = std::string(c.before) + repeated(c.piece, n) + std::string(c.after);
-            const std::vector<RichTextMarkup> records = markdown_to_rich_text(markdown);
+            const RichTextMarkups records = markdown_to_rich_text(markdown);
             EXPECT_TRUE(shows(markdown, records, "end"));
 
             RichFixture f(markdown, 400, 300);

@@ -145,6 +145,22 @@ struct RichFixture {
         draw();
     }
 
+    // The same with one text grown in place by `more`, as a reply's text is.
+    SharedString grown;
+    void stream_grown(std::string_view more)
+    {
+        grown.append(more);
+        markdown = grown.str();
+        parser.update_shared(grown);
+        app->update([&](App& cx) {
+            cx.update(*renderer, [&](RichTextRenderer& r, RichTextRenderer::Cx&) {
+                r.set_rich_text(grown, parser.shared_records(), parser.kept_records());
+            });
+            cx.notify(root_view);
+        });
+        draw();
+    }
+
     // input
     void move(float x, float y, std::optional<MouseButton> held = std::nullopt)
     {

@@ -8,7 +8,7 @@
 namespace headless::rich_text {
 namespace {
 
-std::string incremental_forms(const std::vector<RichTextMarkup>& records)
+std::string incremental_forms(const RichTextMarkups& records)
 {
     std::string out;
     for (const RichTextMarkup& markup : records)
@@ -245,6 +245,50 @@ TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
         EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
             << testing::PrintToString(text);
     }
+}
+
+// A reply streamed in small chunks until its records fill many blocks of
+// the list: every update gives the records of a whole parse, and records
+// kept by an update stay where they were. Its lines grow over many chunks,
+// one of them long, and it ends in an open code block with a long line.
+TEST(IncrementalMarkdown, ARecordListGrownOverManyBlocksMatchesAWholeParse)
+{
+    std::string reply;
+    for (int i = 0; i < 240; ++i) {
+        reply += "Paragraph " + std::to_string(i) + " has **bold**, `code` and a https://example.com/" +
+                 std::to_string(i) + " link\nacross lines.\n\n";
+        if (i % 60 == 0)
+            reply += "- item *one*\n- item two\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n";
+    }
+    for (int i = 0; i < 300; ++i)
+        reply += "word" + std::to_string(i) + (i % 7 == 0 ? " *em* " : " ");
+    reply += "\n\nAfter the long line.\n\n```js\n";
+    for (int i = 0; i < 300; ++i)
+        reply += "f(" + std::to_string(i) + ");";
+    reply += "\nmore();\n";
+
+    IncrementalMarkdown parser;
+    rizu::SharedString text;
+    std::vector<std::pair<std::size_t, const RichTextMarkup*>> held;
+    std::size_t updates = 0;
+    for (std::size_t at = 0; at < reply.size(); at += 23) {
+        text.append(std::string_view(reply).substr(at, 23));
+        const RichTextMarkups& records = parser.update_shared(text);
+        ASSERT_FALSE(records.empty());
+        // The records an update kept are the ones that were there.
+        for (const auto& [index, address] : held)
+            if (index < parser.kept_records())
+                ASSERT_EQ(&records[index], address) << "record " << index << " at " << text.size();
+        held.clear();
+        for (std::size_t i = 0; i < parser.kept_records(); i += 97)
+            held.emplace_back(i, &records[i]);
+        if (++updates % 16 == 0 || at + 23 >= reply.size())
+            ASSERT_EQ(incremental_forms(records), incremental_forms(markdown_to_rich_text(text)))
+                << "prefix length " << text.size();
+    }
+    EXPECT_GT(parser.records().size(), 4 * RichTextMarkups::max_block);
+    EXPECT_GT(parser.kept_records(), 4 * RichTextMarkups::max_block);
+    EXPECT_GT(parser.reparsed_from(), reply.size() - 100) << "the open code block is parsed from its last lines";
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

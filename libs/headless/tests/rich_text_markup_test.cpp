@@ -77,7 +77,7 @@ TEST(RichTextMarkup, RecordsStaySmallAndLargeKindsStayValues)
     ImageTag image;
     image.url = "a.png";
     image.alt_text = rizu::SharedString("a cat");
-    std::vector<RichTextMarkup> list{
+    RichTextMarkups list{
         RichTextTag{image},
         RichTextTagEnd{ImageTagEnd{{10, 0}}},
         RichTextSpan{LinkSpan{rizu::ElementId(std::uint64_t{4}), "https://example.com", range(4, 0, 9, 5),
@@ -86,7 +86,7 @@ TEST(RichTextMarkup, RecordsStaySmallAndLargeKindsStayValues)
         RichTextTag{DivTag{{1, 1}, SharedStyle(), rizu::SharedString("note")}},
         RichTextTag{EmbedTag{{2, 2}, "https://example.com/a.pdf", std::nullopt, rizu::SharedString("application/pdf")}},
     };
-    std::vector<RichTextMarkup> copy = list;
+    RichTextMarkups copy = list;
     EXPECT_EQ(debug_form(copy), debug_form(list));
 
     // A copy owns its records: changing one leaves the other as it was.
@@ -119,8 +119,8 @@ TEST(RichTextMarkup, RecordsStaySmallAndLargeKindsStayValues)
 
 TEST(RichTextMarkup, ListFormIsBracketed)
 {
-    std::vector<RichTextMarkup> list{RichTextTag{ParagraphTag{range(0, 0, 2, 2)}}, Text{range(0, 0, 2, 2)},
-                                     RichTextTagEnd{ParagraphTagEnd{{2, 2}}}};
+    RichTextMarkups list{RichTextTag{ParagraphTag{range(0, 0, 2, 2)}}, Text{range(0, 0, 2, 2)},
+                         RichTextTagEnd{ParagraphTagEnd{{2, 2}}}};
     EXPECT_EQ(debug_form(list), "[Tag(ParagraphTag { rich_text_range: (0, 0)..(2, 2) }), Text(Text { rich_text_range: "
                                 "(0, 0)..(2, 2) }), TagEnd(ParagraphTagEnd { rich_text_ix: (2, 2) })]");
 }

@@ -7,6 +7,8 @@
 // are one long paragraph or one open code block. Flat from 10 KB to 1 MB is
 // the goal.
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -71,6 +73,9 @@ void BM_ReplyChunk(benchmark::State& state)
     headless::rich_text::IncrementalMarkdown parser;
     headless::rich_text::RichTextRenderer renderer;
     auto reset = [&] {
+        // The last reply's text and records are freed here, not by the
+        // first timed chunk that drops the renderer's hold on them.
+        renderer = headless::rich_text::RichTextRenderer();
         message.content.reset();
         vovud_ai_chat::xmodels::append_message_text(message, base);
         parser = headless::rich_text::IncrementalMarkdown();
@@ -82,8 +87,11 @@ void BM_ReplyChunk(benchmark::State& state)
         parser.update_shared(vovud_ai_chat::xerod::content::content_md(*message.content, message.role));
     };
     reset();
+    // A reset parses the whole reply again: at 1 MB it runs once per 64 KB
+    // of chunks, or the run would spend its time there.
+    const std::size_t growth = std::max<std::size_t>(4096, bytes / 16);
     for (auto _ : state) {
-        if (message.content->as_text()->size() > base.size() + 4096) {
+        if (message.content->as_text()->size() > base.size() + growth) {
             state.PauseTiming();
             reset();
             state.ResumeTiming();

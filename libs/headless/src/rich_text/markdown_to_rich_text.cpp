@@ -108,7 +108,7 @@ struct Slots {
 };
 
 template <typename T>
-T* tag_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& slot)
+T* tag_at(RichTextMarkups& list, const std::optional<std::size_t>& slot)
 {
     if (!slot || *slot >= list.size())
         return nullptr;
@@ -117,7 +117,7 @@ T* tag_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& s
 }
 
 template <typename T>
-T* span_at(std::vector<RichTextMarkup>& list, const std::optional<std::size_t>& slot)
+T* span_at(RichTextMarkups& list, const std::optional<std::size_t>& slot)
 {
     if (!slot || *slot >= list.size())
         return nullptr;
@@ -189,12 +189,12 @@ public:
     explicit Converter(std::string_view markdown) : m_md(markdown) {}
     // Continues after `kept`, the records of the text before `from`, whose
     // rich text is `rich` long; `from` starts a line outside every block.
-    Converter(std::string_view markdown, std::vector<RichTextMarkup> kept, std::uint64_t rich)
+    Converter(std::string_view markdown, RichTextMarkups kept, std::uint64_t rich)
         : m_md(markdown), m_list(std::move(kept)), m_rt(rich)
     {
     }
 
-    std::vector<RichTextMarkup> run(std::size_t from = 0)
+    RichTextMarkups run(std::size_t from = 0)
     {
         return run_events(
             md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument),
@@ -205,7 +205,7 @@ public:
     // inside it, with `events`, the events of the text from there parsed
     // alone; their first is the paragraph's start, which the kept records
     // already hold.
-    std::vector<RichTextMarkup> continue_paragraph(std::vector<md::MdEvent> events, const LineRestart& restart)
+    RichTextMarkups continue_paragraph(std::vector<md::MdEvent> events, const LineRestart& restart)
     {
         m_depth = 1;
         m_slots.paragraph = restart.paragraph;
@@ -217,7 +217,7 @@ public:
         m_line_restarts = {restart};
         if (restart.at == RestartAt::Word)
             std::get<Text>(m_list[restart.records - 1]).rich_text_range.end = {restart.source, restart.rich};
-        std::vector<RichTextMarkup> list = run_events(std::move(events), restart.source, 1);
+        RichTextMarkups list = run_events(std::move(events), restart.source, 1);
         if (restart.at == RestartAt::Line || list.size() <= restart.records)
             return list;
         // Text on both sides of the restart joins into one record, as one
@@ -253,13 +253,8 @@ public:
     std::vector<LineRestart> take_line_restarts() { return std::move(m_line_restarts); }
 
 private:
-    std::vector<RichTextMarkup> run_events(std::vector<md::MdEvent> events, std::size_t from, std::size_t skip = 0)
+    RichTextMarkups run_events(std::vector<md::MdEvent> events, std::size_t from, std::size_t skip = 0)
     {
-        // Only a fresh list is sized up front: an exact reserve on a kept
-        // list would copy it on every update instead of growing it
-        // geometrically.
-        if (m_list.empty())
-            m_list.reserve(events.size() + events.size() / 4);
         for (std::size_t i = skip; i < events.size(); ++i) {
             md::MdEvent& ev = events[i];
             ev.s += from;
@@ -825,7 +820,7 @@ private:
     }
 
     std::string_view m_md;
-    std::vector<RichTextMarkup> m_list;
+    RichTextMarkups m_list;
     std::uint64_t m_rt = 0;
     Slots m_slots;
     std::optional<std::uint64_t> m_head_number, m_row_number, m_cell_number;
@@ -880,7 +875,7 @@ bool follows_blank_line(std::string_view text, std::size_t at)
     return true;
 }
 
-bool is_definition_list(const std::vector<RichTextMarkup>& records, std::size_t at)
+bool is_definition_list(const RichTextMarkups& records, std::size_t at)
 {
     if (at >= records.size())
         return false;
@@ -1009,7 +1004,7 @@ std::vector<FoundLink> find_links(std::string_view text)
     return found;
 }
 
-std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown)
+RichTextMarkups markdown_to_rich_text(std::string_view markdown)
 {
     return markdown_impl::Converter(markdown).run();
 }
@@ -1030,6 +1025,14 @@ struct IncrementalMarkdown::Blocks {
     // line start before which its lines are known to hold no closing fence
     // (0 while unknown).
     std::size_t code_scanned = 0;
+    // The start of the last line of the text's first `line_scanned` bytes,
+    // so that a line growing by chunks is not walked back over on each.
+    std::size_t last_line = 0;
+    std::size_t line_scanned = 0;
+
+    // The start of the line that `end`, the end of `text` or of an earlier
+    // text it extends, closes.
+    std::size_t last_line_start(std::string_view text, std::size_t end);
 
     // Whether a parse from `from` would read links otherwise than a whole
     // parse: a definition after `from` whose label a closed block before it
@@ -1074,6 +1077,21 @@ bool IncrementalMarkdown::Blocks::references_cross(std::string_view text, std::s
     return used;
 }
 
+std::size_t IncrementalMarkdown::Blocks::last_line_start(std::string_view text, std::size_t end)
+{
+    using namespace markdown_impl;
+    if (end < line_scanned)
+        return last_line <= end ? last_line : line_start(text, end);
+    for (std::size_t at = end; at > line_scanned; --at) {
+        if (ends_line(text[at - 1])) {
+            last_line = at;
+            break;
+        }
+    }
+    line_scanned = end;
+    return last_line;
+}
+
 IncrementalMarkdown::IncrementalMarkdown() : m_blocks(std::make_unique<Blocks>()) {}
 IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
@@ -1103,7 +1121,7 @@ std::size_t IncrementalMarkdown::restart_point(bool extends) const
     return 0;
 }
 
-const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view markdown)
+const RichTextMarkups& IncrementalMarkdown::update(std::string_view markdown)
 {
     const bool extends =
         markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text.view()) == 0;
@@ -1115,7 +1133,7 @@ const std::vector<RichTextMarkup>& IncrementalMarkdown::update(std::string_view 
     return *m_records;
 }
 
-const std::vector<RichTextMarkup>& IncrementalMarkdown::update_shared(const rizu::SharedString& markdown)
+const RichTextMarkups& IncrementalMarkdown::update_shared(const rizu::SharedString& markdown)
 {
     // The bytes of a held block never change, so a text that starts where
     // the held one starts holds it as its prefix.
@@ -1215,7 +1233,7 @@ bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
             break;
         at = next + 1;
     }
-    const std::size_t last_line = line_start(markdown, markdown.size());
+    const std::size_t last_line = m_blocks->last_line_start(markdown, markdown.size());
     std::size_t from = last_line;
     for (;;) {
         if (from <= fence_end)
@@ -1265,7 +1283,7 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
         return false;
     // A line start is a restart once its line is whole: until then the
     // line may still open a definition.
-    const std::size_t changed = line_start(old, old.size());
+    const std::size_t changed = m_blocks->last_line_start(old, old.size());
     const LineRestart* found = nullptr;
     for (auto it = restarts.rbegin(); it != restarts.rend() && !found; ++it)
         if (it->source < (it->at == RestartAt::Line ? changed : old.size()))
@@ -1307,12 +1325,14 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     if (!m_blocks)
         m_blocks = std::make_unique<Blocks>();
     if (!m_records)
-        m_records = std::make_shared<std::vector<RichTextMarkup>>();
+        m_records = std::make_shared<RichTextMarkups>();
     auto& blocks = m_blocks->list;
     // Only the appended text can hold new definitions (from the last
     // character before it, which may be their bracket).
     auto& definitions = m_blocks->definitions;
     if (!extends) {
+        m_blocks->last_line = 0;
+        m_blocks->line_scanned = 0;
         definitions.clear();
         m_blocks->uses.clear();
         m_blocks->inexact_use = false;

@@ -30,9 +30,13 @@ void extend(BlockSpan& block, const RichTextRange& range, bool& has_text)
     block.source_end = std::max(block.source_end, range.end.source);
 }
 
-bool is_prefix(std::string_view before, std::string_view now)
+bool is_prefix(const rizu::SharedString& before, const rizu::SharedString& now)
 {
-    return before.size() <= now.size() && std::memcmp(before.data(), now.data(), before.size()) == 0;
+    if (before.size() > now.size())
+        return false;
+    // A text grown in place starts where it did, and the bytes it held
+    // never change: no need to compare a long reply on every update.
+    return before.data() == now.data() || std::memcmp(before.data(), now.data(), before.size()) == 0;
 }
 
 bool is_part(const RichTextTag& tag)
@@ -145,8 +149,10 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
             return;
         // Changed in place: the blocks wholly inside the kept records stay.
         const std::size_t kept = *std::exchange(plan.kept_records, std::nullopt);
-        while (k < plan.blocks.size() && plan.blocks[k].end <= kept)
-            ++k;
+        k = static_cast<std::size_t>(
+            std::partition_point(plan.blocks.begin(), plan.blocks.end(),
+                                 [kept](const TopBlock& block) { return block.end <= kept; }) -
+            plan.blocks.begin());
     }
     plan.kept_records.reset();
     std::vector<TopBlock>& blocks = plan.blocks;
@@ -160,7 +166,7 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
     // A block found again keeps what was learnt of it while its records are
     // the same and the text before its end did not change. The last block
     // is open while the text grows: never kept.
-    if (!before.empty() && k < blocks.size() && is_prefix(plan.text.view(), text.view())) {
+    if (!before.empty() && k < blocks.size() && is_prefix(plan.text, text)) {
         std::size_t i = 0;
         for (; i + 1 < before.size() && k + i < blocks.size() && before[i].same_records(blocks[k + i]); ++i) {
             blocks[k + i].keep_measure(before[i]);

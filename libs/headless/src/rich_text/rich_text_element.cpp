@@ -575,7 +575,7 @@ RichText::RichText(rizu::ElementId id) : m_id(std::move(id)) {}
 
 MarkupSource markdown_source(rizu::SharedString markdown)
 {
-    return shared_callback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>(
+    return shared_callback<std::pair<rizu::SharedString, RichTextMarkups>(rizu::App&)>(
         [markdown = std::move(markdown)](rizu::App&) {
             return std::pair(markdown, markdown_to_rich_text(markdown.view()));
         });
@@ -667,7 +667,7 @@ rizu::AnyElement RichText::into_any_element() &&
 
 // --- the renderer ---
 
-void RichTextRenderer::set_rich_text(rizu::SharedString text, std::vector<RichTextMarkup> markups)
+void RichTextRenderer::set_rich_text(rizu::SharedString text, RichTextMarkups markups)
 {
     m_text = std::move(text);
     m_markups = std::make_shared<const RichTextMarkups>(std::move(markups));

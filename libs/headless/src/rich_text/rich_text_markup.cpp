@@ -368,7 +368,7 @@ std::string_view shown_text(std::string_view markdown, const Text& text)
     return markdown.substr(s, e - s);
 }
 
-std::string debug_form(const std::vector<RichTextMarkup>& markups)
+std::string debug_form(const RichTextMarkups& markups)
 {
     std::string out = "[";
     for (std::size_t i = 0; i < markups.size(); ++i) {

@@ -20,7 +20,7 @@
 namespace headless::rich_text {
 
 // Never fails: every text is markdown.
-std::vector<RichTextMarkup> markdown_to_rich_text(std::string_view markdown);
+RichTextMarkups markdown_to_rich_text(std::string_view markdown);
 
 // The records of a text that grows at its end, as a reply does while it
 // streams in: the records of the top-level blocks that appended text cannot
@@ -36,15 +36,15 @@ public:
     IncrementalMarkdown(IncrementalMarkdown&&) noexcept;
     IncrementalMarkdown& operator=(IncrementalMarkdown&&) noexcept;
 
-    const std::vector<RichTextMarkup>& update(std::string_view markdown);
+    const RichTextMarkups& update(std::string_view markdown);
     // The same; a text grown from the last one by `SharedString::append` is
     // known to extend it without comparing the two and is held, not copied.
-    const std::vector<RichTextMarkup>& update_shared(const rizu::SharedString& markdown);
-    const std::vector<RichTextMarkup>& records() const { return *m_records; }
+    const RichTextMarkups& update_shared(const rizu::SharedString& markdown);
+    const RichTextMarkups& records() const { return *m_records; }
     // The same list, shared: later updates change it in place (the records
     // before `kept_records()` stay as they were), so a holder reads the
     // latest records without a copy per update.
-    std::shared_ptr<const std::vector<RichTextMarkup>> shared_records() const { return m_records; }
+    std::shared_ptr<const RichTextMarkups> shared_records() const { return m_records; }
     // How many records at the start the last update kept as they were.
     std::size_t kept_records() const { return m_kept_records; }
     // The source offset the last update parsed from: 0 for a whole parse.
@@ -58,7 +58,7 @@ private:
     bool continue_paragraph(std::string_view markdown);
 
     rizu::SharedString m_text;
-    std::shared_ptr<std::vector<RichTextMarkup>> m_records = std::make_shared<std::vector<RichTextMarkup>>();
+    std::shared_ptr<RichTextMarkups> m_records = std::make_shared<RichTextMarkups>();
     std::unique_ptr<Blocks> m_blocks;
     std::size_t m_reparsed_from = 0;
     std::size_t m_kept_records = 0;

@@ -118,7 +118,7 @@ struct RichTextCallbacks {
 
 // The markdown text and its record list, given once to a new renderer.
 using MarkupSource =
-    SharedCallback<std::pair<rizu::SharedString, std::vector<RichTextMarkup>>(rizu::App&)>;
+    SharedCallback<std::pair<rizu::SharedString, RichTextMarkups>(rizu::App&)>;
 // A source that converts `markdown` when it is called.
 MarkupSource markdown_source(rizu::SharedString markdown);
 // Receives a clicked link's address in place of opening it.
@@ -177,7 +177,7 @@ public:
     // Replaces the text and its records (as `markdown_to_rich_text` built
     // them) without notifying: the owner's next frame shows them. The
     // selection keeps its rich-text indexes; the next layout places them.
-    void set_rich_text(rizu::SharedString text, std::vector<RichTextMarkup> markups);
+    void set_rich_text(rizu::SharedString text, RichTextMarkups markups);
     // The same with a list the owner keeps and changes in place, as
     // `IncrementalMarkdown` does: its first `kept` records are the ones the
     // last call gave, and what was learnt of their blocks is kept.

@@ -21,7 +21,6 @@
 
 namespace headless::rich_text {
 
-using RichTextMarkups = std::vector<RichTextMarkup>;
 
 struct CaretPlace {
     rizu::Point<rizu::Pixels> position;

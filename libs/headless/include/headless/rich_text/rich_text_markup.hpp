@@ -32,6 +32,7 @@
 #include <rizu/element_id.hpp>
 #include <rizu/shared_string.hpp>
 #include <rizu/style.hpp>
+#include <xstd/chunked_vector.hpp>
 
 namespace headless::rich_text {
 
@@ -371,6 +372,10 @@ std::string_view shown_text(std::string_view markdown, const Text& text);
 using RichTextMarkup = std::variant<FootnoteReference, HardBreak, Html, InlineHtml, Rule, SoftBreak, RichTextTag,
                                     RichTextTagEnd, RichTextSpan, RichTextSpanEnd, TaskListMarker, Text>;
 
+// A record list. Its records sit in blocks that never move, so a list that
+// grows with a streaming reply costs what is appended, not what it holds.
+using RichTextMarkups = xstd::ChunkedVector<RichTextMarkup>;
+
 // Records that the layout keeps beside the list.
 struct SpanLink {
     rizu::SharedString url;
@@ -392,7 +397,7 @@ std::string debug_form(const RichTextTagEnd& tag_end);
 std::string debug_form(const RichTextSpan& span);
 std::string debug_form(const RichTextSpanEnd& span_end);
 std::string debug_form(const RichTextMarkup& markup);
-std::string debug_form(const std::vector<RichTextMarkup>& markups);
+std::string debug_form(const RichTextMarkups& markups);
 std::string debug_form(const SpanLink& link);
 std::string debug_form(const RichTextSpanLayout& layout);
 
