@@ -272,7 +272,8 @@ bool spills_into(const DamageRect& a, const DamageRect& b, const std::vector<Dam
 }
 
 // Overlapping rectangles merge; then the pair whose union adds the fewest
-// pixels merges until at most `limit` remain. Past a few dozen (the words of
+// pixels merges until at most `limit` remain and no union adds fewer than
+// `SceneDamage::pass_pixels`. Past a few dozen (the words of
 // a changed list), neighbours in reading order are united in pairs first.
 // A union that would reach into one of `keep_out` (glass that nothing
 // changed for) is the last resort: redrawing a glass in part redraws all
@@ -300,7 +301,7 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<
             careful = false;
     }
     constexpr std::int64_t spill_cost = std::int64_t{1} << 50;
-    while (rects.size() > limit) {
+    while (rects.size() > 1) {
         std::size_t bi = 0, bj = 1;
         std::int64_t best = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < rects.size(); ++i)
@@ -314,6 +315,8 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<
                     bj = j;
                 }
             }
+        if (rects.size() <= limit && best >= SceneDamage::pass_pixels)
+            break;
         rects[bi] = unite(rects[bi], rects[bj]);
         rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
         // A union may now overlap a third rectangle.

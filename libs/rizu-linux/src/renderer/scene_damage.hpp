@@ -53,6 +53,11 @@ public:
     // columns (a new row, a scrollbar thumb, a spinner) to stay apart: a
     // union of far rectangles rasterises all between them.
     static constexpr std::size_t max_rects = 16;
+    // Two rectangles whose union adds fewer pixels than this are drawn as
+    // one: each rectangle replays the frame's batches, which costs more than
+    // rasterising a strip between neighbouring words, yet less than the gap
+    // between two columns.
+    static constexpr std::int64_t pass_pixels = 1024;
 
     // The rectangles of a `width` × `height` frame to draw again for
     // `scene`, compared with the scene given to the call before; the whole

@@ -487,6 +487,37 @@ TEST(Damage, ChangesInSeparateColumnsStayApartAndRedrawAsAWholeFrameWould)
     }
 }
 
+// The words of a new line in each of three columns: neighbouring words are
+// drawn in one rectangle, since each rectangle replays the frame's batches,
+// while the columns, far apart, stay apart.
+TEST(Damage, NeighbouringWordsJoinWhileColumnsStayApart)
+{
+    auto line = [](float hue) {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 1280, 800), rizu::hsla(0, 0, 1, 1)));
+        for (int column = 0; column < 3; ++column)
+            for (int word = 0; word < 6; ++word)
+                scene.insert_primitive(quad(bounds(340 + column * 320.0f + word * 40.0f, 460, 34, 15),
+                                            rizu::hsla(hue, 0.3f, 0.3f, 1)));
+        scene.finish();
+        return scene;
+    };
+    SceneDamage damage;
+    (void)damage.update(line(0.1f), 1280, 800);
+    std::vector<DamageRect> rects = damage.update(line(0.6f), 1280, 800);
+    ASSERT_EQ(rects.size(), 3u);
+    std::sort(rects.begin(), rects.end(), [](const DamageRect& a, const DamageRect& b) { return a.x0 < b.x0; });
+    for (int column = 0; column < 3; ++column) {
+        const DamageRect& r = rects[static_cast<std::size_t>(column)];
+        const std::int32_t left = 340 + column * 320;
+        EXPECT_LE(r.x0, left) << column;
+        EXPECT_GE(r.x1, left + 5 * 40 + 34) << column;
+        EXPECT_LE(r.x1 - r.x0, 5 * 40 + 34 + 2) << column;
+        EXPECT_LE(r.y0, 460) << column;
+        EXPECT_GE(r.y1, 475) << column;
+    }
+}
+
 // Two columns, each with a liquid glass bar near its bottom (refracting,
 // with colour fringes, its reads clamped to the window) over rows that
 // change, and a speck that appears at some distance below the second bar.
