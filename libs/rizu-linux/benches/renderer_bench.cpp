@@ -25,6 +25,22 @@ rizu::ScaledBounds rect(float x, float y, float w, float h)
 
 enum Kinds { Shadows = 1, Quads = 2, Sprites = 4, All = 7 };
 
+// 64 glyph tiles of 7 × 10 grey pixels in the renderer's atlas.
+std::vector<rizu::AtlasTile> grey_glyphs(GlRenderer& renderer)
+{
+    std::vector<rizu::AtlasTile> glyphs;
+    for (std::uint32_t g = 0; g < 64; ++g) {
+        rizu::RenderGlyphParams key;
+        key.glyph_id = g;
+        auto tile = renderer.sprite_atlas()->get_or_insert_with(key, [] {
+            return xstd::Result<std::optional<AtlasPixels>>(
+                AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::vector<std::uint8_t>(70, 180)});
+        });
+        glyphs.push_back(**tile);
+    }
+    return glyphs;
+}
+
 struct Fixture {
     std::unique_ptr<GlRenderer> renderer;
     rizu::Scene scene;
@@ -58,16 +74,7 @@ struct Fixture {
                                   rizu::ScaledPixels(3)};
             scene.insert_primitive(q);
         }
-        std::vector<rizu::AtlasTile> glyphs;
-        for (std::uint32_t g = 0; g < 64; ++g) {
-            rizu::RenderGlyphParams key;
-            key.glyph_id = g;
-            auto tile = renderer->sprite_atlas()->get_or_insert_with(key, [] {
-                return xstd::Result<std::optional<AtlasPixels>>(
-                    AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::vector<std::uint8_t>(70, 180)});
-            });
-            glyphs.push_back(**tile);
-        }
+        const std::vector<rizu::AtlasTile> glyphs = grey_glyphs(*renderer);
         for (int i = 0; i < ((kinds & Sprites) ? 20000 : 0); ++i) {
             rizu::MonochromeSprite s;
             s.bounds = rect((i % 160) * 8.0f, (i / 160) * 6.4f, 7, 10);
@@ -221,16 +228,7 @@ struct StreamingColumns {
         renderer = std::move(*r);
         (void)renderer->resize(1280, 800);
         const auto mask = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
-        std::vector<rizu::AtlasTile> glyphs;
-        for (std::uint32_t g = 0; g < 64; ++g) {
-            rizu::RenderGlyphParams key;
-            key.glyph_id = g;
-            auto tile = renderer->sprite_atlas()->get_or_insert_with(key, [] {
-                return xstd::Result<std::optional<AtlasPixels>>(
-                    AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::vector<std::uint8_t>(70, 180)});
-            });
-            glyphs.push_back(**tile);
-        }
+        const std::vector<rizu::AtlasTile> glyphs = grey_glyphs(*renderer);
         for (int frame = 0; frame < 2; ++frame) {
             rizu::Scene& scene = scenes[frame];
             rizu::Quad page;

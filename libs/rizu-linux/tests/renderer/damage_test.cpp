@@ -106,6 +106,20 @@ std::vector<std::uint8_t> draw_whole(GlRenderer& renderer, const rizu::Scene& sc
     return draw_on(renderer, scene);
 }
 
+// A frame drawn in part against the same frame drawn whole; the first few
+// differing pixels are named.
+void expect_same_pixels(const std::vector<std::uint8_t>& got, const std::vector<std::uint8_t>& want, const char* what)
+{
+    ASSERT_EQ(got.size(), want.size()) << what;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] != want[i] && differing++ < 5)
+            ADD_FAILURE() << what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel " << i % 4
+                          << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
+    }
+    EXPECT_EQ(differing, 0u) << what;
+}
+
 // Counts what reaches the screen.
 class PresentCountingSurface final : public RenderSurface {
 public:
@@ -205,14 +219,7 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
         auto got = draw_on(*partial, scene);
         const std::int64_t damaged = partial->last_damaged_pixels();
         auto want = draw_whole(*whole, scene);
-        ASSERT_EQ(got.size(), want.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            if (got[i] != want[i] && differing++ < 5)
-                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
-                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
-        }
-        EXPECT_EQ(differing, 0u) << step.what;
+        expect_same_pixels(got, want, step.what);
         EXPECT_GT(damaged, 0) << step.what;
         if (step.small) {
             EXPECT_LT(damaged, std::int64_t{kWidth} * kHeight / 4) << step.what;
@@ -464,14 +471,7 @@ TEST(Damage, ChangesInSeparateColumnsStayApartAndRedrawAsAWholeFrameWould)
         const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
         auto got = draw_on(*partial, scene);
         auto want = draw_whole(*whole, scene);
-        ASSERT_EQ(got.size(), want.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            if (got[i] != want[i] && differing++ < 5)
-                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
-                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
-        }
-        EXPECT_EQ(differing, 0u) << step.what;
+        expect_same_pixels(got, want, step.what);
         ASSERT_FALSE(rects.empty()) << step.what;
         EXPECT_LE(rects.size(), SceneDamage::max_rects) << step.what;
         if (!step.apart)
@@ -625,14 +625,7 @@ TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
         const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
         auto got = draw_on(*partial, scene);
         auto want = draw_whole(*whole, scene);
-        ASSERT_EQ(got.size(), want.size());
-        std::size_t differing = 0;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            if (got[i] != want[i] && differing++ < 5)
-                ADD_FAILURE() << step.what << ": pixel " << (i / 4) % kWidth << "," << (i / 4) / kWidth << " channel "
-                              << i % 4 << ": " << int(got[i]) << " drawn in part, " << int(want[i]) << " whole";
-        }
-        EXPECT_EQ(differing, 0u) << step.what;
+        expect_same_pixels(got, want, step.what);
         ASSERT_FALSE(rects.empty()) << step.what;
         EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 2) << step.what;
         const bool wanted[2] = {step.first, step.second};

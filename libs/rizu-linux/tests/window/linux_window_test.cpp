@@ -458,11 +458,11 @@ TEST_F(LinuxWindowTest, IdleTicksWarmTheCommonProgramsAndFramesStillComeFirst)
     EXPECT_EQ(frames, before + 1);
 }
 
-TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
+// 64 MB of small blocks, all freed but one in 64 (returned, to free at the
+// end): the heap cannot shrink from its top, and the freed runs between stay
+// resident until handed back.
+std::vector<char*> fragmented_heap()
 {
-    window->on_request_frame([](RequestFrameOptions) {});
-    // 64 MB of small blocks, all freed but one in 64: the heap cannot shrink
-    // from its top, and the freed runs between stay resident until handed back.
     std::vector<char*> blocks(64 * 1024);
     for (char*& block : blocks) {
         block = static_cast<char*>(std::malloc(1000));
@@ -471,6 +471,13 @@ TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
     for (std::size_t i = 0; i < blocks.size(); ++i)
         if (i % 64 != 63)
             std::free(std::exchange(blocks[i], nullptr));
+    return blocks;
+}
+
+TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
+{
+    window->on_request_frame([](RequestFrameOptions) {});
+    std::vector<char*> blocks = fragmented_heap();
     const long held = testing::resident_kib();
     EXPECT_TRUE(pump_until([&] {
         platform().post_frame_tick();
@@ -491,25 +498,12 @@ TEST_F(LinuxWindowTest, MemoryFreedRightAfterAHandBackGoesBackWithoutAnotherTick
     // An idle tick hands back what is free now.
     platform().post_frame_tick();
     platform().pump_events(10);
-    std::vector<char*> blocks(64 * 1024);
-    for (char*& block : blocks) {
-        block = static_cast<char*>(std::malloc(1000));
-        std::memset(block, 1, 1000);
-    }
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (i % 64 != 63)
-            std::free(std::exchange(blocks[i], nullptr));
+    std::vector<char*> blocks = fragmented_heap();
     const long held = testing::resident_kib();
     // The next idle tick comes within the second; then the loop sleeps.
     platform().post_frame_tick();
     platform().pump_events(10);
-    bool handed_back = false;
-    for (auto deadline = std::chrono::steady_clock::now() + 5s;
-         !handed_back && std::chrono::steady_clock::now() < deadline;) {
-        platform().pump_events(20);
-        handed_back = testing::resident_kib() < held - 32 * 1024;
-    }
-    EXPECT_TRUE(handed_back);
+    EXPECT_TRUE(pump_until([&] { return testing::resident_kib() < held - 32 * 1024; }));
     for (char* block : blocks)
         std::free(block);
 }
