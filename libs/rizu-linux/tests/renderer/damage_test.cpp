@@ -38,12 +38,7 @@ struct Screen {
         card.corner_radii = corners(6);
         scene.insert_primitive(card);
         rizu::ScenePath<rizu::ScaledPixels> path;
-        auto v = [](float x, float y) {
-            rizu::PathVertex<rizu::ScaledPixels> vertex;
-            vertex.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
-            vertex.st_position = {0, 1};
-            return vertex;
-        };
+        auto v = path_vertex;
         path.vertices = {v(110, 210), v(150, 220), v(120, 250)};
         path.bounds = bounds(110, 210, 40, 40);
         path.fill = rizu::Fill::solid(path_color);

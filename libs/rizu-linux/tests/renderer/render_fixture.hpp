@@ -102,6 +102,15 @@ inline rizu::ScaledMask full_mask(float w = 10000, float h = 10000)
     return rizu::ScaledMask::covering(bounds(0, 0, w, h));
 }
 
+// A vertex of a filled path (inside its curve).
+inline rizu::PathVertex<rizu::ScaledPixels> path_vertex(float x, float y)
+{
+    rizu::PathVertex<rizu::ScaledPixels> p;
+    p.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
+    p.st_position = {0, 1};
+    return p;
+}
+
 inline rizu::Quad quad(rizu::ScaledBounds b, rizu::Hsla color)
 {
     rizu::Quad q;

@@ -71,12 +71,7 @@ void build_showcase(rizu::Scene& scene, GlAtlas& atlas)
 
     // A translucent triangle fan over the card's corner.
     rizu::ScenePath<rizu::ScaledPixels> path;
-    auto v = [](float x, float y) {
-        rizu::PathVertex<rizu::ScaledPixels> p;
-        p.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
-        p.st_position = {0, 1};
-        return p;
-    };
+    auto v = path_vertex;
     path.vertices = {v(80, 60), v(118, 70), v(96, 104), v(80, 60), v(96, 104), v(60, 96)};
     path.bounds = bounds(60, 60, 58, 44);
     path.fill = rizu::Fill::solid(rizu::hsla(0.95f, 0.8f, 0.5f, 0.6f));
@@ -267,12 +262,7 @@ TEST(ShowcaseScene, ProgramsAPlainWindowDoesNotDrawLinkAtTheirFirstFrame)
               1u);
     EXPECT_EQ(draws_linking([](rizu::Scene& scene) {
                   rizu::ScenePath<rizu::ScaledPixels> path;
-                  auto v = [](float x, float y) {
-                      rizu::PathVertex<rizu::ScaledPixels> p;
-                      p.xy_position = {rizu::ScaledPixels(x), rizu::ScaledPixels(y)};
-                      p.st_position = {0, 1};
-                      return p;
-                  };
+                  auto v = path_vertex;
                   path.vertices = {v(80, 60), v(118, 70), v(96, 104)};
                   path.bounds = bounds(80, 60, 38, 44);
                   path.fill = rizu::Fill::solid(rizu::hsla(0.95f, 0.8f, 0.5f, 1));
