@@ -170,6 +170,12 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         m_surface->frame_left_nothing_pending();
 }
 
+void Window::note_view_render(EntityId view)
+{
+    m_views_rendered.push_back(view);
+    note_view_rendered(*this, view);
+}
+
 bool Window::take_draw_at_update_end()
 {
     return std::exchange(m_input_to_show, false) || !m_surface->builds_at_frame_requests();

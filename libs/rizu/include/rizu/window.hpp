@@ -354,7 +354,8 @@ public:
     const EntityIdSet& dirty_views() const { return m_dirty_views; }
     // The views the last draw rendered rather than replayed, in render order.
     const std::vector<EntityId>& views_rendered() const { return m_views_rendered; }
-    void note_view_render(EntityId view) { m_views_rendered.push_back(view); }
+    // A view renders (its step timer is checked too).
+    void note_view_render(EntityId view);
     // The entities notified or changed since the last frame: a cached view
     // that read one of them renders again.
     const EntityIdSet& notified_entities() const { return m_notified; }

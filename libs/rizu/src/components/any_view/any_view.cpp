@@ -5,7 +5,6 @@
 #include <rizu/element.hpp>
 #include <rizu/window.hpp>
 
-#include "window/view_timers.hpp"
 
 namespace rizu::components::any_view::element_state {
 
@@ -87,7 +86,6 @@ std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const s
         style.refine(*m_cached_style);
         return {window.request_layout(style, {}), std::nullopt};
     }
-    note_view_rendered(window, entity_id());
     window.note_view_render(entity_id());
     AnyElement element = render(window, app);
     LayoutId layout_id = element.request_layout(window, app);
@@ -130,7 +128,6 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
             // collected apart from what the frame read before it, then both
             // go back to the frame.
             EntityIdSet outer = app.entities().take_accessed();
-            note_view_rendered(w, entity_id());
             w.note_view_render(entity_id());
             AnyElement content = render(w, app);
             content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
