@@ -30,6 +30,8 @@ namespace {
 
 constexpr auto linux_platform_log = "rizu_linux::platform";
 
+std::int64_t steady_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
 std::uint64_t frames_drawn_in(const PlatformShared& shared)
 {
     std::uint64_t drawn = 0;
@@ -266,25 +268,41 @@ namespace {
 // The C library gives freed memory back to the system only from the top of
 // its heaps: what a burst of work freed below (a long reply parsed and laid
 // out, a start-up) would stay resident for the life of the window. Handed
-// back when the windows go idle, at most once a second, so that the short
-// pauses of a stream do not each pay for a walk of the heap.
+// back once no input has come for `heap_trim_quiet`, at most once a second: a
+// hand-back holds the allocator's locks while it unmaps every free page, which
+// the next frames fault in again, so it must not fall between the keys of
+// someone typing.
+constexpr std::chrono::milliseconds heap_trim_quiet{1000};
+
+void hand_back_when_input_pauses(const std::weak_ptr<LinuxDispatcher>& weak,
+                                 std::shared_ptr<std::atomic<bool>> due,
+                                 std::shared_ptr<std::atomic<std::int64_t>> input_at, rizu::Duration delay)
+{
+    const auto dispatcher = weak.lock();
+    if (!dispatcher)
+        return;
+    dispatcher->dispatch_after(delay, rizu::Runnable::from_fn([weak, due, input_at] {
+        const auto quiet = std::chrono::duration_cast<std::chrono::steady_clock::duration>(heap_trim_quiet);
+        const std::chrono::steady_clock::duration since(steady_ticks() - input_at->load());
+        if (since < quiet) {
+            hand_back_when_input_pauses(weak, due, input_at,
+                                        std::chrono::duration_cast<rizu::Duration>(quiet - since));
+            return;
+        }
+        malloc_trim(0);
+        due->store(false);
+    }));
+}
+
 void trim_heap_when_idle(PlatformShared& shared)
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (const auto since = now - shared.heap_trimmed_at; since < std::chrono::seconds(1)) {
-        // What the last frames freed (a long reply laid out whole) is handed
-        // back when the second is up, even if the loop sleeps by then.
-        if (shared.dispatcher && !shared.heap_trim_due->exchange(true))
-            shared.dispatcher->dispatch_after(
-                std::chrono::duration_cast<rizu::Duration>(std::chrono::seconds(1) - since),
-                rizu::Runnable::from_fn([due = shared.heap_trim_due] {
-                    malloc_trim(0);
-                    due->store(false);
-                }));
+    if (!shared.dispatcher) {
+        malloc_trim(0);
         return;
     }
-    shared.heap_trimmed_at = now;
-    malloc_trim(0);
+    if (!shared.heap_trim_due->exchange(true))
+        hand_back_when_input_pauses(shared.dispatcher, shared.heap_trim_due, shared.last_input_at,
+                                    std::chrono::duration_cast<rizu::Duration>(heap_trim_quiet));
 }
 
 } // namespace
@@ -469,7 +487,10 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     }
     if (auto window = m_shared->window(window_id_of(event))) {
         window->handle_event(event);
-        m_frame_after_input |= is_input_event(event.type);
+        if (is_input_event(event.type)) {
+            m_frame_after_input = true;
+            m_shared->last_input_at->store(steady_ticks());
+        }
     } else if (event.type == SDL_TEXTEDITING_EXT) {
         SDL_free(event.editExt.text);
     } else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {

@@ -42,10 +42,10 @@ struct PlatformShared {
             pacer->invalidate_devices();
     }
     float scale_factor = 1.0f;
-    // When freed heap memory was last handed back, at an idle tick.
-    std::chrono::steady_clock::time_point heap_trimmed_at{};
-    // Set while a hand-back is due later, from a worker: the windows went
-    // idle again within a second of the last one.
+    // When a window last had input, in steady clock ticks; read by the
+    // worker that hands freed heap memory back once input has paused.
+    std::shared_ptr<std::atomic<std::int64_t>> last_input_at = std::make_shared<std::atomic<std::int64_t>>(0);
+    // Set while a hand-back is due, from a worker.
     std::shared_ptr<std::atomic<bool>> heap_trim_due = std::make_shared<std::atomic<bool>>(false);
     // The root window's property changes are reported once a first window
     // gives us SDL's X connection.

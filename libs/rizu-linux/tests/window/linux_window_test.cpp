@@ -487,22 +487,29 @@ TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
         std::free(block);
 }
 
-// Idle again within a second of the last hand-back (the frames after one
-// freed a long reply's layout): what they freed still goes back once the
-// second is up, though no tick comes any more.
-TEST_F(LinuxWindowTest, MemoryFreedRightAfterAHandBackGoesBackWithoutAnotherTick)
+// A hand-back holds the allocator while it unmaps pages that the next frames
+// fault in again: it waits for input to pause (someone typing), then comes
+// without another tick.
+TEST_F(LinuxWindowTest, FreedMemoryGoesBackOnlyOnceInputHasPaused)
 {
     window->on_request_frame([](RequestFrameOptions) {});
     ASSERT_TRUE(warm_programs());
-    std::this_thread::sleep_for(1100ms);
-    // An idle tick hands back what is free now.
-    platform().post_frame_tick();
-    platform().pump_events(10);
     std::vector<char*> blocks = fragmented_heap();
     const long held = testing::resident_kib();
-    // The next idle tick comes within the second; then the loop sleeps.
-    platform().post_frame_tick();
-    platform().pump_events(10);
+    // Keys for two seconds, the loop idle between them.
+    for (const auto until = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < until;) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.windowID = window->sdl_window_id();
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = SDLK_m;
+        SDL_PushEvent(&down);
+        platform().pump_events(10);
+        platform().post_frame_tick();
+        platform().pump_events(10);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GT(testing::resident_kib(), held - 32 * 1024);
     EXPECT_TRUE(pump_until([&] { return testing::resident_kib() < held - 32 * 1024; }));
     for (char* block : blocks)
         std::free(block);
