@@ -387,3 +387,59 @@ TEST(FrameCycleTest, OnAPacedSurfaceUpdatesWaitForTheFrameRequestAndInputIsBuilt
         EXPECT_EQ(frames() - before, paced ? 2u : 1u);
     }
 }
+
+// Work handed to the next frame (a reply's text) reaches the window at the
+// frame request, before that frame's build, so input that came meanwhile is
+// built and shown without it; where frames are built when updates end, the
+// work runs at once.
+TEST(FrameCycleTest, WorkForTheNextFrameRunsAtTheFrameRequestBeforeItsBuild)
+{
+    for (const bool paced : {true, false}) {
+        SCOPED_TRACE(paced ? "paced" : "asked only when told");
+        std::optional<Entity<Model>> model;
+        std::vector<int> built_with;
+        WindowFixture f([&](Window&, App& app) {
+            if (model)
+                built_with.push_back(app.read(*model).value);
+            return quad("root", 10, 10);
+        });
+        f.surface->paced = paced;
+        f.app->update([&](App& app) { model = app.new_entity<Model>([] { return Model{}; }); });
+        f.draw();
+        f.surface->request();
+        auto hand_to_frame = [&] {
+            f.app->update([&](App& app) {
+                app.before_next_frame([&](App& app) {
+                    app.update(*model, [](Model& m, Context<Model>& cx) { m.value += 10, cx.notify(); });
+                });
+            });
+        };
+
+        hand_to_frame();
+        EXPECT_EQ(f.app->update([&](App& app) { return app.read(*model).value; }), paced ? 0 : 10);
+        // A key before the frame request: built at once, without the work.
+        built_with.clear();
+        f.with_window([&](Window& window, App& app) {
+            (void)window.dispatch_event(KeyDownEvent{Keystroke::parse("m").value(), false}, app);
+            app.update(*model, [](Model& m, Context<Model>& cx) { ++m.value, cx.notify(); });
+        });
+        EXPECT_EQ(built_with, (std::vector<int>{paced ? 1 : 11}));
+        // The frame request shows the key's build, then runs the work, built at the next.
+        f.surface->request();
+        EXPECT_EQ(f.app->update([&](App& app) { return app.read(*model).value; }), 11);
+        f.surface->request();
+        EXPECT_EQ(built_with.back(), 11);
+        EXPECT_FALSE(f.window().invalidator()->is_dirty());
+
+        // Without the key, the frame request runs the work and builds it in the same frame.
+        built_with.clear();
+        hand_to_frame();
+        f.surface->request();
+        EXPECT_EQ(built_with, (std::vector<int>{21}));
+
+        // No window is left to ask for a frame: the work runs when it closes.
+        hand_to_frame();
+        f.with_window([](Window& window, App&) { window.remove_window(); });
+        EXPECT_EQ(f.app->update([&](App& app) { return app.read(*model).value; }), 31);
+    }
+}
