@@ -30,6 +30,21 @@ TEST(Dirs, FoldersFollowXdgAndAreCreated)
     std::filesystem::remove_all(root);
 }
 
+TEST(Dirs, CacheFolderFollowsXdgThenHomeAndIsNotCreated)
+{
+    auto root = fresh_dir();
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    EXPECT_EQ(xdirs::cache_dir(), root / "cache" / "Vovud-AI-Chat");
+    EXPECT_FALSE(std::filesystem::exists(root / "cache"));
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    ::setenv("HOME", root.c_str(), 1);
+    EXPECT_EQ(xdirs::cache_dir(), root / ".cache" / "Vovud-AI-Chat");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(xdirs::cache_dir(), std::filesystem::path());
+    std::filesystem::remove_all(root);
+}
+
 TEST(DirsDeathTest, NoHomeAndNoXdgStopsTheProcess)
 {
     EXPECT_DEATH(
