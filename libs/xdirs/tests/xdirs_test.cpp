@@ -3,6 +3,7 @@
 #include "xdirs/xdirs.hpp"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -33,6 +34,8 @@ TEST(Dirs, FoldersFollowXdgAndAreCreated)
 TEST(Dirs, CacheFolderFollowsXdgThenHomeAndIsNotCreated)
 {
     auto root = fresh_dir();
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
     ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     EXPECT_EQ(xdirs::cache_dir(), root / "cache" / "Vovud-AI-Chat");
     EXPECT_FALSE(std::filesystem::exists(root / "cache"));
@@ -42,6 +45,8 @@ TEST(Dirs, CacheFolderFollowsXdgThenHomeAndIsNotCreated)
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("HOME");
     EXPECT_EQ(xdirs::cache_dir(), std::filesystem::path());
+    if (home)
+        ::setenv("HOME", saved_home.c_str(), 1);
     std::filesystem::remove_all(root);
 }
 
