@@ -5,6 +5,7 @@
 #include <rizu/app.hpp>
 #include <rizu-linux/platform/launch_failure.hpp>
 #include <rizu-linux/platform/linux_platform.hpp>
+#include <rizu-image/icon_cache.hpp>
 #include <rizu-image/render_image.hpp>
 #include <xlog/log.hpp>
 #include <xlog/xlog_init.hpp>
@@ -37,9 +38,10 @@ int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options
     using runner_steps::icon_size;
     if (!options.window_icon_svg.empty()) {
         // A missing icon is no failure: the windows then have none.
-        auto icon = rizu_image::render_svg_at_size(options.window_icon_svg, icon_size, icon_size);
-        if (icon && rizu_image::premultiplied_rgba_to_bgra(icon->rgba)) {
-            platform->set_window_icon(std::move(icon->rgba), static_cast<int>(icon->width));
+        auto icon = rizu_image::IconCache(options.icon_cache_dir)
+                        .render(options.window_icon_svg, icon_size, icon_size, rizu_image::IconCache::Channels::Rgba);
+        if (icon && rizu_image::premultiplied_rgba_to_bgra(*icon)) {
+            platform->set_window_icon(std::move(*icon), static_cast<int>(icon_size));
         } else if (!icon) {
             XLOG_WARN("rizu_app_runner", "window icon: {}", icon.error().to_string());
         }

@@ -100,11 +100,11 @@ xstd::Result<void> paint_svg(rizu::Window& window, Bounds<Pixels> bounds, const 
                 document = *owned;
             }
             auto w = static_cast<std::uint32_t>(size->width.value), h = static_cast<std::uint32_t>(size->height.value);
-            Pixmap pixmap = XSTD_TRY(render_svg_at_size(document, w, h));
-            rizu::SpritePixels alpha{*size, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
-            for (std::size_t i = 0; i < alpha.bytes.size(); ++i)
-                alpha.bytes[i] = pixmap.rgba[i * 4 + 3];
-            return alpha;
+            // Only the application's own icons are kept on disk, never a file's.
+            static const IconCache uncached;
+            const IconCache& cache = bytes ? uncached : image_assets(app).icon_cache();
+            auto alpha = XSTD_TRY(cache.render(document, w, h, IconCache::Channels::Alpha));
+            return rizu::SpritePixels{*size, std::move(alpha)};
         }));
     if (!tile)
         return {};

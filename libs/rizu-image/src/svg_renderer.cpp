@@ -1,13 +1,18 @@
 #include <rizu-image/render_image.hpp>
 
+#include <atomic>
+
 #include "codec_module.hpp"
 
 namespace rizu_image {
 
 namespace {
 
+std::atomic<std::uint64_t> svg_renders{0};
+
 xstd::Result<Pixmap> render(std::span<const std::uint8_t> bytes, float scale, std::uint32_t w, std::uint32_t h)
 {
+    svg_renders.fetch_add(1, std::memory_order_relaxed);
     auto frames = XSTD_TRY(codecs::run(codecs::Module::Svg, "svg", [&](const codecs::Table& t, codecs::Decoded& out) {
         t.render_svg(bytes.data(), bytes.size(), scale, w, h, out);
     }));
@@ -17,6 +22,11 @@ xstd::Result<Pixmap> render(std::span<const std::uint8_t> bytes, float scale, st
 }
 
 } // namespace
+
+std::uint64_t svg_module_renders()
+{
+    return svg_renders.load(std::memory_order_relaxed);
+}
 
 xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale)
 {

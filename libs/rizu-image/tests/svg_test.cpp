@@ -1,6 +1,7 @@
 #include <rizu-image/svg.hpp>
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,10 @@ AnyElement icons(Icons&&... children)
 }
 
 const char* square_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8"/></svg>)";
+
+// A disc: anti-aliased edges.
+const char* disc_svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                       R"(<circle cx="5" cy="5" r="4" fill="#3080c0" fill-opacity="0.8"/></svg>)";
 
 std::vector<std::uint8_t> bytes_of(const char* text)
 {
@@ -126,4 +131,40 @@ TEST(SvgTest, FilesLoadInTheBackgroundAndTransformationsTurnAboutTheCentre)
     auto [px_, py_] = apply(30, 20);
     EXPECT_NEAR(px_, 20, 1e-4);
     EXPECT_NEAR(py_, 30, 1e-4);
+}
+
+TEST(SvgTest, AssetIconsAreKeptForTheNextStartAndFilesNever)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "rizu-svg-icons-XXXXXX").string();
+    const std::filesystem::path root = ::mkdtemp(pattern.data()), dir = root / "icons";
+    const std::string external = std::string(VOVUD_TEST_FIXTURES) + "/half_red.svg";
+    auto icon_pixels = [&](bool with_file) {
+        ElementFixture f([&](Window&, App&) {
+            Div box = div();
+            box.style().size = {Length(Pixels(400)), Length(Pixels(300))};
+            StyleRefinement style;
+            style.size = {Length(Pixels(16)), Length(Pixels(16))};
+            std::move(box).child(svg().path("icons/disc.svg").with_style(style));
+            if (with_file)
+                std::move(box).child(svg().external_path(external).with_style(style));
+            return std::move(box).into_any_element();
+        });
+        f.assets->assets["icons/disc.svg"] = bytes_of(disc_svg);
+        f.app->update([&](App& cx) { image_assets(cx).set_icon_cache(IconCache(dir)); });
+        f.draw_until([&] { return f.surface->builds.size() == (with_file ? 2u : 1u); });
+        EXPECT_EQ(f.surface->builds.size(), with_file ? 2u : 1u);
+        return f.surface->builds.empty() ? std::vector<std::uint8_t>{} : f.surface->builds[0].pixels.bytes;
+    };
+    const std::uint64_t before = svg_module_renders();
+    const auto first = icon_pixels(true);
+    EXPECT_EQ(svg_module_renders(), before + 2);
+    // A 16-pixel icon at scale 1, rasterised at twice the size.
+    EXPECT_EQ(first, *IconCache().render(bytes_of(disc_svg), 32, 32, IconCache::Channels::Alpha));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+        << "the asset's raster only";
+
+    const std::uint64_t second_start = svg_module_renders();
+    EXPECT_EQ(icon_pixels(false), first);
+    EXPECT_EQ(svg_module_renders(), second_start);
+    std::filesystem::remove_all(root);
 }

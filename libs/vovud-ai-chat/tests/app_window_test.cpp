@@ -138,6 +138,52 @@ TEST_F(AppWindow, ARestartRestoresTheResizedAndMovedWindow)
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
+// The first start keeps the rasters of the window icon and the interface's
+// icons in the cache folder; the next one shows the same window and icon
+// without opening the SVG module.
+TEST_F(AppWindow, ASecondStartShowsTheSameIconsWithoutTheSvgModule)
+{
+    struct Start {
+        std::string window, icon, maps;
+    };
+    auto run = [&] {
+        Start seen;
+        auto program = start();
+        const auto ids = find_windows();
+        EXPECT_EQ(ids.size(), 1u) << program->output();
+        if (ids.size() != 1)
+            return seen;
+        const auto g = geometry(ids[0]);
+        settled_pixel(g.x + g.width - 5, g.y + g.height - 5, theme_background(false));
+        // Once the model lists are in, nothing more changes the window.
+        EXPECT_TRUE(m_server.wait_for("/open-router/api/v1/models", 20s)) << program->output();
+        settle_screen(10s);
+        seen.window = stable([&] { return picture(g.x, g.y, g.width, g.height); });
+        seen.icon = command_output({"xprop", "-id", ids[0], "_NET_WM_ICON"}).value_or("");
+        std::ifstream maps("/proc/" + std::to_string(program->pid()) + "/maps");
+        seen.maps.assign(std::istreambuf_iterator<char>(maps), std::istreambuf_iterator<char>());
+        send_close(ids[0]);
+        EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+        return seen;
+    };
+    const Start first = run();
+    ASSERT_FALSE(first.maps.empty());
+    EXPECT_NE(first.maps.find("rizu-image-svg"), std::string::npos) << "the first start renders its icons";
+    const fs::path icons = m_root / "cache" / "Vovud-AI-Chat" / "icons";
+    ASSERT_TRUE(fs::is_directory(icons));
+    EXPECT_GT(std::distance(fs::directory_iterator(icons), fs::directory_iterator()), 2);
+
+    const Start second = run();
+    ASSERT_FALSE(second.maps.empty());
+    EXPECT_EQ(second.maps.find("rizu-image-svg"), std::string::npos);
+    EXPECT_EQ(second.maps.find("librsvg"), std::string::npos);
+    EXPECT_NE(first.icon.find("Icon (128 x 128)"), std::string::npos) << first.icon.substr(0, 200);
+    EXPECT_TRUE(first.icon == second.icon) << "the window icon";
+    EXPECT_TRUE(first.window == second.window) << "the window's picture";
+    if (first.window != second.window)
+        screenshot("second_start_with_kept_icons.png");
+}
+
 // Temporary conversations are deleted when the window opens (left from an
 // earlier run) and again when the program quits, so none outlives a quit.
 TEST_F(AppWindow, TemporaryConversationsDoNotOutliveAQuit)

@@ -46,6 +46,7 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     fs::remove_all(root);
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     // The update check stays on this machine: nothing listens there.
     setenv("VOVUD_TEST_RELEASE_BASE", "https://127.0.0.1:1", 1);
     xdb::detail::reset_main_db_for_testing();

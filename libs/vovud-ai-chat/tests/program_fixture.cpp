@@ -210,6 +210,7 @@ std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_en
 {
     std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
                                  "XDG_DATA_HOME=" + (m_root / "data").string(),
+                                 "XDG_CACHE_HOME=" + (m_root / "cache").string(),
                                  "VOVUD_TEST_PROVIDER_API_BASE=" + m_server.base(), "WAYLAND_DISPLAY"};
     // The update check asks the loopback server too, which has no newer release.
     if (std::ranges::none_of(extra_env, [](const std::string& e) { return e.starts_with("VOVUD_TEST_RELEASE_BASE="); }))

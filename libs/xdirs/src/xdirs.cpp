@@ -56,4 +56,10 @@ const std::filesystem::path& data_dir()
     return path;
 }
 
+std::filesystem::path cache_dir()
+{
+    auto base = base_dir("XDG_CACHE_HOME", ".cache");
+    return base ? *base / "Vovud-AI-Chat" : std::filesystem::path();
+}
+
 } // namespace xdirs

@@ -3,6 +3,7 @@
 #include "xdirs/xdirs.hpp"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -27,6 +28,25 @@ TEST(Dirs, FoldersFollowXdgAndAreCreated)
 
     EXPECT_EQ(xdirs::data_dir(), root / "data" / "Vovud-AI-Chat");
     EXPECT_TRUE(std::filesystem::is_directory(xdirs::data_dir()));
+    std::filesystem::remove_all(root);
+}
+
+TEST(Dirs, CacheFolderFollowsXdgThenHomeAndIsNotCreated)
+{
+    auto root = fresh_dir();
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home ? home : "";
+    ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    EXPECT_EQ(xdirs::cache_dir(), root / "cache" / "Vovud-AI-Chat");
+    EXPECT_FALSE(std::filesystem::exists(root / "cache"));
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    ::setenv("HOME", root.c_str(), 1);
+    EXPECT_EQ(xdirs::cache_dir(), root / ".cache" / "Vovud-AI-Chat");
+    ::unsetenv("XDG_CACHE_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(xdirs::cache_dir(), std::filesystem::path());
+    if (home)
+        ::setenv("HOME", saved_home.c_str(), 1);
     std::filesystem::remove_all(root);
 }
 

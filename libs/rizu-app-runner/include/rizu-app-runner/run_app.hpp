@@ -9,6 +9,7 @@
 // standard error, shows SDL's message box when a display exists, and returns 1.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <span>
 
@@ -21,6 +22,8 @@ namespace rizu_app_runner {
 struct RunOptions {
     // An SVG document drawn as every window's icon; none leaves them without.
     std::span<const std::uint8_t> window_icon_svg;
+    // Where the icon's raster is kept between starts; none renders it each time.
+    std::filesystem::path icon_cache_dir;
 };
 
 int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options = {});

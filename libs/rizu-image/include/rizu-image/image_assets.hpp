@@ -20,6 +20,7 @@
 #include <rizu/window.hpp>
 #include <xstd/error.hpp>
 
+#include <rizu-image/icon_cache.hpp>
 #include <rizu-image/render_image.hpp>
 
 namespace rizu_image {
@@ -96,11 +97,15 @@ public:
                                           std::optional<rizu::WeakWindow> window, std::optional<rizu::EntityId> view);
     std::size_t len() const { return m_cache.size(); }
     AssetSource& asset_source() const { return *m_source; }
+    // Where the embedded assets' icons are kept once rasterised; none by default.
+    void set_icon_cache(IconCache cache) { m_icons = std::move(cache); }
+    const IconCache& icon_cache() const { return m_icons; }
 
 private:
     std::shared_ptr<http_client::HttpClient> m_http;
     std::shared_ptr<AssetSource> m_source;
     ImageFetchLimits m_limits;
+    IconCache m_icons;
     absl::flat_hash_map<ImageResource, std::shared_ptr<Slot>, ImageResourceHash> m_cache;
     absl::flat_hash_map<std::uint64_t, std::shared_ptr<Slot>> m_encoded;
     absl::flat_hash_map<std::string, std::shared_ptr<BytesSlot>> m_files;

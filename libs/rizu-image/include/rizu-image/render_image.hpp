@@ -56,5 +56,7 @@ xstd::Result<Pixmap> render_svg(std::span<const std::uint8_t> bytes, float scale
 // Renders an SVG document scaled into `width` x `height` pixels.
 xstd::Result<Pixmap> render_svg_at_size(std::span<const std::uint8_t> bytes, std::uint32_t width,
                                         std::uint32_t height);
+// How many documents this process has handed to the SVG module.
+std::uint64_t svg_module_renders();
 
 } // namespace rizu_image

@@ -87,8 +87,9 @@ inline Svg set_svg_icon_path(Svg svg, std::string_view path)
 }
 
 // Paints the SVG at `path` (or `bytes` when given) for `bounds` as a tinted
-// mask: rasterised at twice the device size on an atlas miss, drawn at half
-// size centred on the bounds. Nothing is painted for an embedded asset that
+// mask: rasterised at twice the device size on an atlas miss (an embedded
+// asset's raster from the application's icon cache when it is kept there),
+// drawn at half size centred on the bounds. Nothing is painted for an embedded asset that
 // does not exist or a window without an atlas.
 xstd::Result<void> paint_svg(rizu::Window& window, rizu::Bounds<rizu::Pixels> bounds, const rizu::SharedString& path,
                              const std::vector<std::uint8_t>* bytes, const rizu::TransformationMatrix& matrix,

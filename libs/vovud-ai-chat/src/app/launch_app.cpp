@@ -104,6 +104,12 @@ void register_actions(rizu::ActionRegistrations& list)
     ai_chat_window::register_actions(list);
 }
 
+std::filesystem::path icon_cache_dir()
+{
+    std::filesystem::path cache = xdirs::cache_dir();
+    return cache.empty() ? cache : cache / "icons";
+}
+
 void launch_app(rizu::App& app)
 {
     using namespace launch_steps;
@@ -180,7 +186,9 @@ void launch_app(rizu::App& app)
 
     app.set_menus(app_menus());
     // Icons and images load through the embedded assets and the shared client.
-    app.set_global(rizu_image::ImageAssets(http_client, std::make_shared<AppAssetManager>()));
+    rizu_image::ImageAssets image_assets(http_client, std::make_shared<AppAssetManager>());
+    image_assets.set_icon_cache(rizu_image::IconCache(icon_cache_dir()));
+    app.set_global(std::move(image_assets));
     rizu::set_http_client(app, http_client);
 
     auto opened = app.open_window<rizu::WindowRoot>(main_window_options, [app_state](rizu::Window& window, rizu::App& app) {

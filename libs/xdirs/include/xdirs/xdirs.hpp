@@ -17,4 +17,9 @@ const std::filesystem::path& config_dir(std::string_view identifier);
 // "Vovud-AI-Chat". Created when missing; computed once per process.
 const std::filesystem::path& data_dir();
 
+// The cache folder: $XDG_CACHE_HOME (default ~/.cache) joined with
+// "Vovud-AI-Chat". Not created here: what is kept there makes it when first
+// written, and copes when it cannot. Empty when no folder can be determined.
+std::filesystem::path cache_dir();
+
 } // namespace xdirs

@@ -7,6 +7,8 @@
 // database, adds the key bindings, quit hooks and menus, and opens the main
 // chat window. A step that cannot work stops the process with its message.
 
+#include <filesystem>
+
 namespace rizu {
 class App;
 class ActionRegistrations;
@@ -18,5 +20,9 @@ namespace vovud_ai_chat::app {
 void register_actions(rizu::ActionRegistrations& list);
 
 void launch_app(rizu::App& app);
+
+// Where the program's own icons are kept once rasterised (the window icon
+// and the embedded SVGs); empty when there is no cache folder.
+std::filesystem::path icon_cache_dir();
 
 } // namespace vovud_ai_chat::app
