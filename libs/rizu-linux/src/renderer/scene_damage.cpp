@@ -418,20 +418,16 @@ bool move_exactly(float& v, std::int32_t dy)
     return true;
 }
 
-// `r` with its bounds (and its mask, when `with_mask`) moved down by `dy`;
-// none when a moved value is not exactly a float.
+// The hash of `r` without its rows and its mask: what else a record moved
+// with its clip keeps.
 template <typename T>
-std::optional<T> moved(T r, std::int32_t dy, bool with_mask)
+std::uint64_t body_hash(rizu::PrimitiveKind kind, T r)
 {
-    bool exact = move_exactly(r.bounds.origin.y.value, dy);
+    r.bounds.origin.y.value = 0;
     if constexpr (std::is_same_v<T, rizu::Shadow>)
-        exact = exact && move_exactly(r.element_bounds.origin.y.value, dy);
-    if (with_mask)
-        exact = exact && move_exactly(r.content_mask.bounds.origin.y.value, dy) &&
-                move_exactly(r.content_mask.sdf_bounds.origin.y.value, dy);
-    if (!exact)
-        return std::nullopt;
-    return r;
+        r.element_bounds.origin.y.value = 0;
+    r.content_mask = {};
+    return hash_record(kind, r) ^ 0x7A61E3C5B2D49F08ull;
 }
 
 // The hash of `r` wherever it lies vertically: records that differ only
@@ -485,24 +481,6 @@ std::pair<float, float> even_rows(const rizu::Quad& q)
     if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom))
         return {0, 0};
     return {top, bottom};
-}
-
-// Calls `f(kind, index, record)` for every record of the kinds whose pixels
-// may follow a move.
-template <typename F>
-void for_each_movable(const rizu::Scene& scene, F&& f)
-{
-    using K = rizu::PrimitiveKind;
-    auto each = [&](K kind, const auto& list) {
-        for (std::size_t i = 0; i < list.size(); ++i)
-            f(kind, i, list[i]);
-    };
-    each(K::Shadow, scene.shadows());
-    each(K::Quad, scene.quads());
-    each(K::Underline, scene.underlines());
-    each(K::MonochromeSprite, scene.monochrome_sprites());
-    each(K::SubpixelSprite, scene.subpixel_sprites());
-    each(K::PolychromeSprite, scene.polychrome_sprites());
 }
 
 DamageRect moved_rect(const DamageRect& r, std::int32_t dy) { return {r.x0, r.y0 + dy, r.x1, r.y1 + dy}; }
@@ -597,11 +575,48 @@ struct SceneDamage::Region {
         return dy < 0 ? DamageRect{rect.x0, rect.y0, rect.x1, rect.y1 + dy}
                       : DamageRect{rect.x0, rect.y0 + dy, rect.x1, rect.y1};
     }
-    // Where they come from.
-    DamageRect from() const { return moved_rect(to(), -dy); }
-    bool holds(const Box& b, const DamageRect& r) const
+    // Whether `e` is drawn within the clip and may move with it: clipped
+    // to it, or to a clip inside it whose top and bottom cover the same
+    // rows when moved.
+    bool may_move(const Entry& e) const
     {
-        return float(r.x0) <= b.x0 && float(r.y0) <= b.y0 && b.x1 <= float(r.x1) && b.y1 <= float(r.y1);
+        if (e.level_hash == 0)
+            return false;
+        if (e.mask_hash == mask_hash)
+            return true;
+        return e.steady_mask && mask.x0 <= e.mask.x0 && mask.y0 <= e.mask.y0 && e.mask.x1 <= mask.x1 &&
+               e.mask.y1 <= mask.y1;
+    }
+    // The hash of `e` moved down by `by` rows as the clip's content: with
+    // its mask moved too and cut to the clip. Within the pixels moved, a
+    // record of the last scene so moved draws what a new one with the same
+    // hash draws. Of the mask only what lies within them counts (the rest
+    // is drawn again), and the rounded shape when it has one. None when
+    // the moved places are not exactly floats.
+    std::optional<std::uint64_t> key(const Entry& e, std::int32_t by, std::uint64_t tag) const
+    {
+        float y = e.y, element_y = e.element_y;
+        rizu::ScaledMask m = e.clip;
+        const bool shadow = e.kind == static_cast<std::uint32_t>(rizu::PrimitiveKind::Shadow);
+        if (by != 0 && !(move_exactly(y, by) && (!shadow || move_exactly(element_y, by)) &&
+                         move_exactly(m.bounds.origin.y.value, by) && move_exactly(m.sdf_bounds.origin.y.value, by)))
+            return std::nullopt;
+        if (!m.has_corners()) {
+            m.sdf_bounds = {};
+            m.corner_superellipse = 0;
+        }
+        const DamageRect t = to();
+        FloatRect b = intersect(rect_of(m.bounds), {float(t.x0), float(t.y0), float(t.x1), float(t.y1)});
+        if (!(b.x0 < b.x1 && b.y0 < b.y1))
+            b = {0, 0, 0, 0};
+        m.bounds = {{rizu::ScaledPixels(b.x0), rizu::ScaledPixels(b.y0)},
+                    {rizu::ScaledPixels(b.x1 - b.x0), rizu::ScaledPixels(b.y1 - b.y0)}};
+        DamageHasher h(tag);
+        h.value(e.body_hash);
+        h.value(y);
+        h.value(element_y);
+        h.value(m);
+        return h.finish();
     }
 };
 
@@ -714,36 +729,41 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
         damage.push_back({g.outer.x0, g.rect.y1, g.outer.x1, g.outer.y1});
         damage.push_back({g.outer.x0, g.rect.y0, g.rect.x0, g.rect.y1});
         damage.push_back({g.rect.x1, g.rect.y0, g.outer.x1, g.rect.y1});
-        std::vector<std::uint32_t> along;
-        const DamageRect from = g.from();
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> along;
+        DamageHasher tag_hash(0x6D0F);
+        tag_hash.value(g.mask_hash);
+        tag_hash.value(g.dy);
+        const std::uint64_t tag = tag_hash.finish();
         for (std::uint32_t i = 0; i < last.size(); ++i) {
             const Entry& e = last[i];
-            if (e.level_hash != 0 && (e.mask_hash == g.mask_hash || (e.steady_mask && g.holds(e.mask, from)))) {
-                along.push_back(i);
-                continue;
-            }
+            if (g.may_move(e))
+                if (auto key = g.key(e, g.dy, tag)) {
+                    along.push_back({i, *key});
+                    continue;
+                }
             if (!touches(e.rect, g.rect) || (e.even_y0 <= float(g.rect.y0) && float(g.rect.y1) <= e.even_y1))
                 continue;
             damage.push_back(overlap(e.rect, g.rect));
             damage.push_back(overlap(moved_rect(e.rect, g.dy), g.rect));
         }
-        std::int64_t area = 0;
+        // Worth it unless most of the clip is drawn again all the same.
+        std::vector<DamageRect> united;
         for (const DamageRect& d : damage)
+            if (!d.empty())
+                united.push_back(d);
+        unite_touching(united);
+        std::int64_t area = 0;
+        for (const DamageRect& d : united)
             area += d.area();
-        if (area * 2 > g.rect.area())
+        if (area * 4 > g.rect.area() * 3)
             continue;
         // The last scene as if drawn moved.
-        DamageHasher tag_hash(0x6D0F);
-        tag_hash.value(g.mask_hash);
-        tag_hash.value(g.dy);
-        const std::uint64_t tag = tag_hash.finish();
         if (regions.empty())
             last_moved = last;
-        for (std::uint32_t i : along) {
+        for (const auto& [i, key] : along) {
             Entry& e = last_moved[i];
-            e.hash ^= tag;
-            const DamageRect r = moved_rect(e.rect, g.dy);
-            e.rect = e.mask_hash == g.mask_hash ? overlap(r, g.outer) : clamped(r, width, height);
+            e.hash = key;
+            e.rect = overlap(moved_rect(e.rect, g.dy), g.outer);
         }
         for (const DamageRect& d : damage)
             if (!d.empty())
@@ -753,24 +773,15 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
     }
     if (regions.empty())
         return {};
-    // The new records in a moved clip, compared as they were before the move.
+    // The new records in a moved clip, compared as they are.
     moved_now = current;
-    for_each_movable(scene, [&](rizu::PrimitiveKind kind, std::size_t index, const auto& record) {
-        Entry& e = moved_now[m_first[static_cast<std::size_t>(kind)] + index];
-        if (e.level_hash == 0)
-            return;
-        for (std::size_t k = 0; k < regions.size(); ++k) {
-            const Region& g = regions[k];
-            const bool own = e.mask_hash == g.mask_hash;
-            if (!own && !g.holds(e.mask, g.rect))
-                continue;
-            if (!own && !e.steady_mask)
-                return;
-            if (auto before = moved(record, -g.dy, !own))
-                e.hash = hash_record(kind, *before) ^ tags[k];
-            return;
-        }
-    });
+    for (Entry& e : moved_now)
+        for (std::size_t k = 0; k < regions.size(); ++k)
+            if (regions[k].may_move(e)) {
+                if (auto key = regions[k].key(e, 0, tags[k]))
+                    e.hash = *key;
+                break;
+            }
     rects.insert(rects.end(), dirty.begin(), dirty.end());
     return regions;
 }
@@ -798,7 +809,11 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         if (!follows_moves(r) || !steady_edges_of(r))
             return;
         e.level_hash = level_hash(kind, r);
+        e.body_hash = body_hash(kind, r);
         e.y = r.bounds.origin.y.value;
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, rizu::Shadow>)
+            e.element_y = r.element_bounds.origin.y.value;
+        e.clip = r.content_mask;
         e.plain_mask = !r.content_mask.has_corners();
         e.steady_mask = steady_edges(r.content_mask.bounds);
     };

@@ -98,10 +98,13 @@ private:
         rizu::DrawOrder order = 0;
         std::uint32_t kind = 0;
         // Of the record without its draw order and its vertical place, when
-        // its pixels follow a vertical move of its record (zero otherwise),
-        // and that place.
+        // its pixels follow a vertical move of its record (zero otherwise);
+        // of the record without its places and its mask; its places (a
+        // shadow's element's too) and its mask.
         std::uint64_t level_hash = 0;
-        float y = 0;
+        std::uint64_t body_hash = 0;
+        float y = 0, element_y = 0;
+        rizu::ScaledMask clip;
         // Of its content mask, and the mask's bounds.
         std::uint64_t mask_hash = 0;
         Box mask;

@@ -667,7 +667,8 @@ std::vector<rizu::AtlasTile> patterned_glyphs(GlRenderer& renderer)
 
 // Two columns of a thread, each a plain clip over a rounded bordered card,
 // holding rows of glyphs and words, underlined links, a quote card with a
-// shadow and a code block in a rounded clip of its own; beside each a
+// shadow, a code block in a rounded clip of its own and a last message in
+// a plain one that runs past the column's bottom; beside each a
 // scrollbar thumb that follows its scroll, and a glass bar over the bottom
 // of the first. Each column scrolls by its own amount.
 struct Thread {
@@ -701,12 +702,16 @@ struct Thread {
             rizu::ScaledMask mask = rizu::ScaledMask::covering(b);
             if (rounded[c])
                 mask.corner_radii = corners(8);
+            // The last message, in a clip of its own that the column's cuts.
+            const rizu::ScaledMask message =
+                rizu::ScaledMask::covering(bounds(x + 4, top + 4 + 6 * 22.0f - scroll[c], b.size.width.value - 8, 2000))
+                    .intersect(mask);
             for (int r = 0; r < rows[c]; ++r) {
                 const float y = top + 8 + r * 22.0f - scroll[c];
                 for (int i = 0; i < 12 && !glyphs.empty(); ++i) {
                     rizu::MonochromeSprite s;
                     s.bounds = bounds(x + 8 + i * 8.0f, y, 7, 10);
-                    s.content_mask = mask;
+                    s.content_mask = r >= 6 ? message : mask;
                     s.color = rizu::hsla(0, 0, 0.15f, 1);
                     s.tile = glyphs[static_cast<std::size_t>(r * 5 + i) % glyphs.size()];
                     scene.insert_primitive(s);
@@ -738,8 +743,9 @@ struct Thread {
                     quote.content_mask = mask;
                     scene.insert_primitive(quote);
                 }
-                if (r == 8) {
-                    // Glyphs running past the block are cut at its rounded clip.
+                if (r == 1) {
+                    // Glyphs running past the block are cut at its rounded
+                    // clip, which the column's cuts once it scrolls away.
                     const rizu::ScaledBounds block = bounds(x + 10, y, 280, 60);
                     rizu::ScaledMask own{block, block, corners(6), 0};
                     own = own.intersect(mask);
