@@ -696,7 +696,6 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
     constexpr std::size_t max_regions = 8;
     std::vector<Region> regions;
     std::vector<std::uint64_t> tags;
-    std::vector<std::uint32_t> moving;
     std::vector<DamageRect> dirty;
     // Each candidate looks at every last entry: a few are tried.
     constexpr std::size_t max_tried = 16;
