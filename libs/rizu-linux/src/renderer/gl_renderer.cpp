@@ -168,6 +168,10 @@ struct Targets {
     GLuint path_texture = 0, path_fbo = 0;
     GLuint blur_h_texture = 0, blur_h_fbo = 0;
     GLuint blur_texture = 0, blur_fbo = 0;
+    // Where moved pixels pass: a blit within one texture may not overlap.
+    std::uint32_t move_width = 0;
+    std::uint32_t move_height = 0;
+    GLuint move_texture = 0, move_fbo = 0;
 };
 
 void clear_gl_errors()
@@ -323,10 +327,19 @@ void delete_glass_targets(Targets& t)
     t.glass_width = t.glass_height = t.blur_width = t.blur_height = 0;
 }
 
+void delete_move_target(Targets& t)
+{
+    glDeleteFramebuffers(1, &t.move_fbo);
+    glDeleteTextures(1, &t.move_texture);
+    t.move_fbo = t.move_texture = 0;
+    t.move_width = t.move_height = 0;
+}
+
 void delete_targets(Targets& t)
 {
     delete_path_targets(t);
     delete_glass_targets(t);
+    delete_move_target(t);
     glDeleteFramebuffers(1, &t.frame_fbo);
     glDeleteTextures(1, &t.frame_texture);
     t = {};
@@ -393,6 +406,43 @@ xstd::Result<void> ensure_glass_targets(Targets& t)
         delete_glass_targets(t);
     glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
     return complete;
+}
+
+// A target the frame's size at least for moving its pixels, grown as needed.
+xstd::Result<void> ensure_move_target(Targets& t)
+{
+    if (t.move_fbo != 0 && t.move_width >= t.width && t.move_height >= t.height)
+        return {};
+    const std::uint32_t w = std::max(t.move_width, t.width), h = std::max(t.move_height, t.height);
+    delete_move_target(t);
+    clear_gl_errors();
+    t.move_texture = make_texture(GL_RGBA8, w, h);
+    t.move_fbo = framebuffer_for(t.move_texture);
+    t.move_width = w;
+    t.move_height = h;
+    auto complete = check_complete({t.move_fbo}, w, h);
+    if (!complete)
+        delete_move_target(t);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
+    return complete;
+}
+
+// Moves the frame's pixels as `moves` say, through the move target.
+xstd::Result<void> move_pixels(Targets& t, const std::vector<DamageMove>& moves)
+{
+    GL_TRY(ensure_move_target(t));
+    for (const DamageMove& m : moves) {
+        const DamageRect& to = m.to;
+        const GLint x0 = to.x0, x1 = to.x1, y0 = to.y0 - m.dy, y1 = to.y1 - m.dy;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.frame_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.move_fbo);
+        glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t.move_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.frame_fbo);
+        glBlitFramebuffer(x0, y0, x1, y1, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
+    return check_gl("moving the frame's pixels");
 }
 
 template <typename T>
@@ -1166,8 +1216,9 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ..." beside
-    // the present's duration: how much of the window a frame rasterised.
+    // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ...; moved:
+    // 330,48 300x568 by -22" beside the present's duration: how much of the
+    // window a frame rasterised, and which of its pixels it moved.
     void print_damage() const
     {
         std::int64_t damaged = 0;
@@ -1176,6 +1227,10 @@ struct GlRenderer::Impl {
             damaged += r.area();
             rects += fmt::format(" {},{} {}x{}", r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
         }
+        if (!damage.moves().empty())
+            rects += "; moved:";
+        for (const DamageMove& m : damage.moves())
+            rects += fmt::format(" {},{} {}x{} by {}", m.to.x0, m.to.y0, m.to.x1 - m.to.x0, m.to.y1 - m.to.y0, m.dy);
         const double whole = std::max(1.0, double(targets.width) * double(targets.height));
         std::fprintf(stderr, "present damage: %zu rects, %.2f%% of %ux%u:%s\n", last_damage.size(),
                      100.0 * double(damaged) / whole, targets.width, targets.height, rects.c_str());
@@ -1215,6 +1270,9 @@ struct GlRenderer::Impl {
         auto drawn = [&]() -> xstd::Result<void> {
             if (last_damage.empty())
                 return {};
+            // Kept pixels move first; the damage is drawn over them.
+            if (!damage.moves().empty())
+                GL_TRY(move_pixels(targets, damage.moves()));
             GL_TRY(upload(scene));
             batches.clear();
             scene.batches(batches);
@@ -1282,6 +1340,8 @@ struct GlRenderer::Impl {
             std::vector<PresentRect> rects;
             for (const DamageRect& r : last_damage)
                 rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
+            for (const DamageMove& m : damage.moves())
+                rects.push_back({m.to.x0, m.to.y0, m.to.x1 - m.to.x0, m.to.y1 - m.to.y0});
             return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
                                  "Presenting frame failed");
         }

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace rizu_linux {
@@ -349,6 +351,146 @@ std::uint64_t hash_path(const rizu::ScenePath<rizu::ScaledPixels>& path)
     return h.finish();
 }
 
+// ---- moves ------------------------------------------------------------------
+
+// Whether the pixels of a record follow a move of its bounds by whole rows:
+// its shader reads its place only relative to its bounds and mask. Quads
+// with a fill other than a plain colour or with dashes on their sides are
+// left out.
+template <typename T>
+bool follows_moves(const T& r)
+{
+    if constexpr (requires { r.transformation; })
+        if (!(r.transformation == rizu::TransformationMatrix::identity()))
+            return false;
+    if constexpr (std::is_same_v<T, rizu::Quad>) {
+        if (r.fill.fill_type != rizu::Fill::Solid)
+            return false;
+        if (r.border_style != 0 && (r.border_widths.left.value > 0 || r.border_widths.right.value > 0))
+            return false;
+    }
+    return true;
+}
+
+// Whether the rows an edge at `y` covers stay the same when it moves by
+// whole rows: the rasteriser snaps vertices to a fine grid, and an edge
+// through pixel centres covers them or not as the rounding of its place
+// goes.
+bool steady_edge(float y)
+{
+    const float f = y - std::floor(y);
+    return std::abs(f - 0.5f) > 1.0f / 64;
+}
+
+bool steady_edges(const rizu::ScaledBounds& b)
+{
+    return steady_edge(b.origin.y.value) && steady_edge(b.origin.y.value + b.size.height.value);
+}
+
+// Whether the edges a record is drawn with are steady; a shadow is drawn
+// over its bounds grown by three sigmas (its element's bounds when inset).
+template <typename T>
+bool steady_edges_of(const T& r)
+{
+    if constexpr (std::is_same_v<T, rizu::Shadow>) {
+        if (r.inset != 0)
+            return steady_edges(r.element_bounds);
+        const float sigma = r.blur_radius;
+        rizu::ScaledBounds grown = r.bounds;
+        grown.origin.y.value += -3.0f * sigma;
+        grown.size.height.value += 6.0f * sigma;
+        return steady_edges(grown);
+    } else {
+        return steady_edges(r.bounds);
+    }
+}
+
+// `v` moved by `dy` when the result is exactly a float: then every
+// difference the shaders take between it and a moved pixel is the same as
+// before the move.
+bool move_exactly(float& v, std::int32_t dy)
+{
+    const double moved = double(v) + dy;
+    const auto f = static_cast<float>(moved);
+    if (double(f) != moved)
+        return false;
+    v = f;
+    return true;
+}
+
+// The hash of `r` without its rows and its mask: what else a record moved
+// with its clip keeps.
+template <typename T>
+std::uint64_t body_hash(rizu::PrimitiveKind kind, T r)
+{
+    r.bounds.origin.y.value = 0;
+    if constexpr (std::is_same_v<T, rizu::Shadow>)
+        r.element_bounds.origin.y.value = 0;
+    r.content_mask = {};
+    return hash_record(kind, r) ^ 0x7A61E3C5B2D49F08ull;
+}
+
+// The hash of `r` wherever it lies vertically: records that differ only
+// in their row (glyphs of a scrolled line) share it.
+template <typename T>
+std::uint64_t level_hash(rizu::PrimitiveKind kind, T r)
+{
+    const float y = r.bounds.origin.y.value;
+    r.bounds.origin.y.value = 0;
+    if constexpr (std::is_same_v<T, rizu::Shadow>)
+        r.element_bounds.origin.y.value -= y;
+    return hash_record(kind, r) ^ 0x1F0E1D2C3B4A5968ull;
+}
+
+std::uint64_t mask_hash(const rizu::ScaledMask& mask)
+{
+    DamageHasher h(0x3A5C);
+    h.value(mask);
+    return h.finish();
+}
+
+// The rows over which a quad draws the same on every row: a solid fill,
+// clear of its corners and of its top and bottom borders (with a pixel for
+// the antialiasing), and of the rounded corners of its mask. Empty when none.
+// A row is covered when its centre is, so whole rows within hold.
+std::pair<float, float> even_rows(const rizu::Quad& q)
+{
+    if (!(q.transformation == rizu::TransformationMatrix::identity()) || q.fill.fill_type != rizu::Fill::Solid)
+        return {0, 0};
+    const auto& w = q.border_widths;
+    if (q.border_style != 0 && (w.left.value > 0 || w.right.value > 0))
+        return {0, 0};
+    const FloatRect b = rect_of(q.bounds);
+    const float r = q.corner_radii == rizu::ScaledCorners{}
+                        ? 0.0f
+                        : std::max(std::max(q.corner_radii.top_left.value, q.corner_radii.top_right.value),
+                                   std::max(q.corner_radii.bottom_right.value, q.corner_radii.bottom_left.value));
+    // A quad without corners or borders is drawn without antialiasing.
+    const bool plain = r == 0 && w == rizu::ScaledEdges{};
+    float top = plain ? b.y0 : b.y0 + std::max(r, w.top.value) + 1;
+    float bottom = plain ? b.y1 : b.y1 - std::max(r, w.bottom.value) - 1;
+    const FloatRect m = rect_of(q.content_mask.bounds);
+    top = std::max(top, m.y0);
+    bottom = std::min(bottom, m.y1);
+    if (q.content_mask.has_corners()) {
+        const FloatRect sdf = rect_of(q.content_mask.sdf_bounds);
+        const float rm = q.content_mask.max_radius().value;
+        top = std::max(top, sdf.y0 + rm + 1);
+        bottom = std::min(bottom, sdf.y1 - rm - 1);
+    }
+    if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom))
+        return {0, 0};
+    return {top, bottom};
+}
+
+DamageRect moved_rect(const DamageRect& r, std::int32_t dy) { return {r.x0, r.y0 + dy, r.x1, r.y1 + dy}; }
+
+DamageRect overlap(const DamageRect& a, const DamageRect& b)
+{
+    const DamageRect o{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    return o.empty() ? DamageRect{} : o;
+}
+
 } // namespace
 
 DamageRect glass_area(const rizu::Glass& g, std::int32_t width, std::int32_t height)
@@ -418,6 +560,231 @@ std::int32_t SceneDamage::glass_reach(std::uint32_t width, std::uint32_t height)
     return static_cast<std::int32_t>(std::ceil(14 * scale)) + 2;
 }
 
+struct SceneDamage::Region {
+    std::uint64_t mask_hash = 0;
+    // The clip's bounds; the whole pixels inside them within the frame, and
+    // those they touch.
+    Box mask;
+    DamageRect rect, outer;
+    std::int32_t dy = 0;
+    std::int64_t votes = 0;
+
+    // Where the moved pixels land: the clip but for the strip uncovered.
+    DamageRect to() const
+    {
+        return dy < 0 ? DamageRect{rect.x0, rect.y0, rect.x1, rect.y1 + dy}
+                      : DamageRect{rect.x0, rect.y0 + dy, rect.x1, rect.y1};
+    }
+    // Whether `e` is drawn within the clip and may move with it: clipped
+    // to it, or to a clip inside it whose top and bottom cover the same
+    // rows when moved.
+    bool may_move(const Entry& e) const
+    {
+        if (e.level_hash == 0)
+            return false;
+        if (e.mask_hash == mask_hash)
+            return true;
+        return e.steady_mask && mask.x0 <= e.mask.x0 && mask.y0 <= e.mask.y0 && e.mask.x1 <= mask.x1 &&
+               e.mask.y1 <= mask.y1;
+    }
+    // The hash of `e` moved down by `by` rows as the clip's content: with
+    // its mask moved too and cut to the clip. Within the pixels moved, a
+    // record of the last scene so moved draws what a new one with the same
+    // hash draws. Of the mask only what lies within them counts (the rest
+    // is drawn again), and the rounded shape when it has one. None when
+    // the moved places are not exactly floats.
+    std::optional<std::uint64_t> key(const Entry& e, std::int32_t by, std::uint64_t tag) const
+    {
+        float y = e.y, element_y = e.element_y;
+        rizu::ScaledMask m = e.clip;
+        const bool shadow = e.kind == static_cast<std::uint32_t>(rizu::PrimitiveKind::Shadow);
+        if (by != 0 && !(move_exactly(y, by) && (!shadow || move_exactly(element_y, by)) &&
+                         move_exactly(m.bounds.origin.y.value, by) && move_exactly(m.sdf_bounds.origin.y.value, by)))
+            return std::nullopt;
+        if (!m.has_corners()) {
+            m.sdf_bounds = {};
+            m.corner_superellipse = 0;
+        }
+        const DamageRect t = to();
+        FloatRect b = intersect(rect_of(m.bounds), {float(t.x0), float(t.y0), float(t.x1), float(t.y1)});
+        if (!(b.x0 < b.x1 && b.y0 < b.y1))
+            b = {0, 0, 0, 0};
+        m.bounds = {{rizu::ScaledPixels(b.x0), rizu::ScaledPixels(b.y0)},
+                    {rizu::ScaledPixels(b.x1 - b.x0), rizu::ScaledPixels(b.y1 - b.y0)}};
+        DamageHasher h(tag);
+        h.value(e.body_hash);
+        h.value(y);
+        h.value(element_y);
+        h.value(m);
+        return h.finish();
+    }
+};
+
+// The frame's pixels inside a plain rectangular clip move when most of what
+// it holds moved by the same whole number of rows. The last scene is then
+// looked at as if it had been drawn moved, and compared with the new one
+// as usual: the records clipped to it (or to a clip inside it that moved
+// along) stand moved by the same rows, and what overlaps the clip without
+// moving along is damaged where it was, where its pixels were moved to and
+// where it is, unless it draws the same on every row of the clip (the
+// clip's background). The strip the move uncovers and the pixels the clip
+// covers in part are damaged too.
+std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scene, const std::vector<Entry>& current,
+                                                         std::vector<Entry>& last_moved, std::vector<Entry>& moved_now,
+                                                         std::vector<DamageRect>& rects, std::int32_t width,
+                                                         std::int32_t height) const
+{
+    const std::vector<Entry>& last = m_last;
+    if (!scene.surfaces().empty())
+        return {};
+    // The last entries per level hash.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    absl::flat_hash_map<std::uint64_t, std::uint32_t> first_with;
+    std::vector<std::uint32_t> next(last.size(), none);
+    for (std::uint32_t i = 0; i < last.size(); ++i) {
+        if (last[i].level_hash == 0 || !last[i].plain_mask)
+            continue;
+        auto [it, added] = first_with.try_emplace(last[i].level_hash, i);
+        if (!added) {
+            next[i] = it->second;
+            it->second = i;
+        }
+    }
+    if (first_with.empty())
+        return {};
+    // Each new record votes for the rows it may have moved by within its
+    // clip: one per record of the last scene equal to it but for its row
+    // (a few at most: the same glyph at the same place of many lines says
+    // little).
+    absl::flat_hash_map<std::pair<std::uint64_t, std::int32_t>, std::int64_t> votes;
+    absl::flat_hash_map<std::uint64_t, Box> masks;
+    for (const Entry& e : current) {
+        if (e.level_hash == 0 || !e.plain_mask)
+            continue;
+        auto it = first_with.find(e.level_hash);
+        if (it == first_with.end())
+            continue;
+        int seen = 0;
+        for (std::uint32_t o = it->second; o != none && seen < 4; o = next[o], ++seen) {
+            const double dy = double(e.y) - double(last[o].y);
+            if (dy != std::floor(dy) || std::abs(dy) >= height)
+                continue;
+            ++votes[{e.mask_hash, static_cast<std::int32_t>(dy)}];
+            masks.try_emplace(e.mask_hash, e.mask);
+        }
+    }
+    std::vector<Region> candidates;
+    for (const auto& [key, count] : votes) {
+        if (key.second == 0 || count < 4)
+            continue;
+        auto still = votes.find({key.first, 0});
+        if (still != votes.end() && still->second >= count)
+            continue;
+        Region r;
+        r.mask_hash = key.first;
+        r.mask = masks.at(key.first);
+        r.dy = key.second;
+        r.votes = count;
+        candidates.push_back(r);
+    }
+    // The clip's most voted move first.
+    std::sort(candidates.begin(), candidates.end(), [](const Region& a, const Region& b) {
+        return a.votes != b.votes ? a.votes > b.votes
+                                  : (a.mask_hash != b.mask_hash ? a.mask_hash < b.mask_hash : a.dy < b.dy);
+    });
+
+    constexpr std::size_t max_regions = 8;
+    std::vector<Region> regions;
+    std::vector<std::uint64_t> tags;
+    std::vector<DamageRect> dirty;
+    // Each candidate looks at every last entry: a few are tried.
+    constexpr std::size_t max_tried = 16;
+    std::size_t tried = 0;
+    for (Region& g : candidates) {
+        if (regions.size() == max_regions || tried == max_tried)
+            break;
+        if (std::any_of(regions.begin(), regions.end(), [&](const Region& r) { return r.mask_hash == g.mask_hash; }))
+            continue;
+        auto whole_pixel = [](float v, bool up, std::int32_t hi) {
+            if (!std::isfinite(v))
+                return v < 0 ? 0 : hi;
+            return static_cast<std::int32_t>(std::clamp(up ? std::ceil(v) : std::floor(v), 0.0f, float(hi)));
+        };
+        g.rect = {whole_pixel(g.mask.x0, true, width), whole_pixel(g.mask.y0, true, height),
+                  whole_pixel(g.mask.x1, false, width), whole_pixel(g.mask.y1, false, height)};
+        g.outer = {whole_pixel(g.mask.x0, false, width), whole_pixel(g.mask.y0, false, height),
+                   whole_pixel(g.mask.x1, true, width), whole_pixel(g.mask.y1, true, height)};
+        if (g.rect.empty() || std::abs(g.dy) >= g.rect.y1 - g.rect.y0)
+            continue;
+        if (std::any_of(regions.begin(), regions.end(), [&](const Region& r) { return touches(r.outer, g.outer); }))
+            continue;
+        ++tried;
+        // Damage: the strip uncovered, and the pixels the clip covers in part.
+        std::vector<DamageRect> damage;
+        const DamageRect to = g.to();
+        damage.push_back(g.dy < 0 ? DamageRect{g.rect.x0, to.y1, g.rect.x1, g.rect.y1}
+                                  : DamageRect{g.rect.x0, g.rect.y0, g.rect.x1, to.y0});
+        damage.push_back({g.outer.x0, g.outer.y0, g.outer.x1, g.rect.y0});
+        damage.push_back({g.outer.x0, g.rect.y1, g.outer.x1, g.outer.y1});
+        damage.push_back({g.outer.x0, g.rect.y0, g.rect.x0, g.rect.y1});
+        damage.push_back({g.rect.x1, g.rect.y0, g.outer.x1, g.rect.y1});
+        std::vector<std::pair<std::uint32_t, std::uint64_t>> along;
+        DamageHasher tag_hash(0x6D0F);
+        tag_hash.value(g.mask_hash);
+        tag_hash.value(g.dy);
+        const std::uint64_t tag = tag_hash.finish();
+        for (std::uint32_t i = 0; i < last.size(); ++i) {
+            const Entry& e = last[i];
+            if (g.may_move(e))
+                if (auto key = g.key(e, g.dy, tag)) {
+                    along.push_back({i, *key});
+                    continue;
+                }
+            if (!touches(e.rect, g.rect) || (e.even_y0 <= float(g.rect.y0) && float(g.rect.y1) <= e.even_y1))
+                continue;
+            damage.push_back(overlap(e.rect, g.rect));
+            damage.push_back(overlap(moved_rect(e.rect, g.dy), g.rect));
+        }
+        // Worth it unless most of the clip is drawn again all the same.
+        std::vector<DamageRect> united;
+        for (const DamageRect& d : damage)
+            if (!d.empty())
+                united.push_back(d);
+        unite_touching(united);
+        std::int64_t area = 0;
+        for (const DamageRect& d : united)
+            area += d.area();
+        if (area * 4 > g.rect.area() * 3)
+            continue;
+        // The last scene as if drawn moved.
+        if (regions.empty())
+            last_moved = last;
+        for (const auto& [i, key] : along) {
+            Entry& e = last_moved[i];
+            e.hash = key;
+            e.rect = overlap(moved_rect(e.rect, g.dy), g.outer);
+        }
+        for (const DamageRect& d : damage)
+            if (!d.empty())
+                dirty.push_back(d);
+        regions.push_back(g);
+        tags.push_back(tag);
+    }
+    if (regions.empty())
+        return {};
+    // The new records in a moved clip, compared as they are.
+    moved_now = current;
+    for (Entry& e : moved_now)
+        for (std::size_t k = 0; k < regions.size(); ++k)
+            if (regions[k].may_move(e)) {
+                if (auto key = regions[k].key(e, 0, tags[k]))
+                    e.hash = *key;
+                break;
+            }
+    rects.insert(rects.end(), dirty.begin(), dirty.end());
+    return regions;
+}
+
 std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height)
 {
     const auto w = static_cast<std::int32_t>(std::min<std::uint32_t>(width, std::numeric_limits<std::int32_t>::max()));
@@ -427,10 +794,28 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     std::vector<Entry> current;
     current.reserve(m_last.size() + 16);
     auto add = [&](std::uint64_t hash, FloatRect extent, const rizu::ScaledMask& mask,
-                   const rizu::TransformationMatrix& t, rizu::DrawOrder order) {
+                   const rizu::TransformationMatrix& t, rizu::DrawOrder order) -> Entry& {
         current.push_back({hash, snap(intersect(transformed(extent, t), rect_of(mask.bounds)), w, h), order});
+        Entry& e = current.back();
+        e.mask_hash = mask_hash(mask);
+        const FloatRect m = rect_of(mask.bounds);
+        e.mask = {m.x0, m.y0, m.x1, m.y1};
+        return e;
     };
     using K = rizu::PrimitiveKind;
+    // What a move of the frame's pixels needs to know of a record.
+    auto note = [](Entry& e, K kind, const auto& r) {
+        if (!follows_moves(r) || !steady_edges_of(r))
+            return;
+        e.level_hash = level_hash(kind, r);
+        e.body_hash = body_hash(kind, r);
+        e.y = r.bounds.origin.y.value;
+        if constexpr (std::is_same_v<std::decay_t<decltype(r)>, rizu::Shadow>)
+            e.element_y = r.element_bounds.origin.y.value;
+        e.clip = r.content_mask;
+        e.plain_mask = !r.content_mask.has_corners();
+        e.steady_mask = steady_edges(r.content_mask.bounds);
+    };
     const rizu::TransformationMatrix identity;
     m_first.fill(0);
     m_first[static_cast<std::size_t>(K::Shadow)] = current.size();
@@ -440,11 +825,14 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         FloatRect element = rect_of(s.element_bounds);
         extent = {std::min(extent.x0, element.x0), std::min(extent.y0, element.y0), std::max(extent.x1, element.x1),
                   std::max(extent.y1, element.y1)};
-        add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation, s.order);
+        note(add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation, s.order), K::Shadow, s);
     }
     m_first[static_cast<std::size_t>(K::Quad)] = current.size();
-    for (const auto& q : scene.quads())
-        add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation, q.order);
+    for (const auto& q : scene.quads()) {
+        Entry& e = add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation, q.order);
+        note(e, K::Quad, q);
+        std::tie(e.even_y0, e.even_y1) = even_rows(q);
+    }
     m_first[static_cast<std::size_t>(K::Glass)] = current.size();
     for (const auto& g : scene.glasses())
         add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation, g.order);
@@ -453,27 +841,39 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         add(hash_path(p), rect_of(p.bounds), p.content_mask, identity, p.order);
     m_first[static_cast<std::size_t>(K::Underline)] = current.size();
     for (const auto& u : scene.underlines())
-        add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
-            identity, u.order);
+        note(add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
+                 identity, u.order),
+             K::Underline, u);
     m_first[static_cast<std::size_t>(K::MonochromeSprite)] = current.size();
     for (const auto& s : scene.monochrome_sprites())
-        add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
+        note(add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
+             K::MonochromeSprite, s);
     m_first[static_cast<std::size_t>(K::SubpixelSprite)] = current.size();
     for (const auto& s : scene.subpixel_sprites())
-        add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
+        note(add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
+             K::SubpixelSprite, s);
     m_first[static_cast<std::size_t>(K::PolychromeSprite)] = current.size();
     for (const auto& s : scene.polychrome_sprites())
-        add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order);
+        note(add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
+             K::PolychromeSprite, s);
     m_first[static_cast<std::size_t>(K::Surface)] = current.size();
     for (std::size_t k = 0; k + 1 < m_first.size(); ++k)
         for (std::size_t i = m_first[k]; i < m_first[k + 1]; ++i)
             current[i].kind = static_cast<std::uint32_t>(k);
 
     std::vector<DamageRect> rects;
+    std::vector<DamageMove> moves;
     if (!m_valid || width != m_width || height != m_height) {
         rects.push_back(whole);
     } else {
-        match(current, rects);
+        std::vector<Entry> last_moved, moved_now;
+        const std::vector<Region> regions = find_moves(scene, current, last_moved, moved_now, rects, w, h);
+        for (const Region& region : regions)
+            moves.push_back({region.to(), region.dy});
+        if (regions.empty())
+            match(m_last, current, rects);
+        else
+            match(last_moved, moved_now, rects);
         unite_touching(rects);
         // Each glass's area, and the backdrop around it that its blur reads
         // (with the far sides where that wraps): a glass is drawn again,
@@ -501,6 +901,9 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         }
         std::vector<bool> redrawn(glasses.size(), false);
         std::vector<DamageRect> changed = rects, backdrops;
+        // Moved pixels changed too.
+        for (const DamageMove& move : moves)
+            changed.push_back(move.to);
         struct FarSide {
             DamageRect part, backdrop;
         };
@@ -531,7 +934,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
                 }
             }
         };
-        if (!rects.empty())
+        if (!changed.empty())
             spread();
         // Unions keep out of the glass left alone where they can; one that
         // reaches into it all the same draws it again too.
@@ -554,9 +957,12 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         // the frame as drawn so far): that holds unless it changes in
         // another pass than the glass's own.
         for (const FarSide& far : far_sides) {
-            if (std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
-                    return touches(r, far.part) && !(contains(r, far.part) && contains(r, far.backdrop));
-                })) {
+            if (std::any_of(rects.begin(), rects.end(),
+                            [&](const DamageRect& r) {
+                                return touches(r, far.part) && !(contains(r, far.part) && contains(r, far.backdrop));
+                            }) ||
+                std::any_of(moves.begin(), moves.end(),
+                            [&](const DamageMove& move) { return touches(move.to, far.part); })) {
                 rects.assign(1, whole);
                 break;
             }
@@ -567,7 +973,10 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
             total += r.area();
         if (total * 10 > whole.area() * 6)
             rects.assign(1, whole);
+        if (rects.size() == 1 && rects[0] == whole)
+            moves.clear();
     }
+    m_moves = std::move(moves);
     m_last = std::move(current);
     m_width = width;
     m_height = height;
@@ -575,7 +984,8 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     return rects;
 }
 
-void SceneDamage::match(const std::vector<Entry>& current, std::vector<DamageRect>& rects) const
+void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>& current,
+                        std::vector<DamageRect>& rects)
 {
     // Entries in drawing order: by draw order, a lower kind first, then as
     // listed (each kind's list is sorted by draw order).
@@ -592,23 +1002,23 @@ void SceneDamage::match(const std::vector<Entry>& current, std::vector<DamageRec
         });
         return order;
     };
-    const std::vector<std::uint32_t> last_order = in_drawing_order(m_last);
+    const std::vector<std::uint32_t> last_order = in_drawing_order(last);
     // Where each last entry stands in drawing order, and per hash the last
     // entries with it, earliest drawn first.
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> rank(m_last.size()), next(m_last.size(), none);
+    std::vector<std::uint32_t> rank(last.size()), next(last.size(), none);
     absl::flat_hash_map<std::uint64_t, std::uint32_t> first_with;
-    first_with.reserve(m_last.size());
+    first_with.reserve(last.size());
     for (std::uint32_t r = static_cast<std::uint32_t>(last_order.size()); r-- > 0;) {
         const std::uint32_t i = last_order[r];
         rank[i] = r;
-        auto [it, added] = first_with.try_emplace(m_last[i].hash, i);
+        auto [it, added] = first_with.try_emplace(last[i].hash, i);
         if (!added) {
             next[i] = it->second;
             it->second = i;
         }
     }
-    std::vector<bool> kept(m_last.size(), false);
+    std::vector<bool> kept(last.size(), false);
     // The unchanged entries drawn in the same order as before keep their
     // stacking among themselves; one drawn before an entry it was drawn
     // after is damaged, and every pixel outside the damage is then covered
@@ -628,16 +1038,16 @@ void SceneDamage::match(const std::vector<Entry>& current, std::vector<DamageRec
         if (rank[was] < latest) {
             if (!e.rect.empty())
                 rects.push_back(e.rect);
-            if (!m_last[was].rect.empty() && !(m_last[was].rect == e.rect))
-                rects.push_back(m_last[was].rect);
+            if (!last[was].rect.empty() && !(last[was].rect == e.rect))
+                rects.push_back(last[was].rect);
         } else {
             latest = rank[was];
         }
     }
     // What went away leaves its area to be drawn over.
-    for (std::size_t i = 0; i < m_last.size(); ++i)
-        if (!kept[i] && !m_last[i].rect.empty())
-            rects.push_back(m_last[i].rect);
+    for (std::size_t i = 0; i < last.size(); ++i)
+        if (!kept[i] && !last[i].rect.empty())
+            rects.push_back(last[i].rect);
 }
 
 bool SceneDamage::may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end,

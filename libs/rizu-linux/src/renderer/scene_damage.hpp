@@ -10,6 +10,11 @@
 // drawn, so that damage elsewhere never redraws it. Where that reach meets
 // an edge the blur wraps around and reads the far side as it was: the whole
 // frame is drawn only when the far side changes too.
+//
+// Content that scrolled inside a plain rectangular clip by whole pixels is
+// not drawn again: the last frame's pixels of the clip are moved, and only
+// what the move does not explain is drawn (the strip it uncovers, what
+// changed, whatever lies over the clip and does not move with it).
 
 #include <array>
 #include <cstdint>
@@ -27,6 +32,14 @@ struct DamageRect {
     bool empty() const { return x1 <= x0 || y1 <= y0; }
     std::int64_t area() const { return empty() ? 0 : std::int64_t{x1 - x0} * (y1 - y0); }
     bool operator==(const DamageRect&) const = default;
+};
+
+// Pixels kept from the last frame, moved: each pixel of `to` takes the value
+// the last frame had `dy` rows above it (below it when `dy` is negative).
+struct DamageMove {
+    DamageRect to;
+    std::int32_t dy = 0;
+    bool operator==(const DamageMove&) const = default;
 };
 
 // The pixels of a `width` × `height` frame that `glass` may draw.
@@ -63,6 +76,10 @@ public:
     // `scene`, compared with the scene given to the call before; the whole
     // frame after `invalidate` or a size change. Empty when nothing changed.
     std::vector<DamageRect> update(const rizu::Scene& scene, std::uint32_t width, std::uint32_t height);
+    // The moves to make before drawing the rectangles of the last update:
+    // the rectangles are drawn over the moved pixels. None when the whole
+    // frame is drawn.
+    const std::vector<DamageMove>& moves() const { return m_moves; }
     // The next update damages the whole frame (the target's pixels are lost).
     void invalidate() { m_valid = false; }
     // Whether the `kind` primitives [start, end) of the scene given to the
@@ -71,18 +88,49 @@ public:
     bool may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end, const DamageRect& rect) const;
 
 private:
+    struct Box {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
     struct Entry {
         // Of the record without its draw order.
         std::uint64_t hash = 0;
         DamageRect rect;
         rizu::DrawOrder order = 0;
         std::uint32_t kind = 0;
+        // Of the record without its draw order and its vertical place, when
+        // its pixels follow a vertical move of its record (zero otherwise);
+        // of the record without its places and its mask; its places (a
+        // shadow's element's too) and its mask.
+        std::uint64_t level_hash = 0;
+        std::uint64_t body_hash = 0;
+        float y = 0, element_y = 0;
+        rizu::ScaledMask clip;
+        // Of its content mask, and the mask's bounds.
+        std::uint64_t mask_hash = 0;
+        Box mask;
+        // Rows over which it draws the same on every row (a solid
+        // background); none when empty.
+        float even_y0 = 0, even_y1 = 0;
+        // The mask has no rounded corners; its top and bottom cover the
+        // same rows when moved by whole rows.
+        bool plain_mask = false;
+        bool steady_mask = false;
     };
+    struct Region;
     // Adds to `rects` the places of the entries of `current` that have no
-    // equal in the last scene, of those that went, and of those whose
+    // equal in `last`, of those of `last` that went, and of those whose
     // stacking among the unchanged ones changed.
-    void match(const std::vector<Entry>& current, std::vector<DamageRect>& rects) const;
+    static void match(const std::vector<Entry>& last, const std::vector<Entry>& current,
+                      std::vector<DamageRect>& rects);
+    // The clips whose content moved by whole rows since the last scene,
+    // worth moving rather than drawing again, with what the move does not
+    // explain added to `rects`; when there are any, the entries of both
+    // scenes prepared for `match` as if the last frame's pixels had moved.
+    std::vector<Region> find_moves(const rizu::Scene& scene, const std::vector<Entry>& current,
+                                   std::vector<Entry>& last_moved, std::vector<Entry>& moved_now,
+                                   std::vector<DamageRect>& rects, std::int32_t width, std::int32_t height) const;
     std::vector<Entry> m_last;
+    std::vector<DamageMove> m_moves;
     // Where each kind's entries start in m_last.
     std::array<std::size_t, rizu::primitive_kind_count> m_first{};
     std::uint32_t m_width = 0, m_height = 0;

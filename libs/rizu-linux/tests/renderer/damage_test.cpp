@@ -643,5 +643,234 @@ TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
     }
 }
 
+// 32 glyph tiles of 7 × 10 with a pattern in every row, inserted in the same
+// order into each renderer's atlas (so that both get the same tiles).
+std::vector<rizu::AtlasTile> patterned_glyphs(GlRenderer& renderer)
+{
+    EXPECT_TRUE(renderer.make_current());
+    std::vector<rizu::AtlasTile> glyphs;
+    for (std::uint32_t g = 0; g < 32; ++g) {
+        rizu::RenderGlyphParams key;
+        key.glyph_id = 7000 + g;
+        auto tile = renderer.sprite_atlas()->get_or_insert_with(key, [g]() {
+            std::vector<std::uint8_t> bytes(70);
+            for (std::uint32_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = static_cast<std::uint8_t>((i % 7) * 37 + (i / 7) * 23 + g * 11);
+            return xstd::Result<std::optional<AtlasPixels>>(
+                AtlasPixels{{rizu::DevicePixels(7), rizu::DevicePixels(10)}, std::move(bytes)});
+        });
+        EXPECT_TRUE(tile && *tile);
+        glyphs.push_back(**tile);
+    }
+    return glyphs;
+}
+
+// Two columns of a thread, each a plain clip over a rounded bordered card,
+// holding rows of glyphs and words, underlined links, a quote card with a
+// shadow, a code block in a rounded clip of its own and a last message in
+// a plain one that runs past the column's bottom; beside each a
+// scrollbar thumb that follows its scroll, and a glass bar over the bottom
+// of the first. Each column scrolls by its own amount.
+struct Thread {
+    std::array<float, 2> scroll{0, 0};
+    std::array<int, 2> rows{24, 24};
+    std::array<bool, 2> rounded{false, false};
+    // The second column reaches the frame's right and bottom edges.
+    bool at_edge = false;
+    std::vector<rizu::AtlasTile> glyphs;
+
+    rizu::ScaledBounds clip(int c) const
+    {
+        if (c == 0)
+            return bounds(40, 40, 320, 480);
+        return at_edge ? bounds(420, 60, 380, 540) : bounds(420, 60, 340, 460);
+    }
+
+    rizu::Scene scene() const
+    {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0.6f, 0.1f, 0.95f, 1)));
+        for (int c = 0; c < 2; ++c) {
+            const rizu::ScaledBounds b = clip(c);
+            const float x = b.origin.x.value, top = b.origin.y.value;
+            rizu::Quad card = quad(bounds(x - 8, top - 20, b.size.width.value + 16, b.size.height.value + 40),
+                                   rizu::hsla(0.1f * c, 0.2f, 0.99f, 1));
+            card.corner_radii = corners(10);
+            card.border_widths = edges(1);
+            card.border_color = rizu::hsla(0, 0, 0.7f, 1);
+            scene.insert_primitive(card);
+            rizu::ScaledMask mask = rizu::ScaledMask::covering(b);
+            if (rounded[c])
+                mask.corner_radii = corners(8);
+            // The last message, in a clip of its own that the column's cuts.
+            const rizu::ScaledMask message =
+                rizu::ScaledMask::covering(bounds(x + 4, top + 4 + 6 * 22.0f - scroll[c], b.size.width.value - 8, 2000))
+                    .intersect(mask);
+            for (int r = 0; r < rows[c]; ++r) {
+                const float y = top + 8 + r * 22.0f - scroll[c];
+                for (int i = 0; i < 12 && !glyphs.empty(); ++i) {
+                    rizu::MonochromeSprite s;
+                    s.bounds = bounds(x + 8 + i * 8.0f, y, 7, 10);
+                    s.content_mask = r >= 6 ? message : mask;
+                    s.color = rizu::hsla(0, 0, 0.15f, 1);
+                    s.tile = glyphs[static_cast<std::size_t>(r * 5 + i) % glyphs.size()];
+                    scene.insert_primitive(s);
+                }
+                rizu::Quad word = quad(bounds(x + 120, y + 1, 40, 12), rizu::hsla(0.05f * (r % 7), 0.5f, 0.5f, 1));
+                word.content_mask = mask;
+                scene.insert_primitive(word);
+                if (r % 5 == 1) {
+                    rizu::Underline u;
+                    u.bounds = bounds(x + 8, y + 12, 96, 3);
+                    u.thickness = 1;
+                    u.wavy = r % 10 == 1;
+                    u.color = rizu::hsla(0.6f, 0.8f, 0.5f, 1);
+                    u.content_mask = mask;
+                    scene.insert_primitive(u);
+                }
+                if (r == 3) {
+                    rizu::Shadow shadow;
+                    shadow.bounds = bounds(x + 180, y, 100, 40);
+                    shadow.element_bounds = shadow.bounds;
+                    shadow.corner_radii = corners(6);
+                    shadow.element_corner_radii = corners(6);
+                    shadow.blur_radius = 4;
+                    shadow.color = rizu::hsla(0, 0, 0, 0.4f);
+                    shadow.content_mask = mask;
+                    scene.insert_primitive(shadow);
+                    rizu::Quad quote = quad(shadow.bounds, rizu::hsla(0.3f, 0.4f, 0.9f, 1));
+                    quote.corner_radii = corners(6);
+                    quote.content_mask = mask;
+                    scene.insert_primitive(quote);
+                }
+                if (r == 1) {
+                    // Glyphs running past the block are cut at its rounded
+                    // clip, which the column's cuts once it scrolls away.
+                    const rizu::ScaledBounds block = bounds(x + 10, y, 280, 60);
+                    rizu::ScaledMask own{block, block, corners(6), 0};
+                    own = own.intersect(mask);
+                    rizu::Quad back = quad(block, rizu::hsla(0.7f, 0.2f, 0.2f, 1));
+                    back.content_mask = own;
+                    scene.insert_primitive(back);
+                    for (int line = 0; line < 3; ++line)
+                        for (int i = 0; i < 40 && !glyphs.empty(); ++i) {
+                            rizu::MonochromeSprite s;
+                            s.bounds = bounds(x + 14 + i * 8.0f, y + 6 + line * 17.0f, 7, 10);
+                            s.content_mask = own;
+                            s.color = rizu::hsla(0.15f, 0.8f, 0.7f, 1);
+                            s.tile = glyphs[static_cast<std::size_t>(line * 3 + i) % glyphs.size()];
+                            scene.insert_primitive(s);
+                        }
+                }
+            }
+            rizu::Quad thumb =
+                quad(bounds(x + b.size.width.value - 8, top + 10 + std::floor(scroll[c] / 4), 6, 60),
+                     rizu::hsla(0, 0, 0.5f, 1));
+            thumb.corner_radii = corners(3);
+            scene.insert_primitive(thumb);
+        }
+        rizu::Glass glass;
+        glass.bounds = bounds(60, 476, 280, 36);
+        glass.corner_radii = corners(12);
+        glass.content_mask = full_mask();
+        glass.clip_bounds = glass.bounds;
+        glass.blur_radius = 12;
+        glass.saturation = 1.6f;
+        glass.brightness = 1.1f;
+        glass.tint_color = rizu::hsla(0, 0, 1, 1);
+        glass.tint_opacity = 0.1f;
+        glass.background_zoom = 1;
+        scene.insert_primitive(glass);
+        scene.finish();
+        return scene;
+    }
+};
+
+// Content scrolled by whole pixels inside a plain clip is moved in the frame
+// rather than drawn again; the frame must still equal, pixel for pixel, the
+// same scene drawn whole. A scroll by a part of a pixel, or inside a rounded
+// clip, draws again as before.
+TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
+{
+    struct Step {
+        const char* what;
+        void (*change)(Thread&);
+        // Which columns' pixels move.
+        bool first, second;
+    };
+    const Step steps[] = {
+        {"a new row, both columns scroll by a row", [](Thread& t) {
+             ++t.rows[0];
+             ++t.rows[1];
+             t.scroll[0] += 22;
+             t.scroll[1] += 22;
+         },
+         true, true},
+        {"the columns scroll by different amounts", [](Thread& t) {
+             t.scroll[0] += 7;
+             t.scroll[1] += 31;
+         },
+         true, true},
+        {"the first column scrolls back down", [](Thread& t) { t.scroll[0] -= 50; }, true, false},
+        {"by a part of a pixel", [](Thread& t) { t.scroll[0] += 10.25f; }, false, false},
+        {"by whole pixels from there", [](Thread& t) { t.scroll[0] += 22; }, true, false},
+        // Edges through the pixel centres cover them or not as rounding goes.
+        {"by half a pixel", [](Thread& t) { t.scroll[0] += 0.25f; }, false, false},
+        {"and by whole pixels from there", [](Thread& t) { t.scroll[0] += 22; }, false, false},
+        {"the second clip rounds", [](Thread& t) { t.rounded[1] = true; }, false, false},
+        {"and scrolls rounded", [](Thread& t) { t.scroll[1] += 22; }, false, false},
+        {"the second column grows to the frame's edges", [](Thread& t) {
+             t.rounded[1] = false;
+             t.at_edge = true;
+         },
+         false, false},
+        {"and scrolls there", [](Thread& t) {
+             ++t.rows[1];
+             t.scroll[1] += 22;
+         },
+         false, true},
+        {"further than the frame's height", [](Thread& t) { t.scroll[1] += 700; }, false, false},
+    };
+    auto partial = headless_renderer();
+    auto whole = headless_renderer();
+    ASSERT_TRUE(partial->resize(kWidth, kHeight));
+    Thread thread;
+    thread.glyphs = patterned_glyphs(*partial);
+    const std::vector<rizu::AtlasTile> same = patterned_glyphs(*whole);
+    ASSERT_EQ(same.size(), thread.glyphs.size());
+    for (std::size_t i = 0; i < same.size(); ++i)
+        ASSERT_TRUE(same[i].texture_id == thread.glyphs[i].texture_id && same[i].tile_id == thread.glyphs[i].tile_id);
+    SceneDamage damage;
+    (void)damage.update(thread.scene(), kWidth, kHeight);
+    draw_on(*partial, thread.scene());
+    for (const Step& step : steps) {
+        step.change(thread);
+        const rizu::Scene scene = thread.scene();
+        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
+        auto got = draw_on(*partial, scene);
+        auto want = draw_whole(*whole, scene);
+        expect_same_pixels(got, want, step.what);
+        const bool wanted[2] = {step.first, step.second};
+        for (int c = 0; c < 2; ++c) {
+            const rizu::ScaledBounds b = thread.clip(c);
+            const auto moved = std::count_if(damage.moves().begin(), damage.moves().end(), [&](const DamageMove& m) {
+                return m.to.x0 == static_cast<std::int32_t>(b.origin.x.value);
+            });
+            EXPECT_EQ(moved, wanted[c] ? 1 : 0) << step.what << ": column " << c + 1;
+            if (!wanted[c])
+                continue;
+            // The middle of the column is moved, not drawn.
+            const auto mx = static_cast<std::int32_t>(b.origin.x.value + 60);
+            const auto my = static_cast<std::int32_t>(b.origin.y.value + b.size.height.value / 3);
+            EXPECT_FALSE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                return r.x0 <= mx && mx < r.x1 && r.y0 <= my && my < r.y1;
+            })) << step.what << ": column " << c + 1;
+        }
+        if (step.first || step.second) {
+            EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 3) << step.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace rizu_linux::testing
