@@ -147,31 +147,6 @@ void App::defer(std::move_only_function<void(App&)> callback)
     push_effect(Effect{Effect::RunDeferred{std::move(callback)}});
 }
 
-namespace {
-
-bool any_window_builds_at_frame_requests(const std::vector<std::unique_ptr<Window>>& windows)
-{
-    return std::ranges::any_of(windows, [](const auto& w) { return w && !w->is_removed() && w->builds_at_frame_requests(); });
-}
-
-} // namespace
-
-void App::before_next_frame(std::move_only_function<void(App&)> callback)
-{
-    if (!any_window_builds_at_frame_requests(m_windows)) {
-        callback(*this);
-        return;
-    }
-    m_before_frame.push_back(std::move(callback));
-}
-
-void App::run_before_frame_callbacks()
-{
-    auto callbacks = std::exchange(m_before_frame, {});
-    for (auto& callback : callbacks)
-        callback(*this);
-}
-
 void App::refresh_windows()
 {
     push_effect(Effect{Effect::RefreshAllWindows{}});
@@ -377,9 +352,6 @@ void App::finish_update()
         if (m_quit_mode <= 1 && windows().empty())
             m_platform->quit();
     }
-    // No window is left to ask for a frame: what waited for one runs now.
-    if (!m_before_frame.empty() && !any_window_builds_at_frame_requests(m_windows))
-        run_before_frame_callbacks();
 }
 
 // --- subscriptions ---

@@ -139,7 +139,6 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         // what their callbacks change is drawn when this update ends and
         // shown at the next request.
         present();
-        app.run_before_frame_callbacks();
         run_frame_callbacks(app);
         m_surface->completed_frame();
         if (!m_invalidator->is_dirty() && m_frame_callbacks->empty() && !*m_needs_present)
@@ -147,7 +146,6 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         return;
     }
 
-    app.run_before_frame_callbacks();
     run_frame_callbacks(app);
 
     bool present_wanted = options.require_presentation || *m_needs_present ||
@@ -177,8 +175,6 @@ void Window::note_view_render(EntityId view)
     m_views_rendered.push_back(view);
     note_view_rendered(*this, view);
 }
-
-bool Window::builds_at_frame_requests() const { return m_surface && m_surface->builds_at_frame_requests(); }
 
 bool Window::take_draw_at_update_end()
 {

@@ -194,11 +194,10 @@ TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowSti
 }
 
 // Three replies stream into one window whose platform paces its frames:
-// what arrives on all three streams between two frames reaches the window at
-// the frame and is built once there; input meanwhile (a key, a scroll) is
-// built at once without the streams' text, its frame shows that build alone,
-// and the text follows at the next frame. The replies still end whole, shown and stored.
-TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndInputIsBuiltAtOnceWithoutThem)
+// what arrives on all three streams between two frames is built once, at the
+// frame; a key meanwhile is built at once, the streams' text with it, and its
+// frame shows no second build. The replies still end whole, shown and stored.
+TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndAKeyIsBuiltAtOnce)
 {
     open_conversation({"stepped", "stepped", "stepped"});
     draw();
@@ -206,16 +205,14 @@ TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndInputIsBuiltAtOnc
     const auto columns = threads();
     compose("hi");
     send();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(), [&](auto& c) { return messages(c).size() == 2; });
+    }));
+    const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
     const auto tick = [&] {
         m_window->simulate_request_frame();
         m_platform->test_dispatcher()->run_until_parked();
     };
-    ASSERT_TRUE(settle([&] {
-        tick();
-        return std::all_of(columns.begin(), columns.end(), [&](auto& c) { return messages(c).size() == 2; });
-    }));
-    const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
-    const auto waiting = [&] { return m_app->update([&](App& app) { return app.before_frame_pending(); }); };
     // Chunks shown so far over the three replies ("Hel", "lo ", "world").
     const auto received = [&] {
         int chunks = 0;
@@ -228,43 +225,28 @@ TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndInputIsBuiltAtOnc
     };
     tick();
 
-    // Each stream sends three chunks; an opening of the gate lets one go
-    // (a stream that is quicker to wait again may take two).
+    // Each stream sends three chunks; an opening of the gate lets one go.
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         const std::uint64_t before = frames();
         for (int i = 0; i < 3; ++i)
             m_gate.open_one();
-        ASSERT_TRUE(settle([&] { return m_gate.unclaimed() == 0 && waiting() > 0; }));
+        ASSERT_TRUE(settle([&] { return received() == 3 * (round + 1); }));
         drain();
         EXPECT_EQ(frames(), before) << "builds before the frame";
-        EXPECT_EQ(received(), 3 * round) << "the text reached the window before the frame";
-        std::uint64_t ticks = 0;
         if (round == 1) {
-            // Input that changes the window: the first column scrolls.
-            const auto id = m_app->update([&](App& app) { return columns[0].read(app).id; });
-            const auto box = bounds(fmt::format("thread-{}", id));
-            ASSERT_TRUE(box);
-            wheel(box->origin.x.value + 20, box->origin.y.value + 40, 30);
-            EXPECT_EQ(frames(), before + 1) << "the input is built at once";
-            EXPECT_EQ(received(), 3 * round) << "the input's build carries the streams' text";
+            auto typed = m_window->simulate_input(rizu::KeyDownEvent{*rizu::Keystroke::parse("m"), false});
+            ASSERT_TRUE(typed);
+            EXPECT_EQ(frames(), before + 1) << "the key is built at once";
             tick();
-            EXPECT_EQ(frames(), before + 1) << "the input's frame only shows its build";
-            EXPECT_GT(received(), 3 * round) << "the text reaches the window at that frame";
-            tick();
-            EXPECT_EQ(frames(), before + 2) << "and is built at the next";
-            ticks = 1;
+            EXPECT_EQ(frames(), before + 1) << "the key's frame only shows its build";
+            continue;
         }
-        ASSERT_TRUE(settle([&] {
-            tick();
-            ++ticks;
-            return received() == 3 * (round + 1);
-        }));
-        EXPECT_LE(frames() - before, ticks) << "builds more than once a frame";
+        tick();
+        EXPECT_EQ(frames(), before + 1) << "builds at the frame";
     }
 
     ASSERT_TRUE(settle([&] {
-        tick();
         return std::all_of(columns.begin(), columns.end(),
                            [&](auto& c) { return messages(c)[1].async_status == AsyncStatus::Succeeded; });
     }));

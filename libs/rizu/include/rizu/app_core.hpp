@@ -143,15 +143,6 @@ public:
     void push_effect(Effect effect);
     // Runs `callback` from the effect queue, after what is queued now.
     void defer(std::move_only_function<void(App&)> callback);
-    // Runs `callback` at the next frame request of a window that builds at
-    // frame requests, before that frame is built; at once where no open
-    // window does. Work that arrives between frames (a reply's text) then
-    // changes the window as one update, and input that came meanwhile is
-    // shown by a frame of its own first.
-    void before_next_frame(std::move_only_function<void(App&)> callback);
-    // Called by a window at its frame request.
-    void run_before_frame_callbacks();
-    std::size_t before_frame_pending() const { return m_before_frame.size(); }
     void refresh_windows();
     // Delivers every queued effect, releasing dropped entities and drawing
     // dirty windows, until the queue is empty.
@@ -351,7 +342,6 @@ private:
     EventArena m_event_arena;
     std::vector<WindowHandle> m_window_update_stack;
     std::vector<WindowRequest> m_pending_windows;
-    std::vector<std::move_only_function<void(App&)>> m_before_frame;
     std::uint8_t m_quit_mode = 0;
     bool m_quitting = false;
     bool m_propagate = true;

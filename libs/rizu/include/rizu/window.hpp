@@ -121,9 +121,6 @@ public:
     // after input, or where the surface builds only when told; otherwise the
     // next frame request builds it. Forgets the input.
     bool take_draw_at_update_end();
-    // Whether the surface builds frames only at its frame requests (a paced
-    // platform) rather than when updates end.
-    bool builds_at_frame_requests() const;
     // Input that reached the window outside `dispatch_event` (the platform's
     // text input slots): the update under way is built at once.
     void note_input() { m_input_to_show = true; }

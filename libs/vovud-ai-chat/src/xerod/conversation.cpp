@@ -411,33 +411,21 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         // same frame: the final write below changes nothing on screen.
         const bool ended_well = ended && !failure && lost_files == 0;
         if (!batch.empty()) {
-            // Shown at the window's next frame, which builds it: a key typed
-            // meanwhile gets a frame of its own without this text.
-            auto [shown_out, shown_in] = rizu::oneshot::channel<Snapshot>();
-            auto show = [thread = r.thread, message_id, waiting, ended_well, batch = std::move(batch),
-                         out = std::move(shown_out)](rizu::App& app) mutable {
-                // A reply stopped meanwhile shows nothing more.
-                if (out.is_canceled())
-                    return;
+            XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
                 if (waiting) {
-                    if (auto message = Thread::find_message(app, thread, message_id))
+                    if (auto message = Thread::find_message(app, r.thread, message_id))
                         message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
                 }
                 for (const auto& response : batch)
-                    Thread::apply_response(app, thread, message_id, response);
+                    Thread::apply_response(app, r.thread, message_id, response);
                 if (ended_well)
-                    set_status(app, thread, message_id, AsyncStatus::Succeeded);
-                app.notify(thread.entity_id());
-                out.send(snapshot_of(app, thread, message_id));
-            };
-            XSTD_CO_CHECK(r.cx.update([&](rizu::App& app) { app.before_next_frame(std::move(show)); }));
-            auto awaited_shown = std::move(shown_in);
-            auto snapshot = co_await awaited_shown;
-            if (!snapshot)
-                co_return xstd::err("The reply was not shown: the program is closing");
+                    set_status(app, r.thread, message_id, AsyncStatus::Succeeded);
+                app.notify(r.thread.entity_id());
+                return snapshot_of(app, r.thread, message_id);
+            }));
             waiting = false;
             applied = true;
-            unsaved.snapshot = std::move(*snapshot);
+            unsaved.snapshot = std::move(snapshot);
             unsaved.dirty = unsaved.snapshot.has_value();
         }
         if (failure) {
