@@ -498,12 +498,7 @@ TEST_F(LinuxWindowTest, FreedMemoryGoesBackOnlyOnceInputHasPaused)
     const long held = testing::resident_kib();
     // Keys for two seconds, the loop idle between them.
     for (const auto until = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < until;) {
-        SDL_Event down{};
-        down.type = SDL_KEYDOWN;
-        down.key.windowID = window->sdl_window_id();
-        down.key.state = SDL_PRESSED;
-        down.key.keysym.sym = SDLK_m;
-        SDL_PushEvent(&down);
+        push_key(SDLK_m, nullptr);
         platform().pump_events(10);
         platform().post_frame_tick();
         platform().pump_events(10);
@@ -619,12 +614,7 @@ TEST_F(LinuxWindowTest, AKeyGetsItsFrameBeforeTheTaskQueuedAfterIt)
                 quiet = requests == seen ? quiet + 1 : 0;
                 seen = requests;
             }
-            SDL_Event down{};
-            down.type = SDL_KEYDOWN;
-            down.key.windowID = window->sdl_window_id();
-            down.key.state = SDL_PRESSED;
-            down.key.keysym.sym = SDLK_m;
-            SDL_PushEvent(&down);
+            push_key(SDLK_m, nullptr);
             platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([&] { task_ran = true; }),
                                                              rizu::Priority::Medium);
             const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -650,14 +640,6 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
     std::atomic<bool> wanted = false, task_ran = false, key_after_frame = false;
     std::vector<bool> task_ran_at_frame;
     std::atomic<std::size_t> frames_seen = 0;
-    auto push_key = [&] {
-        SDL_Event down{};
-        down.type = SDL_KEYDOWN;
-        down.key.windowID = window->sdl_window_id();
-        down.key.state = SDL_PRESSED;
-        down.key.keysym.sym = SDLK_m;
-        SDL_PushEvent(&down);
-    };
     window->on_request_frame([&](RequestFrameOptions) {
         ++requests;
         if (!wanted.exchange(false))
@@ -670,7 +652,7 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
         window->frame_left_nothing_pending();
         // Queued within the refresh that follows the frame just drawn.
         if (key_after_frame.exchange(false)) {
-            push_key();
+            push_key(SDLK_m, nullptr);
             platform().dispatcher()->dispatch_on_main_thread(rizu::Runnable::from_fn([&] { task_ran = true; }),
                                                              rizu::Priority::Medium);
         }
@@ -694,7 +676,7 @@ TEST_F(LinuxWindowTest, AKeyRightAfterAFrameGetsItsFrameBeforeTheTaskQueuedAfter
                 std::this_thread::sleep_for(5ms);
             // Keys without pause, each queued with a task: every task runs.
             for (int i = 0; i < 20; ++i) {
-                push_key();
+                push_key(SDLK_m, nullptr);
                 on_main([&] { ++turns_while_typing; });
                 std::this_thread::sleep_for(2ms);
             }
@@ -730,12 +712,7 @@ TEST_F(LinuxWindowTest, AKeyQueuedBehindAFrameTickIsInThatFrame)
     ASSERT_TRUE(warm_programs());
     platform().pump_events(10);
     platform().post_frame_tick();
-    SDL_Event down{};
-    down.type = SDL_KEYDOWN;
-    down.key.windowID = window->sdl_window_id();
-    down.key.state = SDL_PRESSED;
-    down.key.keysym.sym = SDLK_m;
-    SDL_PushEvent(&down);
+    push_key(SDLK_m, nullptr);
     // The tick comes off the queue first.
     SDL_Event tick{};
     ASSERT_EQ(SDL_PeepEvents(&tick, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_LASTEVENT), 1);
