@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <xfile/regular_file.hpp>
 #include <xlog/log.hpp>
 
 #include <rizu-image/render_image.hpp>
@@ -126,20 +126,6 @@ private:
     int m_fd;
 };
 
-bool read_all(int fd, std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t got = ::read(fd, data, size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        data += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 bool write_all(int fd, const std::uint8_t* data, std::size_t size)
 {
     while (size > 0) {
@@ -155,33 +141,32 @@ bool write_all(int fd, const std::uint8_t* data, std::size_t size)
 }
 
 // The stored pixels, or nothing when the file is missing or not exactly what
-// `key` names: the size is checked against the header before any pixel is read.
+// `key` names: no more than an entry of this size is read.
 std::optional<std::vector<std::uint8_t>> read_entry(const std::filesystem::path& path, const Digest& key,
                                                     std::uint32_t width, std::uint32_t height,
                                                     IconCache::Channels channels)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (fd.get() < 0) {
-        if (errno != ENOENT)
-            XLOG_DEBUG(cache_target, "cannot open {}: {}", path.string(), std::strerror(errno));
+    const std::uint64_t payload = payload_size(width, height, channels);
+    auto bytes = xfile::read_regular_file(path, sizeof(Header) + payload);
+    if (!bytes) {
+        if (std::error_code ec; std::filesystem::exists(path, ec))
+            XLOG_DEBUG(cache_target, "rendering it again: {}", bytes.error().to_string());
         return std::nullopt;
     }
-    const std::uint64_t payload = payload_size(width, height, channels);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != sizeof(Header) + payload) {
+    if (bytes->size() != sizeof(Header) + payload) {
         XLOG_DEBUG(cache_target, "{} is not a {}x{} icon: rendering it again", path.string(), width, height);
         return std::nullopt;
     }
     Header header{};
-    if (!read_all(fd.get(), reinterpret_cast<std::uint8_t*>(&header), sizeof header) || header.magic != magic ||
-        header.version != format_version || header.channels != static_cast<std::uint32_t>(channels) ||
-        header.width != width || header.height != height || header.key != key) {
+    std::memcpy(&header, bytes->data(), sizeof header);
+    if (header.magic != magic || header.version != format_version ||
+        header.channels != static_cast<std::uint32_t>(channels) || header.width != width || header.height != height ||
+        header.key != key) {
         XLOG_DEBUG(cache_target, "{} is foreign: rendering it again", path.string());
         return std::nullopt;
     }
-    std::vector<std::uint8_t> pixels(payload);
-    if (!read_all(fd.get(), pixels.data(), pixels.size()) || Sha256().add(pixels).finish() != header.payload) {
+    std::vector<std::uint8_t> pixels(bytes->begin() + sizeof(Header), bytes->end());
+    if (Sha256().add(pixels).finish() != header.payload) {
         XLOG_DEBUG(cache_target, "{} is corrupt: rendering it again", path.string());
         return std::nullopt;
     }
