@@ -115,6 +115,28 @@ void expect_same_pixels(const std::vector<std::uint8_t>& got, const std::vector<
     EXPECT_EQ(differing, 0u) << what;
 }
 
+// Draws `model`'s scene, then each step's change on a renderer that keeps its
+// frame, and checks every frame against the same scene drawn whole; `check`
+// then sees the step, the scene and a SceneDamage fed the same scenes, with
+// the rectangles it gave.
+template <typename Model, typename Step, std::size_t N, typename Check>
+void draw_steps(GlRenderer& partial, GlRenderer& whole, Model& model, const Step (&steps)[N], Check check)
+{
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    SceneDamage damage;
+    (void)damage.update(model.scene(), kWidth, kHeight);
+    draw_on(partial, model.scene());
+    for (const Step& step : steps) {
+        step.change(model);
+        const rizu::Scene scene = model.scene();
+        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
+        auto got = draw_on(partial, scene);
+        auto want = draw_whole(whole, scene);
+        expect_same_pixels(got, want, step.what);
+        check(step, scene, rects, damage);
+    }
+}
+
 // Counts what reaches the screen.
 class PresentCountingSurface final : public RenderSurface {
 public:
@@ -455,31 +477,22 @@ TEST(Damage, ChangesInSeparateColumnsStayApartAndRedrawAsAWholeFrameWould)
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
-    ASSERT_TRUE(partial->resize(kWidth, kHeight));
     Columns columns;
-    SceneDamage damage;
-    (void)damage.update(columns.scene(), kWidth, kHeight);
-    draw_on(*partial, columns.scene());
-    for (const Step& step : steps) {
-        step.change(columns);
-        const rizu::Scene scene = columns.scene();
-        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
-        auto got = draw_on(*partial, scene);
-        auto want = draw_whole(*whole, scene);
-        expect_same_pixels(got, want, step.what);
-        ASSERT_FALSE(rects.empty()) << step.what;
-        EXPECT_LE(rects.size(), SceneDamage::max_rects) << step.what;
-        if (!step.apart)
-            continue;
-        std::int64_t area = 0;
-        for (const DamageRect& r : rects) {
-            area += r.area();
-            EXPECT_LT(r.x1 - r.x0, 265) << step.what << ": [" << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1
-                                         << "] reaches across columns";
-        }
-        EXPECT_GE(rects.size(), 3u) << step.what;
-        EXPECT_LT(area, std::int64_t{kWidth} * kHeight / 8) << step.what;
-    }
+    draw_steps(*partial, *whole, columns, steps,
+               [](const Step& step, const rizu::Scene&, const std::vector<DamageRect>& rects, const SceneDamage&) {
+                   ASSERT_FALSE(rects.empty()) << step.what;
+                   EXPECT_LE(rects.size(), SceneDamage::max_rects) << step.what;
+                   if (!step.apart)
+                       return;
+                   std::int64_t area = 0;
+                   for (const DamageRect& r : rects) {
+                       area += r.area();
+                       EXPECT_LT(r.x1 - r.x0, 265) << step.what << ": [" << r.x0 << "," << r.y0 << " - " << r.x1
+                                                    << "," << r.y1 << "] reaches across columns";
+                   }
+                   EXPECT_GE(rects.size(), 3u) << step.what;
+                   EXPECT_LT(area, std::int64_t{kWidth} * kHeight / 8) << step.what;
+               });
 }
 
 // The words of a new line in each of three columns: neighbouring words are
@@ -608,39 +621,31 @@ TEST(Damage, GlassIsRedrawnOnlyForChangesWithinItsReach)
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
-    ASSERT_TRUE(partial->resize(kWidth, kHeight));
     GlassColumns columns;
-    SceneDamage damage;
-    (void)damage.update(columns.scene(), kWidth, kHeight);
-    draw_on(*partial, columns.scene());
     const std::int32_t w = kWidth, h = kHeight;
-    for (const Step& step : steps) {
-        step.change(columns);
-        const rizu::Scene scene = columns.scene();
-        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
-        auto got = draw_on(*partial, scene);
-        auto want = draw_whole(*whole, scene);
-        expect_same_pixels(got, want, step.what);
-        ASSERT_FALSE(rects.empty()) << step.what;
-        EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 2) << step.what;
-        const bool wanted[2] = {step.first, step.second};
-        for (int c = 0; c < 2; ++c) {
-            const DamageRect area = glass_area(scene.glasses()[static_cast<std::size_t>(c)], w, h);
-            const bool reached = std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
-                return r.x0 < area.x1 && area.x0 < r.x1 && r.y0 < area.y1 && area.y0 < r.y1;
-            });
-            EXPECT_EQ(reached, wanted[c]) << step.what << ": bar " << c + 1;
-            // Glass drawn again is drawn whole, in one rectangle with all
-            // its blur reads.
-            if (reached) {
-                const std::int32_t r = SceneDamage::glass_reach(kWidth, kHeight);
-                const DamageRect reads{area.x0 - r, area.y0 - r, area.x1 + r, area.y1 + r};
-                EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
-                    return r.x0 <= reads.x0 && r.y0 <= reads.y0 && reads.x1 <= r.x1 && reads.y1 <= r.y1;
-                })) << step.what << ": bar " << c + 1;
-            }
-        }
-    }
+    draw_steps(*partial, *whole, columns, steps,
+               [&](const Step& step, const rizu::Scene& scene, const std::vector<DamageRect>& rects,
+                   const SceneDamage&) {
+                   ASSERT_FALSE(rects.empty()) << step.what;
+                   EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 2) << step.what;
+                   const bool wanted[2] = {step.first, step.second};
+                   for (int c = 0; c < 2; ++c) {
+                       const DamageRect area = glass_area(scene.glasses()[static_cast<std::size_t>(c)], w, h);
+                       const bool reached = std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                           return r.x0 < area.x1 && area.x0 < r.x1 && r.y0 < area.y1 && area.y0 < r.y1;
+                       });
+                       EXPECT_EQ(reached, wanted[c]) << step.what << ": bar " << c + 1;
+                       // Glass drawn again is drawn whole, in one rectangle with all
+                       // its blur reads.
+                       if (reached) {
+                           const std::int32_t r = SceneDamage::glass_reach(kWidth, kHeight);
+                           const DamageRect reads{area.x0 - r, area.y0 - r, area.x1 + r, area.y1 + r};
+                           EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                               return r.x0 <= reads.x0 && r.y0 <= reads.y0 && reads.x1 <= r.x1 && reads.y1 <= r.y1;
+                           })) << step.what << ": bar " << c + 1;
+                       }
+                   }
+               });
 }
 
 // 32 glyph tiles of 7 × 10 with a pattern in every row, inserted in the same
@@ -833,43 +838,36 @@ TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
-    ASSERT_TRUE(partial->resize(kWidth, kHeight));
     Thread thread;
     thread.glyphs = patterned_glyphs(*partial);
     const std::vector<rizu::AtlasTile> same = patterned_glyphs(*whole);
     ASSERT_EQ(same.size(), thread.glyphs.size());
     for (std::size_t i = 0; i < same.size(); ++i)
         ASSERT_TRUE(same[i].texture_id == thread.glyphs[i].texture_id && same[i].tile_id == thread.glyphs[i].tile_id);
-    SceneDamage damage;
-    (void)damage.update(thread.scene(), kWidth, kHeight);
-    draw_on(*partial, thread.scene());
-    for (const Step& step : steps) {
-        step.change(thread);
-        const rizu::Scene scene = thread.scene();
-        const std::vector<DamageRect> rects = damage.update(scene, kWidth, kHeight);
-        auto got = draw_on(*partial, scene);
-        auto want = draw_whole(*whole, scene);
-        expect_same_pixels(got, want, step.what);
-        const bool wanted[2] = {step.first, step.second};
-        for (int c = 0; c < 2; ++c) {
-            const rizu::ScaledBounds b = thread.clip(c);
-            const auto moved = std::count_if(damage.moves().begin(), damage.moves().end(), [&](const DamageMove& m) {
-                return m.to.x0 == static_cast<std::int32_t>(b.origin.x.value);
-            });
-            EXPECT_EQ(moved, wanted[c] ? 1 : 0) << step.what << ": column " << c + 1;
-            if (!wanted[c])
-                continue;
-            // The middle of the column is moved, not drawn.
-            const auto mx = static_cast<std::int32_t>(b.origin.x.value + 60);
-            const auto my = static_cast<std::int32_t>(b.origin.y.value + b.size.height.value / 3);
-            EXPECT_FALSE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
-                return r.x0 <= mx && mx < r.x1 && r.y0 <= my && my < r.y1;
-            })) << step.what << ": column " << c + 1;
-        }
-        if (step.first || step.second) {
-            EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 3) << step.what;
-        }
-    }
+    draw_steps(*partial, *whole, thread, steps,
+               [&](const Step& step, const rizu::Scene&, const std::vector<DamageRect>& rects,
+                   const SceneDamage& damage) {
+                   const bool wanted[2] = {step.first, step.second};
+                   for (int c = 0; c < 2; ++c) {
+                       const rizu::ScaledBounds b = thread.clip(c);
+                       const auto moved =
+                           std::count_if(damage.moves().begin(), damage.moves().end(), [&](const DamageMove& m) {
+                               return m.to.x0 == static_cast<std::int32_t>(b.origin.x.value);
+                           });
+                       EXPECT_EQ(moved, wanted[c] ? 1 : 0) << step.what << ": column " << c + 1;
+                       if (!wanted[c])
+                           continue;
+                       // The middle of the column is moved, not drawn.
+                       const auto mx = static_cast<std::int32_t>(b.origin.x.value + 60);
+                       const auto my = static_cast<std::int32_t>(b.origin.y.value + b.size.height.value / 3);
+                       EXPECT_FALSE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
+                           return r.x0 <= mx && mx < r.x1 && r.y0 <= my && my < r.y1;
+                       })) << step.what << ": column " << c + 1;
+                   }
+                   if (step.first || step.second) {
+                       EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 3) << step.what;
+                   }
+               });
 }
 
 } // namespace
