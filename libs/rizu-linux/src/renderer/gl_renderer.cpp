@@ -408,12 +408,13 @@ xstd::Result<void> ensure_glass_targets(Targets& t)
     return complete;
 }
 
-// A target the frame's size at least for moving its pixels, grown as needed.
-xstd::Result<void> ensure_move_target(Targets& t)
+// A target as large as the largest move at least, grown as needed: a
+// column's height, not the frame's.
+xstd::Result<void> ensure_move_target(Targets& t, std::uint32_t width, std::uint32_t height)
 {
-    if (t.move_fbo != 0 && t.move_width >= t.width && t.move_height >= t.height)
+    if (t.move_fbo != 0 && t.move_width >= width && t.move_height >= height)
         return {};
-    const std::uint32_t w = std::max(t.move_width, t.width), h = std::max(t.move_height, t.height);
+    const std::uint32_t w = std::max(t.move_width, width), h = std::max(t.move_height, height);
     delete_move_target(t);
     clear_gl_errors();
     t.move_texture = make_texture(GL_RGBA8, w, h);
@@ -427,19 +428,24 @@ xstd::Result<void> ensure_move_target(Targets& t)
     return complete;
 }
 
-// Moves the frame's pixels as `moves` say, through the move target.
+// Moves the frame's pixels as `moves` say, each through the move target's corner.
 xstd::Result<void> move_pixels(Targets& t, const std::vector<DamageMove>& moves)
 {
-    GL_TRY(ensure_move_target(t));
+    std::uint32_t w = 0, h = 0;
+    for (const DamageMove& m : moves) {
+        w = std::max(w, static_cast<std::uint32_t>(m.to.x1 - m.to.x0));
+        h = std::max(h, static_cast<std::uint32_t>(m.to.y1 - m.to.y0));
+    }
+    GL_TRY(ensure_move_target(t, w, h));
     for (const DamageMove& m : moves) {
         const DamageRect& to = m.to;
-        const GLint x0 = to.x0, x1 = to.x1, y0 = to.y0 - m.dy, y1 = to.y1 - m.dy;
+        const GLint mw = to.x1 - to.x0, mh = to.y1 - to.y0;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, t.frame_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.move_fbo);
-        glBlitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(to.x0, to.y0 - m.dy, to.x1, to.y1 - m.dy, 0, 0, mw, mh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, t.move_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.frame_fbo);
-        glBlitFramebuffer(x0, y0, x1, y1, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, mw, mh, to.x0, to.y0, to.x1, to.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
     return check_gl("moving the frame's pixels");
