@@ -455,11 +455,9 @@ std::uint64_t mask_hash(const rizu::ScaledMask& mask)
 // A row is covered when its centre is, so whole rows within hold.
 std::pair<float, float> even_rows(const rizu::Quad& q)
 {
-    if (!(q.transformation == rizu::TransformationMatrix::identity()) || q.fill.fill_type != rizu::Fill::Solid)
+    if (!follows_moves(q))
         return {0, 0};
     const auto& w = q.border_widths;
-    if (q.border_style != 0 && (w.left.value > 0 || w.right.value > 0))
-        return {0, 0};
     const FloatRect b = rect_of(q.bounds);
     const float r = q.corner_radii == rizu::ScaledCorners{}
                         ? 0.0f
