@@ -2,14 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string_view>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <openssl/evp.h>
@@ -103,43 +99,6 @@ std::uint64_t payload_size(std::uint32_t width, std::uint32_t height, IconCache:
     return std::uint64_t{width} * height * static_cast<std::uint32_t>(channels);
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, reporting a failed close (a write that did not land).
-    bool close()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
 // The stored pixels, or nothing when the file is missing or not exactly what
 // `key` names: no more than an entry of this size is read.
 std::optional<std::vector<std::uint8_t>> read_entry(const std::filesystem::path& path, const Digest& key,
@@ -207,8 +166,8 @@ void prune(const std::filesystem::path& dir, std::uint64_t max_bytes, const std:
     }
 }
 
-// Writes the entry under a temporary name and renames it into place, so a
-// reader never sees half a file.
+// Writes the entry beside its place and renames it there, so a reader never
+// sees half a file. Not synced: a lost icon is drawn again.
 xstd::Result<void> store(const std::filesystem::path& dir, const std::string& name, const Header& header,
                          std::span<const std::uint8_t> pixels)
 {
@@ -216,26 +175,10 @@ xstd::Result<void> store(const std::filesystem::path& dir, const std::string& na
     std::filesystem::create_directories(dir, ec);
     if (ec)
         return xstd::errf("cannot make {}: {}", dir.string(), ec.message());
-    static std::atomic<std::uint64_t> serial{0};
-    const std::filesystem::path final_path = dir / name;
-    const std::filesystem::path temp_path = dir / fmt::format(".{}.{}.{}.tmp", name, ::getpid(), serial++);
-    Fd fd(::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
-    if (fd.get() < 0)
-        return xstd::errf("cannot write {}: {}", temp_path.string(), std::strerror(errno));
-    const bool written = write_all(fd.get(), reinterpret_cast<const std::uint8_t*>(&header), sizeof header) &&
-                         write_all(fd.get(), pixels.data(), pixels.size());
-    const int write_errno = errno;
-    if (!fd.close() || !written) {
-        ::unlink(temp_path.c_str());
-        return xstd::errf("cannot write {}: {}", temp_path.string(), std::strerror(written ? errno : write_errno));
-    }
-    if (::rename(temp_path.c_str(), final_path.c_str()) != 0) {
-        const int rename_errno = errno;
-        ::unlink(temp_path.c_str());
-        return xstd::errf("cannot rename {} to {}: {}", temp_path.string(), final_path.string(),
-                          std::strerror(rename_errno));
-    }
-    return {};
+    std::vector<std::uint8_t> bytes(sizeof header + pixels.size());
+    std::memcpy(bytes.data(), &header, sizeof header);
+    std::ranges::copy(pixels, bytes.begin() + sizeof header);
+    return xfile::replace_file(dir / name, bytes, 0644, false);
 }
 
 xstd::Result<std::vector<std::uint8_t>> render_pixels(std::span<const std::uint8_t> svg, std::uint32_t width,

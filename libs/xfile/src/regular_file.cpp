@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace xfile {
@@ -160,6 +162,39 @@ xstd::Result<void> copy_regular_file(const std::filesystem::path& from, const st
         const int error = errno;
         ::unlink(to.c_str());
         return xstd::errf("cannot write {}: {}", to.string(), std::strerror(error));
+    }
+    return {};
+}
+
+xstd::Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                unsigned mode, bool durable)
+{
+    std::string temp = path.string() + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return xstd::errf("cannot create a file beside {}: {}", path.string(), std::strerror(errno));
+    auto fail = [&](std::string_view what) -> xstd::Result<void> {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return xstd::errf("cannot {} {}: {}", what, path.string(), std::strerror(error));
+    };
+    // mkstemp makes the file private.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+        return fail("set the mode of");
+    if (!write_all(fd, bytes.data(), bytes.size()))
+        return fail("write");
+    if (durable && ::fsync(fd) != 0)
+        return fail("sync");
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return xstd::errf("cannot write {}: {}", path.string(), std::strerror(error));
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return xstd::errf("cannot replace {}: {}", path.string(), std::strerror(error));
     }
     return {};
 }

@@ -91,6 +91,34 @@ TEST_F(RegularFiles, ReadsAndCopiesUpToTheLimit_ALargerFileLeavesNothing)
     }
 }
 
+// A replaced file holds the new bytes with the mode asked for; a replace that
+// fails (a folder in the file's place) leaves what was there and no
+// half-written file beside it.
+TEST_F(RegularFiles, ReplacingWritesBesideThenRenames_AFailureLeavesNothingBehind)
+{
+    const auto path = file("settings", "old");
+    const std::string bytes = "new content";
+    const auto span = std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    for (const bool durable : {false, true}) {
+        ASSERT_TRUE(xfile::replace_file(path, span, 0640, durable));
+        auto read = xfile::read_regular_file(path, 64);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::string(read->begin(), read->end()), bytes);
+        EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    const auto folder = m_dir / "folder";
+    fs::create_directory(folder);
+    file("folder/inside", "kept");
+    EXPECT_FALSE(xfile::replace_file(folder, span, 0644, false));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(xfile::replace_file(m_dir / "missing" / "file", span, 0644, false));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_dir))
+        ++entries;
+    EXPECT_EQ(entries, 2u) << "only the file and the folder";
+}
+
 TEST_F(RegularFiles, ReadingGoesByWhatTheFileHolds_NotBySizeAtOpening)
 {
     const auto path = file("growing", "abc");

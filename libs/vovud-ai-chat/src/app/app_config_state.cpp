@@ -235,48 +235,6 @@ bool finite(const rizu::WindowBounds& b)
            std::isfinite(b.bounds.size.width.value) && std::isfinite(b.bounds.size.height.value);
 }
 
-// Writes `bytes` to a new file beside `file`, flushes it to disk and renames
-// it over `file`: a crash leaves the old file or the new one, never a part.
-xstd::Result<void> replace_file(const std::filesystem::path& file, std::string_view bytes)
-{
-    std::string temp = file.string() + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return xstd::err(fmt::format("creating a file beside {}: {}", file.string(), std::strerror(errno)));
-    auto fail = [&](std::string_view what) {
-        const int saved = errno;
-        close(fd);
-        unlink(temp.c_str());
-        return xstd::err(fmt::format("{} {}: {}", what, file.string(), std::strerror(saved)));
-    };
-    // mkstemp makes the file private; the configuration is the user's own
-    // ordinary file.
-    if (fchmod(fd, 0644) != 0)
-        return fail("setting the mode of");
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("writing");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0)
-        return fail("syncing");
-    if (close(fd) != 0) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        return xstd::err(fmt::format("closing {}: {}", file.string(), std::strerror(saved)));
-    }
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        const int saved = errno;
-        unlink(temp.c_str());
-        return xstd::err(fmt::format("replacing {}: {}", file.string(), std::strerror(saved)));
-    }
-    return {};
-}
-
 // The whole file, or none when it cannot be read (missing, no access, a
 // folder of that name). A FIFO or a device in its place is not read: opening
 // a FIFO would wait for a writer for good.
@@ -454,7 +412,10 @@ xstd::Result<void> AppConfigState::save() const
 {
     if (file.empty())
         return xstd::err("the configuration has no file");
-    return replace_file(file, to_json());
+    const std::string json = to_json();
+    // The user's own ordinary file; a crash leaves the old one or the new one.
+    return xfile::replace_file(
+        file, std::span(reinterpret_cast<const std::uint8_t*>(json.data()), json.size()), 0644, true);
 }
 
 void AppConfigState::set_ai_chat_window_placement(const rizu::WindowBounds& bounds,

@@ -53,4 +53,10 @@ xstd::Result<std::vector<std::uint8_t>> read_regular_file(const std::filesystem:
 xstd::Result<void> copy_regular_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                      std::uint64_t max_bytes);
 
+// Replaces `path` with `bytes`: written beside it under a unique name with
+// `mode`, then renamed into place, so a reader (or a kill) never sees half a
+// file. `durable` waits for the bytes to reach the disk before the rename.
+xstd::Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                unsigned mode, bool durable);
+
 } // namespace xfile
