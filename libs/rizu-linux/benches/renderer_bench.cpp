@@ -302,4 +302,110 @@ void BM_StreamingColumns(benchmark::State& state)
 }
 BENCHMARK(BM_StreamingColumns)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Repetitions(60)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// A key typed into the composer under a chat-sized screen (1280 × 800): a
+// sidebar of 40 rows, a thread of 24 messages (bubbles, about 3,600 glyphs
+// of one size, drawn in one batch, as a thread's text is) and a composer of
+// a rounded box holding a line of text. The frames alternate between the
+// line with and without its last glyph, so that each draws a rectangle of a
+// glyph or so; `damage` counts the share of the frame drawn.
+struct KeyInComposer {
+    std::unique_ptr<GlRenderer> renderer;
+    rizu::Scene scenes[2];
+
+    KeyInComposer()
+    {
+        auto surface = HeadlessSurface::create();
+        auto r = GlRenderer::create(std::move(*surface));
+        renderer = std::move(*r);
+        (void)renderer->resize(1280, 800);
+        const std::vector<rizu::AtlasTile> glyphs = grey_glyphs(*renderer);
+        for (int frame = 0; frame < 2; ++frame)
+            scenes[frame] = scene(glyphs, 40 + frame);
+    }
+
+    static rizu::Scene scene(const std::vector<rizu::AtlasTile>& glyphs, int typed)
+    {
+        rizu::Scene scene;
+        const auto window = rizu::ScaledMask::covering(rect(0, 0, 1280, 800));
+        auto box = [&](rizu::ScaledBounds b, rizu::Hsla color, float radius, const rizu::ScaledMask& mask) {
+            rizu::Quad q;
+            q.bounds = b;
+            q.content_mask = mask;
+            q.fill = rizu::Fill::solid(color);
+            q.corner_radii = {rizu::ScaledPixels(radius), rizu::ScaledPixels(radius), rizu::ScaledPixels(radius),
+                              rizu::ScaledPixels(radius)};
+            scene.insert_primitive(q);
+        };
+        auto text = [&](float x, float y, int count, int seed, const rizu::ScaledMask& mask) {
+            for (int i = 0; i < count; ++i) {
+                rizu::MonochromeSprite s;
+                s.bounds = rect(x + i * 8.0f, y, 7, 10);
+                s.content_mask = mask;
+                s.color = rizu::hsla(0, 0, 0.1f, 1);
+                s.tile = glyphs[static_cast<std::size_t>(seed * 7 + i * 13) % glyphs.size()];
+                scene.insert_primitive(s);
+            }
+        };
+        box(rect(0, 0, 1280, 800), rizu::hsla(0, 0, 1, 1), 0, window);
+        box(rect(0, 0, 260, 800), rizu::hsla(0.6f, 0.1f, 0.95f, 1), 0, window);
+        const auto sidebar = rizu::ScaledMask::covering(rect(0, 40, 260, 760));
+        for (int row = 0; row < 40; ++row) {
+            box(rect(8, 44 + row * 19.0f, 244, 17), rizu::hsla(0.6f, 0.1f, row == 3 ? 0.85f : 0.95f, 1), 4, sidebar);
+            text(16, 48 + row * 19.0f, 26, row, sidebar);
+        }
+        const auto thread = rizu::ScaledMask::covering(rect(260, 0, 1020, 660));
+        for (int message = 0; message < 24; ++message) {
+            const float y = 8 + message * 27.0f;
+            box(rect(300, y, 900, 25), rizu::hsla(0.6f, 0.2f, message % 2 ? 0.97f : 0.93f, 1), 8, thread);
+            text(312, y + 7, 110 + (message * 37) % 30, 100 + message, thread);
+        }
+        box(rect(300, 680, 900, 90), rizu::hsla(0, 0, 0.98f, 1), 12, window);
+        rizu::ScaledMask composer = rizu::ScaledMask::covering(rect(300, 680, 900, 90));
+        composer.corner_radii = {rizu::ScaledPixels(12), rizu::ScaledPixels(12), rizu::ScaledPixels(12),
+                                 rizu::ScaledPixels(12)};
+        text(316, 700, typed, 7, composer);
+        scene.finish();
+        return scene;
+    }
+};
+
+void BM_KeyInComposer(benchmark::State& state)
+{
+    static std::unique_ptr<KeyInComposer> fixture;
+    if (!fixture)
+        fixture = std::make_unique<KeyInComposer>();
+    (void)fixture->renderer->make_current();
+    (void)fixture->renderer->draw(fixture->scenes[0]);
+    int frame = 1;
+    double damaged = 0, frames = 0;
+    for (auto _ : state) {
+        timed(state, [&] { return fixture->renderer->draw(fixture->scenes[frame]); });
+        damaged += static_cast<double>(fixture->renderer->last_damaged_pixels()) / (1280.0 * 800.0);
+        frames += 1;
+        frame = 1 - frame;
+    }
+    state.counters["damaged"] = damaged / std::max(frames, 1.0);
+}
+BENCHMARK(BM_KeyInComposer)->UseManualTime()->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+
+// The damage alone of the keystroke frames above.
+void BM_DamageOfAKeystroke(benchmark::State& state)
+{
+    std::vector<rizu::AtlasTile> glyphs;
+    for (std::uint32_t g = 0; g < 64; ++g) {
+        rizu::AtlasTile tile;
+        tile.tile_id = g;
+        tile.bounds = {{rizu::DevicePixels(7 * g), rizu::DevicePixels(0)}, {rizu::DevicePixels(7), rizu::DevicePixels(10)}};
+        glyphs.push_back(tile);
+    }
+    const rizu::Scene scenes[2] = {KeyInComposer::scene(glyphs, 40), KeyInComposer::scene(glyphs, 41)};
+    SceneDamage damage;
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(damage.update(scenes[frame], 1280, 800));
+        frame = 1 - frame;
+    }
+}
+BENCHMARK(BM_DamageOfAKeystroke)->Unit(benchmark::kMicrosecond);
+
 } // namespace

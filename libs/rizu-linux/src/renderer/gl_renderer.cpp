@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
+#include <tuple>
 #include <thread>
 
 #include <fmt/format.h>
@@ -140,7 +142,7 @@ bool rounded(const rizu::ScaledMask& m)
 }
 
 template <typename T>
-MaskTest mask_test_of(const std::vector<T>& items, std::uint32_t start, std::uint32_t end)
+MaskTest mask_test_of(std::span<const T> items, std::uint32_t start, std::uint32_t end)
 {
     for (std::uint32_t i = start; i < end; ++i)
         if (rounded(items[i].content_mask))
@@ -457,6 +459,55 @@ std::span<const std::byte> bytes_of(const std::vector<T>& list)
     return std::as_bytes(std::span(list));
 }
 
+// The primitives the batches of a frame read, per kind: the scene's lists,
+// or those picked for a frame drawn in part.
+struct DrawnRecords {
+    std::span<const rizu::Shadow> shadows;
+    std::span<const rizu::Underline> underlines;
+    std::span<const rizu::MonochromeSprite> monochrome;
+    std::span<const rizu::SubpixelSprite> subpixel;
+    std::span<const rizu::PolychromeSprite> polychrome;
+};
+
+// The kinds whose primitives a frame drawn in part picks; glass, paths and
+// surfaces are few and drawn from the scene's lists.
+constexpr bool picked_kind(rizu::PrimitiveKind kind)
+{
+    using K = rizu::PrimitiveKind;
+    return kind == K::Shadow || kind == K::Quad || kind == K::Underline || kind == K::MonochromeSprite ||
+           kind == K::SubpixelSprite || kind == K::PolychromeSprite;
+}
+
+// Of each picked kind, the primitives that may draw in each damaged
+// rectangle, in order: one segment of `indices` (into the scene's list) per
+// rectangle, in the order of the rectangles. The records uploaded are
+// those of `indices`, so a record's place in the upload is its place there.
+struct Picks {
+    std::vector<std::uint32_t> indices;
+    // Where each rectangle's segment starts, and past the last one its end.
+    std::vector<std::uint32_t> segments;
+
+    // Where the primitives [start, end) of the scene's list stand in the
+    // upload, drawn in rectangle `rect`.
+    std::pair<std::uint32_t, std::uint32_t> range(std::size_t rect, std::uint32_t start, std::uint32_t end) const
+    {
+        const auto first = indices.begin() + segments[rect];
+        const auto last = indices.begin() + segments[rect + 1];
+        const auto from = std::lower_bound(first, last, start);
+        const auto to = std::lower_bound(from, last, end);
+        return {static_cast<std::uint32_t>(from - indices.begin()), static_cast<std::uint32_t>(to - indices.begin())};
+    }
+};
+
+template <typename T>
+void pick(const std::vector<T>& list, const Picks& picks, std::vector<T>& out)
+{
+    out.clear();
+    out.reserve(picks.indices.size());
+    for (std::uint32_t i : picks.indices)
+        out.push_back(list[i]);
+}
+
 std::size_t count_of(const rizu::Scene& scene, rizu::PrimitiveKind kind)
 {
     using K = rizu::PrimitiveKind;
@@ -554,6 +605,15 @@ struct GlRenderer::Impl {
     std::vector<PathVertexRecord> path_vertices;
     std::vector<PathSpriteRecord> path_sprites;
     std::vector<rizu::Quad> quad_upload;
+    // A frame drawn in part: what each picked kind draws in each rectangle,
+    // and those records.
+    std::array<Picks, rizu::primitive_kind_count> picks;
+    std::vector<rizu::Shadow> picked_shadows;
+    std::vector<rizu::Quad> picked_quads;
+    std::vector<rizu::Underline> picked_underlines;
+    std::vector<rizu::MonochromeSprite> picked_monochrome;
+    std::vector<rizu::SubpixelSprite> picked_subpixel;
+    std::vector<rizu::PolychromeSprite> picked_polychrome;
     std::vector<QuadRun> quad_runs;
     std::vector<QuadVariant> quad_variants;
 
@@ -908,7 +968,7 @@ struct GlRenderer::Impl {
     }
 
     template <typename T>
-    xstd::Result<void> draw_instances(PipelineIndex index, const std::vector<T>& items,
+    xstd::Result<void> draw_instances(PipelineIndex index, std::span<const T> items,
                                       const rizu::PrimitiveBatch& batch, std::uint8_t variant = kFullVariant)
     {
         const Program* program = XSTD_TRY(program_for(index, variant, mask_test_of(items, batch.start, batch.end)));
@@ -918,7 +978,7 @@ struct GlRenderer::Impl {
     }
 
     // The shader takes the circular form for a superellipse of zero or less.
-    xstd::Result<void> draw_shadows(const std::vector<rizu::Shadow>& shadows, const rizu::PrimitiveBatch& batch)
+    xstd::Result<void> draw_shadows(std::span<const rizu::Shadow> shadows, const rizu::PrimitiveBatch& batch)
     {
         bool plain = std::all_of(shadows.begin() + batch.start, shadows.begin() + batch.end,
                                  [](const rizu::Shadow& s) { return s.corner_superellipse <= 0; });
@@ -939,7 +999,7 @@ struct GlRenderer::Impl {
         float pending_area = 0, pending_excess = 0;
         auto flush = [&]() -> xstd::Result<void> {
             if (pending_end > pending_start) {
-                MaskTest mask = mask_test_of(quad_upload, pending_start, pending_end);
+                MaskTest mask = mask_test_of(std::span<const rizu::Quad>(quad_upload), pending_start, pending_end);
                 const Program* program = XSTD_TRY(program_for(QuadPipeline, pending_variant, mask));
                 set_pipeline_state(p, *program, pending_start);
                 draw_quads(pending_end - pending_start);
@@ -989,11 +1049,10 @@ struct GlRenderer::Impl {
         return area;
     }
 
-    // The quads as uploaded: each run of one order grouped by variant.
-    std::span<const std::byte> partition_quads(const std::vector<rizu::Quad>& quads)
+    // Appends `quads` as uploaded: each run of one order grouped by variant.
+    void partition_quads(std::span<const rizu::Quad> quads)
     {
-        quad_upload.clear();
-        quad_runs.clear();
+        const auto base = static_cast<std::uint32_t>(quad_upload.size());
         quad_variants.resize(quads.size());
         for (std::size_t k = 0; k < quads.size(); ++k)
             quad_variants[k] = variant_of(quads[k]);
@@ -1009,15 +1068,14 @@ struct GlRenderer::Impl {
                     if (quad_variants[k] == v)
                         quad_upload.push_back(quads[k]);
             }
-            run.bounds[3] = static_cast<std::uint32_t>(j);
+            run.bounds[3] = base + static_cast<std::uint32_t>(j);
             quad_runs.push_back(run);
             i = j;
         }
-        return bytes_of(quad_upload);
     }
 
     template <typename T>
-    xstd::Result<void> draw_sprites(PipelineIndex index, const std::vector<T>& sprites,
+    xstd::Result<void> draw_sprites(PipelineIndex index, std::span<const T> sprites,
                                     const rizu::PrimitiveBatch& batch)
     {
         if (!batch.texture_id)
@@ -1191,35 +1249,87 @@ struct GlRenderer::Impl {
         return {};
     }
 
-    xstd::Result<void> draw_batch(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
+    // Draws `batch`, whose picked kinds index `records` (the quads, the
+    // upload) and the rest the scene's lists.
+    xstd::Result<void> draw_batch(const rizu::Scene& scene, const DrawnRecords& records,
+                                  const rizu::PrimitiveBatch& batch)
     {
         using K = rizu::PrimitiveKind;
         if (batch.end <= batch.start)
             return {};
         switch (batch.kind) {
-        case K::Shadow: return draw_shadows(scene.shadows(), batch);
+        case K::Shadow: return draw_shadows(records.shadows, batch);
         case K::Quad: return draw_quads_of(batch);
-        case K::Underline: return draw_instances(UnderlinePipeline, scene.underlines(), batch);
+        case K::Underline: return draw_instances(UnderlinePipeline, records.underlines, batch);
         case K::Glass: return draw_glass(scene, batch);
         case K::Path: return draw_paths(scene, batch);
-        case K::MonochromeSprite: return draw_sprites(MonochromePipeline, scene.monochrome_sprites(), batch);
-        case K::SubpixelSprite: return draw_sprites(SubpixelPipeline, scene.subpixel_sprites(), batch);
-        case K::PolychromeSprite: return draw_sprites(PolychromePipeline, scene.polychrome_sprites(), batch);
+        case K::MonochromeSprite: return draw_sprites(MonochromePipeline, records.monochrome, batch);
+        case K::SubpixelSprite: return draw_sprites(SubpixelPipeline, records.subpixel, batch);
+        case K::PolychromeSprite: return draw_sprites(PolychromePipeline, records.polychrome, batch);
         case K::Surface: break;
         }
         return {};
     }
 
-    xstd::Result<void> upload(const rizu::Scene& scene)
+    // Uploads every primitive of the scene, for a frame drawn whole.
+    xstd::Result<DrawnRecords> upload(const rizu::Scene& scene)
     {
+        quad_upload.clear();
+        quad_runs.clear();
+        partition_quads(scene.quads());
         GL_TRY(update_buffer(pipelines[ShadowPipeline], bytes_of(scene.shadows())));
-        GL_TRY(update_buffer(pipelines[QuadPipeline], partition_quads(scene.quads())));
+        GL_TRY(update_buffer(pipelines[QuadPipeline], bytes_of(quad_upload)));
         GL_TRY(update_buffer(pipelines[GlassPipeline], bytes_of(scene.glasses())));
         GL_TRY(update_buffer(pipelines[UnderlinePipeline], bytes_of(scene.underlines())));
         GL_TRY(update_buffer(pipelines[MonochromePipeline], bytes_of(scene.monochrome_sprites())));
         GL_TRY(update_buffer(pipelines[SubpixelPipeline], bytes_of(scene.subpixel_sprites())));
         GL_TRY(update_buffer(pipelines[PolychromePipeline], bytes_of(scene.polychrome_sprites())));
-        return {};
+        return DrawnRecords{scene.shadows(), scene.underlines(), scene.monochrome_sprites(), scene.subpixel_sprites(),
+                            scene.polychrome_sprites()};
+    }
+
+    // Uploads, for a frame drawn in part, only the primitives that may draw
+    // in a damaged rectangle, once for each rectangle they may draw in:
+    // a few glyphs of a large scene cost a few records to write and to run
+    // through the rasteriser's vertex stage and binning, not the scene's.
+    xstd::Result<DrawnRecords> upload_picked(const rizu::Scene& scene)
+    {
+        for (std::size_t k = 0; k < picks.size(); ++k) {
+            Picks& p = picks[k];
+            p.indices.clear();
+            p.segments.clear();
+            const auto kind = static_cast<rizu::PrimitiveKind>(k);
+            if (!picked_kind(kind))
+                continue;
+            for (const DamageRect& rect : last_damage) {
+                p.segments.push_back(static_cast<std::uint32_t>(p.indices.size()));
+                damage.primitives_in(kind, rect, p.indices);
+            }
+            p.segments.push_back(static_cast<std::uint32_t>(p.indices.size()));
+        }
+        using K = rizu::PrimitiveKind;
+        auto picks_of = [&](K kind) -> const Picks& { return picks[static_cast<std::size_t>(kind)]; };
+        pick(scene.shadows(), picks_of(K::Shadow), picked_shadows);
+        pick(scene.quads(), picks_of(K::Quad), picked_quads);
+        pick(scene.underlines(), picks_of(K::Underline), picked_underlines);
+        pick(scene.monochrome_sprites(), picks_of(K::MonochromeSprite), picked_monochrome);
+        pick(scene.subpixel_sprites(), picks_of(K::SubpixelSprite), picked_subpixel);
+        pick(scene.polychrome_sprites(), picks_of(K::PolychromeSprite), picked_polychrome);
+        // Each rectangle's quads are grouped apart, so that no run of one
+        // order spans two rectangles' segments.
+        quad_upload.clear();
+        quad_runs.clear();
+        const std::vector<std::uint32_t>& segments = picks_of(K::Quad).segments;
+        for (std::size_t r = 0; r + 1 < segments.size(); ++r)
+            partition_quads(std::span<const rizu::Quad>(picked_quads).subspan(segments[r], segments[r + 1] - segments[r]));
+        GL_TRY(update_buffer(pipelines[ShadowPipeline], bytes_of(picked_shadows)));
+        GL_TRY(update_buffer(pipelines[QuadPipeline], bytes_of(quad_upload)));
+        GL_TRY(update_buffer(pipelines[GlassPipeline], bytes_of(scene.glasses())));
+        GL_TRY(update_buffer(pipelines[UnderlinePipeline], bytes_of(picked_underlines)));
+        GL_TRY(update_buffer(pipelines[MonochromePipeline], bytes_of(picked_monochrome)));
+        GL_TRY(update_buffer(pipelines[SubpixelPipeline], bytes_of(picked_subpixel)));
+        GL_TRY(update_buffer(pipelines[PolychromePipeline], bytes_of(picked_polychrome)));
+        return DrawnRecords{picked_shadows, picked_underlines, picked_monochrome, picked_subpixel, picked_polychrome};
     }
 
     // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ...; moved:
@@ -1279,12 +1389,16 @@ struct GlRenderer::Impl {
             // Kept pixels move first; the damage is drawn over them.
             if (!damage.moves().empty())
                 GL_TRY(move_pixels(targets, damage.moves()));
-            GL_TRY(upload(scene));
+            const bool in_part = !(last_damage.size() == 1 && last_damage[0].x0 == 0 && last_damage[0].y0 == 0 &&
+                                   last_damage[0].x1 >= static_cast<std::int32_t>(targets.width) &&
+                                   last_damage[0].y1 >= static_cast<std::int32_t>(targets.height));
+            const DrawnRecords records = XSTD_TRY(in_part ? upload_picked(scene) : upload(scene));
             batches.clear();
             scene.batches(batches);
             glEnable(GL_SCISSOR_TEST);
             auto checked = std::chrono::steady_clock::now();
-            for (const DamageRect& rect : last_damage) {
+            for (std::size_t r = 0; r < last_damage.size(); ++r) {
+                const DamageRect& rect = last_damage[r];
                 scissor = rect;
                 glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
                 glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -1293,11 +1407,18 @@ struct GlRenderer::Impl {
                 else
                     glClearColor(0, 0, 0, 0);
                 glClear(GL_COLOR_BUFFER_BIT);
-                for (const auto& batch : batches) {
-                    // Clipped to the rectangle, a batch outside it would draw nothing.
-                    if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect))
+                for (rizu::PrimitiveBatch batch : batches) {
+                    // Clipped to the rectangle, a primitive outside it would
+                    // draw nothing.
+                    if (in_part && picked_kind(batch.kind)) {
+                        std::tie(batch.start, batch.end) =
+                            picks[static_cast<std::size_t>(batch.kind)].range(r, batch.start, batch.end);
+                        if (batch.end <= batch.start)
+                            continue;
+                    } else if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect)) {
                         continue;
-                    GL_TRY(draw_batch(scene, batch));
+                    }
+                    GL_TRY(draw_batch(scene, records, batch));
                     // A batch may wait long for the compiler: a close asked
                     // for meanwhile is read now, not after the frame.
                     if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {

@@ -815,45 +815,83 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         e.steady_mask = steady_edges(r.content_mask.bounds);
     };
     const rizu::TransformationMatrix identity;
-    m_first.fill(0);
-    m_first[static_cast<std::size_t>(K::Shadow)] = current.size();
-    for (const auto& s : scene.shadows()) {
+    // A record byte for byte the same as one of the last scene has its
+    // entry: most of a frame (all but a typed glyph, say) is taken over
+    // instead of hashed again. The lists are walked side by side; a record
+    // that matches none near the walk's place in the last list is new, and
+    // one a few places ahead skips the last records before it, gone.
+    const bool reuse = m_width == width && m_height == height;
+    const std::array<std::size_t, rizu::primitive_kind_count> last_first = m_first;
+    auto each = [&](K kind, const auto& records, auto& last_records, auto make) {
+        const auto k = static_cast<std::size_t>(kind);
+        m_first[k] = current.size();
+        const std::size_t last_end = k + 1 < last_first.size() ? last_first[k + 1] : m_last.size();
+        const std::size_t last_count =
+            reuse && last_end <= m_last.size() ? std::min(last_records.size(), last_end - last_first[k]) : 0;
+        auto same = [&](const auto& r, std::size_t i) {
+            return std::memcmp(&r, &last_records[i], sizeof(r)) == 0;
+        };
+        // Looking ahead stops while nothing is found (a scroll moved every record).
+        constexpr std::size_t look_ahead = 8, give_up = 64;
+        std::size_t at = 0, misses = 0;
+        for (const auto& r : records) {
+            std::size_t hit = last_count;
+            if (at < last_count && same(r, at))
+                hit = at;
+            else if (misses < give_up)
+                for (std::size_t i = at + 1; i < std::min(at + 1 + look_ahead, last_count); ++i)
+                    if (same(r, i)) {
+                        hit = i;
+                        break;
+                    }
+            if (hit < last_count) {
+                current.push_back(m_last[last_first[k] + hit]);
+                at = hit + 1;
+                misses = 0;
+            } else {
+                make(r);
+                ++misses;
+            }
+        }
+        last_records.assign(records.begin(), records.end());
+    };
+    each(K::Shadow, scene.shadows(), m_last_shadows, [&](const rizu::Shadow& s) {
         // The blur spreads three sigmas past the shape.
         FloatRect extent = inflate(rect_of(s.bounds), 3 * std::abs(s.blur_radius) + 1);
         FloatRect element = rect_of(s.element_bounds);
         extent = {std::min(extent.x0, element.x0), std::min(extent.y0, element.y0), std::max(extent.x1, element.x1),
                   std::max(extent.y1, element.y1)};
         note(add(hash_record(K::Shadow, s), extent, s.content_mask, s.transformation, s.order), K::Shadow, s);
-    }
-    m_first[static_cast<std::size_t>(K::Quad)] = current.size();
-    for (const auto& q : scene.quads()) {
+    });
+    each(K::Quad, scene.quads(), m_last_quads, [&](const rizu::Quad& q) {
         Entry& e = add(hash_record(K::Quad, q), rect_of(q.bounds), q.content_mask, q.transformation, q.order);
         note(e, K::Quad, q);
         std::tie(e.even_y0, e.even_y1) = even_rows(q);
-    }
-    m_first[static_cast<std::size_t>(K::Glass)] = current.size();
-    for (const auto& g : scene.glasses())
+    });
+    each(K::Glass, scene.glasses(), m_last_glasses, [&](const rizu::Glass& g) {
         add(hash_record(K::Glass, g), rect_of(g.bounds), g.content_mask, g.transformation, g.order);
+    });
+    // Paths hold their vertices apart: they are few, and always hashed.
     m_first[static_cast<std::size_t>(K::Path)] = current.size();
     for (const auto& p : scene.paths())
         add(hash_path(p), rect_of(p.bounds), p.content_mask, identity, p.order);
-    m_first[static_cast<std::size_t>(K::Underline)] = current.size();
-    for (const auto& u : scene.underlines())
+    each(K::Underline, scene.underlines(), m_last_underlines, [&](const rizu::Underline& u) {
         note(add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
                  identity, u.order),
              K::Underline, u);
-    m_first[static_cast<std::size_t>(K::MonochromeSprite)] = current.size();
-    for (const auto& s : scene.monochrome_sprites())
+    });
+    each(K::MonochromeSprite, scene.monochrome_sprites(), m_last_monochrome, [&](const rizu::MonochromeSprite& s) {
         note(add(hash_record(K::MonochromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
              K::MonochromeSprite, s);
-    m_first[static_cast<std::size_t>(K::SubpixelSprite)] = current.size();
-    for (const auto& s : scene.subpixel_sprites())
+    });
+    each(K::SubpixelSprite, scene.subpixel_sprites(), m_last_subpixel, [&](const rizu::SubpixelSprite& s) {
         note(add(hash_record(K::SubpixelSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
              K::SubpixelSprite, s);
-    m_first[static_cast<std::size_t>(K::PolychromeSprite)] = current.size();
-    for (const auto& s : scene.polychrome_sprites())
+    });
+    each(K::PolychromeSprite, scene.polychrome_sprites(), m_last_polychrome, [&](const rizu::PolychromeSprite& s) {
         note(add(hash_record(K::PolychromeSprite, s), rect_of(s.bounds), s.content_mask, s.transformation, s.order),
              K::PolychromeSprite, s);
+    });
     m_first[static_cast<std::size_t>(K::Surface)] = current.size();
     for (std::size_t k = 0; k + 1 < m_first.size(); ++k)
         for (std::size_t i = m_first[k]; i < m_first[k + 1]; ++i)
@@ -991,6 +1029,25 @@ void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>
         std::vector<std::uint32_t> order(entries.size());
         for (std::uint32_t i = 0; i < order.size(); ++i)
             order[i] = i;
+        // The entries stand kind by kind, each kind's by draw order as the
+        // scene sorts them: merged kind after kind, in one pass each.
+        std::vector<std::uint32_t> kind_starts;
+        bool listed = true;
+        for (std::uint32_t i = 1; i < entries.size() && listed; ++i) {
+            if (entries[i].kind != entries[i - 1].kind) {
+                listed = entries[i].kind > entries[i - 1].kind;
+                kind_starts.push_back(i);
+            } else {
+                listed = entries[i].order >= entries[i - 1].order;
+            }
+        }
+        if (listed) {
+            kind_starts.push_back(static_cast<std::uint32_t>(entries.size()));
+            for (std::size_t k = 0; k + 1 < kind_starts.size(); ++k)
+                std::inplace_merge(order.begin(), order.begin() + kind_starts[k], order.begin() + kind_starts[k + 1],
+                                   [&](std::uint32_t a, std::uint32_t b) { return entries[a].order < entries[b].order; });
+            return order;
+        }
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
             const Entry& x = entries[a];
             const Entry& y = entries[b];
@@ -1062,6 +1119,21 @@ bool SceneDamage::may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std
             return true;
     }
     return false;
+}
+
+void SceneDamage::primitives_in(rizu::PrimitiveKind kind, const DamageRect& rect,
+                                std::vector<std::uint32_t>& out) const
+{
+    const auto k = static_cast<std::size_t>(kind);
+    if (k >= m_first.size())
+        return;
+    const std::size_t first = m_first[k];
+    const std::size_t limit = k + 1 < m_first.size() ? m_first[k + 1] : m_last.size();
+    for (std::size_t i = first; i < limit; ++i) {
+        const DamageRect& r = m_last[i].rect;
+        if (!r.empty() && r.x0 < rect.x1 && rect.x0 < r.x1 && r.y0 < rect.y1 && rect.y0 < r.y1)
+            out.push_back(static_cast<std::uint32_t>(i - first));
+    }
 }
 
 } // namespace rizu_linux

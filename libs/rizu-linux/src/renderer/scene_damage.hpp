@@ -86,6 +86,10 @@ public:
     // last update may draw inside `rect`: a batch that cannot is left out of
     // a redraw clipped to it.
     bool may_draw_in(rizu::PrimitiveKind kind, std::uint32_t start, std::uint32_t end, const DamageRect& rect) const;
+    // Appends to `out`, in order, the indices of the `kind` primitives of
+    // the scene given to the last update that may draw inside `rect`; the
+    // others draw nothing in a redraw clipped to it. Not for surfaces.
+    void primitives_in(rizu::PrimitiveKind kind, const DamageRect& rect, std::vector<std::uint32_t>& out) const;
 
 private:
     struct Box {
@@ -133,6 +137,14 @@ private:
     std::vector<DamageMove> m_moves;
     // Where each kind's entries start in m_last.
     std::array<std::size_t, rizu::primitive_kind_count> m_first{};
+    // The records m_last was made of, but for paths.
+    std::vector<rizu::Shadow> m_last_shadows;
+    std::vector<rizu::Quad> m_last_quads;
+    std::vector<rizu::Glass> m_last_glasses;
+    std::vector<rizu::Underline> m_last_underlines;
+    std::vector<rizu::MonochromeSprite> m_last_monochrome;
+    std::vector<rizu::SubpixelSprite> m_last_subpixel;
+    std::vector<rizu::PolychromeSprite> m_last_polychrome;
     std::uint32_t m_width = 0, m_height = 0;
     bool m_valid = false;
 };

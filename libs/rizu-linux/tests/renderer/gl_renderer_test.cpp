@@ -22,10 +22,13 @@ TEST(GlRenderer, BuffersGrowToPowersOfTwoAndLogIt)
     EXPECT_EQ(renderer->buffer_capacity("quad_pipeline"), 64u);
     EXPECT_EQ(renderer->buffer_capacity("monochrome_sprite_pipeline"), 512u);
     // Large enough for every shadow to show: a scene is uploaded only when
-    // something visible changed.
-    ASSERT_TRUE(renderer->resize(64, 64));
+    // something visible changed. Each frame is drawn whole (a frame drawn in
+    // part uploads only what it draws).
     xlog::LogCapture capture;
+    std::uint32_t size = 64;
     for (std::size_t count : {5u, 9u, 3u}) {
+        ASSERT_TRUE(renderer->resize(size, size));
+        size ^= 1;
         rizu::Scene scene;
         for (std::size_t i = 0; i < count; ++i)
             scene.insert_primitive(plain_shadow(static_cast<float>(i) * 3));
