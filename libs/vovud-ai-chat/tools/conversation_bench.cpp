@@ -1078,7 +1078,7 @@ void print_keys(const char* what, const std::vector<double>& values)
 
 void print_frames(const char* what, const std::vector<double>& values)
 {
-    std::printf("%-40s %4zu frames: median %6.1f ms, p90 %6.1f ms, max %6.1f ms\n", what, values.size(),
+    std::printf("%-40s %4zu frames: median %6.2f ms, p90 %6.2f ms, max %6.2f ms\n", what, values.size(),
                 median(values), percentile(values, 0.9), values.empty() ? 0 : *std::ranges::max_element(values));
     std::fflush(stdout);
 }
@@ -1096,7 +1096,7 @@ int keys_run(int rounds, const std::string& gtk_entry)
     const fs::path& root = run.root;
     Screen& screen = *run.screen;
     const int keys = 2 * keys_per_line;
-    std::vector<double> gtk, idle, streaming, streaming_frames, streaming_presents;
+    std::vector<double> gtk, idle, idle_presents, streaming, streaming_frames, streaming_presents;
     for (int i = 1; i <= rounds; ++i) {
         {
             rizu_test::ChildProcess entry({gtk_entry}, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
@@ -1133,10 +1133,15 @@ int keys_run(int rounds, const std::string& gtk_entry)
         screen.click(800, 723);
         screen.move(140, 600);
         std::this_thread::sleep_for(500ms);
+        const std::size_t idle_from = program->process->output().size();
         auto round = key_to_glyph(screen, composer_text, keys, [] { return true; },
                                   i == 1 ? root / "keys-idle.png" : fs::path());
         print_keys(fmt::format("round {} vovud-ai-chat idle", i).c_str(), round);
         idle.insert(idle.end(), round.begin(), round.end());
+        // The keys' frames, and the caret's blinks among them.
+        const auto presents = frame_durations(program->process->output(), idle_from, "present duration: ");
+        print_frames(fmt::format("round {} presents while typing idle", i).c_str(), presents);
+        idle_presents.insert(idle_presents.end(), presents.begin(), presents.end());
 
         type_message();
         const int started = server.started(), finished = server.finished();
@@ -1153,14 +1158,14 @@ int keys_run(int rounds, const std::string& gtk_entry)
         print_keys(fmt::format("round {} vovud-ai-chat streaming", i).c_str(), round);
         streaming.insert(streaming.end(), round.begin(), round.end());
         const auto frames = frame_durations(program->process->output(), frames_from);
-        const auto presents = frame_durations(program->process->output(), frames_from, "present duration: ");
+        const auto streamed = frame_durations(program->process->output(), frames_from, "present duration: ");
         print_frames(fmt::format("round {} frames while streaming", i).c_str(), frames);
-        print_frames(fmt::format("round {} presents while streaming", i).c_str(), presents);
-        if (!presents.empty())
+        print_frames(fmt::format("round {} presents while streaming", i).c_str(), streamed);
+        if (!streamed.empty())
             std::printf("round %d builds per present while streaming: %.2f\n", i,
-                        double(frames.size()) / double(presents.size()));
+                        double(frames.size()) / double(streamed.size()));
         streaming_frames.insert(streaming_frames.end(), frames.begin(), frames.end());
-        streaming_presents.insert(streaming_presents.end(), presents.begin(), presents.end());
+        streaming_presents.insert(streaming_presents.end(), streamed.begin(), streamed.end());
         for (auto deadline = Clock::now() + 120s; server.finished() < finished + 3 && Clock::now() < deadline;)
             std::this_thread::sleep_for(50ms);
     }
@@ -1172,6 +1177,7 @@ int keys_run(int rounds, const std::string& gtk_entry)
     print_keys("gtk entry", gtk);
     print_keys("vovud-ai-chat idle", idle);
     print_keys("vovud-ai-chat, three replies streaming", streaming);
+    print_frames("its presents while typing idle", idle_presents);
     print_frames("its frames while streaming", streaming_frames);
     print_frames("its presents while streaming", streaming_presents);
     std::printf("ratio to the gtk entry: idle median %.2f, p90 %.2f; streaming median %.2f, p90 %.2f\n",

@@ -822,6 +822,11 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     // one a few places ahead skips the last records before it, gone.
     const bool reuse = m_width == width && m_height == height;
     const std::array<std::size_t, rizu::primitive_kind_count> last_first = m_first;
+    // For each entry, the last entry it was taken over from.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> taken_over;
+    taken_over.reserve(m_last.size() + 16);
+    std::size_t made = 0;
     auto each = [&](K kind, const auto& records, auto& last_records, auto make) {
         const auto k = static_cast<std::size_t>(kind);
         m_first[k] = current.size();
@@ -846,10 +851,13 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
                     }
             if (hit < last_count) {
                 current.push_back(m_last[last_first[k] + hit]);
+                taken_over.push_back(static_cast<std::uint32_t>(last_first[k] + hit));
                 at = hit + 1;
                 misses = 0;
             } else {
                 make(r);
+                taken_over.push_back(none);
+                ++made;
                 ++misses;
             }
         }
@@ -873,8 +881,11 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
     });
     // Paths hold their vertices apart: they are few, and always hashed.
     m_first[static_cast<std::size_t>(K::Path)] = current.size();
-    for (const auto& p : scene.paths())
+    for (const auto& p : scene.paths()) {
         add(hash_path(p), rect_of(p.bounds), p.content_mask, identity, p.order);
+        taken_over.push_back(none);
+        ++made;
+    }
     each(K::Underline, scene.underlines(), m_last_underlines, [&](const rizu::Underline& u) {
         note(add(hash_record(K::Underline, u), inflate(rect_of(u.bounds), std::abs(u.thickness) + 2), u.content_mask,
                  identity, u.order),
@@ -903,11 +914,14 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         rects.push_back(whole);
     } else {
         std::vector<Entry> last_moved, moved_now;
-        const std::vector<Region> regions = find_moves(scene, current, last_moved, moved_now, rects, w, h);
+        // Content that moved changed the bytes of its records: with
+        // fewer than the votes a move needs, drawing what changed is all.
+        const std::vector<Region> regions =
+            made < 4 ? std::vector<Region>{} : find_moves(scene, current, last_moved, moved_now, rects, w, h);
         for (const Region& region : regions)
             moves.push_back({region.to(), region.dy});
         if (regions.empty())
-            match(m_last, current, rects);
+            match(m_last, current, rects, &taken_over);
         else
             match(last_moved, moved_now, rects);
         unite_touching(rects);
@@ -1021,7 +1035,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
 }
 
 void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>& current,
-                        std::vector<DamageRect>& rects)
+                        std::vector<DamageRect>& rects, const std::vector<std::uint32_t>* taken_over)
 {
     // Entries in drawing order: by draw order, a lower kind first, then as
     // listed (each kind's list is sorted by draw order).
@@ -1062,11 +1076,22 @@ void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>
     // entries with it, earliest drawn first.
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> rank(last.size()), next(last.size(), none);
+    // Entries taken over are matched already: only the others are looked up.
+    std::vector<bool> taken(last.size(), false);
+    std::size_t looked_up = last.size();
+    if (taken_over)
+        for (std::uint32_t was : *taken_over)
+            if (was != none && was < last.size() && !taken[was]) {
+                taken[was] = true;
+                --looked_up;
+            }
     absl::flat_hash_map<std::uint64_t, std::uint32_t> first_with;
-    first_with.reserve(last.size());
+    first_with.reserve(looked_up);
     for (std::uint32_t r = static_cast<std::uint32_t>(last_order.size()); r-- > 0;) {
         const std::uint32_t i = last_order[r];
         rank[i] = r;
+        if (taken[i])
+            continue;
         auto [it, added] = first_with.try_emplace(last[i].hash, i);
         if (!added) {
             next[i] = it->second;
@@ -1081,14 +1106,17 @@ void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>
     std::int64_t latest = -1;
     for (std::uint32_t i : in_drawing_order(current)) {
         const Entry& e = current[i];
-        auto it = first_with.find(e.hash);
-        if (it == first_with.end() || it->second == none) {
-            if (!e.rect.empty())
-                rects.push_back(e.rect);
-            continue;
+        std::uint32_t was = taken_over && i < taken_over->size() ? (*taken_over)[i] : none;
+        if (was == none || was >= last.size()) {
+            auto it = first_with.find(e.hash);
+            if (it == first_with.end() || it->second == none) {
+                if (!e.rect.empty())
+                    rects.push_back(e.rect);
+                continue;
+            }
+            was = it->second;
+            it->second = next[was];
         }
-        const std::uint32_t was = it->second;
-        it->second = next[was];
         kept[was] = true;
         if (rank[was] < latest) {
             if (!e.rect.empty())

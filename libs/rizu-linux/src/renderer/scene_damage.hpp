@@ -123,9 +123,11 @@ private:
     struct Region;
     // Adds to `rects` the places of the entries of `current` that have no
     // equal in `last`, of those of `last` that went, and of those whose
-    // stacking among the unchanged ones changed.
+    // stacking among the unchanged ones changed. `taken_over`, when given,
+    // names for each entry of `current` the entry of `last` it equals and
+    // is matched with (none: looked for by its hash).
     static void match(const std::vector<Entry>& last, const std::vector<Entry>& current,
-                      std::vector<DamageRect>& rects);
+                      std::vector<DamageRect>& rects, const std::vector<std::uint32_t>* taken_over = nullptr);
     // The clips whose content moved by whole rows since the last scene,
     // worth moving rather than drawing again, with what the move does not
     // explain added to `rects`; when there are any, the entries of both

@@ -870,5 +870,101 @@ TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
                });
 }
 
+// A composer under a thread: lines of glyphs that overlap their neighbours
+// by a pixel (drawn in one batch with the composer's), a stack of
+// translucent boxes and glyphs in one layer (one draw order, so drawn in
+// the order listed, which shows), and a spinner far from the composer.
+struct Composer {
+    int typed = 30;
+    // A glyph in the middle of the thread's fourth line changes.
+    bool edited = false;
+    int spinner = 0;
+    float tint = 0.5f;
+    std::vector<rizu::AtlasTile> glyphs;
+
+    rizu::Scene scene() const
+    {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 800, 600), rizu::hsla(0.6f, 0.1f, 0.95f, 1)));
+        auto glyph = [&](float x, float y, std::size_t tile, rizu::Hsla color, const rizu::ScaledMask& mask) {
+            rizu::MonochromeSprite s;
+            s.bounds = bounds(x, y, 7, 10);
+            s.content_mask = mask;
+            s.color = color;
+            s.tile = glyphs[tile % glyphs.size()];
+            scene.insert_primitive(s);
+        };
+        const rizu::Hsla ink = rizu::hsla(0, 0, 0.1f, 1);
+        for (int line = 0; line < 20; ++line)
+            for (int i = 0; i < 90; ++i)
+                glyph(40 + i * 6.0f, 40 + line * 18.0f,
+                      static_cast<std::size_t>(line * 5 + i) + (edited && line == 3 && i == 45 ? 7 : 0), ink,
+                      full_mask());
+        rizu::Quad box = quad(bounds(40, 500, 700, 60), rizu::hsla(0, 0, 1, 1));
+        box.corner_radii = corners(12);
+        scene.insert_primitive(box);
+        rizu::ScaledMask rounded = full_mask();
+        rounded.bounds = bounds(40, 500, 700, 60);
+        rounded.corner_radii = corners(12);
+        for (int i = 0; i < typed; ++i)
+            glyph(56 + i * 6.0f, 520, static_cast<std::size_t>(i * 3), ink, rounded);
+        scene.push_layer(bounds(600, 420, 120, 60));
+        scene.insert_primitive(quad(bounds(600, 420, 60, 30), rizu::hsla(0, 0.9f, 0.5f, 0.5f)));
+        scene.insert_primitive(quad(bounds(630, 435, 60, 30), rizu::hsla(tint, 0.9f, 0.5f, 0.5f)));
+        for (int i = 0; i < 8; ++i)
+            glyph(640 + i * 3.0f, 440, static_cast<std::size_t>(i), rizu::hsla(i / 8.0f, 0.8f, 0.5f, 0.6f),
+                  full_mask());
+        scene.pop_layer();
+        scene.insert_primitive(quad(bounds(760, 20, 12, 12), rizu::hsla(spinner * 0.1f, 0.8f, 0.5f, 1)));
+        scene.finish();
+        return scene;
+    }
+};
+
+// A few glyphs of a large batch drawn again are drawn alone, each
+// rectangle with what reaches into it, in the order of the batch; the
+// frame must equal the same scene drawn whole.
+TEST(Damage, AFewGlyphsOfALargeBatchRedrawAsAWholeFrameWould)
+{
+    struct Step {
+        const char* what;
+        void (*change)(Composer&);
+        std::size_t rects;
+    };
+    const Step steps[] = {
+        {"a glyph typed", [](Composer& c) { ++c.typed; }, 1},
+        {"a glyph typed as the spinner turns", [](Composer& c) {
+             ++c.typed;
+             ++c.spinner;
+         },
+         2},
+        {"a glyph changes inside a line", [](Composer& c) { c.edited = true; }, 1},
+        {"one box of a stack changes", [](Composer& c) { c.tint = 0.7f; }, 1},
+        {"a glyph erased as the spinner turns", [](Composer& c) {
+             --c.typed;
+             ++c.spinner;
+         },
+         2},
+        {"a glyph of a line and one of the composer change", [](Composer& c) {
+             c.edited = false;
+             ++c.typed;
+         },
+         2},
+    };
+    auto partial = headless_renderer();
+    auto whole = headless_renderer();
+    Composer composer;
+    composer.glyphs = patterned_glyphs(*partial);
+    const std::vector<rizu::AtlasTile> same = patterned_glyphs(*whole);
+    ASSERT_EQ(same.size(), composer.glyphs.size());
+    for (std::size_t i = 0; i < same.size(); ++i)
+        ASSERT_TRUE(same[i].texture_id == composer.glyphs[i].texture_id && same[i].tile_id == composer.glyphs[i].tile_id);
+    draw_steps(*partial, *whole, composer, steps,
+               [&](const Step& step, const rizu::Scene&, const std::vector<DamageRect>& rects, const SceneDamage&) {
+                   EXPECT_EQ(rects.size(), step.rects) << step.what;
+                   EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 50) << step.what;
+               });
+}
+
 } // namespace
 } // namespace rizu_linux::testing
