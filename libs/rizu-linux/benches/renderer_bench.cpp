@@ -395,7 +395,8 @@ void BM_DamageOfAKeystroke(benchmark::State& state)
     for (std::uint32_t g = 0; g < 64; ++g) {
         rizu::AtlasTile tile;
         tile.tile_id = g;
-        tile.bounds = {{rizu::DevicePixels(7 * g), rizu::DevicePixels(0)}, {rizu::DevicePixels(7), rizu::DevicePixels(10)}};
+        tile.bounds = {{rizu::DevicePixels(7 * g), rizu::DevicePixels(0)},
+                       {rizu::DevicePixels(7), rizu::DevicePixels(10)}};
         glyphs.push_back(tile);
     }
     const rizu::Scene scenes[2] = {KeyInComposer::scene(glyphs, 40), KeyInComposer::scene(glyphs, 41)};

@@ -1320,8 +1320,9 @@ struct GlRenderer::Impl {
         quad_upload.clear();
         quad_runs.clear();
         const std::vector<std::uint32_t>& segments = picks_of(K::Quad).segments;
+        const std::span<const rizu::Quad> quads(picked_quads);
         for (std::size_t r = 0; r + 1 < segments.size(); ++r)
-            partition_quads(std::span<const rizu::Quad>(picked_quads).subspan(segments[r], segments[r + 1] - segments[r]));
+            partition_quads(quads.subspan(segments[r], segments[r + 1] - segments[r]));
         GL_TRY(update_buffer(pipelines[ShadowPipeline], bytes_of(picked_shadows)));
         GL_TRY(update_buffer(pipelines[QuadPipeline], bytes_of(quad_upload)));
         GL_TRY(update_buffer(pipelines[GlassPipeline], bytes_of(scene.glasses())));

@@ -1057,9 +1057,10 @@ void SceneDamage::match(const std::vector<Entry>& last, const std::vector<Entry>
         }
         if (listed) {
             kind_starts.push_back(static_cast<std::uint32_t>(entries.size()));
+            auto by_order = [&](std::uint32_t a, std::uint32_t b) { return entries[a].order < entries[b].order; };
             for (std::size_t k = 0; k + 1 < kind_starts.size(); ++k)
                 std::inplace_merge(order.begin(), order.begin() + kind_starts[k], order.begin() + kind_starts[k + 1],
-                                   [&](std::uint32_t a, std::uint32_t b) { return entries[a].order < entries[b].order; });
+                                   by_order);
             return order;
         }
         std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {

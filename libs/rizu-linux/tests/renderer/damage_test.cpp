@@ -298,6 +298,26 @@ TEST(Damage, ABatchIsLeftOutOfARectangleOnlyWhenNothingOfItReachesThere)
     EXPECT_TRUE(damage.may_draw_in(K::Shadow, 0, 1, below_card)) << "the blur reaches past the card";
     EXPECT_FALSE(damage.may_draw_in(K::Shadow, 0, 1, near_caret));
     EXPECT_FALSE(damage.may_draw_in(K::Underline, 0, 0, far)) << "an empty batch";
+    // The same, one primitive at a time: what a rectangle's redraw uploads.
+    struct Case {
+        K kind;
+        DamageRect rect;
+        std::vector<std::uint32_t> drawn;
+    };
+    const DamageRect caret_edge{601, 410, 640, 440};
+    const Case cases[] = {
+        {K::Quad, far, {0}},
+        {K::Quad, near_caret, {0, 1}},
+        {K::Quad, caret_edge, {0, 1}},
+        {K::Shadow, below_card, {0}},
+        {K::Shadow, near_caret, {}},
+        {K::Underline, far, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> drawn;
+        damage.primitives_in(c.kind, c.rect, drawn);
+        EXPECT_EQ(drawn, c.drawn) << "kind " << static_cast<int>(c.kind) << " in " << c.rect.x0 << "," << c.rect.y0;
+    }
 }
 
 TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
@@ -958,7 +978,8 @@ TEST(Damage, AFewGlyphsOfALargeBatchRedrawAsAWholeFrameWould)
     const std::vector<rizu::AtlasTile> same = patterned_glyphs(*whole);
     ASSERT_EQ(same.size(), composer.glyphs.size());
     for (std::size_t i = 0; i < same.size(); ++i)
-        ASSERT_TRUE(same[i].texture_id == composer.glyphs[i].texture_id && same[i].tile_id == composer.glyphs[i].tile_id);
+        ASSERT_TRUE(same[i].texture_id == composer.glyphs[i].texture_id &&
+                    same[i].tile_id == composer.glyphs[i].tile_id);
     draw_steps(*partial, *whole, composer, steps,
                [&](const Step& step, const rizu::Scene&, const std::vector<DamageRect>& rects, const SceneDamage&) {
                    EXPECT_EQ(rects.size(), step.rects) << step.what;
