@@ -940,7 +940,12 @@ struct GlRenderer::Impl {
         }
         clear_gl_errors();
         glBindBuffer(GL_TEXTURE_BUFFER, p.buffer);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * p.buffer_size), nullptr, GL_STREAM_DRAW);
+        // The new store holds what is written, rounded up: a frame drawn in
+        // part writes a few records, and a store of the whole capacity, a
+        // large allocation mapped and unmapped every frame, costs more than
+        // writing them.
+        const std::size_t store = std::min(grown_capacity(n), p.buffer_size);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * store), nullptr, GL_STREAM_DRAW);
         glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
         // Every frame writes every buffer: the message is made only on a failure.
         if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
