@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "query.hpp"
+#include "embedded-fonts/font_data.hpp"
 #include "rizu/app.hpp"
 #include "syntax/syntax_assets.hpp"
 #include "xlog/log.hpp"
@@ -42,6 +43,15 @@ xstd::Result<std::vector<rizu::FontData>> load_fonts()
     for (const auto& path : list_syntax_assets("fonts")) {
         if (!path.ends_with(".ttf"))
             continue;
+        // An embedded face goes with its description: it is read only once
+        // code is drawn with it.
+        constexpr std::string_view folder = "fonts/";
+        if (path.starts_with(folder)) {
+            if (const auto* font = embedded_fonts::find(std::string_view(path).substr(folder.size()))) {
+                fonts.push_back(embedded_fonts::font_data(*font));
+                continue;
+            }
+        }
         auto bytes = load_syntax_asset(path);
         if (!bytes)
             return std::unexpected(std::move(bytes.error()));
