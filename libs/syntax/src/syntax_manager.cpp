@@ -145,10 +145,10 @@ std::unique_ptr<Syntax> SyntaxManager::build_highlighter(const SyntaxManager& so
         // Without a grammar the language is shown as plain text.
         if (!source->grammar)
             return syntax;
-        auto parser = make_parser(source->grammar);
+        auto parser = make_parser(source->grammar());
         if (!parser)
             return std::unexpected(std::move(parser.error()).context("Parser cannot set language"));
-        auto query = Query::create(source->grammar, combined_source(*source));
+        auto query = Query::create(source->grammar(), combined_source(*source));
         if (!query)
             return std::unexpected(std::move(query.error()).context("Tree sitter query cannot initialize"));
         syntax->m_query = std::make_unique<Query>(std::move(*query));
@@ -157,7 +157,7 @@ std::unique_ptr<Syntax> SyntaxManager::build_highlighter(const SyntaxManager& so
             const LanguageSource* injected_source = sources.language_source(injected);
             if (!injected_source || !injected_source->grammar)
                 continue;
-            auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
+            auto injection = Query::create(injected_source->grammar(), injected_source->highlights.view());
             if (!injection) {
                 XLOG_ERROR("syntax::syntax", "failed to build injection query for {}: {}", debug_name(injected),
                            injection.error().to_string());
