@@ -8,8 +8,12 @@ namespace {
 
 constexpr std::uint8_t set_blob[] = "checkcheckedcircleok";
 // Byte order: "check-circled.svg" sorts before "check.svg".
+constexpr char set_paths[] = "icons/check-circled.svg"
+                             "icons/check.svg"
+                             "icons/ok.svg"
+                             "other/check.svg";
 constexpr embedded_assets::EmbeddedEntry set_entries[] = {
-    {"icons/check-circled.svg", 5, 13}, {"icons/check.svg", 0, 5}, {"icons/ok.svg", 18, 2}, {"other/check.svg", 0, 5}};
+    {0, 23, 5, 13}, {23, 15, 0, 5}, {38, 12, 18, 2}, {50, 15, 0, 5}};
 
 std::string text_of(std::span<const std::uint8_t> bytes)
 {
@@ -20,7 +24,7 @@ std::string text_of(std::span<const std::uint8_t> bytes)
 
 TEST(EmbeddedSet, FindsExactPathsOnly)
 {
-    embedded_assets::EmbeddedSet set(set_entries, set_blob);
+    embedded_assets::EmbeddedSet set(set_entries, set_paths, set_blob);
     ASSERT_EQ(set.size(), 4u);
     EXPECT_EQ(text_of(*set.find("icons/check.svg")), "check");
     EXPECT_EQ(text_of(*set.find("icons/check-circled.svg")), "checkedcircle");
@@ -32,7 +36,7 @@ TEST(EmbeddedSet, FindsExactPathsOnly)
 
 TEST(EmbeddedSet, PrefixRangeIsContiguous)
 {
-    embedded_assets::EmbeddedSet set(set_entries, set_blob);
+    embedded_assets::EmbeddedSet set(set_entries, set_paths, set_blob);
     struct Case {
         std::string_view prefix;
         std::size_t first, last;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include <embedded-fonts/embedded_fonts.hpp>
+#include <embedded-fonts/font_data.hpp>
 #include <rizu-linux/platform/linux_platform.hpp>
 
 namespace rizu_examples {
@@ -22,7 +22,7 @@ std::shared_ptr<rizu::App> launch_example_app()
     }
     std::vector<rizu::FontData> fonts;
     for (const auto& font : embedded_fonts::all())
-        fonts.push_back(rizu::FontData::borrowed(font.bytes));
+        fonts.push_back(embedded_fonts::font_data(font));
     if (auto added = app->text_system()->add_fonts(std::move(fonts)); !added)
         std::fprintf(stderr, "fonts: %s\n", added.error().to_string().c_str());
     return app;

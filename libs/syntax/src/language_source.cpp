@@ -69,16 +69,16 @@ LanguageSource language_source(Language language)
     s.language = language;
     switch (language) {
     case Language::Json:
-        s.grammar = tree_sitter_json();
+        s.grammar = tree_sitter_json;
         s.highlights = published("json/highlights.scm");
         break;
-    case Language::Plain: s.grammar = tree_sitter_json(); break;
+    case Language::Plain: s.grammar = tree_sitter_json; break;
     case Language::Bash:
-        s.grammar = tree_sitter_bash();
+        s.grammar = tree_sitter_bash;
         s.highlights = own("queries/bash/highlights.scm");
         break;
     case Language::C:
-        s.grammar = tree_sitter_c();
+        s.grammar = tree_sitter_c;
         s.highlights = own("queries/c/highlights.scm");
         break;
     // No installable grammar: shown as plain text.
@@ -86,96 +86,96 @@ LanguageSource language_source(Language language)
     case Language::Diff:
     case Language::GraphQL:
     case Language::Proto: break;
-    case Language::CSharp: s.grammar = tree_sitter_c_sharp(); break;
+    case Language::CSharp: s.grammar = tree_sitter_c_sharp; break;
     case Language::Cpp:
-        s.grammar = tree_sitter_cpp();
+        s.grammar = tree_sitter_cpp;
         s.highlights = own("queries/cpp/highlights.scm");
         break;
-    case Language::Css: s.grammar = tree_sitter_css(); break;
+    case Language::Css: s.grammar = tree_sitter_css; break;
     case Language::Ejs:
     case Language::Erb:
-        s.grammar = tree_sitter_embedded_template();
+        s.grammar = tree_sitter_embedded_template;
         s.highlights = published("embedded_template/highlights.scm");
         s.injections = published("embedded_template/injections.scm");
         break;
     case Language::Elixir:
-        s.grammar = tree_sitter_elixir();
+        s.grammar = tree_sitter_elixir;
         s.injections = published("elixir/injections.scm");
         break;
-    case Language::Go: s.grammar = tree_sitter_go(); break;
+    case Language::Go: s.grammar = tree_sitter_go; break;
     case Language::Html:
-        s.grammar = tree_sitter_html();
+        s.grammar = tree_sitter_html;
         s.highlights = own("queries/html/highlights.scm");
         s.injections = own("queries/html/injections.scm");
         break;
     case Language::Java:
-        s.grammar = tree_sitter_java();
+        s.grammar = tree_sitter_java;
         s.highlights = published("java/highlights.scm");
         break;
     case Language::JavaScript:
-        s.grammar = tree_sitter_javascript();
+        s.grammar = tree_sitter_javascript;
         s.highlights = published("javascript/highlights.scm");
         s.injections = own("queries/javascript/injections.scm");
         s.locals = published("javascript/locals.scm");
         break;
     case Language::JsDoc:
-        s.grammar = tree_sitter_jsdoc();
+        s.grammar = tree_sitter_jsdoc;
         s.highlights = published("jsdoc/highlights.scm");
         break;
     case Language::Make:
-        s.grammar = tree_sitter_make();
+        s.grammar = tree_sitter_make;
         s.highlights = published("make/highlights.scm");
         break;
     case Language::Markdown:
-        s.grammar = tree_sitter_markdown();
+        s.grammar = tree_sitter_markdown;
         s.highlights = own("queries/markdown/highlights.scm");
         break;
-    case Language::MarkdownInline: s.grammar = tree_sitter_markdown_inline(); break;
+    case Language::MarkdownInline: s.grammar = tree_sitter_markdown_inline; break;
     case Language::Python:
-        s.grammar = tree_sitter_python();
+        s.grammar = tree_sitter_python;
         s.highlights = own("queries/python/highlights.scm");
         break;
     case Language::Ruby:
-        s.grammar = tree_sitter_ruby();
+        s.grammar = tree_sitter_ruby;
         s.highlights = published("ruby/highlights.scm");
         s.locals = published("ruby/locals.scm");
         break;
     case Language::Rust:
-        s.grammar = tree_sitter_rust();
+        s.grammar = tree_sitter_rust;
         s.highlights = own("queries/rust/highlights.scm");
         s.injections = own("queries/rust/injections.scm");
         break;
     case Language::Scala:
-        s.grammar = tree_sitter_scala();
+        s.grammar = tree_sitter_scala;
         s.highlights = own("queries/scala/highlights.scm");
         s.locals = published("scala/locals.scm");
         break;
     case Language::Sql:
-        s.grammar = tree_sitter_sql();
+        s.grammar = tree_sitter_sql;
         s.highlights = published("sql/highlights.scm");
         break;
-    case Language::Swift: s.grammar = tree_sitter_swift(); break;
+    case Language::Swift: s.grammar = tree_sitter_swift; break;
     case Language::Toml:
-        s.grammar = tree_sitter_toml();
+        s.grammar = tree_sitter_toml;
         s.highlights = published("toml/highlights.scm");
         break;
     case Language::Tsx:
-        s.grammar = tree_sitter_tsx();
+        s.grammar = tree_sitter_tsx;
         s.highlights = published("typescript/highlights.scm");
         s.locals = published("typescript/locals.scm");
         break;
     case Language::TypeScript:
-        s.grammar = tree_sitter_typescript();
+        s.grammar = tree_sitter_typescript;
         s.highlights = published("typescript/highlights.scm");
         s.injections = own("queries/javascript/injections.scm");
         s.locals = published("typescript/locals.scm");
         break;
     case Language::Yaml:
-        s.grammar = tree_sitter_yaml();
+        s.grammar = tree_sitter_yaml;
         s.highlights = own("queries/yaml/highlights.scm");
         break;
     case Language::Zig:
-        s.grammar = tree_sitter_zig();
+        s.grammar = tree_sitter_zig;
         s.highlights = own("queries/zig/highlights.scm");
         s.injections = own("queries/zig/injections.scm");
         break;

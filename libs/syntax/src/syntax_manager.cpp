@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "query.hpp"
+#include "embedded-fonts/font_data.hpp"
 #include "rizu/app.hpp"
 #include "syntax/syntax_assets.hpp"
 #include "xlog/log.hpp"
@@ -42,6 +43,15 @@ xstd::Result<std::vector<rizu::FontData>> load_fonts()
     for (const auto& path : list_syntax_assets("fonts")) {
         if (!path.ends_with(".ttf"))
             continue;
+        // An embedded face goes with its description: it is read only once
+        // code is drawn with it.
+        constexpr std::string_view folder = "fonts/";
+        if (path.starts_with(folder)) {
+            if (const auto* font = embedded_fonts::find(std::string_view(path).substr(folder.size()))) {
+                fonts.push_back(embedded_fonts::font_data(*font));
+                continue;
+            }
+        }
         auto bytes = load_syntax_asset(path);
         if (!bytes)
             return std::unexpected(std::move(bytes.error()));
@@ -135,10 +145,10 @@ std::unique_ptr<Syntax> SyntaxManager::build_highlighter(const SyntaxManager& so
         // Without a grammar the language is shown as plain text.
         if (!source->grammar)
             return syntax;
-        auto parser = make_parser(source->grammar);
+        auto parser = make_parser(source->grammar());
         if (!parser)
             return std::unexpected(std::move(parser.error()).context("Parser cannot set language"));
-        auto query = Query::create(source->grammar, combined_source(*source));
+        auto query = Query::create(source->grammar(), combined_source(*source));
         if (!query)
             return std::unexpected(std::move(query.error()).context("Tree sitter query cannot initialize"));
         syntax->m_query = std::make_unique<Query>(std::move(*query));
@@ -147,7 +157,7 @@ std::unique_ptr<Syntax> SyntaxManager::build_highlighter(const SyntaxManager& so
             const LanguageSource* injected_source = sources.language_source(injected);
             if (!injected_source || !injected_source->grammar)
                 continue;
-            auto injection = Query::create(injected_source->grammar, injected_source->highlights.view());
+            auto injection = Query::create(injected_source->grammar(), injected_source->highlights.view());
             if (!injection) {
                 XLOG_ERROR("syntax::syntax", "failed to build injection query for {}: {}", debug_name(injected),
                            injection.error().to_string());

@@ -54,7 +54,7 @@ void inject(const SyntaxManager& manager, const Syntax& host, Language language,
     const LanguageSource* source = manager.language_source(language);
     if (!source || !source->grammar)
         return;
-    auto parser = make_parser(source->grammar);
+    auto parser = make_parser(source->grammar());
     if (!parser)
         return;
     std::string_view content = text.substr(content_start, content_end - content_start);
@@ -94,7 +94,7 @@ std::vector<HighlightSpan> highlight_spans(const SyntaxManager& manager, const S
         return spans;
     // Start-up already set every grammar that has a query on a parser; should
     // the runtime refuse one now, the code shows as plain text.
-    auto parser = make_parser(source->grammar);
+    auto parser = make_parser(source->grammar());
     if (!parser) {
         XLOG_ERROR("syntax::syntax_parser", "Error loading language: {}", parser.error().to_string());
         return spans;

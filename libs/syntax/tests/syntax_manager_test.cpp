@@ -102,7 +102,7 @@ TEST(SyntaxManager, UnusedOwnQueriesCompileAgainstTheirGrammars)
         auto bytes = load_syntax_asset(c.path);
         ASSERT_TRUE(bytes) << c.path;
         std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-        auto query = Query::create(language_source(c.grammar).grammar, text);
+        auto query = Query::create(language_source(c.grammar).grammar(), text);
         EXPECT_TRUE(query) << c.path << ": " << (query ? "" : query.error().to_string());
     }
 }

@@ -20,20 +20,12 @@ namespace xruntime {
 namespace detail {
 
 // Threads that run the runtime's runnables in the order they were scheduled.
+// They start as work arrives, up to the pool's size: a runtime that never has
+// that much work at once never pays for the idle threads. A worker still
+// starting counts as one about to take work.
 class WorkerPool final : public rizu::TaskScheduler {
 public:
-    explicit WorkerPool(std::size_t count)
-    {
-        try {
-            for (std::size_t i = 0; i < count; ++i) {
-                m_threads.emplace_back([this] { work(); });
-                pthread_setname_np(m_threads.back().native_handle(), "xruntime-worker");
-            }
-        } catch (const std::system_error&) {
-            stop();
-            xstd::panic("runtime should be initialized");
-        }
-    }
+    explicit WorkerPool(std::size_t count) : m_limit(count) {}
     ~WorkerPool() override { stop(); }
 
     void schedule(rizu::Runnable runnable) override
@@ -42,6 +34,7 @@ public:
             std::lock_guard lock(m_mutex);
             if (!m_stopping) {
                 m_queue.push_back(std::move(runnable));
+                start_worker_if_needed();
                 m_ready.notify_one();
                 return;
             }
@@ -52,32 +45,57 @@ public:
     void stop()
     {
         std::deque<rizu::Runnable> left;
+        std::vector<std::thread> threads;
         {
             std::lock_guard lock(m_mutex);
             m_stopping = true;
+            threads.swap(m_threads);
             m_ready.notify_all();
         }
-        for (auto& t : m_threads) {
+        for (auto& t : threads) {
             if (t.joinable() && t.get_id() != std::this_thread::get_id())
                 t.join();
             else if (t.joinable())
                 t.detach();
         }
-        m_threads.clear();
         std::lock_guard lock(m_mutex);
         left.swap(m_queue);
     }
 
-    std::size_t size() const { return m_threads.size(); }
+    std::size_t size() const { return m_limit; }
 
 private:
+    // Called under the lock, with the new runnable queued.
+    void start_worker_if_needed()
+    {
+        if (m_queue.size() <= m_idle + m_starting || m_threads.size() >= m_limit)
+            return;
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // The running workers take the runnable; with none, nothing would.
+            if (m_threads.empty())
+                xstd::panic("runtime should be initialized");
+            return;
+        }
+        pthread_setname_np(m_threads.back().native_handle(), "xruntime-worker");
+        ++m_starting;
+    }
+
     void work()
     {
+        bool started = false;
         for (;;) {
             rizu::Runnable runnable;
             {
                 std::unique_lock lock(m_mutex);
+                if (!started) {
+                    --m_starting;
+                    started = true;
+                }
+                ++m_idle;
                 m_ready.wait(lock, [&] { return m_stopping || !m_queue.empty(); });
+                --m_idle;
                 if (m_stopping)
                     return;
                 runnable = std::move(m_queue.front());
@@ -91,6 +109,9 @@ private:
     std::condition_variable m_ready;
     std::deque<rizu::Runnable> m_queue;
     std::vector<std::thread> m_threads;
+    const std::size_t m_limit;
+    std::size_t m_idle = 0;
+    std::size_t m_starting = 0;
     bool m_stopping = false;
 };
 

@@ -7,6 +7,9 @@
 #include "xruntime/spawn_runtime.hpp"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -141,6 +144,56 @@ TEST(Runtime, BlockingPoolGrowsForConcurrentCalls)
     for (auto& c : calls)
         results.insert(*ex.scheduler->block(std::move(c)));
     EXPECT_EQ(results, (std::set<int>{0, 1, 2, 3}));
+}
+
+namespace {
+
+// Threads of this process with the name.
+std::size_t runtime_test_threads(const std::string& name)
+{
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+
+Task<void> hold_worker(std::shared_future<void> released, std::shared_ptr<std::atomic<int>> running)
+{
+    ++*running;
+    released.wait();
+    co_return;
+}
+
+} // namespace
+
+TEST(Runtime, WorkersStartAsWorkArrivesUpToItsSize)
+{
+    xruntime::Runtime runtime(3);
+    EXPECT_EQ(runtime.workers(), 3u);
+    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 0u) << "no work yet, no workers";
+
+    Executors ex;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto running = std::make_shared<std::atomic<int>>(0);
+    std::vector<Task<void>> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(runtime.spawn(hold_worker(released, running)));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (*running < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(*running, 3) << "three workers run while two tasks wait";
+    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 3u);
+
+    release.set_value();
+    for (auto& task : held)
+        ex.scheduler->block(std::move(task));
+    EXPECT_EQ(*running, 5);
+    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 3u);
 }
 
 namespace {

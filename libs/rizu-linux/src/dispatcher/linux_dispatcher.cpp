@@ -36,6 +36,8 @@ void run_unless_closed(rizu::Runnable runnable)
 
 // Workers start as work arrives, up to `limit`: a program that never fills
 // the pool never pays for idle threads (each one costs a stack and a start).
+// A worker still starting counts as one about to take work, so a burst of
+// short runnables does not start a thread for each.
 // Each worker holds the pool: a runnable may drop the dispatcher's last
 // reference on a worker, which then cannot join itself and runs on, past
 // the dispatcher, until it sees the pool stopping.
@@ -46,6 +48,7 @@ struct LinuxDispatcher::Pool : std::enable_shared_from_this<Pool> {
     bool stopping = false;
     std::size_t limit;
     std::size_t idle = 0;
+    std::size_t starting = 0;
     std::vector<std::thread> threads;
 
     explicit Pool(std::size_t count) : limit(std::max<std::size_t>(count, 1)) {}
@@ -74,8 +77,10 @@ struct LinuxDispatcher::Pool : std::enable_shared_from_this<Pool> {
             std::lock_guard lock(mutex);
             queues[queue].push_back(std::move(runnable));
             std::size_t queued = queues[0].size() + queues[1].size() + queues[2].size();
-            if (queued > idle && threads.size() < limit && !stopping)
+            if (queued > idle + starting && threads.size() < limit && !stopping) {
                 threads.emplace_back([self = shared_from_this()] { self->work(); });
+                ++starting;
+            }
         }
         ready.notify_one();
     }
@@ -83,10 +88,15 @@ struct LinuxDispatcher::Pool : std::enable_shared_from_this<Pool> {
     void work()
     {
         pthread_setname_np(pthread_self(), "rizu-worker");
+        bool started = false;
         for (;;) {
             rizu::Runnable next;
             {
                 std::unique_lock lock(mutex);
+                if (!started) {
+                    --starting;
+                    started = true;
+                }
                 ++idle;
                 ready.wait(lock, [&] {
                     return stopping || !queues[0].empty() || !queues[1].empty() || !queues[2].empty();

@@ -24,12 +24,19 @@ namespace rizu_linux {
 
 inline constexpr std::string_view log_target = "rizu_linux::text_system";
 
-// One face of a font file, loaded once for FreeType and HarfBuzz.
+// One face of a font file, loaded once for FreeType and HarfBuzz. A face
+// added with a description starts closed (`ft` and `hb` null, its bytes
+// unread) and is opened when a font first selects it; only selected faces
+// reach shaping and rasterising.
 struct Face {
     FT_Face ft = nullptr;
     hb_font_t* hb = nullptr;
     // Keeps the bytes of a face added from memory alive.
     std::shared_ptr<const std::vector<std::uint8_t>> owned;
+    // The bytes of a face not opened yet.
+    std::span<const std::uint8_t> closed_bytes;
+    // Set when a described face failed to open: it is never selected.
+    bool unusable = false;
     std::vector<std::string> families;
     float weight = 400;
     rizu::FontStyle style = rizu::FontStyle::Normal;
@@ -83,6 +90,11 @@ struct LinuxTextSystem::State {
     xstd::Result<std::size_t> load_file_face(const std::string& path, int index);
     xstd::Result<std::size_t> load_memory_face(std::shared_ptr<const std::vector<std::uint8_t>> owned,
                                                std::span<const std::uint8_t> bytes, int index);
+    // Records a described face without reading its bytes.
+    std::size_t add_closed_face(std::shared_ptr<const std::vector<std::uint8_t>> owned,
+                                std::span<const std::uint8_t> bytes, rizu::FontDescription description);
+    // Opens a closed face; an open one is left as it is.
+    xstd::Result<void> open_face(Face& face);
     // The installed face fontconfig matches for the family, only when its
     // family is the one asked for.
     std::optional<std::size_t> match_system_face(std::string_view family, float weight, rizu::FontStyle style);

@@ -133,16 +133,27 @@ LinuxTextSystem::State::~State()
 
 namespace {
 
+void attach_hb(Face& face, FT_Face ft, hb_blob_t* blob, int index)
+{
+    face.ft = ft;
+    hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index));
+    hb_blob_destroy(blob);
+    face.hb = hb_font_create(hb_face);
+    face.has_png = hb_ot_color_has_png(hb_face);
+    face.has_layers = hb_ot_color_has_layers(hb_face);
+    hb_face_destroy(hb_face);
+}
+
+hb_blob_t* memory_blob(std::span<const std::uint8_t> bytes)
+{
+    return hb_blob_create(reinterpret_cast<const char*>(bytes.data()), static_cast<unsigned>(bytes.size()),
+                          HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+}
+
 xstd::Result<std::unique_ptr<Face>> finish_face(FT_Face ft, hb_blob_t* blob, int index)
 {
     auto face = std::make_unique<Face>();
-    face->ft = ft;
-    hb_face_t* hb_face = hb_face_create(blob, static_cast<unsigned>(index));
-    hb_blob_destroy(blob);
-    face->hb = hb_font_create(hb_face);
-    face->has_png = hb_ot_color_has_png(hb_face);
-    face->has_layers = hb_ot_color_has_layers(hb_face);
-    hb_face_destroy(hb_face);
+    attach_hb(*face, ft, blob, index);
 
     if (FcPattern* pattern = FcFreeTypeQueryFace(ft, reinterpret_cast<const FcChar8*>(""), index, nullptr)) {
         face->families = pattern_families(pattern);
@@ -185,12 +196,37 @@ xstd::Result<std::size_t> LinuxTextSystem::State::load_memory_face(
     FT_Face ft = nullptr;
     if (FT_Error error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), index, &ft))
         return xstd::errf("Failed to load font data: {}", freetype_error(error));
-    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(bytes.data()),
-                                     static_cast<unsigned>(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    auto face = XSTD_TRY(finish_face(ft, blob, index));
+    auto face = XSTD_TRY(finish_face(ft, memory_blob(bytes), index));
     face->owned = std::move(owned);
     faces.push_back(std::move(face));
     return faces.size() - 1;
+}
+
+std::size_t LinuxTextSystem::State::add_closed_face(std::shared_ptr<const std::vector<std::uint8_t>> owned,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    rizu::FontDescription description)
+{
+    auto face = std::make_unique<Face>();
+    face->owned = std::move(owned);
+    face->closed_bytes = bytes;
+    face->families = std::move(description.families);
+    face->weight = description.weight;
+    face->style = description.style;
+    faces.push_back(std::move(face));
+    return faces.size() - 1;
+}
+
+xstd::Result<void> LinuxTextSystem::State::open_face(Face& face)
+{
+    if (face.ft)
+        return {};
+    const auto bytes = face.closed_bytes;
+    FT_Face ft = nullptr;
+    if (FT_Error error = FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &ft))
+        return xstd::errf("Failed to load font data: {}", freetype_error(error));
+    attach_hb(face, ft, memory_blob(bytes), 0);
+    face.closed_bytes = {};
+    return {};
 }
 
 std::optional<std::size_t> LinuxTextSystem::State::match_system_face(std::string_view family, float weight,
@@ -235,7 +271,7 @@ std::optional<std::size_t> LinuxTextSystem::State::match_custom_face(std::string
     float best_score = 0;
     for (std::size_t ix : custom_faces) {
         const Face& face = *faces[ix];
-        if (!face.has_family(family))
+        if (face.unusable || !face.has_family(family))
             continue;
         // Style first, then the nearest weight; earlier files win ties.
         float style_penalty = 0;
@@ -299,8 +335,15 @@ std::optional<FontId> LinuxTextSystem::State::select(const Font& font)
 {
     const std::string family = resolve_alias(font.family.view(), system_ui_font_name);
     auto search = [&]() -> std::optional<std::size_t> {
-        if (auto face = match_custom_face(family, font.weight.value, font.style))
-            return face;
+        // A described face is opened here, the first time it is chosen; one
+        // whose bytes turn out unreadable drops out and the next best serves.
+        while (auto face = match_custom_face(family, font.weight.value, font.style)) {
+            auto opened = open_face(*faces[*face]);
+            if (opened)
+                return face;
+            XLOG_ERROR(log_target, "{}", opened.error());
+            faces[*face]->unusable = true;
+        }
         return match_system_face(family, font.weight.value, font.style);
     };
     auto face = search();
@@ -393,7 +436,12 @@ xstd::Result<void> LinuxTextSystem::add_fonts(std::vector<rizu::FontData> fonts)
     std::vector<std::size_t> added;
     for (rizu::FontData& data : fonts) {
         auto bytes = data.bytes();
+        auto description = data.description();
         auto owned = std::move(data).take_storage();
+        if (description) {
+            added.push_back(m_state->add_closed_face(std::move(owned), bytes, std::move(*description)));
+            continue;
+        }
         FT_Face probe = nullptr;
         if (FT_Error error = FT_New_Memory_Face(m_state->library, bytes.data(), static_cast<FT_Long>(bytes.size()),
                                                 -1, &probe))

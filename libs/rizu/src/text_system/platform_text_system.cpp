@@ -13,6 +13,14 @@ FontData FontData::borrowed(std::span<const std::uint8_t> bytes)
     return data;
 }
 
+FontData FontData::borrowed(std::span<const std::uint8_t> bytes, FontDescription description)
+{
+    FontData data;
+    data.m_bytes = bytes;
+    data.m_description = std::move(description);
+    return data;
+}
+
 FontData FontData::owned(std::vector<std::uint8_t> bytes)
 {
     FontData data;

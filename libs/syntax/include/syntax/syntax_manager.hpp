@@ -36,12 +36,15 @@ class Query;
 
 // A language's grammar and its three query texts (empty when absent). The
 // grammar is null for the languages that have none here: they show as plain
-// text.
+// text. It is the grammar's accessor, called only when a parser or query is
+// built, so a language never used leaves its grammar's code unread.
 struct LanguageSource {
+    using Grammar = const TSLanguage* (*)();
+
     rizu::SharedString highlights;
     rizu::SharedString injections;
     rizu::SharedString locals;
-    const TSLanguage* grammar = nullptr;
+    Grammar grammar = nullptr;
     Language language = Language::Plain;
 };
 

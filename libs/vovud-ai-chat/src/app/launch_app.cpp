@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "default-http-client/default_http_client.hpp"
+#include "embedded-fonts/font_data.hpp"
 #include "headless/actions.hpp"
 #include "headless/components/resizer/resizer_components.hpp"
 #include "headless/xinit.hpp"
@@ -62,12 +63,19 @@ theme::Theme make_theme(const AppConfigState& config)
 
 void load_fonts(rizu::App& app)
 {
-    // Every TrueType file of the assets' "fonts" folder, in list order.
+    // Every TrueType file of the assets' "fonts" folder, in list order. The
+    // embedded ones go with their description, so only the faces drawn with
+    // are ever read.
     std::vector<rizu::FontData> fonts;
     for (const auto& name : AppAssetManager::names("fonts")) {
         if (!name.view().ends_with(".ttf"))
             continue;
-        if (auto bytes = AppAssetManager::get(name.view()))
+        constexpr std::string_view folder = "fonts/";
+        const auto* font = name.view().starts_with(folder) ? embedded_fonts::find(name.view().substr(folder.size()))
+                                                           : nullptr;
+        if (font)
+            fonts.push_back(embedded_fonts::font_data(*font));
+        else if (auto bytes = AppAssetManager::get(name.view()))
             fonts.push_back(rizu::FontData::borrowed(*bytes));
     }
     if (!app.text_system())

@@ -20,14 +20,29 @@
 
 namespace rizu {
 
+// What a single-face font file says of itself: its family names (the main
+// one first), its weight (100 to 900) and its style.
+struct FontDescription {
+    std::vector<std::string> families;
+    float weight = 400;
+    FontStyle style = FontStyle::Normal;
+
+    bool operator==(const FontDescription&) const = default;
+};
+
 // A font file handed to `add_fonts`: bytes of static storage (borrowed) or a
 // buffer the text system takes over.
 class FontData {
 public:
     static FontData borrowed(std::span<const std::uint8_t> bytes);
     static FontData owned(std::vector<std::uint8_t> bytes);
+    // A single-face file described up front: the text system may leave its
+    // bytes unread until the face is first chosen, so faces never used cost
+    // no memory. The description must be the face's own.
+    static FontData borrowed(std::span<const std::uint8_t> bytes, FontDescription description);
 
     std::span<const std::uint8_t> bytes() const { return m_bytes; }
+    const std::optional<FontDescription>& description() const { return m_description; }
     // Keeps the bytes alive beyond this value: a borrowed buffer is static
     // already, an owned one moves into shared storage.
     std::shared_ptr<const std::vector<std::uint8_t>> take_storage() &&;
@@ -35,6 +50,7 @@ public:
 private:
     std::span<const std::uint8_t> m_bytes;
     std::shared_ptr<const std::vector<std::uint8_t>> m_owned;
+    std::optional<FontDescription> m_description;
 };
 
 // In font design units; `descent` is negative below the baseline.
