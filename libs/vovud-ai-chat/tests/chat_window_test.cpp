@@ -14,6 +14,7 @@
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
 #include "vovud-ai-chat/xdb/conversation.hpp"
+#include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "vovud-ai-chat/xtoaster/toaster.hpp"
 #include "vovud-ui/xinit.hpp"
@@ -533,6 +534,71 @@ TEST_F(ChatWindowTest, TheSidebarRendersAgainForItsOwnChangesAlone)
         EXPECT_FALSE(sidebar_rendered()) << key;
     }
     EXPECT_TRUE(bounds(row));
+}
+
+TEST_F(ChatWindowTest, TheTitleBarRendersAgainForWhatItShowsAlone)
+{
+    const auto bar = m_app->update([&](App& app) {
+        auto root = window().root()->downcast<rizu::WindowRoot>();
+        auto view = root->read(app).content().entity().downcast<ai_chat_window::AIChatWindow>();
+        return view->read(app).title_bar_view();
+    });
+    ASSERT_TRUE(bar);
+    const auto frames = [&] { return window().frame_count(); };
+    const auto bar_rendered = [&] {
+        const auto& views = window().views_rendered();
+        return std::find(views.begin(), views.end(), *bar) != views.end();
+    };
+    // Whether `change` led to a frame.
+    const auto drawn = [&](auto change) {
+        const auto before = frames();
+        change();
+        m_platform->test_dispatcher()->run_until_parked();
+        return frames() > before;
+    };
+
+    set_tab(xmodels::AIChatContentTab::new_conversation);
+    EXPECT_TRUE(bounds("TitleBarButton:New thread")) << "the new-conversation screen's button";
+    click("ComposerCard");
+    for (const char* key : {"h", "i"}) {
+        ASSERT_TRUE(drawn([&] { ASSERT_TRUE(test_window().simulate_text_input(key)); })) << key;
+        EXPECT_FALSE(bar_rendered()) << key;
+        EXPECT_TRUE(bounds("TitleBarButton:New thread")) << "the replayed bar is still found";
+    }
+
+    ASSERT_TRUE(drawn([&] {
+        m_app->update([&](App& app) {
+            const auto& list = m_ws->read(app).bookmark_message_vec_entity;
+            list.push(app, xmodels::Message{.id = 7, .thread_id = 1});
+            list.notify(app);
+        });
+    }));
+    EXPECT_TRUE(bar_rendered()) << "a bookmark";
+    EXPECT_TRUE(bounds("TitleBarButton:1 bookmarked message"));
+
+    ASSERT_TRUE(bounds("TitleBarButton:Dark mode"));
+    ASSERT_TRUE(drawn([&] {
+        m_app->update([&](App& app) {
+            xsettings::change_binary_app_theme_mode(app, m_state->read(app).theme_mode_state);
+        });
+    }));
+    EXPECT_TRUE(bounds("TitleBarButton:Light mode")) << "the appearance toggle shows the other mode";
+    EXPECT_FALSE(bounds("TitleBarButton:Dark mode"));
+
+    ASSERT_TRUE(drawn([&] {
+        m_app->update([&](App& app) {
+            xmodels::set_ai_chat_content_tab(app, m_ws->read(app).content_tab, xmodels::AIChatContentTab::welcome);
+        });
+    }));
+    EXPECT_FALSE(bounds("TitleBarButton:New thread")) << "the welcome screen has none";
+
+    // The window's state (maximized, moved, activated) reaches the bar
+    // through the window's refresh.
+    test_window().bounds.kind = rizu::WindowBounds::Kind::Maximized;
+    ASSERT_TRUE(drawn([&] { ASSERT_TRUE(test_window().simulate_move({Pixels(0), Pixels(0)})); }));
+    EXPECT_TRUE(bar_rendered()) << "maximized";
+    ASSERT_TRUE(drawn([&] { ASSERT_TRUE(test_window().simulate_active_status_change(false)); }));
+    EXPECT_TRUE(bar_rendered()) << "deactivated";
 }
 
 TEST_F(ChatWindowTest, DeleteFromTheRowMenuAsksThenDropsTheRow)

@@ -320,6 +320,40 @@ TEST_F(ComposerView, TheOpenConversationsTogglesSwitchLayoutWebSearchAndTemporar
               xmodels::ConversationSectionLayout::vertical);
 }
 
+TEST_F(ComposerView, TheCardsRowsOfControlsFollowWhatTheyShowAndKeepTheirPlacesWhileTyping)
+{
+    const auto id = stored("Chat");
+    open(id);
+    open_screen(Screen::Horizontal);
+    advance(std::chrono::milliseconds(1200));
+    const auto shown = [&](const char* selector) { return window().rendered_frame().debug_bounds.contains(selector); };
+    const auto send = bounds("SendButton");
+    const auto layout = bounds("LayoutToggle");
+    ASSERT_TRUE(shown("ReasoningButton"));
+    ASSERT_GT(send.origin.y.value, layout.origin.y.value + layout.size.height.value) << "the text area between them";
+
+    focus_text();
+    for (const char* typed : {"a", "b", "c"}) {
+        type(typed);
+        EXPECT_EQ(bounds("SendButton"), send) << typed;
+        EXPECT_EQ(bounds("LayoutToggle"), layout) << typed;
+    }
+
+    // The open conversation's change reaches the bottom row without a
+    // refresh of the window: no conversation, no single thread's controls.
+    m_app->update([&](App& app) {
+        m_state->read(app).conversation.update(app, [](xmodels::Conversation& c, auto& cx) {
+            c.id = 0;
+            cx.notify();
+        });
+    });
+    draw();
+    EXPECT_FALSE(shown("ReasoningButton"));
+    EXPECT_FALSE(shown("ThreadSettingsButton"));
+    EXPECT_TRUE(shown("WebSearchButton"));
+    EXPECT_EQ(bounds("SendButton"), send);
+}
+
 TEST_F(ComposerView, TheSavedThreadsDrawerShowsItsLabelsAndStoresWhatItsControlsReport)
 {
     const auto id = stored("Chat");

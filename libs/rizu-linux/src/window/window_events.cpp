@@ -221,6 +221,10 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_MAXIMIZED:
         if (stashed_request_frame)
             request_frame_cb.set(std::exchange(stashed_request_frame, nullptr));
+        // The bounds' kind changed, and may arrive after the size did: what
+        // reads it (the title bar's maximize button, the saved placement)
+        // must see it without waiting for another change.
+        moved_cb.call();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         resize_to_drawable(true);

@@ -385,6 +385,17 @@ public:
         copy.m_cached_style = std::make_shared<const StyleRefinement>(std::move(style));
         return copy;
     }
+    // The same view cached with `style` (usually a width), its height the
+    // one its output measured last time: for content whose height its
+    // parent cannot state. Before its first output, and for one frame after
+    // its output's height changes, it is laid out at the height it had.
+    AnyView cached_at_drawn_height(StyleRefinement style) const
+    {
+        AnyView copy = cached(std::move(style));
+        copy.m_drawn_height = true;
+        return copy;
+    }
+    bool is_sized_by_output() const { return m_drawn_height; }
     // Renders the view's content element (without the view around it).
     AnyElement render(Window& window, App& app) const { return m_render(*this, window, app); }
     RenderFn render_fn() const { return m_render; }
@@ -403,6 +414,7 @@ private:
     AnyEntity m_entity;
     RenderFn m_render = nullptr;
     std::shared_ptr<const StyleRefinement> m_cached_style;
+    bool m_drawn_height = false;
 };
 
 // "AnyView { entity: …, render: …, cached_style: … }" for logs and test failures.

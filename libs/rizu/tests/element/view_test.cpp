@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <rizu/div.hpp>
+
 #include "../window/window_fixture.hpp"
 
 namespace {
@@ -268,6 +270,69 @@ TEST(ViewTest, ACachedViewRendersAgainOnlyWhenAnEntityItReadChanged)
     f.app->update([&](App& app) { app.notify(other->entity_id()); });
     EXPECT_EQ(renders, 3);
     EXPECT_FLOAT_EQ(hue(), 0.6f);
+}
+
+// A height in pixels that views read.
+struct Height {
+    float value = 10;
+};
+
+struct Tall {
+    Entity<Height> height;
+    int* renders;
+    AnyElement render(Window&, Context<Tall>& cx)
+    {
+        ++*renders;
+        return AnyElement::from(QuadElement("tall", sized(20, height.read(cx.app).value)));
+    }
+};
+
+TEST(ViewTest, AViewCachedAtItsDrawnHeightIsLaidOutAtTheHeightItsOutputMeasured)
+{
+    int renders = 0;
+    std::optional<Entity<Height>> height;
+    std::optional<Entity<Label>> other;
+    std::optional<Entity<Tall>> tall;
+    WindowFixture f([&](Window&, App& app) {
+        if (!tall) {
+            height = app.new_entity<Height>([] { return Height{}; });
+            other = app.new_entity<Label>([] { return Label{}; });
+            tall = app.new_entity<Tall>([&] { return Tall{*height, &renders}; });
+        }
+        (void)other->read(app);
+        StyleRefinement width;
+        width.size.width = Length(Pixels(20));
+        return div()
+            .flex()
+            .flex_col()
+            .child(AnyView::from(*tall).cached_at_drawn_height(std::move(width)).into_any_element())
+            .child(div().debug_selector("below").w(Length(Pixels(20))).h(Length(Pixels(5))))
+            .into_any_element();
+    });
+    auto below = [&] { return f.window().rendered_frame().debug_bounds.at("below").origin.y.value; };
+    auto set_height = [&](float value) {
+        f.app->update([&](App& app) {
+            app.update(*height, [&](Height& h, Context<Height>& cx) {
+                h.value = value;
+                cx.notify();
+            });
+        });
+    };
+    EXPECT_EQ(below(), 10) << "the next frame takes the first output's height";
+    const int first = renders;
+
+    f.app->update([&](App& app) { app.notify(other->entity_id()); });
+    EXPECT_EQ(renders, first) << "clean: replayed at its height";
+    EXPECT_EQ(below(), 10);
+
+    set_height(30);
+    EXPECT_EQ(below(), 30) << "a taller output lays the view out again";
+    const int grown = renders;
+    f.app->update([&](App& app) { app.notify(other->entity_id()); });
+    EXPECT_EQ(renders, grown) << "and then replays it";
+
+    set_height(4);
+    EXPECT_EQ(below(), 4);
 }
 
 TEST(ViewTest, WhatNestedCachedViewsReadRendersTheViewsAroundThemAgain)

@@ -266,13 +266,20 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
     const auto animator = headless::element_state_renderer<vovud_ui::SidebarAnimatorRenderer>(
         rizu::ElementId("AIChatWindow"), window, app, [] { return vovud_ui::SidebarAnimatorRenderer{}; },
         "sidebar_animator_renderer_entity");
-    auto toggle = std::make_shared<const std::function<void(rizu::App&)>>(
-        [animator, state = m_state, app_state = m_app_state](rizu::App& app) {
-            vovud_ui::toggle_sidebar(animator, app);
-            if (const auto steps = animator.read(app).animator_renderer)
-                save_sidebar_collapsed(app, state, app_state,
-                                       app.read(*steps).current_step == vovud_ui::SidebarAnimatorStep::SidebarCompact);
+    if (!m_title_bar || m_title_bar->animator != animator.entity_id()) {
+        auto toggle = std::make_shared<const std::function<void(rizu::App&)>>(
+            [animator, state = m_state, app_state = m_app_state](rizu::App& app) {
+                vovud_ui::toggle_sidebar(animator, app);
+                if (const auto steps = animator.read(app).animator_renderer)
+                    save_sidebar_collapsed(app, state, app_state,
+                                           app.read(*steps).current_step ==
+                                               vovud_ui::SidebarAnimatorStep::SidebarCompact);
+            });
+        auto view = app.new_entity<xcomponents::ai_chat_title_bar::AIChatTitleBarView>([&] {
+            return xcomponents::ai_chat_title_bar::AIChatTitleBarView{std::move(toggle), m_state, m_app_state};
         });
+        m_title_bar = TitleBar{animator.entity_id(), std::move(view)};
+    }
     // The measured width is saved after every drag, a collapsing one too.
     auto on_resize_end = std::make_shared<std::function<void(const Entity<headless::ResizerRenderer>&, rizu::App&)>>(
         [state = m_state, app_state = m_app_state](const Entity<headless::ResizerRenderer>& resizer, rizu::App& app) {
@@ -297,7 +304,9 @@ rizu::AnyElement AIChatWindow::render(rizu::Window& window, rizu::Context<AIChat
         .flex_col()
         .bg(theme.background())
         .text_color(toast_colors(theme).text)
-        .child(xcomponents::ai_chat_title_bar::AIChatTitleBar(std::move(toggle), m_state, m_app_state).into_any_element())
+        .child(xcomponents::ai_chat_title_bar::AIChatTitleBarView::cached(m_title_bar->view,
+                                                                         m_state.read(app).title_bar_height)
+                   .into_any_element())
         .child(rizu::div().relative().flex().flex_grow().min_h(rizu::Length(px(0))).child(std::move(body)))
         .child(rizu::AnyView::from(toaster).into_any_element())
         .into_any_element();

@@ -1,4 +1,5 @@
 #include <fmt/format.h>
+#include <cmath>
 #include <xstd/panic.hpp>
 
 #include <rizu/app.hpp>
@@ -19,12 +20,18 @@ struct ElementState {
     IndexRange<PaintIndex> paint_range;
 };
 
+// The height a view cached at its drawn height last measured its output at.
+struct DrawnHeight {
+    float value = 0;
+};
+
 } // namespace rizu::components::any_view::element_state
 
 namespace rizu {
 
 namespace {
 
+using components::any_view::element_state::DrawnHeight;
 using components::any_view::element_state::ElementState;
 
 // Float equality per field: a NaN bound never matches, so such a view always
@@ -77,13 +84,23 @@ private:
 
 } // namespace
 
-std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const std::optional<UniqueElementId>&,
+std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const std::optional<UniqueElementId>& id,
                                                                          Window& window, App& app)
 {
     RenderedView rendered(window, entity_id());
     if (m_cached_style) {
         Style style;
         style.refine(*m_cached_style);
+        if (m_drawn_height) {
+            if (!id)
+                xstd::panic("a cached view needs its unique element id");
+            const float height = window.with_element_state<DrawnHeight>(
+                *id, [](std::optional<DrawnHeight> drawn, Window&) {
+                    const DrawnHeight kept = drawn.value_or(DrawnHeight{});
+                    return std::pair(kept.value, kept);
+                });
+            style.size.height = Length(Pixels(height));
+        }
         return {window.request_layout(style, {}), std::nullopt};
     }
     window.note_view_render(entity_id());
@@ -130,8 +147,21 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
             EntityIdSet outer = app.entities().take_accessed();
             w.note_view_render(entity_id());
             AnyElement content = render(w, app);
-            content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)},
-                            w, app);
+            if (m_drawn_height) {
+                // Laid out at its own height; a height other than the box's
+                // lays the view out again at the next frame.
+                const Size<Pixels> size =
+                    content.measure({AvailableSpace::definite(bounds.size.width), AvailableSpace::max_content()}, w, app);
+                const float height = size.height.value;
+                w.with_element_state<DrawnHeight>(*id, [&](std::optional<DrawnHeight>, Window&) {
+                    return std::pair(0, DrawnHeight{height});
+                });
+                if (!(std::fabs(height - bounds.size.height.value) < 0.5f))
+                    app.defer([view = entity_id()](App& app) { app.notify(view); });
+            } else {
+                content.measure(
+                    {AvailableSpace::definite(bounds.size.width), AvailableSpace::definite(bounds.size.height)}, w, app);
+            }
             (void)content.prepaint_at(bounds.origin, w, app);
             EntityIdSet read = app.entities().take_accessed();
             app.entities().extend_accessed(outer);

@@ -10,6 +10,7 @@
 
 #include "rizu/app.hpp"
 #include "rizu/components/window/window_root.hpp"
+#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/ai_chat_title_bar.hpp"
 #include "vovud-ai-chat/app_state.hpp"
 #include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 
@@ -28,6 +29,12 @@ public:
     float sidebar_width() const { return *m_sidebar_width; }
     // The sidebar's view, drawn again only for its own changes.
     rizu::EntityId sidebar_view() const { return m_sidebar.entity_id(); }
+    // The title bar's view, drawn again only for its own changes (none
+    // before the first render).
+    std::optional<rizu::EntityId> title_bar_view() const
+    {
+        return m_title_bar ? std::optional(m_title_bar->view.entity_id()) : std::nullopt;
+    }
     void save_sidebar_width(rizu::App& app, std::optional<float> measured);
 
 private:
@@ -46,6 +53,13 @@ private:
     bool m_sidebar_starts_collapsed = false;
     // The sidebar's own cached view.
     rizu::AnyView m_sidebar;
+    // The title bar's view, made at the first render for the sidebar
+    // animator its toggle drives.
+    struct TitleBar {
+        rizu::EntityId animator;
+        rizu::Entity<xcomponents::ai_chat_title_bar::AIChatTitleBarView> view;
+    };
+    std::optional<TitleBar> m_title_bar;
 };
 
 // The sidebar panel's resize handler: the measured width (none before layout

@@ -205,4 +205,18 @@ rizu::AnyElement AIChatTitleBar::into_any_element() &&
         }));
 }
 
+rizu::AnyElement AIChatTitleBarView::render(rizu::Window&, rizu::Context<AIChatTitleBarView>&)
+{
+    return AIChatTitleBar(toggle_sidebar, window_state, app_state).into_any_element();
+}
+
+rizu::AnyView AIChatTitleBarView::cached(const rizu::Entity<AIChatTitleBarView>& view, float height)
+{
+    rizu::StyleRefinement bar;
+    bar.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    bar.size.height = rizu::Length(rizu::Pixels(height));
+    bar.flex_shrink = 0.0f;
+    return rizu::AnyView::from(view).cached(std::move(bar));
+}
+
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::ai_chat_title_bar

@@ -2,6 +2,7 @@
 
 #include "headless/components/animator/animator.hpp"
 #include "rizu/div.hpp"
+#include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon.hpp"
 #include "theme/theme.hpp"
@@ -117,6 +118,43 @@ rizu::AnyElement actions(const Handles& h, rizu::App& app)
         .into_any_element();
 }
 
+// The card's two rows of controls as views of their own, cached at the
+// height they drew at: they render again only for what they read (the
+// conversation, its thread, the layout, the attachments, a button's hover),
+// so a key typed into the text area between them replays them.
+struct ComposerTopRow {
+    Handles handles;
+    rizu::AnyElement render(rizu::Window&, rizu::Context<ComposerTopRow>& cx) { return top_actions(handles, cx.app); }
+};
+
+struct ComposerBottomRow {
+    Handles handles;
+    rizu::AnyElement render(rizu::Window& window, rizu::Context<ComposerBottomRow>& cx)
+    {
+        return rizu::div()
+            .flex()
+            .flex_row()
+            .items_center()
+            .justify_between()
+            .w_full()
+            .gap(rizu::DefiniteLength(rems(1)))
+            .child(actions(handles, cx.app))
+            .child(controls::send_button(handles.send(), window, cx.app))
+            .into_any_element();
+    }
+};
+
+template <typename Row>
+rizu::AnyElement cached_row(const char* key, const Handles& handles, rizu::Window& window, rizu::App& app)
+{
+    auto row = window.use_state_entity<Row>(rizu::ElementId(rizu::SharedString::from_static(key)), app,
+                                            [&] { return Row{handles}; });
+    rizu::StyleRefinement wide;
+    wide.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    wide.flex_shrink = 0.0f;
+    return rizu::AnyView::from(row).cached_at_drawn_height(std::move(wide)).into_any_element();
+}
+
 // The band and its card, placed by the entrance animation's current values.
 struct InputSection {
     Handles handles;
@@ -135,15 +173,6 @@ rizu::AnyElement InputSection::into_any_element() &&
         rizu::SharedString::from_static("InputSection"), [self = std::move(*this)](rizu::Window& window, rizu::App& app) {
             const auto& state = self.handles.state.read(app);
             const float c = composer_card_height(state.message_row_count, state.message_row_height);
-            auto bottom_row = rizu::div()
-                                  .flex()
-                                  .flex_row()
-                                  .items_center()
-                                  .justify_between()
-                                  .w_full()
-                                  .gap(rizu::DefiniteLength(rems(1)))
-                                  .child(actions(self.handles, app))
-                                  .child(controls::send_button(self.handles.send(), window, app));
             auto card = app.global<theme::Theme>()
                             .rounded(rizu::div())
                             .debug_selector("ComposerCard")
@@ -157,9 +186,9 @@ rizu::AnyElement InputSection::into_any_element() &&
                             .bg(controls::background_color(app))
                             .p(rizu::DefiniteLength(rems(0.75f)))
                             .gap(rizu::DefiniteLength(rems(0.75f)))
-                            .child(top_actions(self.handles, app))
+                            .child(cached_row<ComposerTopRow>("ComposerTopRow", self.handles, window, app))
                             .child(controls::message_text_area(self.handles.text_input, self.handles.state, app))
-                            .child(std::move(bottom_row));
+                            .child(cached_row<ComposerBottomRow>("ComposerBottomRow", self.handles, window, app));
             auto box = rizu::div()
                            .flex()
                            .flex_col()

@@ -9,6 +9,7 @@
 #include "headless/components/scroll_area/scroll_area.hpp"
 #include "kit-common/kit.hpp"
 #include "rizu/div.hpp"
+#include "rizu/view.hpp"
 #include "rizu/window.hpp"
 #include "../keyed_element_state.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
@@ -131,17 +132,36 @@ rizu::AnyElement column_actions(const ThreadListSection& self, const xmodels::Th
         .occlude()
         .child(std::move(settings_root))
         .child(std::move(remove_root).into_any_element());
+    return rizu::div().w_full().flex().flex_row().justify_end().child(std::move(bar).into_any_element()).into_any_element();
+}
+
+// A column's bar as a view of its own, cached at the height it drew at: it
+// renders again only for what it read (its thread, the model names, a
+// button's hover), so a key typed in the composer replays it.
+struct ColumnActionsView {
+    ThreadListSection section;
+    rizu::Entity<xmodels::Thread> thread;
+
+    rizu::AnyElement render(rizu::Window&, rizu::Context<ColumnActionsView>& cx)
+    {
+        return column_actions(section, thread.read(cx.app), column_border(cx.app), cx.app);
+    }
+};
+
+rizu::AnyElement cached_column_actions(const ThreadListSection& self, const rizu::Entity<xmodels::Thread>& thread,
+                                       rizu::Window& window, rizu::App& app)
+{
+    // Keyed by the thread's entity: a conversation loaded again makes new ones.
+    auto view = window.use_state_entity<ColumnActionsView>(
+        rizu::ElementId(rizu::SharedString::from_static("ColumnActions"), thread.entity_id().as_u64()), app,
+        [&] { return ColumnActionsView{self, thread}; });
     // The bar keeps to the column's bottom-right corner and never reaches past its left edge.
-    return rizu::div()
-        .absolute()
-        .left(rizu::Length(rizu::rems(0.5f)))
-        .right(rizu::Length(rizu::rems(1.5f)))
-        .bottom(rizu::Length(rizu::rems(0.75f)))
-        .flex()
-        .flex_row()
-        .justify_end()
-        .child(std::move(bar).into_any_element())
-        .into_any_element();
+    rizu::StyleRefinement place;
+    place.position = rizu::Position::Absolute;
+    place.inset.left = rizu::Length(rizu::rems(0.5f));
+    place.inset.right = rizu::Length(rizu::rems(1.5f));
+    place.inset.bottom = rizu::Length(rizu::rems(0.75f));
+    return rizu::AnyView::from(view).cached_at_drawn_height(std::move(place)).into_any_element();
 }
 
 rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App& app)
@@ -180,7 +200,7 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                                               entity, provider, self.window_state, self.app_state},
                 window, app));
         if (with_actions)
-            std::move(column).child(column_actions(self, thread, border, app));
+            std::move(column).child(cached_column_actions(self, entity, window, app));
         std::move(row).panel(headless::Resizable(rizu::ElementId(static_cast<std::uint64_t>(thread.id)))
                                        .min_size(column_min_width)
                                        .fill(true)
