@@ -398,6 +398,11 @@ void Window::draw(App& app)
     m_invalidator->swap_dirty_views(m_notified);
     for (EntityId view : m_notified)
         mark_view_dirty(view);
+    if (m_drawing_again) {
+        for (EntityId view : m_laid_out_again)
+            mark_view_dirty(view);
+        m_laid_out_again.clear();
+    }
 
     app.entities().clear_accessed();
     m_invalidator->set_dirty(false);
@@ -475,6 +480,21 @@ void Window::draw(App& app)
     ++m_frame_count;
     // Nothing of this frame's elements may be touched after the draw.
     clear_element_arena();
+
+    // Built again at once, so that no frame shows a view at its old size.
+    if (!m_laid_out_again.empty() && !m_drawing_again) {
+        m_drawing_again = true;
+        draw(app);
+        m_drawing_again = false;
+    }
+}
+
+bool Window::lay_out_again(EntityId view)
+{
+    if (m_drawing_again)
+        return false;
+    m_laid_out_again.push_back(view);
+    return true;
 }
 
 void Window::draw_roots(App& app)

@@ -387,8 +387,9 @@ public:
     }
     // The same view cached with `style` (usually a width), its height the
     // one its output measured last time: for content whose height its
-    // parent cannot state. Before its first output, and for one frame after
-    // its output's height changes, it is laid out at the height it had.
+    // parent cannot state. A frame where its output's height changed (its
+    // first one too) is built twice before it shows: once to measure the
+    // output, once at that height.
     AnyView cached_at_drawn_height(StyleRefinement style) const
     {
         AnyView copy = cached(std::move(style));

@@ -361,6 +361,10 @@ public:
     const EntityIdSet& notified_entities() const { return m_notified; }
     // Adds the view and its ancestor views to the views drawn afresh.
     void mark_view_dirty(EntityId view);
+    // A view laid out at a size its output did not take: the draw builds
+    // the frame once more before it is shown. False when this draw is that
+    // second build already.
+    bool lay_out_again(EntityId view);
     DispatchTree& next_dispatch_tree() { return m_next->dispatch_tree; }
     // Gives the active dispatch node a focus id; the frame is focused there
     // when it is the window's focus.
@@ -524,6 +528,8 @@ private:
     bool m_capslock = false;
     bool m_last_input_was_keyboard = false;
     bool m_refreshing = false;
+    std::vector<EntityId> m_laid_out_again;
+    bool m_drawing_again = false;
     // Mouse listeners running: the rendered frame's list is out of it.
     int m_mouse_listeners_out = 0;
     // How many input handlers the rendered frame painted, the one handed to

@@ -306,7 +306,7 @@ TEST(ViewTest, AViewCachedAtItsDrawnHeightIsLaidOutAtTheHeightItsOutputMeasured)
             .flex()
             .flex_col()
             .child(AnyView::from(*tall).cached_at_drawn_height(std::move(width)).into_any_element())
-            .child(div().debug_selector("below").w(Length(Pixels(20))).h(Length(Pixels(5))))
+            .child(div().debug_selector("below").w(Length(Pixels(20))).h(Length(Pixels(5))).bg(Hsla{0, 1, 0.5f, 1}))
             .into_any_element();
     });
     auto below = [&] { return f.window().rendered_frame().debug_bounds.at("below").origin.y.value; };
@@ -333,6 +333,23 @@ TEST(ViewTest, AViewCachedAtItsDrawnHeightIsLaidOutAtTheHeightItsOutputMeasured)
 
     set_height(4);
     EXPECT_EQ(below(), 4);
+
+    // Built at a frame request, the frame that shows a new height is laid
+    // out at it: no frame shows the old one.
+    f.surface->paced = true;
+    f.app->update([&](App& app) {
+        app.update(*height, [&](Height& h, Context<Height>& cx) {
+            h.value = 25;
+            cx.notify();
+        });
+    });
+    const std::size_t shown = f.surface->presented.size();
+    f.surface->request();
+    ASSERT_EQ(f.surface->presented.size(), shown + 1);
+    EXPECT_EQ(below(), 25);
+    const auto& quads = f.surface->presented.back();
+    ASSERT_EQ(quads.size(), 2u) << "the tall quad and the one below it";
+    EXPECT_FLOAT_EQ(quads[1].bounds.origin.y.value, 25);
 }
 
 TEST(ViewTest, WhatNestedCachedViewsReadRendersTheViewsAroundThemAgain)

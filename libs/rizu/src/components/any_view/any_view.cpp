@@ -156,7 +156,7 @@ AnyView::PrepaintState AnyView::prepaint(const std::optional<UniqueElementId>& i
                 w.with_element_state<DrawnHeight>(*id, [&](std::optional<DrawnHeight>, Window&) {
                     return std::pair(0, DrawnHeight{height});
                 });
-                if (!(std::fabs(height - bounds.size.height.value) < 0.5f))
+                if (!(std::fabs(height - bounds.size.height.value) < 0.5f) && !w.lay_out_again(entity_id()))
                     app.defer([view = entity_id()](App& app) { app.notify(view); });
             } else {
                 content.measure(
