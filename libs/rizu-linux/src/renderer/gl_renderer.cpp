@@ -1155,15 +1155,48 @@ struct GlRenderer::Impl {
     // the rectangle reads (the vertical pass), and the horizontal pass's
     // rows above and below them. Both passes read the frame itself (every
     // pixel they read lies in the rectangle, or in none drawn again): no
-    // copy of it is made.
+    // copy of it is made. Texels past an edge are those of the far side,
+    // as the blur's reads wrap there: a glass at an edge blurs a piece on
+    // each side, not the whole frame.
     struct BlurPasses {
         // No glass of the batch draws in the rectangle.
         bool none = false;
-        // Whole quarter frames: the blur wraps around an edge and reads the
-        // far side, or the glass reads without a known bound.
+        // Whole quarter frames: the glass reads without a known bound.
         bool whole = false;
-        DamageRect vertical, horizontal;
+        std::array<DamageRect, 4> vertical{}, horizontal{};
+        std::size_t vertical_count = 0, horizontal_count = 0;
     };
+
+    // [x0, x1) × [y0, y1) of a `bw` × `bh` texture whose reads wrap: the
+    // pieces inside it, at most one span per axis when it reaches as far
+    // as the whole texture.
+    static std::size_t wrapped_pieces(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                                      std::int64_t bw, std::int64_t bh, std::array<DamageRect, 4>& out)
+    {
+        struct Span {
+            std::int64_t from, to;
+        };
+        auto spans = [](std::int64_t lo, std::int64_t hi, std::int64_t size, std::array<Span, 2>& s) -> std::size_t {
+            if (hi - lo >= size) {
+                s[0] = {0, size};
+                return 1;
+            }
+            const std::int64_t from = ((lo % size) + size) % size, to = from + (hi - lo);
+            s[0] = {from, std::min(to, size)};
+            if (to <= size)
+                return 1;
+            s[1] = {0, to - size};
+            return 2;
+        };
+        std::array<Span, 2> xs{}, ys{};
+        const std::size_t nx = spans(x0, x1, bw, xs), ny = spans(y0, y1, bh, ys);
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < nx; ++i)
+            for (std::size_t j = 0; j < ny; ++j)
+                out[n++] = {static_cast<std::int32_t>(xs[i].from), static_cast<std::int32_t>(ys[j].from),
+                            static_cast<std::int32_t>(xs[i].to), static_cast<std::int32_t>(ys[j].to)};
+        return n;
+    }
 
     BlurPasses blur_passes(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch) const
     {
@@ -1192,13 +1225,9 @@ struct GlRenderer::Impl {
         const auto qy1 = static_cast<std::int64_t>(std::ceil(double(read->y1) * double(bh) / h)) + 2;
         // The passes read 13 texels to each side.
         constexpr std::int64_t taps = 13;
-        if (qx0 - taps < 0 || qy0 - taps < 0 || qx1 + taps > bw || qy1 + taps > bh)
-            return {.whole = true};
         BlurPasses p;
-        p.vertical = {static_cast<std::int32_t>(qx0), static_cast<std::int32_t>(qy0), static_cast<std::int32_t>(qx1),
-                      static_cast<std::int32_t>(qy1)};
-        p.horizontal = {p.vertical.x0, static_cast<std::int32_t>(qy0 - taps), p.vertical.x1,
-                        static_cast<std::int32_t>(qy1 + taps)};
+        p.vertical_count = wrapped_pieces(qx0, qy0, qx1, qy1, bw, bh, p.vertical);
+        p.horizontal_count = wrapped_pieces(qx0, qy0 - taps, qx1, qy1 + taps, bw, bh, p.horizontal);
         return p;
     }
 
@@ -1210,13 +1239,19 @@ struct GlRenderer::Impl {
         const BlurPasses passes = blur_passes(scene, batch);
         if (passes.none)
             return {};
-        auto pass_scissor = [&](const DamageRect& r) {
+        // The fullscreen triangle once per piece, or once unclipped.
+        auto pass = [&](const std::array<DamageRect, 4>& pieces, std::size_t count) {
             if (passes.whole) {
                 glDisable(GL_SCISSOR_TEST);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
                 return;
             }
             glEnable(GL_SCISSOR_TEST);
-            glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+            for (std::size_t i = 0; i < count; ++i) {
+                const DamageRect& r = pieces[i];
+                glScissor(r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+            }
         };
 
         // A quarter-size Gaussian blur of everything drawn so far (earlier
@@ -1232,13 +1267,11 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_h_fbo);
         glBindTexture(GL_TEXTURE_2D, targets.frame_texture);
         glUniform2f(blur_direction, 1, 0);
-        pass_scissor(passes.horizontal);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        pass(passes.horizontal, passes.horizontal_count);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.blur_fbo);
         glBindTexture(GL_TEXTURE_2D, targets.blur_h_texture);
         glUniform2f(blur_direction, 0, 1);
-        pass_scissor(passes.vertical);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        pass(passes.vertical, passes.vertical_count);
 
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
         if (scissor) {

@@ -276,13 +276,18 @@ bool spills_into(const DamageRect& a, const DamageRect& b, const std::vector<Dam
 // Overlapping rectangles merge; then the pair whose union adds the fewest
 // pixels merges until at most `limit` remain and no union adds fewer than
 // `SceneDamage::pass_pixels`. Past a few dozen (the words of
-// a changed list), neighbours in reading order are united in pairs first.
+// a changed list), neighbours in reading order are united in pairs first,
+// those whose union adds few pixels before those far apart: neighbours in
+// that order may lie in other columns, or hundreds of rows apart (a strip
+// at the top of three scrolled columns, the new words at their bottom).
 // A union that would reach into one of `keep_out` (glass that nothing
 // changed for) is the last resort: redrawing a glass in part redraws all
 // it reads.
 void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<DamageRect>& keep_out = {})
 {
     unite_touching(rects);
+    constexpr std::int64_t any_cost = std::numeric_limits<std::int64_t>::max();
+    std::int64_t allowed = SceneDamage::pass_pixels;
     for (bool careful = true; rects.size() > std::max(limit, exact_merge_limit);) {
         std::sort(rects.begin(), rects.end(), [](const DamageRect& a, const DamageRect& b) {
             return a.y0 != b.y0 ? a.y0 < b.y0 : a.x0 < b.x0;
@@ -290,7 +295,9 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<
         const std::size_t before = rects.size();
         std::size_t out = 0;
         for (std::size_t i = 0; i < rects.size();) {
-            if (i + 1 < rects.size() && !(careful && spills_into(rects[i], rects[i + 1], keep_out))) {
+            if (i + 1 < rects.size() && !(careful && spills_into(rects[i], rects[i + 1], keep_out)) &&
+                (allowed == any_cost ||
+                 unite(rects[i], rects[i + 1]).area() - rects[i].area() - rects[i + 1].area() <= allowed)) {
                 rects[out++] = unite(rects[i], rects[i + 1]);
                 i += 2;
             } else {
@@ -299,8 +306,14 @@ void merge(std::vector<DamageRect>& rects, std::size_t limit, const std::vector<
         }
         rects.resize(out);
         unite_touching(rects);
-        if (rects.size() == before)
-            careful = false;
+        // A round that joins few allows dearer unions in the next, so that
+        // the rounds stay few.
+        if (rects.size() > before - before / 8) {
+            if (allowed != any_cost)
+                allowed = allowed > any_cost / 8 ? any_cost : allowed * 8;
+            else if (rects.size() == before)
+                careful = false;
+        }
     }
     constexpr std::int64_t spill_cost = std::int64_t{1} << 50;
     while (rects.size() > 1) {

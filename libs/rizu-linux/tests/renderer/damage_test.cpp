@@ -18,8 +18,11 @@ struct Screen {
     bool badge = false;
     bool under_glass = false;
     rizu::ScaledBounds glass_bounds = bounds(0, 0, 400, 24);
-    // A speck of glass in the corner, drawn in the same batch as the bar.
+    // A speck of glass in the corner, drawn in the same batch as the bar;
+    // bending light past any bound when unbounded (its batch then blurs the
+    // whole frame).
     bool corner_glass = false;
+    bool unbounded_corner_glass = false;
 
     rizu::Scene scene() const
     {
@@ -69,6 +72,10 @@ struct Screen {
         if (corner_glass) {
             glass.bounds = bounds(1, 1, 4, 4);
             glass.clip_bounds = glass.bounds;
+            if (unbounded_corner_glass) {
+                glass.thickness_px = 1;
+                glass.refractive_index = 0.5f;
+            }
             scene.insert_primitive(glass);
         }
         if (badge)
@@ -247,30 +254,48 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
     }
 }
 
-// Glass away from the edges blurs only the neighbourhood it reads; it looks
-// the same as when a speck of glass at the corner makes its batch blur the
-// whole frame.
-TEST(Damage, GlassAwayFromTheEdgesLooksAsWithAWholeFrameBlur)
+// Glass blurs only the neighbourhood it reads, in a piece on each side of
+// an edge where its reads wrap; it looks the same as when a speck of glass
+// whose reads have no known bound makes its batch blur the whole frame.
+TEST(Damage, GlassBlursItsOwnNeighbourhoodAndLooksAsWithAWholeFrameBlur)
 {
+    struct Case {
+        const char* what;
+        rizu::ScaledBounds glass;
+    };
+    const Case cases[] = {
+        {"away from the edges", bounds(300, 400, 300, 40)},
+        {"at the right edge", bounds(560, 300, 240, 40)},
+        {"at the bottom edge", bounds(200, 566, 300, 34)},
+        {"in the top left corner", bounds(0, 0, 400, 24)},
+        {"in the bottom right corner", bounds(640, 560, 160, 40)},
+    };
     auto renderer = headless_renderer();
     ASSERT_TRUE(renderer->resize(kWidth, kHeight));
-    Screen screen;
-    screen.glass_bounds = bounds(300, 400, 300, 40);
-    screen.under_glass = true;
-    const auto own = draw_whole(*renderer, screen.scene());
-    screen.corner_glass = true;
-    const auto whole = draw_whole(*renderer, screen.scene());
-    ASSERT_EQ(own.size(), whole.size());
-    std::size_t differing = 0;
-    for (std::uint32_t y = 200; y < kHeight; ++y)
-        for (std::uint32_t x = 100; x < kWidth; ++x)
-            for (std::uint32_t c = 0; c < 4; ++c) {
-                const std::size_t i = (std::size_t{y} * kWidth + x) * 4 + c;
-                if (own[i] != whole[i] && differing++ < 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " channel " << c << ": " << int(own[i])
-                                  << " with its own blur, " << int(whole[i]) << " with the whole frame's";
-            }
-    EXPECT_EQ(differing, 0u);
+    for (const Case& c : cases) {
+        Screen screen;
+        screen.glass_bounds = c.glass;
+        screen.under_glass = true;
+        const auto own = draw_whole(*renderer, screen.scene());
+        screen.corner_glass = true;
+        screen.unbounded_corner_glass = true;
+        const auto whole = draw_whole(*renderer, screen.scene());
+        ASSERT_EQ(own.size(), whole.size());
+        std::size_t differing = 0;
+        for (std::uint32_t y = 0; y < kHeight; ++y)
+            for (std::uint32_t x = 0; x < kWidth; ++x)
+                for (std::uint32_t channel = 0; channel < 4; ++channel) {
+                    // The speck's own pixels.
+                    if (x < 8 && y < 8)
+                        continue;
+                    const std::size_t i = (std::size_t{y} * kWidth + x) * 4 + channel;
+                    if (own[i] != whole[i] && differing++ < 5)
+                        ADD_FAILURE() << c.what << ": pixel " << x << "," << y << " channel " << channel << ": "
+                                      << int(own[i]) << " with its own blur, " << int(whole[i])
+                                      << " with the whole frame's";
+                }
+        EXPECT_EQ(differing, 0u) << c.what;
+    }
 }
 
 // A redraw clipped to a rectangle leaves out the batches that cannot reach
@@ -433,6 +458,54 @@ TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
                              rects[j].y0 < rects[i].y1)
                     << c.what << ": rectangles " << i << " and " << j << " overlap";
     }
+}
+
+// Three scrolled columns: a strip of a row at each one's top and the new
+// words of its last lines hundreds of rows below, many enough to be joined
+// in reading order first. The strips join one another and the words their
+// neighbours; no union reaches from the top to the words.
+TEST(Damage, AStripAtTheTopOfColumnsAndTheWordsAtTheirBottomStayApart)
+{
+    auto scene_with = [](float hue) {
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 1280, 800), rizu::hsla(0, 0, 1, 1)));
+        for (int column = 0; column < 3; ++column) {
+            const float x = 316 + column * 327.0f;
+            scene.insert_primitive(quad(bounds(x, 48, 295, 1), rizu::hsla(hue, 0.2f, 0.8f, 1)));
+            for (int line = 0; line < 2; ++line)
+                for (int word = 0; word < 14; ++word)
+                    scene.insert_primitive(quad(bounds(x + 15 + word * 19.0f, 435 + line * 26.0f, 12, 15),
+                                                rizu::hsla(hue, 0.3f, 0.3f, 1)));
+        }
+        scene.finish();
+        return scene;
+    };
+    SceneDamage damage;
+    (void)damage.update(scene_with(0.1f), 1280, 800);
+    const std::vector<DamageRect> rects = damage.update(scene_with(0.6f), 1280, 800);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_LE(rects.size(), SceneDamage::max_rects);
+    std::int64_t area = 0;
+    for (const DamageRect& r : rects) {
+        area += r.area();
+        EXPECT_FALSE(r.y0 < 100 && r.y1 > 400) << "[" << r.x0 << "," << r.y0 << " - " << r.x1 << "," << r.y1
+                                               << "] joins the strip and the words";
+    }
+    auto covered = [&](const DamageRect& want) {
+        return std::any_of(rects.begin(), rects.end(), [&](const DamageRect& d) {
+            return d.x0 <= want.x0 && d.y0 <= want.y0 && want.x1 <= d.x1 && want.y1 <= d.y1;
+        });
+    };
+    for (int column = 0; column < 3; ++column) {
+        const std::int32_t x = 316 + column * 327;
+        EXPECT_TRUE(covered({x, 48, x + 295, 49})) << column;
+        for (int line = 0; line < 2; ++line)
+            for (int word = 0; word < 14; ++word) {
+                const std::int32_t wx = x + 15 + word * 19, wy = 435 + line * 26;
+                EXPECT_TRUE(covered({wx, wy, wx + 12, wy + 15})) << column << ", " << line << ", " << word;
+            }
+    }
+    EXPECT_LT(area, std::int64_t{1280} * 800 / 20);
 }
 
 // Three replies streaming side by side under one composer: each column
