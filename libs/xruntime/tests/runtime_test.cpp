@@ -4,11 +4,10 @@
 #include <scheduler/oneshot.hpp>
 
 #include "thread_dispatcher.hpp"
+#include "rizu-test/process_threads.hpp"
 #include "xruntime/spawn_runtime.hpp"
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <chrono>
 #include <set>
@@ -148,19 +147,6 @@ TEST(Runtime, BlockingPoolGrowsForConcurrentCalls)
 
 namespace {
 
-// Threads of this process with the name.
-std::size_t runtime_test_threads(const std::string& name)
-{
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name)
-            ++count;
-    }
-    return count;
-}
-
 Task<void> hold_worker(std::shared_future<void> released, std::shared_ptr<std::atomic<int>> running)
 {
     ++*running;
@@ -174,7 +160,7 @@ TEST(Runtime, WorkersStartAsWorkArrivesUpToItsSize)
 {
     xruntime::Runtime runtime(3);
     EXPECT_EQ(runtime.workers(), 3u);
-    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 0u) << "no work yet, no workers";
+    EXPECT_EQ(rizu_test::threads_named("xruntime-worker"), 0u) << "no work yet, no workers";
 
     Executors ex;
     std::promise<void> release;
@@ -187,13 +173,13 @@ TEST(Runtime, WorkersStartAsWorkArrivesUpToItsSize)
     while (*running < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
     EXPECT_EQ(*running, 3) << "three workers run while two tasks wait";
-    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 3u);
+    EXPECT_EQ(rizu_test::threads_named("xruntime-worker"), 3u);
 
     release.set_value();
     for (auto& task : held)
         ex.scheduler->block(std::move(task));
     EXPECT_EQ(*running, 5);
-    EXPECT_EQ(runtime_test_threads("xruntime-worker"), 3u);
+    EXPECT_EQ(rizu_test::threads_named("xruntime-worker"), 3u);
 }
 
 namespace {

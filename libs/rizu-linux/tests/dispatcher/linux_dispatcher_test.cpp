@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rizu-linux/dispatcher/linux_dispatcher.hpp"
+#include "rizu-test/process_threads.hpp"
 
 namespace rizu_linux {
 namespace {
@@ -89,19 +90,6 @@ TEST(LinuxDispatcher, BackgroundAndDelayedWorkRunsOnThePool)
     EXPECT_GE(at.get() - start, 30ms) << "never earlier than the delay";
 }
 
-// The threads of this process with the name.
-std::size_t dispatcher_test_threads(const std::string& name)
-{
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name)
-            ++count;
-    }
-    return count;
-}
-
 // Workers start with the work that needs them and never beyond the limit;
 // a dispatcher nobody uses starts none, and the timer thread waits for a timer.
 // A runnable on the pool may hold the dispatcher's last reference: dropped
@@ -135,17 +123,17 @@ TEST(LinuxDispatcher, TheLastReferenceMayBeDroppedOnAWorker)
     // The worker it ended on stops once its task is done; later tests count
     // the workers left.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (dispatcher_test_threads("rizu-worker") != 0 && std::chrono::steady_clock::now() < deadline)
+    while (rizu_test::threads_named("rizu-worker") != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(2ms);
-    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 0u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-worker"), 0u);
 }
 
 TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
 {
     WakeCounter counter;
     LinuxDispatcher dispatcher(counter.fn(), 3);
-    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 0u);
-    EXPECT_EQ(dispatcher_test_threads("rizu-timers"), 0u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-worker"), 0u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-timers"), 0u);
 
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
@@ -159,14 +147,14 @@ TEST(LinuxDispatcher, WorkersStartAsWorkArrivesUpToTheLimit)
     for (int i = 0; i < 500 && started < 3; ++i)
         std::this_thread::sleep_for(2ms);
     EXPECT_EQ(started, 3) << "three workers run while two tasks wait";
-    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 3u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-worker"), 3u);
     release.set_value();
 
     std::promise<void> fired;
     dispatcher.dispatch_after(1ms, rizu::Runnable::from_fn([&] { fired.set_value(); }));
     EXPECT_EQ(fired.get_future().wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(dispatcher_test_threads("rizu-worker"), 3u);
-    EXPECT_EQ(dispatcher_test_threads("rizu-timers"), 1u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-worker"), 3u);
+    EXPECT_EQ(rizu_test::threads_named("rizu-timers"), 1u);
 }
 
 // Voluntary context switches (wake-ups after a wait) of this process's
@@ -201,7 +189,7 @@ TEST(LinuxDispatcher, TimersDueLaterDoNotWakeTheTimerThread)
                                   first_fired.set_value();
                               }));
     // The thread has started and waits for the first timer.
-    for (int i = 0; i < 500 && dispatcher_test_threads("rizu-timers") == 0; ++i)
+    for (int i = 0; i < 500 && rizu_test::threads_named("rizu-timers") == 0; ++i)
         std::this_thread::sleep_for(2ms);
     std::this_thread::sleep_for(50ms);
     const long before = dispatcher_test_wakeups("rizu-timers");
