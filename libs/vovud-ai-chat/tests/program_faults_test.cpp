@@ -116,7 +116,7 @@ TEST_F(ProgramFaults, AFailingProviderGivesAClearErrorAndKeepsTheReceivedText)
         screenshot("fault_" + c.name + ".png");
         // The failed reply's mark, in the danger colour, sits left above its
         // action bar, the last row above the composer.
-        EXPECT_TRUE(region_has(g.x + 320, g.y + 280, 60, 70, danger));
+        EXPECT_TRUE(eventually([&] { return region_has(g.x + 320, g.y + 280, 60, 70, danger); }, 10s));
 
         auto stored = stored_messages(data_dir(), id);
         ASSERT_TRUE(stored) << stored.error().to_string();

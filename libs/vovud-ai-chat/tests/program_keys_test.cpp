@@ -45,7 +45,9 @@ TEST_F(ProgramKeys, StoredKeysReachTheProvidersAndNeverTheLog)
     const auto g = geometry(ids[0]);
     ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", exit_limit)) << program->output();
     settle_screen(10s);
-    click(g, keys_first_row_x, keys_first_row_y, 1, 1s);
+    // Opening the conversation runs the composer's entrance motion: on a busy
+    // machine the screen may take long to rest before the composer is clicked.
+    click(g, keys_first_row_x, keys_first_row_y, 1, 3s);
     click(g, keys_composer_x, keys_composer_y);
     type_text("Use the keys");
     key("Return");
