@@ -384,6 +384,23 @@ TEST_F(LinuxWindowTest, FullscreenTwiceRestoresTheWindowedBounds)
     EXPECT_EQ(window->window_bounds(), before);
 }
 
+// A desktop may report maximize or restore after the size change that came
+// with it: what shows the window's state must hear of it then too.
+TEST_F(LinuxWindowTest, MaximizeAndRestoreEventsReportTheBoundsAgain)
+{
+    int moves = 0;
+    window->on_moved([&] { ++moves; });
+    for (Uint8 kind : {SDL_WINDOWEVENT_MAXIMIZED, SDL_WINDOWEVENT_RESTORED}) {
+        const int before = moves;
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = kind;
+        event.window.windowID = window->sdl_window_id();
+        push(event);
+        EXPECT_TRUE(pump_until([&] { return moves > before; })) << "event " << int(kind);
+    }
+}
+
 TEST_F(LinuxWindowTest, AHiddenWindowAppliesPendingFullscreenAtItsFirstActivation)
 {
     rizu::WindowOptions options;
