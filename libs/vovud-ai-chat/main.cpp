@@ -25,6 +25,7 @@ int main()
     if (auto icon = vovud_ai_chat::AppAssetManager::get("icons/app-icon-light.svg"))
         options.window_icon_svg = *icon;
     options.icon_cache_dir = vovud_ai_chat::app::icon_cache_dir();
+    options.program_cache_dir = vovud_ai_chat::app::program_cache_dir();
     // One program per data folder: a later start brings the running one's
     // window to the front and ends.
     using vovud_ai_chat::app::SingleInstance;

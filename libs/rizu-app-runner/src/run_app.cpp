@@ -35,6 +35,7 @@ int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options
     if (!created)
         return runner_steps::launch_failed(created.error());
     std::shared_ptr<rizu_linux::LinuxPlatform> platform = std::move(*created);
+    platform->set_program_cache_dir(options.program_cache_dir);
     using runner_steps::icon_size;
     if (!options.window_icon_svg.empty()) {
         // A missing icon is no failure: the windows then have none.

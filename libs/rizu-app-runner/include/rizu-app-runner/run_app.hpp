@@ -24,6 +24,9 @@ struct RunOptions {
     std::span<const std::uint8_t> window_icon_svg;
     // Where the icon's raster is kept between starts; none renders it each time.
     std::filesystem::path icon_cache_dir;
+    // Where windows keep their linked GL programs between starts; none
+    // compiles them at each start.
+    std::filesystem::path program_cache_dir;
 };
 
 int run_app(std::move_only_function<void(rizu::App&)> launch, RunOptions options = {});

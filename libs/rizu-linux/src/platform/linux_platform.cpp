@@ -585,6 +585,8 @@ void LinuxPlatform::on_keyboard_layout_change(std::move_only_function<void()> cb
 void LinuxPlatform::on_quit(std::move_only_function<void()> cb) { m_quit.set(std::move(cb)); }
 void LinuxPlatform::on_reopen(std::move_only_function<void()> cb) { m_reopen.set(std::move(cb)); }
 
+void LinuxPlatform::set_program_cache_dir(std::filesystem::path dir) { m_shared->program_cache_dir = std::move(dir); }
+
 void LinuxPlatform::set_window_icon(std::vector<std::uint8_t> bgra, int width)
 {
     if (width <= 0 || bgra.empty() || bgra.size() % (static_cast<std::size_t>(width) * 4) != 0) {

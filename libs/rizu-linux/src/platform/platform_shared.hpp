@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ struct PlatformShared {
     // BGRA, `icon_width` pixels a row.
     std::vector<std::uint8_t> icon_bgra;
     int icon_width = 0;
+    // Where windows keep their linked GL programs; empty keeps none.
+    std::filesystem::path program_cache_dir;
     // The platform's cursor, for windows that reset theirs after a frame.
     std::function<void(rizu::CursorStyle)> set_cursor_style;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <fmt/format.h>
 
 #include "renderer/gpu_records.hpp"
+#include "renderer/program_cache.hpp"
 #include "renderer/scene_damage.hpp"
 #include "renderer/shaders.hpp"
 #include "rizu-linux/font_rendering_params.hpp"
@@ -219,8 +221,86 @@ xstd::Result<GLuint> compile(GLenum stage, const std::string& source, std::strin
     return shader;
 }
 
-xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::string_view label)
+// Sets what a program's uniforms start from: the units of its textures and
+// the binding of its global parameters. Also for a program loaded from a
+// binary, whose uniforms start from their defaults again.
+void bind_program_slots(GLuint program)
 {
+    glUseProgram(program);
+    if (GLint u = glGetUniformLocation(program, "u_records"); u >= 0)
+        glUniform1i(u, kRecordsUnit);
+    if (GLint u = glGetUniformLocation(program, "u_texture"); u >= 0)
+        glUniform1i(u, kTextureUnit);
+    if (GLint u = glGetUniformLocation(program, "u_source"); u >= 0)
+        glUniform1i(u, kTextureUnit);
+    if (GLuint block = glGetUniformBlockIndex(program, "GlobalParams"); block != GL_INVALID_INDEX)
+        glUniformBlockBinding(program, block, kGlobalsBinding);
+}
+
+// Linked programs kept between starts, for a driver that can hand them out.
+struct ProgramStore {
+    ProgramCache cache;
+    // Vendor, renderer and version: a binary of another driver is not offered.
+    std::string driver;
+};
+
+// The stored program for `key`, or 0 when none is stored or the driver
+// refuses it (made by another version, damaged).
+GLuint load_program(const ProgramStore& store, const std::string& key)
+{
+    std::optional<ProgramBinary> binary = store.cache.load(key);
+    if (!binary)
+        return 0;
+    clear_gl_errors();
+    GLuint program = glCreateProgram();
+    glProgramBinary(program, binary->format, binary->bytes.data(), static_cast<GLsizei>(binary->bytes.size()));
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok || glGetError() != GL_NO_ERROR) {
+        XLOG_DEBUG(kTarget, "stored GL program {} refused, compiling it", store.cache.path_of(key).string());
+        glDeleteProgram(program);
+        clear_gl_errors();
+        return 0;
+    }
+    return program;
+}
+
+// Keeps `program` for the next start. A failure costs only that start's compile.
+void store_program(const ProgramStore& store, const std::string& key, GLuint program)
+{
+    clear_gl_errors();
+    GLint length = 0;
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0 || static_cast<std::size_t>(length) > ProgramCache::max_binary_bytes) {
+        clear_gl_errors();
+        return;
+    }
+    ProgramBinary binary;
+    binary.bytes.resize(static_cast<std::size_t>(length));
+    GLsizei written = 0;
+    GLenum format = 0;
+    glGetProgramBinary(program, length, &written, &format, binary.bytes.data());
+    if (glGetError() != GL_NO_ERROR || written <= 0) {
+        clear_gl_errors();
+        return;
+    }
+    binary.bytes.resize(static_cast<std::size_t>(written));
+    binary.format = format;
+    if (auto stored = store.cache.store(key, binary); !stored)
+        XLOG_WARN(kTarget, "keeping a GL program: {}", stored.error().to_string());
+}
+
+xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::string_view label,
+                                  const ProgramStore* store = nullptr)
+{
+    std::string key;
+    if (store) {
+        key = ProgramCache::key(store->driver, source.vertex, source.fragment);
+        if (GLuint program = load_program(*store, key); program != 0) {
+            bind_program_slots(program);
+            return program;
+        }
+    }
     GLuint vs = XSTD_TRY(compile(GL_VERTEX_SHADER, source.vertex, label));
     auto fs = compile(GL_FRAGMENT_SHADER, source.fragment, label);
     if (!fs) {
@@ -228,6 +308,8 @@ xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::str
         return std::unexpected(std::move(fs.error()));
     }
     GLuint program = glCreateProgram();
+    if (store)
+        glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
     glAttachShader(program, vs);
     glAttachShader(program, *fs);
     glLinkProgram(program);
@@ -240,15 +322,9 @@ xstd::Result<GLuint> link_program(const shaders::ProgramSource& source, std::str
         glDeleteProgram(program);
         return xstd::errf("linking {}: {}", label, log);
     }
-    glUseProgram(program);
-    if (GLint u = glGetUniformLocation(program, "u_records"); u >= 0)
-        glUniform1i(u, kRecordsUnit);
-    if (GLint u = glGetUniformLocation(program, "u_texture"); u >= 0)
-        glUniform1i(u, kTextureUnit);
-    if (GLint u = glGetUniformLocation(program, "u_source"); u >= 0)
-        glUniform1i(u, kTextureUnit);
-    if (GLuint block = glGetUniformBlockIndex(program, "GlobalParams"); block != GL_INVALID_INDEX)
-        glUniformBlockBinding(program, block, kGlobalsBinding);
+    if (store)
+        store_program(*store, key, program);
+    bind_program_slots(program);
     return program;
 }
 
@@ -555,6 +631,14 @@ std::size_t grown_capacity(std::size_t n)
     return c;
 }
 
+std::size_t records_store_bytes(std::size_t bytes)
+{
+    std::size_t size = std::max<std::size_t>(256, (bytes + 255) & ~std::size_t{255});
+    while (std::has_single_bit(size) || ((size >> 8) & 0xff) == 0)
+        size += 256;
+    return size;
+}
+
 void blit_to_default_framebuffer(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height)
 {
     auto w = static_cast<GLint>(width);
@@ -593,6 +677,8 @@ struct GlRenderer::Impl {
     std::optional<DamageRect> scissor;
     // Asked between batches once a frame has run long; true gives it up.
     std::function<bool()> interrupt;
+    // Where linked programs are kept between starts; none compiles each time.
+    std::optional<ProgramStore> program_store;
     // 1x1 targets, zeroed records and atlas-format textures that idle
     // warm-up draws with; made by the first warm-up, freed by the last.
     struct WarmScratch {
@@ -656,7 +742,8 @@ struct GlRenderer::Impl {
         GLuint buffer = 0, texture = 0;
         glGenBuffers(1, &buffer);
         glBindBuffer(GL_TEXTURE_BUFFER, buffer);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * capacity), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(records_store_bytes(p.stride * capacity)), nullptr,
+                     GL_STREAM_DRAW);
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_BUFFER, texture);
         glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, buffer);
@@ -697,7 +784,7 @@ struct GlRenderer::Impl {
     {
         if (blur_program != 0)
             return {};
-        blur_program = XSTD_TRY(link_program(shaders::blur(), "blur"));
+        blur_program = XSTD_TRY(link_program(shaders::blur(), "blur", program_store ? &*program_store : nullptr));
         blur_output_size = glGetUniformLocation(blur_program, "u_output_size");
         blur_direction = glGetUniformLocation(blur_program, "u_direction");
         blur_sigma = glGetUniformLocation(blur_program, "u_sigma");
@@ -726,7 +813,7 @@ struct GlRenderer::Impl {
             source = shaders::without_mask(source);
         std::string label = fmt::format("{} (variant {}, {})", desc.label, static_cast<int>(variant),
                                         mask == Masked ? "masked" : "unmasked");
-        GLuint id = XSTD_TRY(link_program(source, label));
+        GLuint id = XSTD_TRY(link_program(source, label, program_store ? &*program_store : nullptr));
         slot = {id, glGetUniformLocation(id, "u_first"), glGetUniformLocation(id, "u_atlas_size")};
         return &slot;
     }
@@ -776,7 +863,7 @@ struct GlRenderer::Impl {
         glBindFramebuffer(GL_FRAMEBUFFER, scratch.msaa_fbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scratch.msaa);
         // One zeroed record of the largest kind: every shape of it has no area.
-        std::vector<std::byte> zeros(kPipelines[QuadPipeline].stride);
+        std::vector<std::byte> zeros(records_store_bytes(kPipelines[QuadPipeline].stride));
         glGenBuffers(1, &scratch.records);
         glBindBuffer(GL_TEXTURE_BUFFER, scratch.records);
         glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_STATIC_DRAW);
@@ -945,7 +1032,8 @@ struct GlRenderer::Impl {
         // large allocation mapped and unmapped every frame, costs more than
         // writing them.
         const std::size_t store = std::min(grown_capacity(n), p.buffer_size);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(p.stride * store), nullptr, GL_STREAM_DRAW);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(records_store_bytes(p.stride * store)), nullptr,
+                     GL_STREAM_DRAW);
         glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(bytes.size()), bytes.data());
         // Every frame writes every buffer: the message is made only on a failure.
         if (const GLenum e = glGetError(); e != GL_NO_ERROR) {
@@ -1578,6 +1666,26 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
 }
 
 void GlRenderer::set_interrupt(std::function<bool()> interrupt) { m_impl->interrupt = std::move(interrupt); }
+
+bool GlRenderer::set_program_cache_dir(const std::filesystem::path& dir)
+{
+    m_impl->program_store.reset();
+    if (dir.empty() || !m_impl->surface->make_current())
+        return false;
+    // Without a binary form (the driver's own shader cache turned off) there
+    // is nothing to keep.
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    if (formats <= 0)
+        return false;
+    auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "");
+    };
+    m_impl->program_store = ProgramStore{ProgramCache(dir),
+                                         text(GL_VENDOR) + "\n" + text(GL_RENDERER) + "\n" + text(GL_VERSION)};
+    return true;
+}
 
 void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 

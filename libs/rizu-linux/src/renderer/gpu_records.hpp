@@ -46,4 +46,12 @@ rizu::ScaledBounds union_bounds(const rizu::ScaledBounds& a, const rizu::ScaledB
 // The smallest power of two at least n (1 for n = 1).
 std::size_t grown_capacity(std::size_t n);
 
+// The byte size of the store of a records buffer that holds `bytes`. The
+// software rasteriser files the code it compiles for a program under the
+// state of the buffer its stages read, which takes in whether the buffer's
+// size is a power of two and whether bits 8 to 15 of it are zero: a store
+// that changed either with the record count would compile the program once
+// more for each, a stall and memory that stays. Rounded up and kept off both.
+std::size_t records_store_bytes(std::size_t bytes);
+
 } // namespace rizu_linux

@@ -118,6 +118,12 @@ std::filesystem::path icon_cache_dir()
     return cache.empty() ? cache : cache / "icons";
 }
 
+std::filesystem::path program_cache_dir()
+{
+    std::filesystem::path cache = xdirs::cache_dir();
+    return cache.empty() ? cache : cache / "gl-programs";
+}
+
 void launch_app(rizu::App& app)
 {
     using namespace launch_steps;

@@ -60,6 +60,9 @@ public:
     // task lists): straight BGRA rows of `width` pixels. An empty or
     // malformed image leaves the windows without one.
     void set_window_icon(std::vector<std::uint8_t> bgra, int width);
+    // Where the windows opened from now on keep the GL programs they link,
+    // so that later starts load them instead of compiling; empty keeps none.
+    void set_program_cache_dir(std::filesystem::path dir);
 
     std::vector<std::shared_ptr<rizu::PlatformDisplay>> displays() override;
     std::shared_ptr<rizu::PlatformDisplay> primary_display() override;

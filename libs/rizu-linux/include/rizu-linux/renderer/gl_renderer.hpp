@@ -15,6 +15,7 @@
 // (`VSyncProvider`) requests frames.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -74,6 +75,11 @@ public:
     // the programs warmed before a window shows; answering true gives the
     // frame (or the warm-up) up unpresented (the window is closing).
     void set_interrupt(std::function<bool()> interrupt);
+    // Keeps the programs it links in `dir` and loads them from there at later
+    // starts, which spares the driver's shader compiler. False (and nothing
+    // kept) for an empty folder or a driver that cannot hand programs out.
+    // Before the first program links.
+    bool set_program_cache_dir(const std::filesystem::path& dir);
     // Called at every frame request: draws are skipped from a recovery until then.
     void mark_drawable();
     // The window lost what it showed (an exposure): the next frame is shown

@@ -24,5 +24,7 @@ void launch_app(rizu::App& app);
 // Where the program's own icons are kept once rasterised (the window icon
 // and the embedded SVGs); empty when there is no cache folder.
 std::filesystem::path icon_cache_dir();
+// Where the windows keep their linked GL programs between starts.
+std::filesystem::path program_cache_dir();
 
 } // namespace vovud_ai_chat::app
