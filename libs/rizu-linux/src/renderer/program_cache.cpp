@@ -1,7 +1,5 @@
 #include "renderer/program_cache.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -9,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "xfile/regular_file.hpp"
 #include "xstd/fx_hash.hpp"
 
 namespace rizu_linux {
@@ -102,30 +101,12 @@ xstd::Result<void> ProgramCache::store(std::string_view key, const ProgramBinary
     std::filesystem::create_directories(m_dir, ec);
     if (ec)
         return xstd::errf("creating {}: {}", m_dir.string(), ec.message());
-    Header header{kMagic, check_of(key), binary.format, 0, binary.bytes.size(), check_of(view_of(binary.bytes))};
-    const std::filesystem::path path = path_of(key);
-    // One temporary name per process and file: two processes storing the
-    // same program both write whole files, and the last rename wins.
-    std::filesystem::path temporary = path;
-    temporary += fmt::format(".{}.tmp", ::getpid());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(binary.bytes.data()),
-                  static_cast<std::streamsize>(binary.bytes.size()));
-        out.close();
-        if (!out) {
-            std::filesystem::remove(temporary, ec);
-            return xstd::errf("writing {} failed", temporary.string());
-        }
-    }
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return xstd::errf("renaming {} to {}: {}", temporary.string(), path.string(), ec.message());
-    }
-    return {};
+    const Header header{kMagic, check_of(key), binary.format, 0, binary.bytes.size(), check_of(view_of(binary.bytes))};
+    std::vector<std::uint8_t> file(sizeof header + binary.bytes.size());
+    std::memcpy(file.data(), &header, sizeof header);
+    std::memcpy(file.data() + sizeof header, binary.bytes.data(), binary.bytes.size());
+    // A lost program is only compiled again: no need to wait for the disk.
+    return xfile::replace_file(path_of(key), file, 0644, false);
 }
 
 } // namespace rizu_linux
