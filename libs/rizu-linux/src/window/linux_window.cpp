@@ -485,6 +485,20 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
         return xstd::err("window is released");
     if (auto current = m_state->renderer->make_current(); !current)
         return current;
+    if (std::exchange(m_state->typed, false) && m_state->input_handler) {
+        if (const auto field = m_state->input_handler->element_bounds()) {
+            // Device pixels, cut to the frame.
+            const float s = m_state->scale_factor;
+            const auto w = static_cast<int>(std::min<std::uint32_t>(m_state->renderer->width(), 1 << 30));
+            const auto h = static_cast<int>(std::min<std::uint32_t>(m_state->renderer->height(), 1 << 30));
+            const int x0 = std::max(0, saturate(std::floor(field->origin.x.value * s)));
+            const int y0 = std::max(0, saturate(std::floor(field->origin.y.value * s)));
+            const int x1 = std::min(w, saturate(std::ceil(field->right().value * s)));
+            const int y1 = std::min(h, saturate(std::ceil(field->bottom().value * s)));
+            if (x1 > x0 && y1 > y0)
+                m_state->renderer->show_first_next({x0, y0, x1 - x0, y1 - y0});
+        }
+    }
     auto drawn = m_state->renderer->draw(scene);
     // A reset may leave every call quietly doing nothing: ask after each frame.
     if (m_state->renderer->context_lost())
