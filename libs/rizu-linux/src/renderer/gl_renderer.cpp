@@ -38,6 +38,8 @@ constexpr std::chrono::milliseconds kInterruptCheck{30};
 // How far past the region input landed in a rectangle shown ahead of the
 // rest may reach: a glyph's overhang, a caret at the edge.
 constexpr std::int32_t kFirstMargin = 8;
+// Past this many rectangles left unshown, the whole frame is shown.
+constexpr std::size_t kUnshownLimit = 64;
 
 enum class Blend { Standard, PathCoverage, PathComposite, DualSource };
 
@@ -608,6 +610,10 @@ struct GlRenderer::Impl {
     std::optional<DamageRect> scissor;
     // Where input just landed: the next frame shows its change there first.
     std::optional<DamageRect> show_first;
+    // Drawn into the target but not shown yet; with `present_whole`, all of it.
+    std::vector<PresentRect> unshown;
+    bool drawn_unshown = false;
+    std::function<bool()> input_waiting;
     // Asked between batches once a frame has run long; true gives it up.
     std::function<bool()> interrupt;
     // 1x1 targets, zeroed records and atlas-format textures that idle
@@ -1432,10 +1438,10 @@ struct GlRenderer::Impl {
 
     // Puts ahead in the damage the rectangles that lie within `region` (where
     // input just landed), to be drawn and shown before the rest, and answers
-    // how many. None when that would show nothing sooner (all of the damage
-    // lies there, or none) or could show a piece of something that changes
-    // elsewhere too: a rectangle reaching out of the region, or one that a
-    // move of kept pixels reads or writes.
+    // how many. None when that would show nothing sooner (all that is to
+    // show lies there, or none of it) or could show a piece of something
+    // that changes elsewhere too: a rectangle reaching out of the region, or
+    // one that a move of kept pixels reads or writes.
     std::size_t put_first(const DamageRect& region)
     {
         const DamageRect near{region.x0 - kFirstMargin, region.y0 - kFirstMargin, region.x1 + kFirstMargin,
@@ -1449,7 +1455,7 @@ struct GlRenderer::Impl {
             });
         };
         const auto count = static_cast<std::size_t>(std::count_if(last_damage.begin(), last_damage.end(), first));
-        if (count == 0 || count == last_damage.size())
+        if (count == 0 || (count == last_damage.size() && unshown.empty() && damage.moves().empty()))
             return 0;
         std::stable_partition(last_damage.begin(), last_damage.end(), first);
         return count;
@@ -1550,8 +1556,13 @@ struct GlRenderer::Impl {
         }();
         scissor.reset();
         glDisable(GL_SCISSOR_TEST);
-        if (!drawn || abandoned)
+        if (!drawn || abandoned) {
+            // The target holds a frame drawn in part: none of it is shown
+            // until the next frame, drawn whole, is.
             damage.invalidate();
+            unshown.clear();
+            drawn_unshown = false;
+        }
         if (abandoned) {
             XLOG_DEBUG(kTarget, "frame given up for a close");
             return {};
@@ -1570,25 +1581,37 @@ struct GlRenderer::Impl {
         }
         // Where nothing changed the window already shows this frame, unless
         // it lost what it showed; where only a few places changed, only they
-        // are shown again.
-        const bool whole_asked = std::exchange(present_whole, false);
-        if (last_damage.empty() && !whole_asked)
+        // are shown again, with what earlier frames left unshown.
+        if (last_damage.empty() && !present_whole && unshown.empty())
             return {};
         std::int64_t damaged = 0;
         for (const DamageRect& r : last_damage)
             damaged += r.area();
-        const bool whole = whole_asked || last_damage.empty() ||
-                           damaged >= std::int64_t{targets.width} * targets.height;
-        if (!whole) {
-            std::vector<PresentRect> rects;
-            for (std::size_t r = shown_first; r < last_damage.size(); ++r)
-                rects.push_back(present_rect(last_damage[r]));
-            for (const DamageMove& m : damage.moves())
-                rects.push_back(present_rect(m.to));
-            return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
-                                 "Presenting frame failed");
+        if (damaged >= std::int64_t{targets.width} * targets.height || unshown.size() > kUnshownLimit)
+            present_whole = true;
+        for (std::size_t r = shown_first; r < last_damage.size(); ++r)
+            unshown.push_back(present_rect(last_damage[r]));
+        for (const DamageMove& m : damage.moves())
+            unshown.push_back(present_rect(m.to));
+        // A key waits behind this frame: it goes first, and this frame
+        // shows with its frame.
+        if (!first_region && input_waiting && input_waiting()) {
+            drawn_unshown = true;
+            return {};
         }
-        return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
+        return show_unshown();
+    }
+
+    xstd::Result<void> show_unshown()
+    {
+        drawn_unshown = false;
+        std::vector<PresentRect> rects = std::exchange(unshown, {});
+        if (std::exchange(present_whole, false))
+            return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
+                                 "Presenting frame failed");
+        if (rects.empty())
+            return {};
+        return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
                              "Presenting frame failed");
     }
 };
@@ -1628,6 +1651,9 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     Impl& s = *m_impl;
     if (width == s.width && height == s.height)
         return {};
+    // The target's pixels go: nothing of them is left to show.
+    s.unshown.clear();
+    s.drawn_unshown = false;
     // Stored first, so that a rebuild after a failure gets the new size.
     s.width = width;
     s.height = height;
@@ -1660,6 +1686,18 @@ void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
 void GlRenderer::present_whole_next() { m_impl->present_whole = true; }
 
+void GlRenderer::set_input_waiting(std::function<bool()> waiting) { m_impl->input_waiting = std::move(waiting); }
+
+bool GlRenderer::holds_unshown() const { return m_impl->drawn_unshown && !m_impl->skip_draws; }
+
+xstd::Result<void> GlRenderer::show_unshown()
+{
+    if (!holds_unshown())
+        return {};
+    GL_TRY(m_impl->surface->make_current());
+    return m_impl->show_unshown();
+}
+
 void GlRenderer::show_first_next(PresentRect region)
 {
     m_impl->show_first = DamageRect{region.x, region.y, region.x + region.width, region.y + region.height};
@@ -1688,6 +1726,8 @@ xstd::Result<void> GlRenderer::handle_device_lost()
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + 10 * (attempt - 1)));
         // The old names belong to the lost context: forget them.
         s.present_whole = true;
+        s.unshown.clear();
+        s.drawn_unshown = false;
         s.pipelines = {};
         s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
         s.scratch = {};

@@ -116,6 +116,9 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     // A close asked for while the first programs compile or a long frame
     // draws gives them up; the main loop then handles it.
     state->renderer->set_interrupt([sdl = state->sdl] { return x11_close_is_queued(sdl); });
+    // A streaming frame waits unshown while a key is queued: the key's frame
+    // shows both, the key first.
+    state->renderer->set_input_waiting([sdl = state->sdl] { return x11_key_is_queued(sdl); });
     // Before the window shows: its first frame then waits less for the compiler.
     if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
         XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());

@@ -1122,6 +1122,83 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
     }
 }
 
+// A frame drawn while a key waits is left unshown, and the key's frame then
+// shows the field first and both frames' changes after it; a frame whose
+// key draws nothing is shown on its own, and a resize drops what was left.
+TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
+{
+    std::vector<std::vector<std::uint8_t>> shown;
+    auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
+    ASSERT_TRUE(created) << created.error().to_string();
+    GlRenderer& partial = **created;
+    bool key_waits = false;
+    partial.set_input_waiting([&] { return key_waits; });
+    auto whole = headless_renderer();
+    Thread thread;
+    thread.typed = 3;
+    thread.glyphs = patterned_glyphs(partial);
+    (void)patterned_glyphs(*whole);
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    draw_on(partial, thread.scene());
+    ASSERT_EQ(shown.size(), 1u);
+    const rizu::ScaledBounds f = Thread::field();
+    const PresentRect field{static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
+                            static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
+
+    // Streamed text scrolls the columns while a key waits.
+    key_waits = true;
+    thread.scroll[0] += 22;
+    ++thread.rows[0];
+    draw_on(partial, thread.scene());
+    EXPECT_EQ(shown.size(), 1u) << "shown ahead of the waiting key";
+    EXPECT_TRUE(partial.holds_unshown());
+    // The key's frame: the field alone first, then all the rest.
+    key_waits = false;
+    ++thread.typed;
+    partial.show_first_next(field);
+    const std::vector<std::uint8_t> before = shown.back();
+    auto scene = thread.scene();
+    draw_on(partial, scene);
+    auto want = draw_whole(*whole, scene);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(partial.holds_unshown());
+    expect_same_pixels(shown.back(), want, "the key's frame with the one left unshown");
+    std::size_t elsewhere = 0;
+    for (std::size_t p = 0; p < std::size_t{kWidth} * kHeight; ++p) {
+        const auto y = static_cast<std::int32_t>(p / kWidth);
+        if ((y < field.y - 8 || y >= field.y + field.height + 8) &&
+            !std::equal(&shown[1][p * 4], &shown[1][p * 4 + 4], &before[p * 4]))
+            ++elsewhere;
+    }
+    EXPECT_EQ(elsewhere, 0u) << "the first picture showed more than the field";
+
+    // A key that changes nothing here: the frame left is shown on its own.
+    key_waits = true;
+    thread.scroll[1] += 22;
+    scene = thread.scene();
+    draw_on(partial, scene);
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_TRUE(partial.show_unshown());
+    ASSERT_EQ(shown.size(), 4u);
+    expect_same_pixels(shown.back(), draw_whole(*whole, scene), "a frame shown after its key");
+    EXPECT_FALSE(partial.holds_unshown());
+    ASSERT_TRUE(partial.show_unshown());
+    EXPECT_EQ(shown.size(), 4u) << "nothing left to show";
+
+    // Left unshown, then the window is resized: the next frame shows whole.
+    thread.scroll[0] += 22;
+    draw_on(partial, thread.scene());
+    ASSERT_TRUE(partial.holds_unshown());
+    ASSERT_TRUE(partial.resize(kWidth, kHeight - 1));
+    EXPECT_FALSE(partial.holds_unshown());
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    key_waits = false;
+    scene = thread.scene();
+    draw_on(partial, scene);
+    ASSERT_EQ(shown.size(), 5u);
+    expect_same_pixels(shown.back(), draw_whole(*whole, scene), "the frame after a resize");
+}
+
 // A composer under a thread: lines of glyphs that overlap their neighbours
 // by a pixel (drawn in one batch with the composer's), a stack of
 // translucent boxes and glyphs in one layer (one draw order, so drawn in

@@ -84,6 +84,13 @@ public:
     // damage, so that a keystroke shows without waiting for everything else
     // the frame carries. The frame ends the same.
     void show_first_next(PresentRect region);
+    // Asked before a frame that follows no input is shown: true leaves it
+    // drawn but unshown (a key waits, and showing would delay it), to be
+    // shown with the next frame or by `show_unshown`.
+    void set_input_waiting(std::function<bool()> waiting);
+    bool holds_unshown() const;
+    // Shows what drawn frames left unshown.
+    xstd::Result<void> show_unshown();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
     // Links one program of those windows commonly draw that no frame has
     // used yet and draws it once off screen, so that the first frame needing
