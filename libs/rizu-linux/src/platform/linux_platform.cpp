@@ -42,6 +42,12 @@ std::uint64_t frames_drawn_in(const PlatformShared& shared)
     return drawn;
 }
 
+// Keys and text: someone typing, who waits for each to show.
+bool is_typing_event(std::uint32_t type)
+{
+    return type == SDL_KEYDOWN || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING || type == SDL_TEXTEDITING_EXT;
+}
+
 // What a person does in a window, and sees answered by the next frame.
 bool is_input_event(std::uint32_t type)
 {
@@ -239,6 +245,7 @@ void LinuxPlatform::run(std::move_only_function<void()> on_launch)
         while (m_running && SDL_PollEvent(&event))
             handle_event(event);
         draw_after_input();
+        show_unshown_frames();
     }
     m_shared->pacer.reset();
     m_quit.call();
@@ -344,6 +351,20 @@ void LinuxPlatform::pump_events(int timeout_ms)
     while (SDL_PollEvent(&event))
         handle_event(event);
     draw_after_input();
+    show_unshown_frames();
+}
+
+void LinuxPlatform::show_unshown_frames()
+{
+    // A frame left unshown for a key is shown by the key's frame; one whose
+    // key drew nothing here is shown now, once the queued events are handled.
+    for (const auto& [id, weak] : m_shared->windows) {
+        auto window = weak.lock();
+        if (!window || !window->renderer || !window->renderer->holds_unshown())
+            continue;
+        if (auto shown = window->renderer->show_unshown(); !shown)
+            XLOG_ERROR(linux_platform_log, "showing a frame: {}", shown.error().to_string());
+    }
 }
 
 void LinuxPlatform::draw_after_input()
@@ -355,10 +376,12 @@ void LinuxPlatform::draw_after_input()
         return;
     }
     // Within a refresh of the last frame the pacer's next tick draws it;
-    // until then the input stays pending and tasks wait.
-    if (!m_shared->pacer->frame_due())
+    // until then the input stays pending and tasks wait. Keys come a few
+    // times a second at most: theirs is drawn at once.
+    if (!m_shared->pacer->frame_due() && !m_typed_after_frame)
         return;
     m_frame_after_input = false;
+    m_typed_after_frame = false;
     const std::uint64_t before = frames_drawn_in(*m_shared);
     request_frames(false);
     if (frames_drawn_in(*m_shared) != before)
@@ -414,7 +437,7 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
     if (event.type >= SDL_USEREVENT)
         handle_queued_display_events();
     if (event.type == m_shared->frame_tick_event)
-        m_frame_after_input = false;
+        m_frame_after_input = m_typed_after_frame = false;
     else if (!is_input_event(event.type))
         draw_after_input();
     if (event.type == m_shared->wake_event) {
@@ -491,6 +514,8 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
             m_frame_after_input = true;
             m_shared->last_input_at->store(steady_ticks());
         }
+        if (is_typing_event(event.type))
+            m_typed_after_frame = true;
     } else if (event.type == SDL_TEXTEDITING_EXT) {
         SDL_free(event.editExt.text);
     } else if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) {

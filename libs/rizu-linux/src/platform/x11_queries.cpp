@@ -31,6 +31,13 @@ Bool notes_close_request(Display*, XEvent* event, XPointer arg)
     return False;
 }
 
+Bool notes_key_press(Display*, XEvent* event, XPointer arg)
+{
+    if (event->type == KeyPress)
+        *reinterpret_cast<bool*>(arg) = true;
+    return False;
+}
+
 struct DisplayCloser {
     void operator()(Display* d) const { XCloseDisplay(d); }
 };
@@ -92,6 +99,20 @@ bool x11_close_is_queued(SDL_Window* window)
     // Reads what the server has sent, then walks the queue.
     XCheckIfEvent(display, &unused, notes_close_request, reinterpret_cast<XPointer>(&wanted));
     return wanted.seen;
+}
+
+bool x11_key_is_queued(SDL_Window* window)
+{
+    if (SDL_HasEvent(SDL_KEYDOWN) || SDL_HasEvent(SDL_TEXTINPUT))
+        return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    bool seen = false;
+    XEvent unused;
+    XCheckIfEvent(info.info.x11.display, &unused, notes_key_press, reinterpret_cast<XPointer>(&seen));
+    return seen;
 }
 
 xstd::Result<std::string> x11_keyboard_layout()

@@ -26,6 +26,9 @@ bool x11_resources_changed(const SDL_SysWMmsg& message);
 // and nothing is dispatched, so no SDL callback runs; the main loop handles
 // the request as usual. Main thread, where SDL reads its connection.
 bool x11_close_is_queued(SDL_Window* window);
+// Whether a key press waits to be handled (in SDL's queue or Xlib's), without
+// taking it out.
+bool x11_key_is_queued(SDL_Window* window);
 // The first layout of the root window's XKB rule names ("us", "de" ...).
 xstd::Result<std::string> x11_keyboard_layout();
 

@@ -37,6 +37,11 @@ constexpr GLuint kRecordsUnit = 1;
 constexpr GLuint kGlobalsBinding = 0;
 // How long a frame draws before it looks for a close between batches.
 constexpr std::chrono::milliseconds kInterruptCheck{30};
+// How far past the region input landed in a rectangle shown ahead of the
+// rest may reach: a glyph's overhang, a caret at the edge.
+constexpr std::int32_t kFirstMargin = 8;
+// Past this many rectangles left unshown, the whole frame is shown.
+constexpr std::size_t kUnshownLimit = 64;
 
 enum class Blend { Standard, PathCoverage, PathComposite, DualSource };
 
@@ -529,6 +534,18 @@ xstd::Result<void> move_pixels(Targets& t, const std::vector<DamageMove>& moves)
     return check_gl("moving the frame's pixels");
 }
 
+bool meets(const DamageRect& a, const DamageRect& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool within(const DamageRect& inner, const DamageRect& outer)
+{
+    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+PresentRect present_rect(const DamageRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
+
 template <typename T>
 std::span<const std::byte> bytes_of(const std::vector<T>& list)
 {
@@ -675,6 +692,12 @@ struct GlRenderer::Impl {
     std::uint64_t rasterised = 0;
     // The rectangle being drawn again, while a frame draws.
     std::optional<DamageRect> scissor;
+    // Where input just landed: the next frame shows its change there first.
+    std::optional<DamageRect> show_first;
+    // Drawn into the target but not shown yet; with `present_whole`, all of it.
+    std::vector<PresentRect> unshown;
+    bool drawn_unshown = false;
+    std::function<bool()> input_waiting;
     // Asked between batches once a frame has run long; true gives it up.
     std::function<bool()> interrupt;
     // Where linked programs are kept between starts; none compiles each time.
@@ -1459,6 +1482,73 @@ struct GlRenderer::Impl {
         return DrawnRecords{picked_shadows, picked_underlines, picked_monochrome, picked_subpixel, picked_polychrome};
     }
 
+    // Draws the damaged rectangles [from, to) of the frame.
+    xstd::Result<void> draw_rects(const rizu::Scene& scene, const DrawnRecords& records, bool in_part,
+                                  std::size_t from, std::size_t to, std::chrono::steady_clock::time_point& checked,
+                                  bool& abandoned)
+    {
+        glEnable(GL_SCISSOR_TEST);
+        for (std::size_t r = from; r < to; ++r) {
+            const DamageRect& rect = last_damage[r];
+            scissor = rect;
+            glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            if (appearance == rizu::WindowBackgroundAppearance::Opaque)
+                glClearColor(1, 1, 1, 1);
+            else
+                glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            for (rizu::PrimitiveBatch batch : batches) {
+                // Clipped to the rectangle, a primitive outside it would
+                // draw nothing.
+                if (in_part && picked_kind(batch.kind)) {
+                    std::tie(batch.start, batch.end) =
+                        picks[static_cast<std::size_t>(batch.kind)].range(r, batch.start, batch.end);
+                    if (batch.end <= batch.start)
+                        continue;
+                } else if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect)) {
+                    continue;
+                }
+                GL_TRY(draw_batch(scene, records, batch));
+                // A batch may wait long for the compiler: a close asked
+                // for meanwhile is read now, not after the frame.
+                if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {
+                    if (interrupt()) {
+                        abandoned = true;
+                        return {};
+                    }
+                    checked = std::chrono::steady_clock::now();
+                }
+            }
+        }
+        return {};
+    }
+
+    // Puts ahead in the damage the rectangles that lie within `region` (where
+    // input just landed), to be drawn and shown before the rest, and answers
+    // how many. None when that would show nothing sooner (all that is to
+    // show lies there, or none of it) or could show a piece of something
+    // that changes elsewhere too: a rectangle reaching out of the region, or
+    // one that a move of kept pixels reads or writes.
+    std::size_t put_first(const DamageRect& region)
+    {
+        const DamageRect near{region.x0 - kFirstMargin, region.y0 - kFirstMargin, region.x1 + kFirstMargin,
+                              region.y1 + kFirstMargin};
+        auto first = [&](const DamageRect& r) {
+            if (!meets(r, region) || !within(r, near))
+                return false;
+            return std::none_of(damage.moves().begin(), damage.moves().end(), [&](const DamageMove& m) {
+                const DamageRect from{m.to.x0, m.to.y0 - m.dy, m.to.x1, m.to.y1 - m.dy};
+                return meets(r, m.to) || meets(r, from);
+            });
+        };
+        const auto count = static_cast<std::size_t>(std::count_if(last_damage.begin(), last_damage.end(), first));
+        if (count == 0 || (count == last_damage.size() && unshown.empty() && damage.moves().empty()))
+            return 0;
+        std::stable_partition(last_damage.begin(), last_damage.end(), first);
+        return count;
+    }
+
     // "present damage: 2 rects, 3.10% of 1280x800: 10,20 30x40 ...; moved:
     // 330,48 300x568 by -22" beside the present's duration: how much of the
     // window a frame rasterised, and which of its pixels it moved.
@@ -1483,6 +1573,7 @@ struct GlRenderer::Impl {
     {
         if (skip_draws)
             return {};
+        const auto begun = std::chrono::steady_clock::now();
         xstd::check(built, "resources missing");
         GL_TRY(surface->make_current());
         ++frames;
@@ -1510,59 +1601,56 @@ struct GlRenderer::Impl {
         bool abandoned = false;
         if (!last_damage.empty())
             ++rasterised;
+        const std::optional<DamageRect> first_region = std::exchange(show_first, std::nullopt);
+        std::size_t shown_first = 0;
         auto drawn = [&]() -> xstd::Result<void> {
             if (last_damage.empty())
                 return {};
-            // Kept pixels move first; the damage is drawn over them.
-            if (!damage.moves().empty())
-                GL_TRY(move_pixels(targets, damage.moves()));
             const bool in_part = !(last_damage.size() == 1 && last_damage[0].x0 == 0 && last_damage[0].y0 == 0 &&
                                    last_damage[0].x1 >= static_cast<std::int32_t>(targets.width) &&
                                    last_damage[0].y1 >= static_cast<std::int32_t>(targets.height));
+            if (in_part && first_region && !present_whole)
+                shown_first = put_first(*first_region);
+            // Kept pixels move first; the damage is drawn over them. Rectangles
+            // shown first touch no move and are drawn before it.
+            if (shown_first == 0 && !damage.moves().empty())
+                GL_TRY(move_pixels(targets, damage.moves()));
             const DrawnRecords records = XSTD_TRY(in_part ? upload_picked(scene) : upload(scene));
             batches.clear();
             scene.batches(batches);
-            glEnable(GL_SCISSOR_TEST);
             auto checked = std::chrono::steady_clock::now();
-            for (std::size_t r = 0; r < last_damage.size(); ++r) {
-                const DamageRect& rect = last_damage[r];
-                scissor = rect;
-                glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
-                glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                if (appearance == rizu::WindowBackgroundAppearance::Opaque)
-                    glClearColor(1, 1, 1, 1);
-                else
-                    glClearColor(0, 0, 0, 0);
-                glClear(GL_COLOR_BUFFER_BIT);
-                for (rizu::PrimitiveBatch batch : batches) {
-                    // Clipped to the rectangle, a primitive outside it would
-                    // draw nothing.
-                    if (in_part && picked_kind(batch.kind)) {
-                        std::tie(batch.start, batch.end) =
-                            picks[static_cast<std::size_t>(batch.kind)].range(r, batch.start, batch.end);
-                        if (batch.end <= batch.start)
-                            continue;
-                    } else if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect)) {
-                        continue;
-                    }
-                    GL_TRY(draw_batch(scene, records, batch));
-                    // A batch may wait long for the compiler: a close asked
-                    // for meanwhile is read now, not after the frame.
-                    if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {
-                        if (interrupt()) {
-                            abandoned = true;
-                            return {};
-                        }
-                        checked = std::chrono::steady_clock::now();
-                    }
-                }
+            if (shown_first > 0) {
+                GL_TRY(draw_rects(scene, records, in_part, 0, shown_first, checked, abandoned));
+                if (abandoned)
+                    return {};
+                glDisable(GL_SCISSOR_TEST);
+                std::vector<PresentRect> rects;
+                for (std::size_t r = 0; r < shown_first; ++r)
+                    rects.push_back(present_rect(last_damage[r]));
+                GL_TRY(xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
+                                     "Presenting the input's change first failed"));
+                if (rizu::frame_profiling_enabled())
+                    std::fprintf(stderr, "present first: %zu of %zu rects in %.2f ms\n", shown_first,
+                                 last_damage.size(),
+                                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun)
+                                     .count());
+                if (!damage.moves().empty())
+                    GL_TRY(move_pixels(targets, damage.moves()));
+                glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+                glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
             }
+            GL_TRY(draw_rects(scene, records, in_part, shown_first, last_damage.size(), checked, abandoned));
             return check_gl("drawing the frame");
         }();
         scissor.reset();
         glDisable(GL_SCISSOR_TEST);
-        if (!drawn || abandoned)
+        if (!drawn || abandoned) {
+            // The target holds a frame drawn in part: none of it is shown
+            // until the next frame, drawn whole, is.
             damage.invalidate();
+            unshown.clear();
+            drawn_unshown = false;
+        }
         if (abandoned) {
             XLOG_DEBUG(kTarget, "frame given up for a close");
             return {};
@@ -1581,25 +1669,37 @@ struct GlRenderer::Impl {
         }
         // Where nothing changed the window already shows this frame, unless
         // it lost what it showed; where only a few places changed, only they
-        // are shown again.
-        const bool whole_asked = std::exchange(present_whole, false);
-        if (last_damage.empty() && !whole_asked)
+        // are shown again, with what earlier frames left unshown.
+        if (last_damage.empty() && !present_whole && unshown.empty())
             return {};
         std::int64_t damaged = 0;
         for (const DamageRect& r : last_damage)
             damaged += r.area();
-        const bool whole = whole_asked || last_damage.empty() ||
-                           damaged >= std::int64_t{targets.width} * targets.height;
-        if (!whole) {
-            std::vector<PresentRect> rects;
-            for (const DamageRect& r : last_damage)
-                rects.push_back({r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0});
-            for (const DamageMove& m : damage.moves())
-                rects.push_back({m.to.x0, m.to.y0, m.to.x1 - m.to.x0, m.to.y1 - m.to.y0});
-            return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
-                                 "Presenting frame failed");
+        if (damaged >= std::int64_t{targets.width} * targets.height || unshown.size() > kUnshownLimit)
+            present_whole = true;
+        for (std::size_t r = shown_first; r < last_damage.size(); ++r)
+            unshown.push_back(present_rect(last_damage[r]));
+        for (const DamageMove& m : damage.moves())
+            unshown.push_back(present_rect(m.to));
+        // A key waits behind this frame: it goes first, and this frame
+        // shows with its frame.
+        if (!first_region && input_waiting && input_waiting()) {
+            drawn_unshown = true;
+            return {};
         }
-        return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
+        return show_unshown();
+    }
+
+    xstd::Result<void> show_unshown()
+    {
+        drawn_unshown = false;
+        std::vector<PresentRect> rects = std::exchange(unshown, {});
+        if (std::exchange(present_whole, false))
+            return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
+                                 "Presenting frame failed");
+        if (rects.empty())
+            return {};
+        return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
                              "Presenting frame failed");
     }
 };
@@ -1639,6 +1739,9 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
     Impl& s = *m_impl;
     if (width == s.width && height == s.height)
         return {};
+    // The target's pixels go: nothing of them is left to show.
+    s.unshown.clear();
+    s.drawn_unshown = false;
     // Stored first, so that a rebuild after a failure gets the new size.
     s.width = width;
     s.height = height;
@@ -1691,6 +1794,23 @@ void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
 void GlRenderer::present_whole_next() { m_impl->present_whole = true; }
 
+void GlRenderer::set_input_waiting(std::function<bool()> waiting) { m_impl->input_waiting = std::move(waiting); }
+
+bool GlRenderer::holds_unshown() const { return m_impl->drawn_unshown && !m_impl->skip_draws; }
+
+xstd::Result<void> GlRenderer::show_unshown()
+{
+    if (!holds_unshown())
+        return {};
+    GL_TRY(m_impl->surface->make_current());
+    return m_impl->show_unshown();
+}
+
+void GlRenderer::show_first_next(PresentRect region)
+{
+    m_impl->show_first = DamageRect{region.x, region.y, region.x + region.width, region.y + region.height};
+}
+
 void GlRenderer::set_background_appearance(rizu::WindowBackgroundAppearance appearance)
 {
     if (m_impl->appearance != appearance)
@@ -1714,6 +1834,8 @@ xstd::Result<void> GlRenderer::handle_device_lost()
             std::this_thread::sleep_for(std::chrono::milliseconds(100 + 10 * (attempt - 1)));
         // The old names belong to the lost context: forget them.
         s.present_whole = true;
+        s.unshown.clear();
+        s.drawn_unshown = false;
         s.pipelines = {};
         s.blur_program = s.globals_buffer = s.sampler = s.vertex_array = 0;
         s.scratch = {};

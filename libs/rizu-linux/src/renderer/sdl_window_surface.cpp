@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <string_view>
+#include <utility>
 
 namespace rizu_linux {
 
@@ -73,6 +74,8 @@ int ignore_copy_error(Display*, XErrorEvent*) { return 0; }
 
 // At most this many pixels are read back and put on the window by the CPU.
 constexpr std::int64_t kSmallPresentArea = 64 * 64;
+// Past this many rectangles put straight, the back buffer is filled whole again.
+constexpr std::size_t kBackMissingLimit = 32;
 
 // The window manager resizes the window before the renderer hears of it: a
 // copy sized for the frame would then reach outside the window.
@@ -132,6 +135,7 @@ xstd::Result<void> SdlWindowSurface::present(std::uint32_t framebuffer, std::uin
     blit_to_default_framebuffer(framebuffer, width, height);
     SDL_GL_SwapWindow(m_window);
     m_back_holds_frame = false;
+    m_back_missing.clear();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return {};
 }
@@ -185,8 +189,12 @@ bool SdlWindowSurface::put_small_rects(std::uint32_t framebuffer, const std::vec
             return false;
     }
     XFlush(display);
-    // The back buffer did not get these pixels.
-    m_back_holds_frame = false;
+    // The back buffer did not get these pixels: the next partial present
+    // blits them along with its own.
+    if (m_back_holds_frame && m_back_missing.size() + rects.size() <= kBackMissingLimit)
+        m_back_missing.insert(m_back_missing.end(), rects.begin(), rects.end());
+    else
+        m_back_holds_frame = false;
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return true;
 }
@@ -209,9 +217,10 @@ xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, st
     if (m_back_holds_frame) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        for (const PresentRect& r : rects)
-            glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, h - r.y, r.x + r.width,
-                              h - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        for (const std::vector<PresentRect>* list : {&std::as_const(m_back_missing), &rects})
+            for (const PresentRect& r : *list)
+                glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, h - r.y, r.x + r.width,
+                                  h - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         blit_to_default_framebuffer(framebuffer, width, height);
     }
@@ -228,6 +237,7 @@ xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, st
     XSync(display, False);
     XSetErrorHandler(previous);
     m_back_holds_frame = true;
+    m_back_missing.clear();
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return {};
 }
@@ -238,6 +248,7 @@ xstd::Result<void> SdlWindowSurface::recreate_context()
         SDL_GL_DeleteContext(m_context);
     m_context = nullptr;
     m_back_holds_frame = false;
+    m_back_missing.clear();
     m_context = XSTD_TRY(create_context(m_window));
     return make_current();
 }

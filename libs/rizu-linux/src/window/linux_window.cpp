@@ -118,6 +118,9 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     state->renderer->set_interrupt([sdl = state->sdl] { return x11_close_is_queued(sdl); });
     if (!platform->program_cache_dir.empty())
         state->renderer->set_program_cache_dir(platform->program_cache_dir);
+    // A streaming frame waits unshown while a key is queued: the key's frame
+    // shows both, the key first.
+    state->renderer->set_input_waiting([sdl = state->sdl] { return x11_key_is_queued(sdl); });
     // Before the window shows: its first frame then waits less for the compiler.
     if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
         XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());
@@ -487,6 +490,20 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
         return xstd::err("window is released");
     if (auto current = m_state->renderer->make_current(); !current)
         return current;
+    if (std::exchange(m_state->typed, false) && m_state->input_handler) {
+        if (const auto field = m_state->input_handler->element_bounds()) {
+            // Device pixels, cut to the frame.
+            const float s = m_state->scale_factor;
+            const auto w = static_cast<int>(std::min<std::uint32_t>(m_state->renderer->width(), 1 << 30));
+            const auto h = static_cast<int>(std::min<std::uint32_t>(m_state->renderer->height(), 1 << 30));
+            const int x0 = std::max(0, saturate(std::floor(field->origin.x.value * s)));
+            const int y0 = std::max(0, saturate(std::floor(field->origin.y.value * s)));
+            const int x1 = std::min(w, saturate(std::ceil(field->right().value * s)));
+            const int y1 = std::min(h, saturate(std::ceil(field->bottom().value * s)));
+            if (x1 > x0 && y1 > y0)
+                m_state->renderer->show_first_next({x0, y0, x1 - x0, y1 - y0});
+        }
+    }
     auto drawn = m_state->renderer->draw(scene);
     // A reset may leave every call quietly doing nothing: ask after each frame.
     if (m_state->renderer->context_lost())

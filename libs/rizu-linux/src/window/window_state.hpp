@@ -108,6 +108,9 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     std::optional<Modifiers> last_modifiers;
     std::optional<bool> last_capslock;
     std::unique_ptr<PlatformInputHandler> input_handler;
+    // A key or text came since the last frame drawn: that frame shows the
+    // text field's change first.
+    bool typed = false;
     // A composition is under way; its start asked the handler for the caret.
     bool composing = false;
     std::optional<rizu::Bounds<rizu::Pixels>> ime_position;

@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include <epoxy/gl.h>
+
 #include "rizu/style.hpp"
 
 namespace rizu_linux::testing {
@@ -775,7 +777,11 @@ struct Thread {
     std::array<bool, 2> rounded{false, false};
     // The second column reaches the frame's right and bottom edges.
     bool at_edge = false;
+    // Glyphs typed into a text field under the columns; none without one.
+    int typed = -1;
     std::vector<rizu::AtlasTile> glyphs;
+
+    static rizu::ScaledBounds field() { return bounds(40, 574, 720, 24); }
 
     rizu::ScaledBounds clip(int c) const
     {
@@ -866,6 +872,20 @@ struct Thread {
                      rizu::hsla(0, 0, 0.5f, 1));
             thumb.corner_radii = corners(3);
             scene.insert_primitive(thumb);
+        }
+        if (typed >= 0) {
+            rizu::Quad box = quad(field(), rizu::hsla(0, 0, 1, 1));
+            box.corner_radii = corners(6);
+            scene.insert_primitive(box);
+            for (int i = 0; i < typed && !glyphs.empty(); ++i) {
+                rizu::MonochromeSprite s;
+                s.bounds = bounds(48 + i * 8.0f, 581, 7, 10);
+                s.content_mask = full_mask();
+                s.color = rizu::hsla(0, 0, 0.1f, 1);
+                s.tile = glyphs[static_cast<std::size_t>(i * 3) % glyphs.size()];
+                scene.insert_primitive(s);
+            }
+            scene.insert_primitive(quad(bounds(48 + typed * 8.0f, 579, 2, 14), rizu::hsla(0, 0, 0.1f, 1)));
         }
         rizu::Glass glass;
         glass.bounds = bounds(60, 476, 280, 36);
@@ -961,6 +981,222 @@ TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
                        EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 3) << step.what;
                    }
                });
+}
+
+// What a window would show: the frame's pixels, copied in where presents put them.
+class ShownSurface final : public RenderSurface {
+public:
+    explicit ShownSurface(std::vector<std::vector<std::uint8_t>>& shown)
+        : m_inner(std::move(*HeadlessSurface::create())), m_shown(shown)
+    {
+    }
+    xstd::Result<void> make_current() override { return m_inner->make_current(); }
+    xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override
+    {
+        m_shown.push_back(read(framebuffer, width, height));
+        return {};
+    }
+    xstd::Result<void> present_rects(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                     const std::vector<PresentRect>& rects) override
+    {
+        std::vector<std::uint8_t> now = m_shown.empty() ? std::vector<std::uint8_t>(std::size_t{width} * height * 4)
+                                                        : m_shown.back();
+        const std::vector<std::uint8_t> frame = read(framebuffer, width, height);
+        for (const PresentRect& r : rects)
+            for (std::int32_t y = std::max(0, r.y); y < std::min<std::int32_t>(r.y + r.height, height); ++y)
+                for (std::int32_t x = std::max(0, r.x); x < std::min<std::int32_t>(r.x + r.width, width); ++x)
+                    for (std::size_t c = 0; c < 4; ++c) {
+                        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4 + c;
+                        now[i] = frame[i];
+                    }
+        m_shown.push_back(std::move(now));
+        return {};
+    }
+
+private:
+    static std::vector<std::uint8_t> read(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height)
+    {
+        std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE,
+                     out.data());
+        return out;
+    }
+
+    std::unique_ptr<HeadlessSurface> m_inner;
+    std::vector<std::vector<std::uint8_t>>& m_shown;
+};
+
+// A key's frame that also carries other changes (columns that scroll under
+// new text, glass over them) shows the text field's change first, then the
+// rest: the first picture is the last frame with only the field's new
+// pixels in it, and the last one equals the frame drawn whole.
+TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
+{
+    struct Step {
+        const char* what;
+        void (*change)(Thread&);
+        // Presents the frame makes: two when the field shows first.
+        int presents;
+        bool lost = false;
+    };
+    const Step steps[] = {
+        {"a key alone", [](Thread& t) { ++t.typed; }, 1},
+        {"a key while both columns scroll by a row", [](Thread& t) {
+             ++t.typed;
+             ++t.rows[0];
+             ++t.rows[1];
+             t.scroll[0] += 22;
+             t.scroll[1] += 22;
+         },
+         2},
+        {"a key while a column scrolls by part of a pixel (drawn again, not moved)", [](Thread& t) {
+             ++t.typed;
+             t.scroll[1] += 0.5f;
+         },
+         2},
+        {"a column scrolls, nothing typed", [](Thread& t) { t.scroll[0] += 22; }, 1},
+        {"a key after the window lost its pixels", [](Thread& t) {
+             ++t.typed;
+             t.scroll[1] += 7;
+         },
+         1, true},
+        {"a key while the text field is cleared", [](Thread& t) {
+             t.typed = 0;
+             t.scroll[0] -= 30;
+         },
+         2},
+    };
+    std::vector<std::vector<std::uint8_t>> shown;
+    auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
+    ASSERT_TRUE(created) << created.error().to_string();
+    GlRenderer& partial = **created;
+    auto whole = headless_renderer();
+    Thread thread;
+    thread.typed = 3;
+    thread.glyphs = patterned_glyphs(partial);
+    (void)patterned_glyphs(*whole);
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    draw_on(partial, thread.scene());
+    const rizu::ScaledBounds f = Thread::field();
+    const PresentRect field{static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
+                            static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
+    // A glyph's overhang past the field may show with it, no more.
+    auto near_field = [&](std::size_t pixel) {
+        const auto x = static_cast<std::int32_t>(pixel % kWidth), y = static_cast<std::int32_t>(pixel / kWidth);
+        return x >= field.x - 8 && x < field.x + field.width + 8 && y >= field.y - 8 && y < field.y + field.height + 8;
+    };
+    for (const Step& step : steps) {
+        const std::vector<std::uint8_t> before = shown.back();
+        const std::size_t presents = shown.size();
+        step.change(thread);
+        if (step.lost)
+            partial.present_whole_next();
+        partial.show_first_next(field);
+        const rizu::Scene scene = thread.scene();
+        const auto got = draw_on(partial, scene);
+        const auto want = draw_whole(*whole, scene);
+        expect_same_pixels(got, want, step.what);
+        ASSERT_EQ(shown.size() - presents, static_cast<std::size_t>(step.presents)) << step.what;
+        expect_same_pixels(shown.back(), want, step.what);
+        if (step.presents < 2)
+            continue;
+        // The first picture: the field as it ends, the rest as it was.
+        const std::vector<std::uint8_t>& first = shown[presents];
+        std::size_t in_field = 0, elsewhere = 0, field_changes = 0;
+        for (std::size_t p = 0; p < std::size_t{kWidth} * kHeight; ++p) {
+            const bool as_before = std::equal(&first[p * 4], &first[p * 4 + 4], &before[p * 4]);
+            const bool as_ends = std::equal(&first[p * 4], &first[p * 4 + 4], &want[p * 4]);
+            const bool changes = !std::equal(&before[p * 4], &before[p * 4 + 4], &want[p * 4]);
+            if (near_field(p)) {
+                field_changes += changes;
+                in_field += changes && !as_ends;
+            } else {
+                elsewhere += !as_before;
+            }
+        }
+        EXPECT_GT(field_changes, 0u) << step.what;
+        EXPECT_EQ(in_field, 0u) << step.what << ": field pixels not yet shown in the first picture";
+        EXPECT_EQ(elsewhere, 0u) << step.what << ": pixels beyond the field shown with it";
+    }
+}
+
+// A frame drawn while a key waits is left unshown, and the key's frame then
+// shows the field first and both frames' changes after it; a frame whose
+// key draws nothing is shown on its own, and a resize drops what was left.
+TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
+{
+    std::vector<std::vector<std::uint8_t>> shown;
+    auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
+    ASSERT_TRUE(created) << created.error().to_string();
+    GlRenderer& partial = **created;
+    bool key_waits = false;
+    partial.set_input_waiting([&] { return key_waits; });
+    auto whole = headless_renderer();
+    Thread thread;
+    thread.typed = 3;
+    thread.glyphs = patterned_glyphs(partial);
+    (void)patterned_glyphs(*whole);
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    draw_on(partial, thread.scene());
+    ASSERT_EQ(shown.size(), 1u);
+    const rizu::ScaledBounds f = Thread::field();
+    const PresentRect field{static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
+                            static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
+
+    // Streamed text scrolls the columns while a key waits.
+    key_waits = true;
+    thread.scroll[0] += 22;
+    ++thread.rows[0];
+    draw_on(partial, thread.scene());
+    EXPECT_EQ(shown.size(), 1u) << "shown ahead of the waiting key";
+    EXPECT_TRUE(partial.holds_unshown());
+    // The key's frame: the field alone first, then all the rest.
+    key_waits = false;
+    ++thread.typed;
+    partial.show_first_next(field);
+    const std::vector<std::uint8_t> before = shown.back();
+    auto scene = thread.scene();
+    draw_on(partial, scene);
+    auto want = draw_whole(*whole, scene);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(partial.holds_unshown());
+    expect_same_pixels(shown.back(), want, "the key's frame with the one left unshown");
+    std::size_t elsewhere = 0;
+    for (std::size_t p = 0; p < std::size_t{kWidth} * kHeight; ++p) {
+        const auto y = static_cast<std::int32_t>(p / kWidth);
+        if ((y < field.y - 8 || y >= field.y + field.height + 8) &&
+            !std::equal(&shown[1][p * 4], &shown[1][p * 4 + 4], &before[p * 4]))
+            ++elsewhere;
+    }
+    EXPECT_EQ(elsewhere, 0u) << "the first picture showed more than the field";
+
+    // A key that changes nothing here: the frame left is shown on its own.
+    key_waits = true;
+    thread.scroll[1] += 22;
+    scene = thread.scene();
+    draw_on(partial, scene);
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_TRUE(partial.show_unshown());
+    ASSERT_EQ(shown.size(), 4u);
+    expect_same_pixels(shown.back(), draw_whole(*whole, scene), "a frame shown after its key");
+    EXPECT_FALSE(partial.holds_unshown());
+    ASSERT_TRUE(partial.show_unshown());
+    EXPECT_EQ(shown.size(), 4u) << "nothing left to show";
+
+    // Left unshown, then the window is resized: the next frame shows whole.
+    thread.scroll[0] += 22;
+    draw_on(partial, thread.scene());
+    ASSERT_TRUE(partial.holds_unshown());
+    ASSERT_TRUE(partial.resize(kWidth, kHeight - 1));
+    EXPECT_FALSE(partial.holds_unshown());
+    ASSERT_TRUE(partial.resize(kWidth, kHeight));
+    key_waits = false;
+    scene = thread.scene();
+    draw_on(partial, scene);
+    ASSERT_EQ(shown.size(), 5u);
+    expect_same_pixels(shown.back(), draw_whole(*whole, scene), "the frame after a resize");
 }
 
 // A composer under a thread: lines of glyphs that overlap their neighbours

@@ -195,6 +195,9 @@ public:
     virtual ~PlatformInputHandler() = default;
 
     virtual std::optional<Utf16Range> selected_text_range() { return std::nullopt; }
+    // The window area of the element taking the text, where typing shows:
+    // a platform may show changes there ahead of the rest of the frame.
+    virtual std::optional<Bounds<Pixels>> element_bounds() const { return std::nullopt; }
     virtual std::optional<Bounds<Pixels>> bounds_for_range(Utf16Range range)
     {
         (void)range;

@@ -133,6 +133,7 @@ private:
     void reread_scale();
     PlatformServices& services();
     void start_pacer();
+    void show_unshown_frames();
 
     std::shared_ptr<PlatformShared> m_shared;
     std::unique_ptr<PlatformServices> m_services;
@@ -141,6 +142,9 @@ private:
     bool m_running = false;
     // Input was handled and its frame is not drawn yet.
     bool m_frame_after_input = false;
+    // That input typed: its frame is drawn at once, even within a refresh of
+    // the last one.
+    bool m_typed_after_frame = false;
     // A task turn waits for that frame.
     bool m_tasks_waiting = false;
     // The last wake-up's turn was put off: the next one runs.

@@ -85,6 +85,18 @@ public:
     // The window lost what it showed (an exposure): the next frame is shown
     // whole, not only where it changed.
     void present_whole_next();
+    // Input just landed in `region` (device pixels, rows top-down): the next
+    // frame draws and shows what changed there before the rest of its
+    // damage, so that a keystroke shows without waiting for everything else
+    // the frame carries. The frame ends the same.
+    void show_first_next(PresentRect region);
+    // Asked before a frame that follows no input is shown: true leaves it
+    // drawn but unshown (a key waits, and showing would delay it), to be
+    // shown with the next frame or by `show_unshown`.
+    void set_input_waiting(std::function<bool()> waiting);
+    bool holds_unshown() const;
+    // Shows what drawn frames left unshown.
+    xstd::Result<void> show_unshown();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
     // Links one program of those windows commonly draw that no frame has
     // used yet and draws it once off screen, so that the first frame needing

@@ -46,6 +46,9 @@ private:
     // A swap leaves the back buffer undefined; copying a part out keeps it,
     // so the next partial present blits only its own rectangles.
     bool m_back_holds_frame = false;
+    // Rectangles put on the window straight since, which the back buffer
+    // still lacks: the next partial present blits them too.
+    std::vector<PresentRect> m_back_missing;
     // For putting pixels on the window: its visual (a 24-bit true-colour
     // one, else none), looked up at the first small present, and a GC.
     bool m_put_checked = false;

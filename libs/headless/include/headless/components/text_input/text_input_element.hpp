@@ -67,6 +67,7 @@ public:
     // The window bounds of the range's start, one caret wide and a line high,
     // so the candidate window opens at the composition.
     std::optional<rizu::Bounds<Pixels>> bounds_for_range(Utf16Range range) override;
+    std::optional<rizu::Bounds<Pixels>> element_bounds() const override { return m_element_bounds; }
     // The UTF-16 offset under a window point.
     std::optional<std::size_t> character_index_for_point(Point<Pixels> point);
     bool accepts_text_input(rizu::Window& window, rizu::App& app) override;
