@@ -339,6 +339,32 @@ TEST_F(ComposerView, TheCardsRowsOfControlsFollowWhatTheyShowAndKeepTheirPlacesW
         EXPECT_EQ(bounds("LayoutToggle"), layout) << typed;
     }
 
+    // A key's frame renders what any frame renders: both rows replay, though
+    // every key changes the composer's record that holds the attachments.
+    const auto rendered = [&] {
+        const auto& views = window().views_rendered();
+        return rizu::EntityIdSet(views.begin(), views.end());
+    };
+    draw();
+    const rizu::EntityIdSet every_frame = rendered();
+    for (const char* typed : {"d", "e"}) {
+        ASSERT_TRUE(m_window->simulate_text_input(typed));
+        m_platform->test_dispatcher()->run_until_parked();
+        EXPECT_EQ(rendered(), every_frame) << typed;
+    }
+    EXPECT_EQ(text(), "abcde");
+    // An attached file renders the top row again, with its chip.
+    EXPECT_FALSE(shown("Attachment:notes.txt"));
+    m_app->update([&](App& app) {
+        const auto files = m_state->read(app).transient_conversation.read(app).file_path_vec_entity;
+        files.push(app, xmodels::AttachedFile{SharedStr("/tmp/notes.txt"), ai::FileType::Txt});
+        files.notify(app);
+    });
+    m_platform->test_dispatcher()->run_until_parked();
+    EXPECT_NE(rendered(), every_frame);
+    EXPECT_TRUE(shown("Attachment:notes.txt"));
+    EXPECT_EQ(bounds("LayoutToggle"), layout);
+
     // The open conversation's change reaches the bottom row without a
     // refresh of the window: no conversation, no single thread's controls.
     m_app->update([&](App& app) {

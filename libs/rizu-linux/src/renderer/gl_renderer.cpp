@@ -690,6 +690,7 @@ struct GlRenderer::Impl {
     SceneDamage damage;
     std::vector<DamageRect> last_damage;
     std::uint64_t rasterised = 0;
+    std::size_t batches_drawn = 0;
     // The rectangle being drawn again, while a frame draws.
     std::optional<DamageRect> scissor;
     // Where input just landed: the next frame shows its change there first.
@@ -1398,6 +1399,31 @@ struct GlRenderer::Impl {
         return {};
     }
 
+    // The last quad picked for rectangle `r` of the damage that paints all
+    // of it opaque (its index in the scene's quads), and the batch of
+    // `batches` that holds it.
+    struct Cover {
+        bool found = false;
+        std::size_t batch = 0;
+        std::uint32_t quad = 0;
+    };
+    Cover covering_quad(const rizu::Scene& scene, std::size_t r, const DamageRect& rect) const
+    {
+        const Picks& quads = picks[static_cast<std::size_t>(rizu::PrimitiveKind::Quad)];
+        for (std::uint32_t i = quads.segments[r + 1]; i-- > quads.segments[r];) {
+            const std::uint32_t quad = quads.indices[i];
+            if (!paints_opaque(scene.quads()[quad], rect))
+                continue;
+            for (std::size_t b = 0; b < batches.size(); ++b) {
+                const rizu::PrimitiveBatch& batch = batches[b];
+                if (batch.kind == rizu::PrimitiveKind::Quad && batch.start <= quad && quad < batch.end)
+                    return Cover{true, b, quad};
+            }
+            return {};
+        }
+        return {};
+    }
+
     // Draws `batch`, whose picked kinds index `records` (the quads, the
     // upload) and the rest the scene's lists.
     xstd::Result<void> draw_batch(const rizu::Scene& scene, const DrawnRecords& records,
@@ -1451,8 +1477,19 @@ struct GlRenderer::Impl {
             if (!picked_kind(kind))
                 continue;
             for (const DamageRect& rect : last_damage) {
-                p.segments.push_back(static_cast<std::uint32_t>(p.indices.size()));
+                const std::size_t from = p.indices.size();
+                p.segments.push_back(static_cast<std::uint32_t>(from));
                 damage.primitives_in(kind, rect, p.indices);
+                // Those that reach into the rectangle yet leave it as it was
+                // (a card's shadow under the card, a border's empty middle).
+                const auto nothing = [&](std::uint32_t i) {
+                    return kind == rizu::PrimitiveKind::Quad     ? draws_nothing_in(scene.quads()[i], rect)
+                           : kind == rizu::PrimitiveKind::Shadow ? draws_nothing_in(scene.shadows()[i], rect)
+                                                                 : false;
+                };
+                p.indices.erase(std::remove_if(p.indices.begin() + static_cast<std::ptrdiff_t>(from), p.indices.end(),
+                                               nothing),
+                                p.indices.end());
             }
             p.segments.push_back(static_cast<std::uint32_t>(p.indices.size()));
         }
@@ -1492,13 +1529,22 @@ struct GlRenderer::Impl {
             const DamageRect& rect = last_damage[r];
             scissor = rect;
             glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
+            // Under the last quad that paints the whole rectangle opaque
+            // nothing shows: the rectangle is drawn from that quad on,
+            // without a clear (which a scissor makes a draw of its own).
+            const Cover cover = in_part ? covering_quad(scene, r, rect) : Cover{};
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            if (appearance == rizu::WindowBackgroundAppearance::Opaque)
-                glClearColor(1, 1, 1, 1);
-            else
-                glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
-            for (rizu::PrimitiveBatch batch : batches) {
+            if (!cover.found) {
+                if (appearance == rizu::WindowBackgroundAppearance::Opaque)
+                    glClearColor(1, 1, 1, 1);
+                else
+                    glClearColor(0, 0, 0, 0);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            for (std::size_t b = cover.found ? cover.batch : 0; b < batches.size(); ++b) {
+                rizu::PrimitiveBatch batch = batches[b];
+                if (cover.found && b == cover.batch)
+                    batch.start = cover.quad;
                 // Clipped to the rectangle, a primitive outside it would
                 // draw nothing.
                 if (in_part && picked_kind(batch.kind)) {
@@ -1510,6 +1556,7 @@ struct GlRenderer::Impl {
                     continue;
                 }
                 GL_TRY(draw_batch(scene, records, batch));
+                ++batches_drawn;
                 // A batch may wait long for the compiler: a close asked
                 // for meanwhile is read now, not after the frame.
                 if (interrupt && std::chrono::steady_clock::now() - checked > kInterruptCheck) {
@@ -1599,6 +1646,7 @@ struct GlRenderer::Impl {
         if (rizu::frame_profiling_enabled())
             print_damage();
         bool abandoned = false;
+        batches_drawn = 0;
         if (!last_damage.empty())
             ++rasterised;
         const std::optional<DamageRect> first_region = std::exchange(show_first, std::nullopt);
@@ -1875,6 +1923,8 @@ std::vector<std::uint8_t> GlRenderer::read_pixels() const
 
 std::uint64_t GlRenderer::frames_drawn() const { return m_impl->frames; }
 std::uint64_t GlRenderer::frames_rasterised() const { return m_impl->rasterised; }
+
+std::size_t GlRenderer::last_batches_drawn() const { return m_impl->batches_drawn; }
 
 std::int64_t GlRenderer::last_damaged_pixels() const
 {

@@ -504,6 +504,62 @@ DamageRect overlap(const DamageRect& a, const DamageRect& b)
 
 } // namespace
 
+namespace {
+
+// Whether `rect` lies within `b` shrunk by `by` on every side.
+bool holds(const rizu::ScaledBounds& b, float by, const DamageRect& rect)
+{
+    return b.origin.x.value + by <= static_cast<float>(rect.x0) && b.origin.y.value + by <= static_cast<float>(rect.y0) &&
+           static_cast<float>(rect.x1) <= b.origin.x.value + b.size.width.value - by &&
+           static_cast<float>(rect.y1) <= b.origin.y.value + b.size.height.value - by;
+}
+
+float largest(const rizu::ScaledCorners& c)
+{
+    return std::max({c.top_left.value, c.top_right.value, c.bottom_right.value, c.bottom_left.value, 0.0f});
+}
+
+float largest(const rizu::ScaledEdges& e)
+{
+    return std::max({e.top.value, e.right.value, e.bottom.value, e.left.value, 0.0f});
+}
+
+// Whether the quad's shader gives `rect` its solid fill colour as it is:
+// past the rounded corners and the border, with a pixel of margin that
+// keeps the edge's antialiasing away, and wholly inside its content mask.
+bool shows_plain_fill(const rizu::Quad& quad, const DamageRect& rect)
+{
+    if (rect.empty() || quad.fill.fill_type != rizu::Fill::Solid ||
+        !(quad.transformation == rizu::TransformationMatrix::identity()))
+        return false;
+    if (!holds(quad.bounds, largest(quad.corner_radii) + largest(quad.border_widths) + 1.0f, rect) ||
+        !holds(quad.content_mask.bounds, 0.0f, rect))
+        return false;
+    const float mask_radius = largest(quad.content_mask.corner_radii);
+    return !(mask_radius > 0.0f) || holds(quad.content_mask.sdf_bounds, mask_radius + 1.0f, rect);
+}
+
+} // namespace
+
+bool paints_opaque(const rizu::Quad& quad, const DamageRect& rect)
+{
+    return quad.fill.color.a >= 1.0f && shows_plain_fill(quad, rect);
+}
+
+bool draws_nothing_in(const rizu::Quad& quad, const DamageRect& rect)
+{
+    return quad.fill.color.a == 0.0f && shows_plain_fill(quad, rect);
+}
+
+bool draws_nothing_in(const rizu::Shadow& shadow, const DamageRect& rect)
+{
+    // The shader fades an outer shadow out over the element's edge and
+    // gives it no alpha a pixel inside.
+    return !rect.empty() && shadow.inset == 0 &&
+           shadow.transformation == rizu::TransformationMatrix::identity() &&
+           holds(shadow.element_bounds, largest(shadow.element_corner_radii) + 1.0f, rect);
+}
+
 DamageRect glass_area(const rizu::Glass& g, std::int32_t width, std::int32_t height)
 {
     return snap(intersect(transformed(rect_of(g.bounds), g.transformation), rect_of(g.content_mask.bounds)), width,

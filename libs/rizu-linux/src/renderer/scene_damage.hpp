@@ -42,6 +42,17 @@ struct DamageMove {
     bool operator==(const DamageMove&) const = default;
 };
 
+// Whether `quad` paints every pixel of `rect` with an opaque colour of its
+// own: a solid fill of full alpha, no transform, the rectangle a pixel
+// clear of its rounded corners, its border and the edge of its content
+// mask. Whatever is drawn before it cannot show there.
+bool paints_opaque(const rizu::Quad& quad, const DamageRect& rect);
+// Whether a primitive leaves every pixel of `rect` as it was: a quad whose
+// fill is fully transparent there (clear of its corners and border), a
+// shadow cast outward that its own element cuts out there.
+bool draws_nothing_in(const rizu::Quad& quad, const DamageRect& rect);
+bool draws_nothing_in(const rizu::Shadow& shadow, const DamageRect& rect);
+
 // The pixels of a `width` × `height` frame that `glass` may draw.
 DamageRect glass_area(const rizu::Glass& glass, std::int32_t width, std::int32_t height);
 

@@ -2,6 +2,8 @@
 #include "renderer/scene_damage.hpp"
 
 #include <array>
+#include <cmath>
+#include <string_view>
 
 #include <epoxy/gl.h>
 
@@ -345,6 +347,89 @@ TEST(Damage, ABatchIsLeftOutOfARectangleOnlyWhenNothingOfItReachesThere)
         damage.primitives_in(c.kind, c.rect, drawn);
         EXPECT_EQ(drawn, c.drawn) << "kind " << static_cast<int>(c.kind) << " in " << c.rect.x0 << "," << c.rect.y0;
     }
+}
+
+// A rectangle drawn again starts at the last quad that paints all of it
+// opaque; a quad covers it only where its own fill shows at full coverage.
+// What draws nothing in it is left out.
+TEST(Damage, ARectangleIsDrawnFromTheOpaqueQuadCoveringItAndWithoutWhatLeavesItAsItWas)
+{
+    const rizu::Quad card = quad(bounds(100, 100, 200, 100), rizu::hsla(0, 0, 1, 1));
+    const DamageRect middle{150, 130, 170, 160};
+    auto with = [&](auto change) {
+        rizu::Quad q = card;
+        change(q);
+        return q;
+    };
+    rizu::ScaledMask rounded_mask = full_mask();
+    rounded_mask.bounds = card.bounds;
+    rounded_mask.sdf_bounds = card.bounds;
+    rounded_mask.corner_radii = corners(12);
+    rizu::LinearGradient gradient;
+    struct Case {
+        const char* what;
+        rizu::Quad quad;
+        DamageRect rect;
+        bool covers;
+    };
+    const Case cases[] = {
+        {"an opaque fill", card, middle, true},
+        {"inside but for its antialiased edge", card, {100, 130, 120, 160}, false},
+        {"a pixel within its edge", card, {101, 101, 299, 199}, true},
+        {"reaching past it", card, {290, 130, 310, 160}, false},
+        {"nothing to cover", card, {150, 130, 150, 160}, false},
+        {"translucent", with([](rizu::Quad& q) { q.fill.color.a = 0.99f; }), middle, false},
+        {"a gradient", with([&](rizu::Quad& q) { q.fill = rizu::Fill::from_linear_gradient(gradient); }), middle, false},
+        {"transformed", with([](rizu::Quad& q) { q.transformation.rotation_scale[0][0] = 2; }), middle, false},
+        {"moved by a transform", with([](rizu::Quad& q) { q.transformation.translation[0] = 1; }), middle, false},
+        {"rounded, in the middle", with([](rizu::Quad& q) { q.corner_radii = corners(12); }), middle, true},
+        {"rounded, in a corner", with([](rizu::Quad& q) { q.corner_radii = corners(12); }), {102, 102, 110, 110},
+         false},
+        {"bordered, on the border", with([](rizu::Quad& q) { q.border_widths = edges(4); }), {102, 130, 120, 160},
+         false},
+        {"bordered, inside it", with([](rizu::Quad& q) { q.border_widths = edges(4); }), {106, 130, 120, 160}, true},
+        {"clipped by its mask", with([](rizu::Quad& q) { q.content_mask = full_mask(160, 1000); }), middle, false},
+        {"in a rounded mask's middle", with([&](rizu::Quad& q) { q.content_mask = rounded_mask; }), middle, true},
+        {"in a rounded mask's corner", with([&](rizu::Quad& q) { q.content_mask = rounded_mask; }),
+         {101, 101, 110, 110}, false},
+        {"not finite", with([](rizu::Quad& q) { q.bounds.size.width = rizu::ScaledPixels(std::nanf("")); }), middle,
+         false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paints_opaque(c.quad, c.rect), c.covers) << c.what;
+
+    // What reaches into a rectangle and leaves it as it was is not drawn there.
+    const rizu::Quad outline = with([](rizu::Quad& q) {
+        q.fill.color.a = 0;
+        q.border_widths = edges(1);
+        q.corner_radii = corners(12);
+    });
+    rizu::Shadow shadow;
+    shadow.element_bounds = card.bounds;
+    shadow.element_corner_radii = corners(12);
+    shadow.bounds = bounds(100, 104, 200, 100);
+    shadow.corner_radii = corners(12);
+    shadow.blur_radius = 8;
+    shadow.color = rizu::hsla(0, 0, 0, 0.3f);
+    shadow.content_mask = full_mask();
+    rizu::Shadow inset = shadow;
+    inset.inset = 1;
+    struct Unseen {
+        const char* what;
+        bool drawn_nothing;
+        bool expected;
+    };
+    const Unseen unseen[] = {
+        {"an outline's empty middle", draws_nothing_in(outline, middle), true},
+        {"an outline's border", draws_nothing_in(outline, {101, 130, 120, 160}), false},
+        {"an opaque fill", draws_nothing_in(card, middle), false},
+        {"a shadow under its element", draws_nothing_in(shadow, middle), true},
+        {"a shadow past its element's edge", draws_nothing_in(shadow, {290, 130, 310, 160}), false},
+        {"a shadow at its element's rounded corner", draws_nothing_in(shadow, {102, 102, 110, 110}), false},
+        {"a shadow cast inward", draws_nothing_in(inset, middle), false},
+    };
+    for (const Unseen& u : unseen)
+        EXPECT_EQ(u.drawn_nothing, u.expected) << u.what;
 }
 
 TEST(Damage, ChangesNearGlassRedrawTheGlassAndWhatItsBlurReads)
@@ -1229,9 +1314,25 @@ struct Composer {
                 glyph(40 + i * 6.0f, 40 + line * 18.0f,
                       static_cast<std::size_t>(line * 5 + i) + (edited && line == 3 && i == 45 ? 7 : 0), ink,
                       full_mask());
+        // The box as a card draws it: its fill, its shadow (cut out of the
+        // box), then its border with nothing inside.
         rizu::Quad box = quad(bounds(40, 500, 700, 60), rizu::hsla(0, 0, 1, 1));
         box.corner_radii = corners(12);
         scene.insert_primitive(box);
+        rizu::Shadow shadow;
+        shadow.element_bounds = box.bounds;
+        shadow.element_corner_radii = box.corner_radii;
+        shadow.bounds = bounds(40, 504, 700, 60);
+        shadow.corner_radii = box.corner_radii;
+        shadow.blur_radius = 8;
+        shadow.color = rizu::hsla(0, 0, 0, 0.3f);
+        shadow.content_mask = full_mask();
+        scene.insert_primitive(shadow);
+        rizu::Quad outline = box;
+        outline.fill = rizu::Fill::solid(rizu::hsla(0, 0, 0, 0));
+        outline.border_widths = edges(1);
+        outline.border_color = rizu::hsla(0.6f, 0.1f, 0.8f, 1);
+        scene.insert_primitive(outline);
         rizu::ScaledMask rounded = full_mask();
         rounded.bounds = bounds(40, 500, 700, 60);
         rounded.corner_radii = corners(12);
@@ -1293,6 +1394,9 @@ TEST(Damage, AFewGlyphsOfALargeBatchRedrawAsAWholeFrameWould)
                [&](const Step& step, const rizu::Scene&, const std::vector<DamageRect>& rects, const SceneDamage&) {
                    EXPECT_EQ(rects.size(), step.rects) << step.what;
                    EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 50) << step.what;
+                   if (std::string_view(step.what) == "a glyph typed") {
+                       EXPECT_EQ(partial->last_batches_drawn(), 2u) << "the composer's box and its glyphs alone";
+                   }
                });
 }
 

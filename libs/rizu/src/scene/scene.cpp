@@ -232,15 +232,21 @@ void Scene::finish()
     auto by_order_then_tile = [](const auto& a, const auto& b) {
         return std::tie(a.order, a.tile.tile_id) < std::tie(b.order, b.tile.tile_id);
     };
-    std::stable_sort(m_shadows.begin(), m_shadows.end(), by_order);
-    std::stable_sort(m_quads.begin(), m_quads.end(), by_order);
-    std::stable_sort(m_glasses.begin(), m_glasses.end(), by_order);
-    std::stable_sort(m_paths.begin(), m_paths.end(), by_order);
-    std::stable_sort(m_underlines.begin(), m_underlines.end(), by_order);
-    std::stable_sort(m_monochrome_sprites.begin(), m_monochrome_sprites.end(), by_order_then_tile);
-    std::stable_sort(m_subpixel_sprites.begin(), m_subpixel_sprites.end(), by_order_then_tile);
-    std::stable_sort(m_polychrome_sprites.begin(), m_polychrome_sprites.end(), by_order_then_tile);
-    std::stable_sort(m_surfaces.begin(), m_surfaces.end(), by_order);
+    // Most lists arrive in order (a frame replays most of the last one): a
+    // look costs less than a sort, which takes a buffer each time.
+    auto sort = [](auto& list, auto less) {
+        if (!std::is_sorted(list.begin(), list.end(), less))
+            std::stable_sort(list.begin(), list.end(), less);
+    };
+    sort(m_shadows, by_order);
+    sort(m_quads, by_order);
+    sort(m_glasses, by_order);
+    sort(m_paths, by_order);
+    sort(m_underlines, by_order);
+    sort(m_monochrome_sprites, by_order_then_tile);
+    sort(m_subpixel_sprites, by_order_then_tile);
+    sort(m_polychrome_sprites, by_order_then_tile);
+    sort(m_surfaces, by_order);
 }
 
 void Scene::clear()

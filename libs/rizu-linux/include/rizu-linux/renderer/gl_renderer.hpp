@@ -132,6 +132,8 @@ public:
     // Pixels the last frame drew again (only the rectangles where its scene
     // differed from the one before; all of them after a resize or a loss).
     std::int64_t last_damaged_pixels() const;
+    // Batches the last frame drew, over all its rectangles.
+    std::size_t last_batches_drawn() const;
     // Programs neither a frame nor a warm-up has linked yet.
     std::size_t unlinked_programs() const;
     // Programs the warm-ups link that are not linked yet.

@@ -35,11 +35,21 @@ std::string debug_id(const std::optional<rizu::SharedString>& id)
     return id ? fmt::format("Some({:?})", id->view()) : std::string("None");
 }
 
-// What both arrangements hand their pieces.
+// What both arrangements hand their pieces. The attached files are the
+// composer's list, taken once: every key changes the record that holds it.
 struct Handles {
     Entity<xmodels::TextInputRenderer> text_input;
     Entity<xmodels::AIChatWindowState> state;
     Entity<AppState> app_state;
+    xmodels::VecEntity<xmodels::AttachedFile> files;
+
+    static Handles of(const Entity<xmodels::TextInputRenderer>& text_input,
+                      const Entity<xmodels::AIChatWindowState>& state, const Entity<AppState>& app_state,
+                      rizu::App& app)
+    {
+        return {text_input, state, app_state,
+                state.read(app).transient_conversation.read(app).file_path_vec_entity};
+    }
 
     controls::Handler send() const
     {
@@ -84,7 +94,7 @@ rizu::AnyElement top_actions(const Handles& h, rizu::App& app)
                                               xmodels::conversation::update_conversation_is_temporary(app, state, id,
                                                                                                       temporary);
                                           }))
-        .child(controls::attachment_row(h.state, app))
+        .child(controls::attachment_row(h.state, h.files, app))
         .into_any_element();
 }
 
@@ -255,9 +265,9 @@ using namespace composer_detail;
 
 rizu::AnyElement conversation_input_section(const Entity<xmodels::TextInputRenderer>& text_input,
                                             const Entity<xmodels::AIChatWindowState>& state,
-                                            const Entity<AppState>& app_state, rizu::Window&, rizu::App&)
+                                            const Entity<AppState>& app_state, rizu::Window&, rizu::App& app)
 {
-    const Handles handles{text_input, state, app_state};
+    const Handles handles = Handles::of(text_input, state, app_state, app);
     Animator animator(rizu::ElementId::code_location());
     animator.child = InputSection{.handles = handles};
     animator.initial_step = EntranceAnimatorStep::EntrancePositionMiddle;
@@ -299,7 +309,7 @@ rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextI
                                                      const Entity<AppState>& app_state, rizu::Window& window,
                                                      rizu::App& app)
 {
-    const Handles handles{text_input, state, app_state};
+    const Handles handles = Handles::of(text_input, state, app_state, app);
     auto upper = rizu::div()
                      .flex()
                      .flex_col()

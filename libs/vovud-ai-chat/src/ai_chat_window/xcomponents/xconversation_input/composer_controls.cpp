@@ -183,13 +183,19 @@ void send_from_text(const rizu::Entity<xmodels::TextInputRenderer>& text_input, 
 
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state_entity, rizu::App& app)
 {
+    return attachment_row(state_entity, state_entity.read(app).transient_conversation.read(app).file_path_vec_entity,
+                          app);
+}
+
+rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state_entity,
+                                const xmodels::VecEntity<xmodels::AttachedFile>& list, rizu::App& app)
+{
     namespace attach = xconversation_input::attachment_section;
     auto row = rizu::div().flex().flex_row().items_center().w_full().gap(rizu::DefiniteLength(rems(0.5f)));
     (void)std::move(row).child(icon_button(IconButton{
         .icon = tabler_path(TablerIcon::Plus),
         .on_click = [state_entity](rizu::Window&, rizu::App& app) { attach::open_attachment_dialog(app, state_entity); },
     }));
-    const auto list = state_entity.read(app).transient_conversation.read(app).file_path_vec_entity;
     std::size_t index = 0;
     for (const auto& item : list.read(app)) {
         const std::string label = attach::chip_label(item.read(app).path.view());
@@ -197,6 +203,7 @@ rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& 
         name.style().text.white_space = rizu::WhiteSpace::Nowrap;
         name.style().text.text_overflow = rizu::TextOverflow::truncate(text("\xe2\x80\xa6"));
         auto chip = rizu::div()
+                        .debug_selector("Attachment:" + label)
                         .flex()
                         .flex_row()
                         .items_center()

@@ -66,6 +66,10 @@ void send_from_text(const rizu::Entity<xmodels::TextInputRenderer>& text_input, 
 
 // The add button and one chip per attached file.
 rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app);
+// The same for the composer's own list of files (which never changes): a
+// view that renders it does not read the composer's text along with it.
+rizu::AnyElement attachment_row(const rizu::Entity<xmodels::AIChatWindowState>& state,
+                                const xmodels::VecEntity<xmodels::AttachedFile>& files, rizu::App& app);
 
 // Ghost or filled ghost, by the flag shown.
 rizu::AnyElement temporary_toggle(bool is_temporary, Handler on_click);
