@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace rizu_linux {
 
@@ -84,14 +85,23 @@ bool x11_resources_changed(const SDL_SysWMmsg& message)
            property.atom == XInternAtom(property.display, "RESOURCE_MANAGER", False);
 }
 
-bool x11_close_is_queued(SDL_Window* window)
+// The X display and window of an SDL window; none for a window not on X.
+static std::optional<SDL_SysWMinfo> x11_info(SDL_Window* window)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return std::nullopt;
+    return info;
+}
+
+bool x11_close_is_queued(SDL_Window* window)
+{
+    const std::optional<SDL_SysWMinfo> info = x11_info(window);
+    if (!info)
         return false;
-    Display* display = info.info.x11.display;
-    CloseRequest wanted{info.info.x11.window, XInternAtom(display, "WM_PROTOCOLS", True),
+    Display* display = info->info.x11.display;
+    CloseRequest wanted{info->info.x11.window, XInternAtom(display, "WM_PROTOCOLS", True),
                         XInternAtom(display, "WM_DELETE_WINDOW", True), false};
     if (wanted.protocols == None || wanted.delete_window == None)
         return false;
@@ -105,13 +115,12 @@ bool x11_key_is_queued(SDL_Window* window)
 {
     if (SDL_HasEvent(SDL_KEYDOWN) || SDL_HasEvent(SDL_TEXTINPUT))
         return true;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    const std::optional<SDL_SysWMinfo> info = x11_info(window);
+    if (!info)
         return false;
     bool seen = false;
     XEvent unused;
-    XCheckIfEvent(info.info.x11.display, &unused, notes_key_press, reinterpret_cast<XPointer>(&seen));
+    XCheckIfEvent(info->info.x11.display, &unused, notes_key_press, reinterpret_cast<XPointer>(&seen));
     return seen;
 }
 
