@@ -42,12 +42,6 @@ std::uint64_t frames_drawn_in(const PlatformShared& shared)
     return drawn;
 }
 
-// Keys and text: someone typing, who waits for each to show.
-bool is_typing_event(std::uint32_t type)
-{
-    return type == SDL_KEYDOWN || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING || type == SDL_TEXTEDITING_EXT;
-}
-
 // What a person does in a window, and sees answered by the next frame.
 bool is_input_event(std::uint32_t type)
 {

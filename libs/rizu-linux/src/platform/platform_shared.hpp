@@ -23,6 +23,12 @@ namespace rizu_linux {
 
 struct WindowState;
 
+// Keys and text: someone typing, who waits for each to show.
+inline bool is_typing_event(std::uint32_t type)
+{
+    return type == SDL_KEYDOWN || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING || type == SDL_TEXTEDITING_EXT;
+}
+
 struct PlatformShared {
     std::shared_ptr<LinuxDispatcher> dispatcher;
     // SDL user event types: a task turn is due; a window asks the loop to re-read the layout.

@@ -52,25 +52,22 @@ std::optional<std::string> peek_text_event()
 
 void WindowState::handle_event(const SDL_Event& event)
 {
+    typed |= is_typing_event(event.type);
     switch (event.type) {
     case SDL_WINDOWEVENT:
         handle_window_event(event.window);
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        typed |= event.type == SDL_KEYDOWN;
         handle_key(event.key);
         break;
     case SDL_TEXTINPUT:
-        typed = true;
         handle_text_input(event.text.text);
         break;
     case SDL_TEXTEDITING:
-        typed = true;
         handle_text_editing(event.edit.text, event.edit.start);
         break;
     case SDL_TEXTEDITING_EXT:
-        typed = true;
         handle_text_editing(event.editExt.text ? event.editExt.text : "", event.editExt.start);
         // The long composition text belongs to the event's receiver.
         SDL_free(event.editExt.text);
