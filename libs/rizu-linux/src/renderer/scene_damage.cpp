@@ -3,6 +3,7 @@
 #include "rizu/style.hpp"
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <algorithm>
 #include <cmath>
@@ -647,7 +648,7 @@ struct SceneDamage::Region {
     // rows when moved.
     bool may_move(const Entry& e) const
     {
-        if (e.level_hash == 0)
+        if (e.level_hash == 0 || e.rect.y0 >= rect.y1)
             return false;
         if (e.mask_hash == mask_hash)
             return true;
@@ -760,6 +761,39 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
                                   : (a.mask_hash != b.mask_hash ? a.mask_hash < b.mask_hash : a.dy < b.dy);
     });
 
+    absl::flat_hash_set<std::uint64_t> last_hashes, current_hashes;
+    if (!candidates.empty()) {
+        last_hashes.reserve(last.size());
+        for (const Entry& e : last)
+            last_hashes.insert(e.hash);
+        current_hashes.reserve(current.size());
+        for (const Entry& e : current)
+            current_hashes.insert(e.hash);
+    }
+    // The row where the clip's moving content ends: below it every record
+    // of either scene within the clip is drawn the same at the same place
+    // in the other, and none reaches across it. The clip's bottom when
+    // nothing stays.
+    auto moving_rows_end = [&](const Region& g) {
+        std::int32_t end = g.rect.y0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> kept;
+        auto look = [&](const std::vector<Entry>& entries, const absl::flat_hash_set<std::uint64_t>& other) {
+            for (const Entry& e : entries) {
+                if (e.rect.empty() || !g.may_move(e))
+                    continue;
+                if (other.contains(e.hash))
+                    kept.emplace_back(e.rect.y0, e.rect.y1);
+                else
+                    end = std::max(end, e.rect.y1);
+            }
+        };
+        look(last, current_hashes);
+        look(current, last_hashes);
+        std::sort(kept.begin(), kept.end());
+        for (std::size_t i = 0; i < kept.size() && kept[i].first < end; ++i)
+            end = std::max(end, kept[i].second);
+        return std::min(end, g.rect.y1);
+    };
     constexpr std::size_t max_regions = 8;
     std::vector<Region> regions;
     std::vector<std::uint64_t> tags;
@@ -785,6 +819,15 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
             continue;
         if (std::any_of(regions.begin(), regions.end(), [&](const Region& r) { return touches(r.outer, g.outer); }))
             continue;
+        // What stays in place below the content that moved (the end of a
+        // reply kept scrolled to its bottom while it grows) keeps its pixels.
+        const std::int32_t end = moving_rows_end(g);
+        if (end < g.rect.y1) {
+            if (end - g.rect.y0 <= std::abs(g.dy))
+                continue;
+            g.rect.y1 = end;
+            g.outer.y1 = end;
+        }
         ++tried;
         // Damage: the strip uncovered, and the pixels the clip covers in part.
         std::vector<DamageRect> damage;

@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -215,12 +216,33 @@ xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, st
         return present(framebuffer, width, height);
     const auto h = static_cast<GLint>(height);
     if (m_back_holds_frame) {
+        // One blit over all of them: each blit is a pass of the rasteriser
+        // of its own, waking its threads again, and the frame outside them
+        // is what the back buffer holds already or what is drawn and not
+        // yet shown, which only the copies below put on the window.
+        PresentRect box{};
+        bool any = false;
+        for (const std::vector<PresentRect>* list : {&std::as_const(m_back_missing), &rects})
+            for (const PresentRect& r : *list) {
+                if (r.width <= 0 || r.height <= 0)
+                    continue;
+                if (!any) {
+                    box = r;
+                    any = true;
+                    continue;
+                }
+                const std::int32_t x1 = std::max(box.x + box.width, r.x + r.width);
+                const std::int32_t y1 = std::max(box.y + box.height, r.y + r.height);
+                box.x = std::min(box.x, r.x);
+                box.y = std::min(box.y, r.y);
+                box.width = x1 - box.x;
+                box.height = y1 - box.y;
+            }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        for (const std::vector<PresentRect>* list : {&std::as_const(m_back_missing), &rects})
-            for (const PresentRect& r : *list)
-                glBlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, h - r.y, r.x + r.width,
-                                  h - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (any)
+            glBlitFramebuffer(box.x, box.y, box.x + box.width, box.y + box.height, box.x, h - box.y,
+                              box.x + box.width, h - box.y - box.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         blit_to_default_framebuffer(framebuffer, width, height);
     }

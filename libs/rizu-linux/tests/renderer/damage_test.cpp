@@ -864,6 +864,10 @@ struct Thread {
     bool at_edge = false;
     // Glyphs typed into a text field under the columns; none without one.
     int typed = -1;
+    // The first column ends in a row of buttons that stays at its bottom
+    // while the rows above scroll (a reply's actions as it grows).
+    bool footer = false;
+    static constexpr float kFooterTop = 492;
     std::vector<rizu::AtlasTile> glyphs;
 
     static rizu::ScaledBounds field() { return bounds(40, 574, 720, 24); }
@@ -952,6 +956,12 @@ struct Thread {
                         }
                 }
             }
+            for (int i = 0; c == 0 && footer && i < 4; ++i) {
+                rizu::Quad button = quad(bounds(x + 8 + i * 24.0f, kFooterTop, 16, 16), rizu::hsla(0.55f, 0.6f, 0.5f, 1));
+                button.corner_radii = corners(4);
+                button.content_mask = mask;
+                scene.insert_primitive(button);
+            }
             rizu::Quad thumb =
                 quad(bounds(x + b.size.width.value - 8, top + 10 + std::floor(scroll[c] / 4), 6, 60),
                      rizu::hsla(0, 0, 0.5f, 1));
@@ -1033,6 +1043,16 @@ TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
          },
          false, true},
         {"further than the frame's height", [](Thread& t) { t.scroll[1] += 700; }, false, false},
+        {"the first column's rows end above buttons at its bottom", [](Thread& t) {
+             t.footer = true;
+             t.scroll[0] = 100;
+         },
+         false, false},
+        {"a row is added above the buttons, which stay", [](Thread& t) {
+             ++t.rows[0];
+             t.scroll[0] += 22;
+         },
+         true, false},
     };
     auto partial = headless_renderer();
     auto whole = headless_renderer();
@@ -1061,6 +1081,12 @@ TEST(Damage, ScrolledContentIsMovedAndLooksAsDrawnWhole)
                        EXPECT_FALSE(std::any_of(rects.begin(), rects.end(), [&](const DamageRect& r) {
                            return r.x0 <= mx && mx < r.x1 && r.y0 <= my && my < r.y1;
                        })) << step.what << ": column " << c + 1;
+                       // What stays at the bottom keeps its pixels: the move
+                       // ends above it.
+                       if (c == 0 && thread.footer)
+                           for (const DamageMove& m : damage.moves())
+                               if (m.to.x0 == static_cast<std::int32_t>(b.origin.x.value))
+                                   EXPECT_LE(m.to.y1, Thread::kFooterTop + m.dy) << step.what;
                    }
                    if (step.first || step.second) {
                        EXPECT_LT(partial->last_damaged_pixels(), std::int64_t{kWidth} * kHeight / 3) << step.what;
