@@ -352,13 +352,21 @@ void LinuxPlatform::show_unshown_frames()
 {
     // A frame left unshown for a key is shown by the key's frame; one whose
     // key drew nothing here is shown now, once the queued events are handled.
+    std::vector<std::shared_ptr<WindowState>> stopped;
     for (const auto& [id, weak] : m_shared->windows) {
         auto window = weak.lock();
         if (!window || !window->renderer || !window->renderer->holds_unshown())
             continue;
+        // A frame stopped for a key that drew nothing here is finished now.
+        if (window->renderer->owes_pixels()) {
+            stopped.push_back(std::move(window));
+            continue;
+        }
         if (auto shown = window->renderer->show_unshown(); !shown)
             XLOG_ERROR(linux_platform_log, "showing a frame: {}", shown.error().to_string());
     }
+    for (const auto& window : stopped)
+        window->request_frame(true);
 }
 
 void LinuxPlatform::draw_after_input()

@@ -37,6 +37,8 @@ constexpr GLuint kRecordsUnit = 1;
 constexpr GLuint kGlobalsBinding = 0;
 // How long a frame draws before it looks for a close between batches.
 constexpr std::chrono::milliseconds kInterruptCheck{30};
+// How often a frame drawn while no key is being answered looks for one queued.
+constexpr std::chrono::microseconds kKeyCheck{250};
 // How far past the region input landed in a rectangle shown ahead of the
 // rest may reach: a glyph's overhang, a caret at the edge.
 constexpr std::int32_t kFirstMargin = 8;
@@ -1520,12 +1522,30 @@ struct GlRenderer::Impl {
     }
 
     // Draws the damaged rectangles [from, to) of the frame.
+    // With `pausable`, stops before a batch once a key is queued, and
+    // answers in `paused_at` the first rectangle not drawn whole (`to`
+    // when all are).
     xstd::Result<void> draw_rects(const rizu::Scene& scene, const DrawnRecords& records, bool in_part,
                                   std::size_t from, std::size_t to, std::chrono::steady_clock::time_point& checked,
-                                  bool& abandoned)
+                                  bool& abandoned, bool pausable, std::size_t& paused_at)
     {
         glEnable(GL_SCISSOR_TEST);
+        paused_at = to;
+        std::optional<std::chrono::steady_clock::time_point> key_checked;
+        auto key_waits = [&] {
+            if (!pausable || !input_waiting)
+                return false;
+            const auto now = std::chrono::steady_clock::now();
+            if (key_checked && now - *key_checked < kKeyCheck)
+                return false;
+            key_checked = now;
+            return input_waiting();
+        };
         for (std::size_t r = from; r < to; ++r) {
+            if (r > from && key_waits()) {
+                paused_at = r;
+                return {};
+            }
             const DamageRect& rect = last_damage[r];
             scissor = rect;
             glScissor(rect.x0, rect.y0, rect.x1 - rect.x0, rect.y1 - rect.y0);
@@ -1554,6 +1574,12 @@ struct GlRenderer::Impl {
                         continue;
                 } else if (!damage.may_draw_in(batch.kind, batch.start, batch.end, rect)) {
                     continue;
+                }
+                if (batch.kind == rizu::PrimitiveKind::Glass && key_waits()) {
+                    // A glass waits for the rasteriser three times: a key
+                    // queued goes first.
+                    paused_at = r;
+                    return {};
                 }
                 GL_TRY(draw_batch(scene, records, batch));
                 ++batches_drawn;
@@ -1651,6 +1677,7 @@ struct GlRenderer::Impl {
             ++rasterised;
         const std::optional<DamageRect> first_region = std::exchange(show_first, std::nullopt);
         std::size_t shown_first = 0;
+        std::size_t paused_at = last_damage.size();
         auto drawn = [&]() -> xstd::Result<void> {
             if (last_damage.empty())
                 return {};
@@ -1667,8 +1694,9 @@ struct GlRenderer::Impl {
             batches.clear();
             scene.batches(batches);
             auto checked = std::chrono::steady_clock::now();
+            std::size_t unused = 0;
             if (shown_first > 0) {
-                GL_TRY(draw_rects(scene, records, in_part, 0, shown_first, checked, abandoned));
+                GL_TRY(draw_rects(scene, records, in_part, 0, shown_first, checked, abandoned, false, unused));
                 if (abandoned)
                     return {};
                 glDisable(GL_SCISSOR_TEST);
@@ -1687,7 +1715,11 @@ struct GlRenderer::Impl {
                 glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
                 glViewport(0, 0, static_cast<GLsizei>(targets.width), static_cast<GLsizei>(targets.height));
             }
-            GL_TRY(draw_rects(scene, records, in_part, shown_first, last_damage.size(), checked, abandoned));
+            // A frame that answers no key makes way for one queued: what it
+            // leaves undrawn is drawn by the next frame, before any of it shows.
+            const bool pausable = in_part && !first_region && !present_whole;
+            GL_TRY(draw_rects(scene, records, in_part, shown_first, last_damage.size(), checked, abandoned, pausable,
+                              paused_at));
             return check_gl("drawing the frame");
         }();
         scissor.reset();
@@ -1729,6 +1761,11 @@ struct GlRenderer::Impl {
             unshown.push_back(present_rect(last_damage[r]));
         for (const DamageMove& m : damage.moves())
             unshown.push_back(present_rect(m.to));
+        if (paused_at < last_damage.size()) {
+            damage.owe({last_damage.begin() + static_cast<std::ptrdiff_t>(paused_at), last_damage.end()});
+            drawn_unshown = true;
+            return {};
+        }
         // A key waits behind this frame: it goes first, and this frame
         // shows with its frame.
         if (!first_region && input_waiting && input_waiting()) {
@@ -1846,9 +1883,12 @@ void GlRenderer::set_input_waiting(std::function<bool()> waiting) { m_impl->inpu
 
 bool GlRenderer::holds_unshown() const { return m_impl->drawn_unshown && !m_impl->skip_draws; }
 
+bool GlRenderer::owes_pixels() const { return m_impl->damage.owes() && !m_impl->skip_draws; }
+
 xstd::Result<void> GlRenderer::show_unshown()
 {
-    if (!holds_unshown())
+    // A frame stopped part-way shows once the next frame has drawn the rest.
+    if (!holds_unshown() || m_impl->damage.owes())
         return {};
     GL_TRY(m_impl->surface->make_current());
     return m_impl->show_unshown();

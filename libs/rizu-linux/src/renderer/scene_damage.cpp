@@ -1036,6 +1036,16 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
             match(m_last, current, rects, &taken_over);
         else
             match(last_moved, moved_now, rects);
+        // Pixels left undrawn last time, where they stand and where a
+        // move takes them.
+        for (const DamageRect& o : m_owed) {
+            rects.push_back(o);
+            for (const DamageMove& m : moves) {
+                const DamageRect from{m.to.x0, m.to.y0 - m.dy, m.to.x1, m.to.y1 - m.dy};
+                if (touches(o, from))
+                    rects.push_back(overlap(moved_rect(o, m.dy), m.to));
+            }
+        }
         unite_touching(rects);
         // Each glass's area, and the backdrop around it that its blur reads
         // (with the far sides where that wraps): a glass is drawn again,
@@ -1138,6 +1148,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         if (rects.size() == 1 && rects[0] == whole)
             moves.clear();
     }
+    m_owed.clear();
     m_moves = std::move(moves);
     m_last = std::move(current);
     m_width = width;

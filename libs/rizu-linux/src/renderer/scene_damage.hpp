@@ -93,6 +93,11 @@ public:
     const std::vector<DamageMove>& moves() const { return m_moves; }
     // The next update damages the whole frame (the target's pixels are lost).
     void invalidate() { m_valid = false; }
+    // Rectangles of the last update left undrawn (a frame stopped for a
+    // key): the next update draws them again, where the moves it makes take
+    // their pixels too.
+    void owe(std::vector<DamageRect> rects) { m_owed = std::move(rects); }
+    bool owes() const { return !m_owed.empty(); }
     // Whether the `kind` primitives [start, end) of the scene given to the
     // last update may draw inside `rect`: a batch that cannot is left out of
     // a redraw clipped to it.
@@ -160,6 +165,7 @@ private:
     std::vector<rizu::PolychromeSprite> m_last_polychrome;
     std::uint32_t m_width = 0, m_height = 0;
     bool m_valid = false;
+    std::vector<DamageRect> m_owed;
 };
 
 } // namespace rizu_linux

@@ -1263,6 +1263,7 @@ TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
     draw_on(partial, thread.scene());
     EXPECT_EQ(shown.size(), 1u) << "shown ahead of the waiting key";
     EXPECT_TRUE(partial.holds_unshown());
+    EXPECT_TRUE(partial.owes_pixels()) << "drawn whole, not stopped for the key";
     // The key's frame: the field alone first, then all the rest.
     key_waits = false;
     ++thread.typed;
@@ -1273,6 +1274,7 @@ TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
     auto want = draw_whole(*whole, scene);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_FALSE(partial.holds_unshown());
+    EXPECT_FALSE(partial.owes_pixels());
     expect_same_pixels(shown.back(), want, "the key's frame with the one left unshown");
     std::size_t elsewhere = 0;
     for (std::size_t p = 0; p < std::size_t{kWidth} * kHeight; ++p) {
@@ -1283,18 +1285,55 @@ TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
     }
     EXPECT_EQ(elsewhere, 0u) << "the first picture showed more than the field";
 
-    // A key that changes nothing here: the frame left is shown on its own.
+    // A key that changes nothing here: the frame, stopped for it, shows
+    // nothing until the same scene is drawn again, which finishes it.
     key_waits = true;
     thread.scroll[1] += 22;
     scene = thread.scene();
     draw_on(partial, scene);
     ASSERT_EQ(shown.size(), 3u);
+    ASSERT_TRUE(partial.owes_pixels());
     ASSERT_TRUE(partial.show_unshown());
+    ASSERT_EQ(shown.size(), 3u) << "a frame drawn in part shown";
+    key_waits = false;
+    draw_on(partial, scene);
     ASSERT_EQ(shown.size(), 4u);
+    expect_same_pixels(shown.back(), draw_whole(*whole, scene), "a stopped frame finished");
+    EXPECT_FALSE(partial.holds_unshown());
+    // Stopped, then finished by a frame whose column moves again: what was
+    // left undrawn moves with it and is drawn where it lands.
+    for (int times = 0; times < 2; ++times) {
+        key_waits = true;
+        thread.scroll[0] += 22;
+        ++thread.rows[0];
+        thread.scroll[1] += 22;
+        ++thread.rows[1];
+        draw_on(partial, thread.scene());
+        ASSERT_TRUE(partial.owes_pixels());
+        key_waits = false;
+        thread.scroll[1] += 22;
+        ++thread.rows[1];
+        scene = thread.scene();
+        draw_on(partial, scene);
+        EXPECT_FALSE(partial.owes_pixels());
+        expect_same_pixels(shown.back(), draw_whole(*whole, scene), "a stopped frame finished as its column moves");
+    }
+    // Drawn whole (one rectangle, no glass: nowhere to stop) and left
+    // unshown, it shows on its own.
+    key_waits = true;
+    ++thread.typed;
+    scene = thread.scene();
+    const std::size_t before_held = shown.size();
+    draw_on(partial, scene);
+    ASSERT_EQ(shown.size(), before_held);
+    ASSERT_TRUE(partial.holds_unshown());
+    ASSERT_FALSE(partial.owes_pixels());
+    ASSERT_TRUE(partial.show_unshown());
+    ASSERT_EQ(shown.size(), before_held + 1);
     expect_same_pixels(shown.back(), draw_whole(*whole, scene), "a frame shown after its key");
     EXPECT_FALSE(partial.holds_unshown());
     ASSERT_TRUE(partial.show_unshown());
-    EXPECT_EQ(shown.size(), 4u) << "nothing left to show";
+    EXPECT_EQ(shown.size(), before_held + 1) << "nothing left to show";
 
     // Left unshown, then the window is resized: the next frame shows whole.
     thread.scroll[0] += 22;
@@ -1306,7 +1345,7 @@ TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
     key_waits = false;
     scene = thread.scene();
     draw_on(partial, scene);
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), before_held + 2);
     expect_same_pixels(shown.back(), draw_whole(*whole, scene), "the frame after a resize");
 }
 

@@ -92,10 +92,15 @@ public:
     void show_first_next(PresentRect region);
     // Asked before a frame that follows no input is shown: true leaves it
     // drawn but unshown (a key waits, and showing would delay it), to be
-    // shown with the next frame or by `show_unshown`.
+    // shown with the next frame or by `show_unshown`. Asked while such a
+    // frame is drawn too: true stops it part-way, and the next frame draws
+    // the rest.
     void set_input_waiting(std::function<bool()> waiting);
     bool holds_unshown() const;
-    // Shows what drawn frames left unshown.
+    // A frame was stopped part-way: nothing more shows until another frame
+    // is drawn.
+    bool owes_pixels() const;
+    // Shows what drawn frames left unshown, unless a frame was stopped.
     xstd::Result<void> show_unshown();
     void set_background_appearance(rizu::WindowBackgroundAppearance appearance);
     // Links one program of those windows commonly draw that no frame has
