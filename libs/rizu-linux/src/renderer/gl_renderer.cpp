@@ -51,6 +51,7 @@ struct Program {
     GLuint id = 0;
     GLint u_first = -1;
     GLint u_atlas_size = -1;
+    GLint u_path_offset = -1;
 };
 
 // A software rasteriser runs every branch of a shader, so quads are drawn by
@@ -447,12 +448,17 @@ xstd::Result<Targets> create_targets(std::uint32_t width, std::uint32_t height)
 }
 
 // Path targets at least the frame's size, grown in each dimension as needed.
-xstd::Result<void> ensure_path_targets(Targets& t)
+// Targets of at least `width` × `height`: the part of the frame a batch of
+// paths covers, not the frame (a selection's corners, not 16 MB of samples).
+xstd::Result<void> ensure_path_targets(Targets& t, std::uint32_t width, std::uint32_t height)
 {
-    if (t.path_fbo != 0 && t.path_width >= t.width && t.path_height >= t.height)
+    if (t.path_fbo != 0 && t.path_width >= width && t.path_height >= height)
         return {};
-    std::uint32_t w = std::max(t.path_width, t.width);
-    std::uint32_t h = std::max(t.path_height, t.height);
+    // Grown in steps, so that a path growing a pixel at a time (a selection
+    // dragged) does not make them again each frame.
+    auto step = [](std::uint32_t v) { return (v + 127u) / 128u * 128u; };
+    std::uint32_t w = std::max(t.path_width, step(width));
+    std::uint32_t h = std::max(t.path_height, step(height));
     delete_path_targets(t);
     clear_gl_errors();
     glGenRenderbuffers(1, &t.msaa_renderbuffer);
@@ -840,7 +846,8 @@ struct GlRenderer::Impl {
         std::string label = fmt::format("{} (variant {}, {})", desc.label, static_cast<int>(variant),
                                         mask == Masked ? "masked" : "unmasked");
         GLuint id = XSTD_TRY(link_program(source, label, program_store ? &*program_store : nullptr));
-        slot = {id, glGetUniformLocation(id, "u_first"), glGetUniformLocation(id, "u_atlas_size")};
+        slot = {id, glGetUniformLocation(id, "u_first"), glGetUniformLocation(id, "u_atlas_size"),
+                glGetUniformLocation(id, "u_path_offset")};
         return &slot;
     }
 
@@ -1217,8 +1224,30 @@ struct GlRenderer::Impl {
     xstd::Result<void> draw_paths(const rizu::Scene& scene, const rizu::PrimitiveBatch& batch)
     {
         const auto& paths = scene.paths();
-        GL_TRY(ensure_path_targets(targets));
+        const auto w = static_cast<std::int32_t>(targets.width), h = static_cast<std::int32_t>(targets.height);
+        // The frame's pixels the batch may draw: the targets hold them alone.
+        rizu::ScaledBounds covered = clipped_path_bounds(paths[batch.start]);
+        for (std::uint32_t i = batch.start + 1; i < batch.end; ++i)
+            covered = union_bounds(covered, clipped_path_bounds(paths[i]));
+        auto edge = [](float v, bool up, std::int32_t hi) {
+            if (!std::isfinite(v))
+                return v < 0 ? 0 : hi;
+            return static_cast<std::int32_t>(std::clamp(up ? std::ceil(v) : std::floor(v), 0.0f, float(hi)));
+        };
+        DamageRect region{edge(covered.origin.x.value, false, w), edge(covered.origin.y.value, false, h),
+                          edge(covered.origin.x.value + covered.size.width.value, true, w),
+                          edge(covered.origin.y.value + covered.size.height.value, true, h)};
+        if (scissor)
+            region = {std::max(region.x0, scissor->x0), std::max(region.y0, scissor->y0),
+                      std::min(region.x1, scissor->x1), std::min(region.y1, scissor->y1)};
+        if (region.x1 <= region.x0 || region.y1 <= region.y0)
+            return {};
+        const GLsizei rw = region.x1 - region.x0, rh = region.y1 - region.y0;
+        GL_TRY(ensure_path_targets(targets, static_cast<std::uint32_t>(rw), static_cast<std::uint32_t>(rh)));
         glBindFramebuffer(GL_FRAMEBUFFER, targets.msaa_fbo);
+        // The targets' corner is the region's: the frame's pixels move by it.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, rw, rh);
         // A subpixel batch before may have left alpha writes off.
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 0);
@@ -1234,16 +1263,21 @@ struct GlRenderer::Impl {
         Pipeline& raster = pipelines[PathRasterizationPipeline];
         GL_TRY(update_buffer(raster, bytes_of(path_vertices)));
         if (!path_vertices.empty()) {
-            set_pipeline_state(raster, *XSTD_TRY(program_for(PathRasterizationPipeline)), 0);
+            const Program& program = *XSTD_TRY(program_for(PathRasterizationPipeline));
+            set_pipeline_state(raster, program, 0);
+            glViewport(-region.x0, -region.y0, w, h);
+            glUniform2i(program.u_path_offset, region.x0, region.y0);
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(path_vertices.size()));
         }
 
-        auto w = static_cast<GLint>(targets.width);
-        auto h = static_cast<GLint>(targets.height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaa_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.path_fbo);
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
+        if (scissor)
+            glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
+        else
+            glDisable(GL_SCISSOR_TEST);
 
         // Paths of one order never overlap, so each can be copied alone;
         // otherwise one copy of the union keeps any pixel from blending twice.
@@ -1259,7 +1293,9 @@ struct GlRenderer::Impl {
         }
         Pipeline& sprite = pipelines[PathSpritePipeline];
         GL_TRY(update_buffer(sprite, bytes_of(path_sprites)));
-        set_pipeline_state(sprite, *XSTD_TRY(program_for(PathSpritePipeline)), 0);
+        const Program& copy = *XSTD_TRY(program_for(PathSpritePipeline));
+        set_pipeline_state(sprite, copy, 0);
+        glUniform2i(copy.u_path_offset, region.x0, region.y0);
         glBindTexture(GL_TEXTURE_2D, targets.path_texture);
         draw_quads(path_sprites.size());
         return {};

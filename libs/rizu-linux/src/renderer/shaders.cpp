@@ -767,6 +767,8 @@ flat in int v_vertex;
 in vec2 v_st;
 in vec4 v_color;
 out vec4 o_color;
+// Where the path target's corner lies in the frame.
+uniform ivec2 u_path_offset;
 void main() {
     select_record(v_vertex);
     float s = v_st.x, t = v_st.y;
@@ -781,7 +783,7 @@ void main() {
     uint fill_type = word_at(4);
     vec4 color = v_color;
     if (fill_type >= 1u && fill_type <= 3u)
-        color = fill_color(4, gl_FragCoord.xy, vec4_at(105));
+        color = fill_color(4, gl_FragCoord.xy + vec2(u_path_offset), vec4_at(105));
     o_color = vec4(color.rgb * color.a * cov, color.a * cov);
 }
 )GLSL",
@@ -801,8 +803,10 @@ void main() {
             fragment(4, R"GLSL(
 out vec4 o_color;
 uniform sampler2D u_texture;
-// By pixel: the path target may be larger than the frame.
-void main() { o_color = texelFetch(u_texture, ivec2(gl_FragCoord.xy), 0); }
+// Where the path target's corner lies in the frame.
+uniform ivec2 u_path_offset;
+// By pixel: the target holds the paths' part of the frame.
+void main() { o_color = texelFetch(u_texture, ivec2(gl_FragCoord.xy) - u_path_offset, 0); }
 )GLSL")};
 }
 

@@ -19,6 +19,7 @@ struct Screen {
     float caret_x = 60;
     float caret_y = 212;
     rizu::Hsla path_color = rizu::hsla(0.3f, 0.6f, 0.5f, 0.8f);
+    bool path_gradient = false;
     bool badge = false;
     bool under_glass = false;
     rizu::ScaledBounds glass_bounds = bounds(0, 0, 400, 24);
@@ -49,6 +50,13 @@ struct Screen {
         path.vertices = {v(110, 210), v(150, 220), v(120, 250)};
         path.bounds = bounds(110, 210, 40, 40);
         path.fill = rizu::Fill::solid(path_color);
+        if (path_gradient) {
+            path.fill.fill_type = rizu::Fill::Linear;
+            path.fill.linear_gradient.angle = 60;
+            path.fill.linear_gradient.stop_count = 2;
+            path.fill.linear_gradient.color_stops[0] = {0, path_color};
+            path.fill.linear_gradient.color_stops[1] = {1, rizu::hsla(0.95f, 0.7f, 0.4f, 1)};
+        }
         path.content_mask = full_mask();
         scene.insert_primitive(path);
         rizu::Underline underline;
@@ -210,6 +218,19 @@ TEST(Damage, PartialRedrawEqualsAWholeRedraw)
         {"caret shows", [](Screen& s) { s.caret = true; }, true},
         {"caret moves", [](Screen& s) { s.caret_x = 80; }, true},
         {"path recoloured", [](Screen& s) { s.path_color = rizu::hsla(0.8f, 0.6f, 0.5f, 0.8f); }, true},
+        {"the path takes a gradient", [](Screen& s) { s.path_gradient = true; }, true},
+        // Drawn again only where the caret was and is: the gradient stays
+        // where the whole path puts it.
+        {"the caret moves over the path", [](Screen& s) {
+             s.caret_x = 128;
+             s.caret_y = 224;
+         },
+         true},
+        {"and back", [](Screen& s) {
+             s.caret_x = 80;
+             s.caret_y = 212;
+         },
+         true},
         {"badge appears", [](Screen& s) { s.badge = true; }, true},
         {"badge and caret go together", [](Screen& s) { s.badge = false; s.caret = false; }, true},
         {"something appears under the glass", [](Screen& s) { s.under_glass = true; }, false},
