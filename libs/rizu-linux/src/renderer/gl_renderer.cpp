@@ -52,6 +52,7 @@ struct Program {
     GLint u_first = -1;
     GLint u_atlas_size = -1;
     GLint u_path_offset = -1;
+    GLint u_samples = -1;
 };
 
 // A software rasteriser runs every branch of a shader, so quads are drawn by
@@ -162,10 +163,10 @@ MaskTest mask_test_of(std::span<const T> items, std::uint32_t start, std::uint32
 
 // The size-dependent targets of one window. Only the frame is made with the
 // window; the path and glass targets are made by the first frame that draws
-// paths or glass, since most frames draw neither. The path targets are kept
-// while the window is no larger than they are (paths are read back by pixel
-// position); the glass targets, whose blur samples by normalised coordinates,
-// always match the frame.
+// paths or glass, since most frames draw neither. The path target is kept
+// while the part of the frame a batch of paths covers fits it (paths are
+// read back by pixel position); the glass targets, whose blur samples by
+// normalised coordinates, always match the frame.
 struct Targets {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -176,8 +177,10 @@ struct Targets {
     std::uint32_t blur_width = 0;
     std::uint32_t blur_height = 0;
     GLuint frame_texture = 0, frame_fbo = 0;
-    GLuint msaa_renderbuffer = 0, msaa_fbo = 0;
-    GLuint path_texture = 0, path_fbo = 0;
+    // Paths are rasterised with four samples a pixel, read by the copy
+    // into the frame.
+    GLuint msaa_texture = 0, msaa_fbo = 0;
+    GLint msaa_samples = 0;
     GLuint blur_h_texture = 0, blur_h_fbo = 0;
     GLuint blur_texture = 0, blur_fbo = 0;
     // Where moved pixels pass: a blit within one texture may not overlap.
@@ -395,11 +398,10 @@ xstd::Result<void> check_complete(std::initializer_list<GLuint> fbos, std::uint3
 
 void delete_path_targets(Targets& t)
 {
-    GLuint fbos[] = {t.msaa_fbo, t.path_fbo};
-    glDeleteFramebuffers(2, fbos);
-    glDeleteTextures(1, &t.path_texture);
-    glDeleteRenderbuffers(1, &t.msaa_renderbuffer);
-    t.msaa_fbo = t.path_fbo = t.path_texture = t.msaa_renderbuffer = 0;
+    glDeleteFramebuffers(1, &t.msaa_fbo);
+    glDeleteTextures(1, &t.msaa_texture);
+    t.msaa_fbo = t.msaa_texture = 0;
+    t.msaa_samples = 0;
     t.path_width = t.path_height = 0;
 }
 
@@ -452,7 +454,7 @@ xstd::Result<Targets> create_targets(std::uint32_t width, std::uint32_t height)
 // paths covers, not the frame (a selection's corners, not 16 MB of samples).
 xstd::Result<void> ensure_path_targets(Targets& t, std::uint32_t width, std::uint32_t height)
 {
-    if (t.path_fbo != 0 && t.path_width >= width && t.path_height >= height)
+    if (t.msaa_fbo != 0 && t.path_width >= width && t.path_height >= height)
         return {};
     // Grown in steps, so that a path growing a pixel at a time (a selection
     // dragged) does not make them again each frame.
@@ -461,17 +463,19 @@ xstd::Result<void> ensure_path_targets(Targets& t, std::uint32_t width, std::uin
     std::uint32_t h = std::max(t.path_height, step(height));
     delete_path_targets(t);
     clear_gl_errors();
-    glGenRenderbuffers(1, &t.msaa_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, t.msaa_renderbuffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, 4, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glGenTextures(1, &t.msaa_texture);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, t.msaa_texture);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, 4, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h),
+                            GL_TRUE);
+    // The driver may keep more samples than asked for: the copy reads all.
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &t.msaa_samples);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     glGenFramebuffers(1, &t.msaa_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, t.msaa_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.msaa_renderbuffer);
-    t.path_texture = make_texture(GL_RGBA8, w, h);
-    t.path_fbo = framebuffer_for(t.path_texture);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, t.msaa_texture, 0);
     t.path_width = w;
     t.path_height = h;
-    auto complete = check_complete({t.msaa_fbo, t.path_fbo}, w, h);
+    auto complete = check_complete({t.msaa_fbo}, w, h);
     if (!complete)
         delete_path_targets(t);
     glBindFramebuffer(GL_FRAMEBUFFER, t.frame_fbo);
@@ -847,7 +851,7 @@ struct GlRenderer::Impl {
                                         mask == Masked ? "masked" : "unmasked");
         GLuint id = XSTD_TRY(link_program(source, label, program_store ? &*program_store : nullptr));
         slot = {id, glGetUniformLocation(id, "u_first"), glGetUniformLocation(id, "u_atlas_size"),
-                glGetUniformLocation(id, "u_path_offset")};
+                glGetUniformLocation(id, "u_path_offset"), glGetUniformLocation(id, "u_samples")};
         return &slot;
     }
 
@@ -1270,9 +1274,6 @@ struct GlRenderer::Impl {
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(path_vertices.size()));
         }
 
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets.msaa_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, targets.path_fbo);
-        glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, targets.frame_fbo);
         if (scissor)
             glScissor(scissor->x0, scissor->y0, scissor->x1 - scissor->x0, scissor->y1 - scissor->y0);
@@ -1296,8 +1297,10 @@ struct GlRenderer::Impl {
         const Program& copy = *XSTD_TRY(program_for(PathSpritePipeline));
         set_pipeline_state(sprite, copy, 0);
         glUniform2i(copy.u_path_offset, region.x0, region.y0);
-        glBindTexture(GL_TEXTURE_2D, targets.path_texture);
+        glUniform1i(copy.u_samples, std::max(targets.msaa_samples, 1));
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, targets.msaa_texture);
         draw_quads(path_sprites.size());
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
         return {};
     }
 

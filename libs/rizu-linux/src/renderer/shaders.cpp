@@ -802,11 +802,19 @@ void main() {
 )GLSL"),
             fragment(4, R"GLSL(
 out vec4 o_color;
-uniform sampler2D u_texture;
+uniform sampler2DMS u_texture;
+uniform int u_samples;
 // Where the path target's corner lies in the frame.
 uniform ivec2 u_path_offset;
-// By pixel: the target holds the paths' part of the frame.
-void main() { o_color = texelFetch(u_texture, ivec2(gl_FragCoord.xy) - u_path_offset, 0); }
+// By pixel: the target holds the paths' part of the frame, its samples
+// averaged here.
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy) - u_path_offset;
+    vec4 sum = vec4(0.0);
+    for (int i = 0; i < u_samples; ++i)
+        sum += texelFetch(u_texture, p, i);
+    o_color = sum / float(u_samples);
+}
 )GLSL")};
 }
 
