@@ -546,16 +546,6 @@ xstd::Result<void> move_pixels(Targets& t, const std::vector<DamageMove>& moves)
     return check_gl("moving the frame's pixels");
 }
 
-bool meets(const DamageRect& a, const DamageRect& b)
-{
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
-bool within(const DamageRect& inner, const DamageRect& outer)
-{
-    return inner.x0 >= outer.x0 && inner.y0 >= outer.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
-}
-
 PresentRect present_rect(const DamageRect& r) { return {r.x0, r.y0, r.x1 - r.x0, r.y1 - r.y0}; }
 
 template <typename T>
@@ -1233,14 +1223,9 @@ struct GlRenderer::Impl {
         rizu::ScaledBounds covered = clipped_path_bounds(paths[batch.start]);
         for (std::uint32_t i = batch.start + 1; i < batch.end; ++i)
             covered = union_bounds(covered, clipped_path_bounds(paths[i]));
-        auto edge = [](float v, bool up, std::int32_t hi) {
-            if (!std::isfinite(v))
-                return v < 0 ? 0 : hi;
-            return static_cast<std::int32_t>(std::clamp(up ? std::ceil(v) : std::floor(v), 0.0f, float(hi)));
-        };
-        DamageRect region{edge(covered.origin.x.value, false, w), edge(covered.origin.y.value, false, h),
-                          edge(covered.origin.x.value + covered.size.width.value, true, w),
-                          edge(covered.origin.y.value + covered.size.height.value, true, h)};
+        DamageRect region{whole_pixel(covered.origin.x.value, false, w), whole_pixel(covered.origin.y.value, false, h),
+                          whole_pixel(covered.origin.x.value + covered.size.width.value, true, w),
+                          whole_pixel(covered.origin.y.value + covered.size.height.value, true, h)};
         if (scissor)
             region = {std::max(region.x0, scissor->x0), std::max(region.y0, scissor->y0),
                       std::min(region.x1, scissor->x1), std::min(region.y1, scissor->y1)};
@@ -1647,11 +1632,10 @@ struct GlRenderer::Impl {
         const DamageRect near{region.x0 - kFirstMargin, region.y0 - kFirstMargin, region.x1 + kFirstMargin,
                               region.y1 + kFirstMargin};
         auto first = [&](const DamageRect& r) {
-            if (!meets(r, region) || !within(r, near))
+            if (!touches(r, region) || !contains(near, r))
                 return false;
             return std::none_of(damage.moves().begin(), damage.moves().end(), [&](const DamageMove& m) {
-                const DamageRect from{m.to.x0, m.to.y0 - m.dy, m.to.x1, m.to.y1 - m.dy};
-                return meets(r, m.to) || meets(r, from);
+                return touches(r, m.to) || touches(r, m.from());
             });
         };
         const auto count = static_cast<std::size_t>(std::count_if(last_damage.begin(), last_damage.end(), first));

@@ -116,11 +116,6 @@ DamageRect unite(const DamageRect& a, const DamageRect& b)
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-bool touches(const DamageRect& a, const DamageRect& b)
-{
-    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
-}
-
 // The parts of `r` (which may reach past the frame) that lie beyond an edge,
 // moved to the far side where a wrapping sampler reads them.
 std::vector<DamageRect> wrapped_parts(const DamageRect& r, std::int32_t width, std::int32_t height)
@@ -146,11 +141,6 @@ std::vector<DamageRect> wrapped_parts(const DamageRect& r, std::int32_t width, s
                     parts.push_back(part);
             }
     return parts;
-}
-
-bool contains(const DamageRect& outer, const DamageRect& inner)
-{
-    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
 }
 
 // A rectangle far past any frame, where whole pixels still fit in an int.
@@ -542,6 +532,23 @@ bool shows_plain_fill(const rizu::Quad& quad, const DamageRect& rect)
 
 } // namespace
 
+bool touches(const DamageRect& a, const DamageRect& b)
+{
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool contains(const DamageRect& outer, const DamageRect& inner)
+{
+    return outer.x0 <= inner.x0 && outer.y0 <= inner.y0 && inner.x1 <= outer.x1 && inner.y1 <= outer.y1;
+}
+
+std::int32_t whole_pixel(float v, bool up, std::int32_t hi)
+{
+    if (!std::isfinite(v))
+        return v < 0 ? 0 : hi;
+    return static_cast<std::int32_t>(std::clamp(up ? std::ceil(v) : std::floor(v), 0.0f, float(hi)));
+}
+
 bool paints_opaque(const rizu::Quad& quad, const DamageRect& rect)
 {
     return quad.fill.color.a >= 1.0f && shows_plain_fill(quad, rect);
@@ -806,11 +813,6 @@ std::vector<SceneDamage::Region> SceneDamage::find_moves(const rizu::Scene& scen
             break;
         if (std::any_of(regions.begin(), regions.end(), [&](const Region& r) { return r.mask_hash == g.mask_hash; }))
             continue;
-        auto whole_pixel = [](float v, bool up, std::int32_t hi) {
-            if (!std::isfinite(v))
-                return v < 0 ? 0 : hi;
-            return static_cast<std::int32_t>(std::clamp(up ? std::ceil(v) : std::floor(v), 0.0f, float(hi)));
-        };
         g.rect = {whole_pixel(g.mask.x0, true, width), whole_pixel(g.mask.y0, true, height),
                   whole_pixel(g.mask.x1, false, width), whole_pixel(g.mask.y1, false, height)};
         g.outer = {whole_pixel(g.mask.x0, false, width), whole_pixel(g.mask.y0, false, height),
@@ -1041,8 +1043,7 @@ std::vector<DamageRect> SceneDamage::update(const rizu::Scene& scene, std::uint3
         for (const DamageRect& o : m_owed) {
             rects.push_back(o);
             for (const DamageMove& m : moves) {
-                const DamageRect from{m.to.x0, m.to.y0 - m.dy, m.to.x1, m.to.y1 - m.dy};
-                if (touches(o, from))
+                if (touches(o, m.from()))
                     rects.push_back(overlap(moved_rect(o, m.dy), m.to));
             }
         }

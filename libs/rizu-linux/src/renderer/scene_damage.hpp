@@ -39,8 +39,18 @@ struct DamageRect {
 struct DamageMove {
     DamageRect to;
     std::int32_t dy = 0;
+    // Where the moved pixels come from.
+    DamageRect from() const { return {to.x0, to.y0 - dy, to.x1, to.y1 - dy}; }
     bool operator==(const DamageMove&) const = default;
 };
+
+// Whether `a` and `b` share a pixel.
+bool touches(const DamageRect& a, const DamageRect& b);
+// Whether every pixel of `inner` lies in `outer`.
+bool contains(const DamageRect& outer, const DamageRect& inner);
+// The whole pixel at or past `v` towards higher values (`up`) or lower ones,
+// within [0, hi]; an infinity goes to the end it points at.
+std::int32_t whole_pixel(float v, bool up, std::int32_t hi);
 
 // Whether `quad` paints every pixel of `rect` with an opaque colour of its
 // own: a solid fill of full alpha, no transform, the rectangle a pixel

@@ -1160,6 +1160,41 @@ private:
     std::vector<std::vector<std::uint8_t>>& m_shown;
 };
 
+// A renderer whose presents are kept as the pictures a window would show,
+// beside one that draws whole, over a thread with a text field of three
+// glyphs; `start` draws and shows the first frame.
+struct ShownThread {
+    std::vector<std::vector<std::uint8_t>> shown;
+    std::unique_ptr<GlRenderer> partial, whole;
+    Thread thread;
+    PresentRect field;
+
+    void start()
+    {
+        auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
+        ASSERT_TRUE(created) << created.error().to_string();
+        partial = std::move(*created);
+        whole = headless_renderer();
+        thread.typed = 3;
+        thread.glyphs = patterned_glyphs(*partial);
+        (void)patterned_glyphs(*whole);
+        ASSERT_TRUE(partial->resize(kWidth, kHeight));
+        draw_on(*partial, thread.scene());
+        const rizu::ScaledBounds f = Thread::field();
+        field = {static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
+                 static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
+    }
+
+    struct Parts {
+        std::vector<std::vector<std::uint8_t>>& shown;
+        GlRenderer& partial;
+        std::unique_ptr<GlRenderer>& whole;
+        Thread& thread;
+        const PresentRect& field;
+    };
+    Parts parts() { return {shown, *partial, whole, thread, field}; }
+};
+
 // A key's frame that also carries other changes (columns that scroll under
 // new text, glass over them) shows the text field's change first, then the
 // rest: the first picture is the last frame with only the field's new
@@ -1200,20 +1235,9 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
          },
          2},
     };
-    std::vector<std::vector<std::uint8_t>> shown;
-    auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
-    ASSERT_TRUE(created) << created.error().to_string();
-    GlRenderer& partial = **created;
-    auto whole = headless_renderer();
-    Thread thread;
-    thread.typed = 3;
-    thread.glyphs = patterned_glyphs(partial);
-    (void)patterned_glyphs(*whole);
-    ASSERT_TRUE(partial.resize(kWidth, kHeight));
-    draw_on(partial, thread.scene());
-    const rizu::ScaledBounds f = Thread::field();
-    const PresentRect field{static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
-                            static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
+    ShownThread s;
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    auto [shown, partial, whole, thread, field] = s.parts();
     // A glyph's overhang past the field may show with it, no more.
     auto near_field = [&](std::size_t pixel) {
         const auto x = static_cast<std::int32_t>(pixel % kWidth), y = static_cast<std::int32_t>(pixel / kWidth);
@@ -1259,23 +1283,12 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
 // key draws nothing is shown on its own, and a resize drops what was left.
 TEST(Damage, AFrameDrawnWhileAKeyWaitsShowsWithTheKeysFrame)
 {
-    std::vector<std::vector<std::uint8_t>> shown;
-    auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
-    ASSERT_TRUE(created) << created.error().to_string();
-    GlRenderer& partial = **created;
+    ShownThread s;
+    ASSERT_NO_FATAL_FAILURE(s.start());
+    auto [shown, partial, whole, thread, field] = s.parts();
+    ASSERT_EQ(shown.size(), 1u);
     bool key_waits = false;
     partial.set_input_waiting([&] { return key_waits; });
-    auto whole = headless_renderer();
-    Thread thread;
-    thread.typed = 3;
-    thread.glyphs = patterned_glyphs(partial);
-    (void)patterned_glyphs(*whole);
-    ASSERT_TRUE(partial.resize(kWidth, kHeight));
-    draw_on(partial, thread.scene());
-    ASSERT_EQ(shown.size(), 1u);
-    const rizu::ScaledBounds f = Thread::field();
-    const PresentRect field{static_cast<std::int32_t>(f.origin.x.value), static_cast<std::int32_t>(f.origin.y.value),
-                            static_cast<std::int32_t>(f.size.width.value), static_cast<std::int32_t>(f.size.height.value)};
 
     // Streamed text scrolls the columns while a key waits.
     key_waits = true;
