@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <rizu/components/list/list.hpp>
@@ -79,9 +81,47 @@ TEST(Scrollbar, ThumbSizeAndPlaceFollowTheViewportAndOffset)
     f.draw();
     EXPECT_FLOAT_EQ(f.thumb()->bounds.origin.y.value, 5 + 152);
 
-    // A 100 px viewport over 10,000 px: the thumb takes its 25 px minimum.
+    // A 100 px viewport over 10,000 px: the thumb takes its 25 px minimum,
+    // 22.5 px of the 90 px track, from 5 to 27.5, painted to the pixel.
     ScrollbarFixture tall(100, 10000);
-    EXPECT_FLOAT_EQ(tall.thumb()->bounds.size.height.value, 25.0f / 100 * 90);
+    EXPECT_FLOAT_EQ(tall.thumb()->bounds.origin.y.value, 5);
+    EXPECT_FLOAT_EQ(tall.thumb()->bounds.size.height.value, 23);
+}
+
+// The thumb's edges are rounded to the nearest device pixel: as a reply
+// pinned to its end grows, the thumb changes once every few lines rather
+// than by a fraction of a pixel with each (which would also blur again any
+// glass near it).
+TEST(Scrollbar, TheThumbIsPaintedOnWholeDevicePixels)
+{
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        ScrollbarFixture f;
+        f.window().set_scale_factor(scale);
+        for (const float content : {1000.0f, 1001.0f, 1003.0f, 1107.3f}) {
+            SCOPED_TRACE(content);
+            f.content = content;
+            f.draw();
+            f.handle.set_offset({Pixels(0), Pixels(f.viewport - content)});
+            f.draw();
+            const auto thumb = f.thumb();
+            ASSERT_TRUE(thumb);
+            // At the end of the content the thumb ends at the track's end
+            // (195); the scene holds device pixels, and the layout rounds
+            // the content's height to them too.
+            const float length = f.viewport / content * 190;
+            const float y0 = thumb->bounds.origin.y.value, y1 = y0 + thumb->bounds.size.height.value;
+            EXPECT_FLOAT_EQ(y0, std::round(y0));
+            EXPECT_FLOAT_EQ(y1, std::round(y1));
+            EXPECT_NEAR(y0, (195 - length) * scale, 1);
+            EXPECT_NEAR(y1, 195 * scale, 1);
+            if (scale == 1.0f && content == 1001.0f) {
+                // 0.04 px shorter than with 1,000 px of content: painted the same.
+                EXPECT_FLOAT_EQ(y0, 157);
+                EXPECT_FLOAT_EQ(y1, 195);
+            }
+        }
+    }
 }
 
 TEST(Scrollbar, NothingIsDrawnOrHandledWhenTheContentFitsOrTheViewportIsTooShort)

@@ -43,6 +43,16 @@ struct Geometry {
     }
 };
 
+rizu::Bounds<Pixels> on_device_pixels(const rizu::Bounds<Pixels>& b, float scale)
+{
+    if (!(scale > 0))
+        return b;
+    auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+    const float x0 = snap(b.origin.x.value), y0 = snap(b.origin.y.value);
+    const float x1 = snap(b.origin.x.value + b.size.width.value), y1 = snap(b.origin.y.value + b.size.height.value);
+    return {{Pixels(x0), Pixels(y0)}, {Pixels(x1 - x0), Pixels(y1 - y0)}};
+}
+
 void set_axis_offset(const ScrollbarHandle& handle, bool vertical, float value)
 {
     rizu::Point<Pixels> offset = handle.offset();
@@ -161,7 +171,11 @@ void ScrollbarElement::paint(const std::optional<rizu::UniqueElementId>&, rizu::
     XLOG_DEBUG(element_target, "is_invisible={}", r.visibility == ScrollbarVisibility::Invisible);
     const bool dragging = r.thumb_state == ThumbState::Dragging;
     if (dragging || r.visibility != ScrollbarVisibility::Invisible) {
-        window.paint_context().paint_quad(rizu::fill_quad(g.thumb, rizu::Fill::solid(scrollbar_style.thumb_color(r.thumb_state)),
+        // Painted on whole device pixels: as a reply grows, the thumb then
+        // changes once every few lines instead of a fraction of a pixel with
+        // each, which would also blur again any glass near it.
+        const rizu::Bounds<Pixels> painted = on_device_pixels(g.thumb, window.scale_factor());
+        window.paint_context().paint_quad(rizu::fill_quad(painted, rizu::Fill::solid(scrollbar_style.thumb_color(r.thumb_state)),
                                                           rizu::Corners<Pixels>::all(Pixels(thickness / 2))));
     }
     window.set_cursor_style(rizu::CursorStyle::Arrow, dragging ? std::nullopt : std::optional(hitbox.id));
