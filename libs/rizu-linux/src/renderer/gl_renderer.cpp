@@ -1227,9 +1227,8 @@ struct GlRenderer::Impl {
                           whole_pixel(covered.origin.x.value + covered.size.width.value, true, w),
                           whole_pixel(covered.origin.y.value + covered.size.height.value, true, h)};
         if (scissor)
-            region = {std::max(region.x0, scissor->x0), std::max(region.y0, scissor->y0),
-                      std::min(region.x1, scissor->x1), std::min(region.y1, scissor->y1)};
-        if (region.x1 <= region.x0 || region.y1 <= region.y0)
+            region = overlap(region, *scissor);
+        if (region.empty())
             return {};
         const GLsizei rw = region.x1 - region.x0, rh = region.y1 - region.y0;
         GL_TRY(ensure_path_targets(targets, static_cast<std::uint32_t>(rw), static_cast<std::uint32_t>(rh)));

@@ -487,12 +487,6 @@ std::pair<float, float> even_rows(const rizu::Quad& q)
 
 DamageRect moved_rect(const DamageRect& r, std::int32_t dy) { return {r.x0, r.y0 + dy, r.x1, r.y1 + dy}; }
 
-DamageRect overlap(const DamageRect& a, const DamageRect& b)
-{
-    const DamageRect o{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    return o.empty() ? DamageRect{} : o;
-}
-
 } // namespace
 
 namespace {
@@ -531,6 +525,12 @@ bool shows_plain_fill(const rizu::Quad& quad, const DamageRect& rect)
 }
 
 } // namespace
+
+DamageRect overlap(const DamageRect& a, const DamageRect& b)
+{
+    const DamageRect o{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+    return o.empty() ? DamageRect{} : o;
+}
 
 bool touches(const DamageRect& a, const DamageRect& b)
 {
@@ -613,14 +613,11 @@ std::optional<DamageRect> glass_read_area(const rizu::Glass& g, const DamageRect
         return snap_unclamped({static_cast<float>(r.x0) - by, static_cast<float>(r.y0) - by,
                                static_cast<float>(r.x1) + by, static_cast<float>(r.y1) + by});
     };
-    auto intersected = [](const DamageRect& a, const DamageRect& b) {
-        return DamageRect{std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-    };
-    DamageRect read = intersected(grown_by(area, extra), grown_by(shape, beyond_shape + 1));
+    DamageRect read = overlap(grown_by(area, extra), grown_by(shape, beyond_shape + 1));
     // Reads are clamped into the clip where the glass has one.
     const FloatRect clip = rect_of(g.clip_bounds);
     if (identity && clip.x0 >= -5000.0f && std::isfinite(clip.x1) && std::isfinite(clip.y0) && std::isfinite(clip.y1)) {
-        const DamageRect within = intersected(read, snap_unclamped(inflate(clip, 1)));
+        const DamageRect within = overlap(read, snap_unclamped(inflate(clip, 1)));
         if (!within.empty())
             read = within;
     }

@@ -44,6 +44,8 @@ struct DamageMove {
     bool operator==(const DamageMove&) const = default;
 };
 
+// The pixels `a` and `b` share; an empty rectangle when none.
+DamageRect overlap(const DamageRect& a, const DamageRect& b);
 // Whether `a` and `b` share a pixel.
 bool touches(const DamageRect& a, const DamageRect& b);
 // Whether every pixel of `inner` lies in `outer`.

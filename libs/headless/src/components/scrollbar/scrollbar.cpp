@@ -6,6 +6,7 @@
 
 #include <xlog/log.hpp>
 
+#include <rizu/geometry.hpp>
 #include <rizu/paint_context.hpp>
 #include <rizu/window.hpp>
 
@@ -47,7 +48,7 @@ rizu::Bounds<Pixels> on_device_pixels(const rizu::Bounds<Pixels>& b, float scale
 {
     if (!(scale > 0))
         return b;
-    auto snap = [scale](float v) { return std::round(v * scale) / scale; };
+    auto snap = [scale](float v) { return static_cast<float>(rizu::to_device(Pixels(v), scale).value) / scale; };
     const float x0 = snap(b.origin.x.value), y0 = snap(b.origin.y.value);
     const float x1 = snap(b.origin.x.value + b.size.width.value), y1 = snap(b.origin.y.value + b.size.height.value);
     return {{Pixels(x0), Pixels(y0)}, {Pixels(x1 - x0), Pixels(y1 - y0)}};
