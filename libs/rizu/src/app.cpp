@@ -7,6 +7,7 @@
 
 #include <http-client/http_client.hpp>
 #include <rizu/app_http_client.hpp>
+#include <rizu/oneshot.hpp>
 #include <xlog/log.hpp>
 
 #include "app/window_callbacks.hpp"
@@ -145,6 +146,27 @@ void App::push_effect(Effect effect)
 void App::defer(std::move_only_function<void(App&)> callback)
 {
     push_effect(Effect{Effect::RunDeferred{std::move(callback)}});
+}
+
+bool App::on_next_frame(std::move_only_function<void(App&)> callback)
+{
+    if (!builds_at_frame_requests())
+        return false;
+    m_next_frame_callbacks.push_back(std::move(callback));
+    return true;
+}
+
+void App::run_next_frame_callbacks()
+{
+    for (auto& callback : std::exchange(m_next_frame_callbacks, {}))
+        callback(*this);
+}
+
+bool App::builds_at_frame_requests() const
+{
+    return std::ranges::any_of(m_windows, [](const auto& window) {
+        return window && !window->is_removed() && window->builds_at_frame_requests();
+    });
 }
 
 void App::refresh_windows()
@@ -351,6 +373,11 @@ void App::finish_update()
         });
         if (m_quit_mode <= 1 && windows().empty())
             m_platform->quit();
+    }
+    // No frame is coming for what waits for one.
+    if (has_next_frame_callbacks() && !builds_at_frame_requests()) {
+        run_next_frame_callbacks();
+        flush_effects();
     }
 }
 
@@ -725,6 +752,42 @@ void log_error_at(const xstd::Error& error, std::source_location at)
     if (!xlog::level_enabled(xlog::Level::Error))
         return;
     xlog::log_message(xlog::Level::Error, target, at, error.debug_string());
+}
+
+Task<xstd::Result<void>> AsyncApp::update_at_next_frame(std::move_only_function<void(App&)> f) const
+{
+    XSTD_CO_BIND(app, ok_or_app_released(m_app.lock()));
+    auto [done, ran] = oneshot::channel<Unit>();
+    struct Job {
+        std::move_only_function<void(App&)> f;
+        oneshot::Sender<Unit> done;
+    };
+    // Shared with the frame's callback, which finds it empty once this task
+    // is dropped: `f` may refer to the caller's frame.
+    auto job = std::make_shared<std::optional<Job>>(Job{std::move(f), std::move(done)});
+    const bool waits = app->on_next_frame([job](App& app) {
+        if (auto taken = std::exchange(*job, std::nullopt)) {
+            taken->f(app);
+            taken->done.send(Unit{});
+        }
+    });
+    app.reset();
+    if (!waits) {
+        auto taken = std::exchange(*job, std::nullopt);
+        auto updated = update(std::move(taken->f));
+        if (!updated)
+            co_return std::unexpected(std::move(updated.error()));
+        co_return xstd::Result<void>{};
+    }
+    struct Forget {
+        std::shared_ptr<std::optional<Job>> job;
+        ~Forget() { job->reset(); }
+    } forget{job};
+    auto awaited = std::move(ran);
+    auto finished = co_await awaited;
+    if (!finished)
+        co_return xstd::err("the application closed before the next frame");
+    co_return xstd::Result<void>{};
 }
 
 } // namespace rizu

@@ -103,9 +103,28 @@ void Window::install_callbacks(App& app)
         m_input_rate = std::make_shared<InputRateTracker>(app.background_executor().now());
     }
     m_surface->on_request_frame([weak](RequestFrameOptions options) {
+        // What waits for a frame (a stream's new text) changes things in an
+        // update of its own, so that each window it changes is dirty when it
+        // decides whether to draw. A frame built since the last request (a
+        // key's) shows first, and leaves that to the next frame.
+        bool waiting = false;
+        bool shows_built = false;
+        if (const auto app = weak.app().upgrade(); app && app->has_next_frame_callbacks()) {
+            waiting = true;
+            const Window* window = app->window(weak.handle().id);
+            shows_built = window && window->needs_present() && !window->invalidator()->is_dirty();
+        }
+        const auto run_waiting = [&] {
+            if (auto ran = weak.app().update([](App& app) { app.run_next_frame_callbacks(); }); !ran)
+                XLOG_ERROR("rizu::window::window", "{}", ran.error().to_string());
+        };
+        if (waiting && !shows_built)
+            run_waiting();
         auto result = weak.update([&](Window& window, App& app) { window.request_frame(options, app); });
         if (!result)
             XLOG_ERROR("rizu::window::window", "{}", result.error().to_string());
+        if (waiting && shows_built)
+            run_waiting();
     });
 }
 
@@ -176,6 +195,8 @@ void Window::note_view_render(EntityId view)
     note_view_rendered(*this, view);
 }
 
+bool Window::builds_at_frame_requests() const { return m_surface && m_surface->builds_at_frame_requests(); }
+
 bool Window::take_draw_at_update_end()
 {
     return std::exchange(m_input_to_show, false) || !m_surface->builds_at_frame_requests();
@@ -214,7 +235,10 @@ namespace {
 Task<void> notify_after(AsyncApp async, Duration delay, std::function<void(App&)> fire)
 {
     co_await async.background_executor().timer(delay);
-    auto notified = async.update([&](App& app) { fire(app); });
+    // At the start of the frame that shows it: until then a key typed
+    // meanwhile finds the window clean.
+    auto at_frame = async.update_at_next_frame([&](App& app) { fire(app); });
+    auto notified = co_await at_frame;
     if (!notified)
         XLOG_ERROR(animation_target, "{}", notified.error().to_string());
 }

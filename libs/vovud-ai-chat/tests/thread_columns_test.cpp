@@ -194,10 +194,10 @@ TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowSti
 }
 
 // Three replies stream into one window whose platform paces its frames:
-// what arrives on all three streams between two frames is built once, at the
-// frame; a key meanwhile is built at once, the streams' text with it, and its
-// frame shows no second build. The replies still end whole, shown and stored.
-TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndAKeyIsBuiltAtOnce)
+// what arrives on all three streams waits for the next frame, which applies
+// it and builds once; a key meanwhile finds the window clean and builds
+// nothing for the streams. The replies still end whole, shown and stored.
+TEST_F(ThreadColumns, ThreeStreamsAreAppliedAndBuiltOncePerFrameAndAKeyFindsTheWindowClean)
 {
     open_conversation({"stepped", "stepped", "stepped"});
     draw();
@@ -213,6 +213,7 @@ TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndAKeyIsBuiltAtOnce
         m_window->simulate_request_frame();
         m_platform->test_dispatcher()->run_until_parked();
     };
+    const auto waiting = [&] { return m_app->update([](App& app) { return app.has_next_frame_callbacks(); }); };
     // Chunks shown so far over the three replies ("Hel", "lo ", "world").
     const auto received = [&] {
         int chunks = 0;
@@ -231,22 +232,22 @@ TEST_F(ThreadColumns, ThreeStreamsBuildTheWindowOncePerFrameAndAKeyIsBuiltAtOnce
         const std::uint64_t before = frames();
         for (int i = 0; i < 3; ++i)
             m_gate.open_one();
-        ASSERT_TRUE(settle([&] { return received() == 3 * (round + 1); }));
+        ASSERT_TRUE(settle([&] { return m_gate.unclaimed() == 0 && waiting(); }));
         drain();
+        EXPECT_EQ(received(), 3 * round) << "applied before the frame";
         EXPECT_EQ(frames(), before) << "builds before the frame";
         if (round == 1) {
             auto typed = m_window->simulate_input(rizu::KeyDownEvent{*rizu::Keystroke::parse("m"), false});
             ASSERT_TRUE(typed);
-            EXPECT_EQ(frames(), before + 1) << "the key is built at once";
-            tick();
-            EXPECT_EQ(frames(), before + 1) << "the key's frame only shows its build";
-            continue;
+            EXPECT_EQ(frames(), before) << "the key found the window clean";
         }
         tick();
-        EXPECT_EQ(frames(), before + 1) << "builds at the frame";
+        EXPECT_EQ(received(), 3 * (round + 1)) << "applied at the frame";
+        EXPECT_EQ(frames(), before + 1) << "and built once";
     }
 
     ASSERT_TRUE(settle([&] {
+        tick();
         return std::all_of(columns.begin(), columns.end(),
                            [&](auto& c) { return messages(c)[1].async_status == AsyncStatus::Succeeded; });
     }));

@@ -143,6 +143,14 @@ public:
     void push_effect(Effect effect);
     // Runs `callback` from the effect queue, after what is queued now.
     void defer(std::move_only_function<void(App&)> callback);
+    // Runs `callback` at the next frame request of a window that builds at
+    // its frame requests, in an update of its own just before the window
+    // decides whether to draw: what it changes is drawn in that frame. False,
+    // keeping nothing, where no window builds at its frame requests. Should
+    // the last such window close first, it runs then.
+    bool on_next_frame(std::move_only_function<void(App&)> callback);
+    bool has_next_frame_callbacks() const { return !m_next_frame_callbacks.empty(); }
+    void run_next_frame_callbacks();
     void refresh_windows();
     // Delivers every queued effect, releasing dropped entities and drawing
     // dirty windows, until the queue is empty.
@@ -299,6 +307,7 @@ private:
     void release_dropped_focus_handles();
     void deliver(Effect effect);
     void draw_dirty_windows();
+    bool builds_at_frame_requests() const;
     void warn_spawn_while_quitting(std::source_location at);
     WindowBounds resolve_window_bounds(std::optional<std::uint32_t> display_id);
     void add_system_tab(Window& window);
@@ -342,6 +351,7 @@ private:
     EventArena m_event_arena;
     std::vector<WindowHandle> m_window_update_stack;
     std::vector<WindowRequest> m_pending_windows;
+    std::vector<std::move_only_function<void(App&)>> m_next_frame_callbacks;
     std::uint8_t m_quit_mode = 0;
     bool m_quitting = false;
     bool m_propagate = true;
@@ -387,6 +397,10 @@ public:
     auto update_window(WindowHandle handle, F&& f) const;
     template <typename F>
     auto spawn(F&& f, std::source_location at = std::source_location::current()) const;
+    // `f(app)` inside the update that starts the next frame (see
+    // `App::on_next_frame`), or at once where no window waits for frames.
+    // A task dropped before then never runs `f`.
+    Task<xstd::Result<void>> update_at_next_frame(std::move_only_function<void(App&)> f) const;
 
     const ForegroundExecutor& foreground_executor() const { return m_foreground; }
     const BackgroundExecutor& background_executor() const { return m_background; }

@@ -126,6 +126,9 @@ public:
     void note_input() { m_input_to_show = true; }
     const std::shared_ptr<WindowInvalidator>& invalidator() const { return m_invalidator; }
     bool needs_present() const { return *m_needs_present; }
+    // Whether the platform builds this window at its frame requests only,
+    // pacing the changes made outside input.
+    bool builds_at_frame_requests() const;
 
     // root view
     void set_root(AnyEntity root) { m_root = std::move(root); }

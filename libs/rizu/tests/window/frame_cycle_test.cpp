@@ -387,3 +387,69 @@ TEST(FrameCycleTest, OnAPacedSurfaceUpdatesWaitForTheFrameRequestAndInputIsBuilt
         EXPECT_EQ(frames() - before, paced ? 2u : 1u);
     }
 }
+
+// What waits for the next frame (a stream's new text) changes things at the
+// start of the frame request, in time for that frame's build; until then the
+// window stays clean, so input meanwhile builds only what it changed. A frame
+// built for input shows first and the waiting change follows at the next
+// request. Without a window that waits for frame requests nothing waits, and
+// what waits runs when the last such window closes.
+TEST(FrameCycleTest, WhatWaitsForTheNextFrameIsAppliedAtItsRequestAfterAFrameBuiltForInput)
+{
+    std::optional<Entity<Model>> model, typed;
+    WindowFixture f([&](Window&, App& app) {
+        if (model) {
+            (void)app.read(*model);
+            (void)app.read(*typed);
+        }
+        return quad("root", 10, 10);
+    });
+    f.app->update([&](App& app) {
+        model = app.new_entity<Model>([] { return Model{}; });
+        typed = app.new_entity<Model>([] { return Model{}; });
+    });
+    f.draw();
+    f.surface->request();
+    const auto frames = [&] { return f.window().frame_count(); };
+    const auto value = [&] { return f.app->update([&](App& app) { return app.read(*model).value; }); };
+    const auto bump = [&](App& app) { app.update(*model, [](Model& m, Context<Model>& cx) { ++m.value, cx.notify(); }); };
+    const auto wait_for_frame = [&] { return f.app->update([&](App& app) { return app.on_next_frame(bump); }); };
+
+    EXPECT_FALSE(wait_for_frame()) << "nothing waits for a surface built at the end of each update";
+    EXPECT_FALSE(f.app->has_next_frame_callbacks());
+    EXPECT_EQ(value(), 0);
+
+    f.surface->paced = true;
+    ASSERT_TRUE(wait_for_frame());
+    std::uint64_t before = frames();
+    std::size_t shown = f.surface->presented.size();
+    EXPECT_EQ(value(), 0);
+    EXPECT_FALSE(f.window().invalidator()->is_dirty()) << "clean until the frame";
+    f.surface->request();
+    EXPECT_EQ(value(), 1);
+    EXPECT_EQ(frames() - before, 1u) << "built in the frame that applied it";
+    EXPECT_EQ(f.surface->presented.size(), shown + 1);
+    EXPECT_FALSE(f.window().invalidator()->is_dirty());
+
+    // Input with a change of its own while a change waits.
+    ASSERT_TRUE(wait_for_frame());
+    before = frames();
+    f.with_window([&](Window& window, App& app) {
+        window.note_input();
+        app.update(*typed, [](Model& m, Context<Model>& cx) { ++m.value, cx.notify(); });
+    });
+    EXPECT_EQ(frames() - before, 1u) << "the input is built at once";
+    EXPECT_EQ(value(), 1) << "without what waits";
+    shown = f.surface->presented.size();
+    f.surface->request();
+    EXPECT_EQ(f.surface->presented.size(), shown + 1) << "the input's frame shows";
+    EXPECT_EQ(frames() - before, 1u);
+    EXPECT_EQ(value(), 2) << "then what waited is applied";
+    f.surface->request();
+    EXPECT_EQ(frames() - before, 2u) << "and built at the next request";
+
+    ASSERT_TRUE(wait_for_frame());
+    f.with_window([](Window& window, App&) { window.remove_window(); });
+    EXPECT_EQ(value(), 3) << "run when no frame can come";
+    EXPECT_FALSE(f.app->has_next_frame_callbacks());
+}

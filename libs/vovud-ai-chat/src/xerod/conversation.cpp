@@ -338,8 +338,10 @@ bool merge_text(ai::ProviderResponse& into, const ai::ProviderResponse& next)
 }
 
 // Streams the reply into the message. The stream is read off the main
-// thread; everything that arrived while the main thread was busy (a frame)
-// is applied as one update. The content and provider id are stored at most
+// thread; everything that arrived between two frames is applied as one
+// update, at the start of the next frame where the platform paces them:
+// until then no window is dirty with it, so a key typed meanwhile builds
+// and shows only what the key changed. The content and provider id are stored at most
 // every `save_interval` and once more at the end. With `replace`, the
 // message keeps its previous reply, provider id included, until the first
 // item that carries content, so a stream that fails before that leaves the
@@ -380,49 +382,58 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
             break;
         std::vector<ai::ProviderResponse> batch;
         std::optional<xstd::Error> failure;
-        for (auto event = std::move(first); event; event = events.try_recv()) {
-            switch (event->kind) {
-            case StreamEvent::Kind::SaveDue:
-                save_timer.reset();
-                continue;
-            case StreamEvent::Kind::Ended:
-                ended = true;
-                continue;
-            case StreamEvent::Kind::Failed:
-                failure = std::move(event->error);
-                ended = true;
-                continue;
-            case StreamEvent::Kind::Item:
-                break;
-            }
-            lost_files += event->lost_files;
-            auto& response = event->response;
-            if (waiting && batch.empty() && !carries_content(response)) {
-                if (response.provider_message_id)
-                    held_id = response.provider_message_id;
-                continue;
-            }
-            if (waiting && batch.empty() && !response.provider_message_id)
-                response.provider_message_id = held_id;
-            if (batch.empty() || !merge_text(batch.back(), response))
-                batch.push_back(std::move(response));
-        }
-        // A stream that ended well shows its end with its last text, in the
-        // same frame: the final write below changes nothing on screen.
-        const bool ended_well = ended && !failure && lost_files == 0;
-        if (!batch.empty()) {
-            XSTD_CO_BIND(snapshot, r.cx.update([&](rizu::App& app) {
-                if (waiting) {
-                    if (auto message = Thread::find_message(app, r.thread, message_id))
-                        message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
+        const auto take = [&](std::optional<StreamEvent> event) {
+            for (; event; event = events.try_recv()) {
+                switch (event->kind) {
+                case StreamEvent::Kind::SaveDue:
+                    save_timer.reset();
+                    continue;
+                case StreamEvent::Kind::Ended:
+                    ended = true;
+                    continue;
+                case StreamEvent::Kind::Failed:
+                    failure = std::move(event->error);
+                    ended = true;
+                    continue;
+                case StreamEvent::Kind::Item:
+                    break;
                 }
-                for (const auto& response : batch)
-                    Thread::apply_response(app, r.thread, message_id, response);
-                if (ended_well)
-                    set_status(app, r.thread, message_id, AsyncStatus::Succeeded);
-                app.notify(r.thread.entity_id());
-                return snapshot_of(app, r.thread, message_id);
-            }));
+                lost_files += event->lost_files;
+                auto& response = event->response;
+                if (waiting && batch.empty() && !carries_content(response)) {
+                    if (response.provider_message_id)
+                        held_id = response.provider_message_id;
+                    continue;
+                }
+                if (waiting && batch.empty() && !response.provider_message_id)
+                    response.provider_message_id = held_id;
+                if (batch.empty() || !merge_text(batch.back(), response))
+                    batch.push_back(std::move(response));
+            }
+        };
+        take(std::move(first));
+        Snapshot snapshot;
+        auto apply = [&](rizu::App& app) {
+            // What came while the frame was awaited goes in with it.
+            if (!ended)
+                take(events.try_recv());
+            // A stream that ended well shows its end with its last text, in
+            // the same frame: the final write below changes nothing on screen.
+            const bool ended_well = ended && !failure && lost_files == 0;
+            if (waiting) {
+                if (auto message = Thread::find_message(app, r.thread, message_id))
+                    message->update(app, [](Message& m, rizu::Context<Message>&) { m.content.reset(); });
+            }
+            for (const auto& response : batch)
+                Thread::apply_response(app, r.thread, message_id, response);
+            if (ended_well)
+                set_status(app, r.thread, message_id, AsyncStatus::Succeeded);
+            app.notify(r.thread.entity_id());
+            snapshot = snapshot_of(app, r.thread, message_id);
+        };
+        if (!batch.empty()) {
+            auto awaited_frame = r.cx.update_at_next_frame(apply);
+            XSTD_CO_CHECK(co_await awaited_frame);
             waiting = false;
             applied = true;
             unsaved.snapshot = std::move(snapshot);
