@@ -313,7 +313,10 @@ protected:
     {
         m_gate.close();
         m_server.stop();
-        xdb::detail::reset_main_db_for_testing();
+        // The store stays published until the next test's SetUp replaces it:
+        // a reply stopped mid-stream by a failed assertion still saves what
+        // it holds when the app's runtime goes, after this, and would wait
+        // for ever for a store taken away.
     }
 
     virtual void register_handlers(httplib::Server& s)
