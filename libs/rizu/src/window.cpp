@@ -112,7 +112,7 @@ void Window::install_callbacks(App& app)
         if (const auto app = weak.app().upgrade(); app && app->has_next_frame_callbacks()) {
             waiting = true;
             const Window* window = app->window(weak.handle().id);
-            shows_built = window && window->needs_present() && !window->invalidator()->is_dirty();
+            shows_built = window && window->shows_built_frame(options);
         }
         const auto run_waiting = [&] {
             if (auto ran = weak.app().update([](App& app) { app.run_next_frame_callbacks(); }); !ran)
@@ -152,7 +152,7 @@ void Window::request_frame(RequestFrameOptions options, App& app)
         for (auto& callback : callbacks)
             callback(*this, app);
     };
-    if (*m_needs_present && !m_invalidator->is_dirty() && !options.force_render) {
+    if (shows_built_frame(options)) {
         // A frame drawn since the last request (an update between ticks, a
         // keystroke) shows now, not after another draw for the animations:
         // what their callbacks change is drawn when this update ends and

@@ -116,6 +116,12 @@ public:
     void present();
     // What the surface's frame request does (installed at the first draw).
     void request_frame(RequestFrameOptions options, App& app);
+    // Whether a request with `options` shows the frame built since the last
+    // one (a key's) as it stands, drawing nothing first.
+    bool shows_built_frame(const RequestFrameOptions& options) const
+    {
+        return *m_needs_present && !m_invalidator->is_dirty() && !options.force_render;
+    }
     std::uint64_t frame_count() const { return m_frame_count; }
     // Whether the update that ends now draws the window if it is dirty:
     // after input, or where the surface builds only when told; otherwise the
