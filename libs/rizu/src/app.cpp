@@ -208,13 +208,20 @@ void App::note_written(EntityId id)
 void App::register_window_entities(WindowId window, const std::shared_ptr<WindowInvalidator>& invalidator,
                                    EntityIdSet accessed)
 {
+    // Most of a frame's entities were read by the last one too: only the
+    // difference changes the index.
     auto& tracked = m_tracked_entities[window];
     for (EntityId id : tracked) {
+        if (accessed.contains(id))
+            continue;
         if (auto it = m_window_invalidators_by_entity.find(id); it != m_window_invalidators_by_entity.end())
             it->second.erase(window);
     }
-    for (EntityId id : accessed)
-        m_window_invalidators_by_entity[id][window] = invalidator;
+    for (EntityId id : accessed) {
+        auto [it, inserted] = m_window_invalidators_by_entity[id].try_emplace(window, invalidator);
+        if (!inserted && it->second != invalidator)
+            it->second = invalidator;
+    }
     tracked = std::move(accessed);
 }
 

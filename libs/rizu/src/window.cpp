@@ -64,7 +64,11 @@ Window::Window(WindowHandle handle, std::unique_ptr<PlatformWindow> platform_win
     m_input_rate = std::make_shared<InputRateTracker>(std::chrono::steady_clock::now());
 }
 
-Window::~Window() = default;
+Window::~Window()
+{
+    // The elements hold entities, which must go while the app still stands.
+    clear_stale_output();
+}
 
 WeakWindow Window::to_async(App& app) const
 {
@@ -214,6 +218,7 @@ void Window::present()
         m_surface->draw(m_rendered->scene);
     }
     *m_needs_present = false;
+    clear_stale_output();
 }
 
 void Window::on_next_frame(FrameCallback callback)
@@ -414,8 +419,17 @@ void Window::begin_frame_contexts(App& app)
     m_paint.emplace(m_next->scene, m_viewport_size, m_scale_factor, m_rem_size);
 }
 
+void Window::clear_stale_output()
+{
+    if (!std::exchange(m_stale_output, false))
+        return;
+    m_next->clear();
+    clear_element_arena();
+}
+
 void Window::draw(App& app)
 {
+    clear_stale_output();
     begin_frame_contexts(app);
 
     m_views_rendered.clear();
@@ -490,7 +504,12 @@ void Window::draw(App& app)
     auto previous_path = m_rendered->focus_path();
     bool previous_active = m_rendered->window_active;
     std::swap(m_rendered, m_next);
-    m_next->clear();
+    // Clearing the old frame and this one's elements takes a fifth of a
+    // small frame's build: where a present follows, it comes after the
+    // frame is shown, not between a key and its glyph.
+    const bool clear_later = m_surface->builds_at_frame_requests();
+    if (!clear_later)
+        m_next->clear();
     m_paint.reset();
     notify_focus_changes(previous_path, previous_active, app);
 
@@ -503,7 +522,10 @@ void Window::draw(App& app)
     *m_needs_present = true;
     ++m_frame_count;
     // Nothing of this frame's elements may be touched after the draw.
-    clear_element_arena();
+    if (clear_later)
+        m_stale_output = true;
+    else
+        clear_element_arena();
 
     // Built again at once, so that no frame shows a view at its old size.
     if (!m_laid_out_again.empty() && !m_drawing_again) {

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "rizu/scene.hpp"
@@ -94,6 +98,49 @@ TEST(Scene, FinishSortsByOrderThenTile)
     for (const auto& s : scene.monochrome_sprites())
         tiles.push_back(s.tile.tile_id);
     EXPECT_EQ(tiles, (std::vector<std::uint32_t>{1, 3, 9}));
+}
+
+TEST(Scene, FinishIsAStableSortOfAShuffledTextScene)
+{
+    // Lines of glyphs, each line a layer with a nested one in its middle (a
+    // link): a layer's glyphs share its order, the line's glyphs after the
+    // link come after the link's higher order, tiles repeat within an
+    // order, and each glyph's place tells it apart.
+    Scene scene;
+    std::uint32_t seed = 7;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    auto glyph = [&](int line, int at) {
+        scene.insert_primitive(sprite(scaled_rect(static_cast<float>(at * 10), static_cast<float>(line * 14), 8, 12),
+                                      next() % 16, 0));
+    };
+    for (int line = 0; line < 40; ++line) {
+        scene.push_layer(scaled_rect(0, static_cast<float>(line * 14), 400, 14));
+        for (int at = 0; at < 25; ++at) {
+            if (at == 10)
+                scene.push_layer(scaled_rect(100, static_cast<float>(line * 14), 50, 14));
+            glyph(line, at);
+            if (at == 14)
+                scene.pop_layer();
+        }
+        scene.pop_layer();
+    }
+    auto by_order_then_tile = [](const auto& a, const auto& b) {
+        return std::tie(a.order, a.tile.tile_id) < std::tie(b.order, b.tile.tile_id);
+    };
+    std::vector<MonochromeSprite> expected = scene.monochrome_sprites();
+    ASSERT_FALSE(std::is_sorted(expected.begin(), expected.end(), by_order_then_tile));
+    ASSERT_FALSE(std::is_sorted(expected.begin(), expected.end(),
+                                [](const auto& a, const auto& b) { return a.order < b.order; }));
+    std::stable_sort(expected.begin(), expected.end(), by_order_then_tile);
+    scene.finish();
+    const auto& sorted = scene.monochrome_sprites();
+    ASSERT_EQ(sorted.size(), expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        EXPECT_EQ(sorted[i].order, expected[i].order) << i;
+        EXPECT_EQ(sorted[i].tile.tile_id, expected[i].tile.tile_id) << i;
+        EXPECT_EQ(sorted[i].bounds.origin.x.value, expected[i].bounds.origin.x.value) << i;
+        EXPECT_EQ(sorted[i].bounds.origin.y.value, expected[i].bounds.origin.y.value) << i;
+    }
 }
 
 TEST(Scene, BatchesFollowOrderKindAndTexture)

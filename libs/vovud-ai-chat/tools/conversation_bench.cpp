@@ -1096,7 +1096,7 @@ int keys_run(int rounds, const std::string& gtk_entry)
     const fs::path& root = run.root;
     Screen& screen = *run.screen;
     const int keys = 2 * keys_per_line;
-    std::vector<double> gtk, idle, idle_presents, streaming, streaming_frames, streaming_presents;
+    std::vector<double> gtk, idle, idle_frames, idle_presents, streaming, streaming_frames, streaming_presents;
     for (int i = 1; i <= rounds; ++i) {
         {
             rizu_test::ChildProcess entry({gtk_entry}, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
@@ -1139,8 +1139,11 @@ int keys_run(int rounds, const std::string& gtk_entry)
         print_keys(fmt::format("round {} vovud-ai-chat idle", i).c_str(), round);
         idle.insert(idle.end(), round.begin(), round.end());
         // The keys' frames, and the caret's blinks among them.
+        const auto built = frame_durations(program->process->output(), idle_from);
         const auto presents = frame_durations(program->process->output(), idle_from, "present duration: ");
+        print_frames(fmt::format("round {} frames while typing idle", i).c_str(), built);
         print_frames(fmt::format("round {} presents while typing idle", i).c_str(), presents);
+        idle_frames.insert(idle_frames.end(), built.begin(), built.end());
         idle_presents.insert(idle_presents.end(), presents.begin(), presents.end());
 
         type_message();
@@ -1177,6 +1180,7 @@ int keys_run(int rounds, const std::string& gtk_entry)
     print_keys("gtk entry", gtk);
     print_keys("vovud-ai-chat idle", idle);
     print_keys("vovud-ai-chat, three replies streaming", streaming);
+    print_frames("its frames while typing idle", idle_frames);
     print_frames("its presents while typing idle", idle_presents);
     print_frames("its frames while streaming", streaming_frames);
     print_frames("its presents while streaming", streaming_presents);

@@ -477,6 +477,7 @@ private:
     void pending_input_timed_out(App& app);
     static Task<void> pending_input_timeout(BackgroundExecutor background, WeakWindow window);
     void begin_frame_contexts(App& app);
+    void clear_stale_output();
     void install_callbacks(App& app);
     std::unique_ptr<ElementStateBox> take_element_state(const ElementStateKey& key);
     void put_element_state(ElementStateKey key, std::unique_ptr<ElementStateBox> box);
@@ -539,6 +540,9 @@ private:
     bool m_refreshing = false;
     std::vector<EntityId> m_laid_out_again;
     bool m_drawing_again = false;
+    // The frame swapped out by the last draw and that draw's elements, not
+    // yet cleared: a paced window clears them once the frame is shown.
+    bool m_stale_output = false;
     // Mouse listeners running: the rendered frame's list is out of it.
     int m_mouse_listeners_out = 0;
     // How many input handlers the rendered frame painted, the one handed to

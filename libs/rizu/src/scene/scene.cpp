@@ -5,6 +5,8 @@
 #include <bit>
 #include <limits>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -226,27 +228,95 @@ void Scene::replay(std::size_t begin, std::size_t end, const Scene& previous)
 
 // ---- frame end ---------------------------------------------------------------------
 
+namespace {
+
+// Sorts a list by its order, then by a second key within an order, equal
+// keys keeping their insertion order. A layer's primitives arrive together
+// and share its order, so the list is a few runs of one order each: each run
+// is sorted on its own, the runs are put in order as wholes, and each
+// primitive (148 bytes for a sprite) is moved once.
+template <class P, class SecondOf>
+void sort_by_order(std::vector<P>& list, SecondOf second_of)
+{
+    auto key_of = [&](const P& p) { return (std::uint64_t{p.order} << 32) | std::uint64_t{second_of(p)}; };
+    // Most lists arrive in order (a frame replays most of the last one): a
+    // look costs less than a sort.
+    bool sorted = true;
+    for (std::size_t i = 1; i < list.size() && sorted; ++i)
+        sorted = key_of(list[i - 1]) <= key_of(list[i]);
+    if (sorted)
+        return;
+    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
+    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> runs_sorted;
+    struct Run {
+        DrawOrder order;
+        std::uint32_t begin, end;
+    };
+    thread_local std::vector<Run> runs;
+    keys.resize(list.size());
+    runs.clear();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        keys[i] = {key_of(list[i]), static_cast<std::uint32_t>(i)};
+        if (runs.empty() || runs.back().order != list[i].order)
+            runs.push_back({list[i].order, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i)});
+        runs.back().end = static_cast<std::uint32_t>(i + 1);
+    }
+    // Within a run the order is the same: the index breaks ties.
+    for (const Run& run : runs)
+        std::sort(keys.begin() + run.begin, keys.begin() + run.end);
+    const bool runs_in_order =
+        std::is_sorted(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.order < b.order; });
+    if (!runs_in_order) {
+        std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.order < b.order; });
+        runs_sorted.clear();
+        runs_sorted.reserve(keys.size());
+        // Runs of one order (a layer's primitives on both sides of a nested
+        // layer) are merged by their second key.
+        for (std::size_t r = 0; r < runs.size();) {
+            const std::size_t group = runs_sorted.size();
+            std::size_t e = r;
+            for (; e < runs.size() && runs[e].order == runs[r].order; ++e)
+                runs_sorted.insert(runs_sorted.end(), keys.begin() + runs[e].begin, keys.begin() + runs[e].end);
+            if (e - r > 1)
+                std::sort(runs_sorted.begin() + static_cast<std::ptrdiff_t>(group), runs_sorted.end());
+            r = e;
+        }
+        keys.swap(runs_sorted);
+    }
+    // Place k takes the primitive at keys[k].second: each cycle of that
+    // permutation is walked once, a place marked done as it is filled.
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].second == start)
+            continue;
+        P held = std::move(list[start]);
+        std::size_t at = start;
+        while (true) {
+            const std::size_t from = std::exchange(keys[at].second, static_cast<std::uint32_t>(at));
+            if (from == start) {
+                list[at] = std::move(held);
+                break;
+            }
+            list[at] = std::move(list[from]);
+            at = from;
+        }
+    }
+}
+
+} // namespace
+
 void Scene::finish()
 {
-    auto by_order = [](const auto& a, const auto& b) { return a.order < b.order; };
-    auto by_order_then_tile = [](const auto& a, const auto& b) {
-        return std::tie(a.order, a.tile.tile_id) < std::tie(b.order, b.tile.tile_id);
-    };
-    // Most lists arrive in order (a frame replays most of the last one): a
-    // look costs less than a sort, which takes a buffer each time.
-    auto sort = [](auto& list, auto less) {
-        if (!std::is_sorted(list.begin(), list.end(), less))
-            std::stable_sort(list.begin(), list.end(), less);
-    };
-    sort(m_shadows, by_order);
-    sort(m_quads, by_order);
-    sort(m_glasses, by_order);
-    sort(m_paths, by_order);
-    sort(m_underlines, by_order);
-    sort(m_monochrome_sprites, by_order_then_tile);
-    sort(m_subpixel_sprites, by_order_then_tile);
-    sort(m_polychrome_sprites, by_order_then_tile);
-    sort(m_surfaces, by_order);
+    auto none = [](const auto&) { return std::uint32_t{0}; };
+    auto tile = [](const auto& p) { return p.tile.tile_id; };
+    sort_by_order(m_shadows, none);
+    sort_by_order(m_quads, none);
+    sort_by_order(m_glasses, none);
+    sort_by_order(m_paths, none);
+    sort_by_order(m_underlines, none);
+    sort_by_order(m_monochrome_sprites, tile);
+    sort_by_order(m_subpixel_sprites, tile);
+    sort_by_order(m_polychrome_sprites, tile);
+    sort_by_order(m_surfaces, none);
 }
 
 void Scene::clear()

@@ -453,3 +453,44 @@ TEST(FrameCycleTest, WhatWaitsForTheNextFrameIsAppliedAtItsRequestAfterAFrameBui
     EXPECT_EQ(value(), 3) << "run when no frame can come";
     EXPECT_FALSE(f.app->has_next_frame_callbacks());
 }
+
+// Where a present follows each build, what the last frame held (its
+// listeners, its elements) is let go once the new frame is shown, not while
+// the frame is built; elsewhere, and when the window goes first, at once.
+TEST(FrameCycleTest, WhatTheLastFrameHeldGoesWhenTheNewOneIsShown)
+{
+    auto token = std::make_shared<int>(0);
+    bool listen = true;
+    WindowFixture f([&](Window&, App&) {
+        auto held = listen ? token : nullptr;
+        return AnyElement::from(HookElement(sized(10, 10), {}, [held](Bounds<Pixels>, Window& w, App&) {
+            if (held)
+                w.on_mouse_event([held](const AnyMouseEvent&, DispatchPhase, Window&, App&) {});
+        }));
+    });
+    const auto refresh = [&] { f.with_window([](Window& w, App&) { w.refresh(); }); };
+    f.draw();
+    ASSERT_GT(token.use_count(), 1);
+    listen = false;
+    refresh();
+    EXPECT_EQ(token.use_count(), 1) << "a surface built at the end of each update lets go at once";
+
+    f.surface->paced = true;
+    listen = true;
+    f.with_window([](Window& w, App&) { w.note_input(); w.refresh(); });
+    ASSERT_GT(token.use_count(), 1);
+    listen = false;
+    f.with_window([](Window& w, App&) { w.note_input(); w.refresh(); });
+    EXPECT_GT(token.use_count(), 1) << "the frame before is still held as the new one is built";
+    f.surface->request();
+    EXPECT_EQ(token.use_count(), 1) << "and let go once the new one is shown";
+
+    listen = true;
+    f.with_window([](Window& w, App&) { w.note_input(); w.refresh(); });
+    listen = false;
+    f.with_window([](Window& w, App&) { w.note_input(); w.refresh(); });
+    ASSERT_GT(token.use_count(), 1);
+    f.with_window([](Window& w, App&) { w.remove_window(); });
+    f.app->update([](App&) {});
+    EXPECT_EQ(token.use_count(), 1) << "or when the window goes";
+}
