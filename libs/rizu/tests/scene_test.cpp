@@ -102,24 +102,28 @@ TEST(Scene, FinishSortsByOrderThenTile)
 
 TEST(Scene, FinishIsAStableSortOfAShuffledTextScene)
 {
-    // Lines of glyphs, each line a layer with a nested one in its middle (a
-    // link): a layer's glyphs share its order, the line's glyphs after the
-    // link come after the link's higher order, tiles repeat within an
-    // order, and each glyph's place tells it apart.
+    // Lines of glyphs, each line a layer, every third with a nested one in
+    // its middle (a link): a layer's glyphs share its order, the line's
+    // glyphs after the link come after the link's higher order, tiles repeat
+    // within an order, and each glyph's place tells it apart.
     Scene scene;
     std::uint32_t seed = 7;
     auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    // Tiles close together on most lines, far apart on every fifth, and
+    // lines short and long.
     auto glyph = [&](int line, int at) {
-        scene.insert_primitive(sprite(scaled_rect(static_cast<float>(at * 10), static_cast<float>(line * 14), 8, 12),
-                                      next() % 16, 0));
+        const std::uint32_t tile = line % 5 == 0 ? next() * 7919u : next() % 16;
+        scene.insert_primitive(
+            sprite(scaled_rect(static_cast<float>(at * 10), static_cast<float>(line * 14), 8, 12), tile, 0));
     };
     for (int line = 0; line < 40; ++line) {
-        scene.push_layer(scaled_rect(0, static_cast<float>(line * 14), 400, 14));
-        for (int at = 0; at < 25; ++at) {
-            if (at == 10)
+        scene.push_layer(scaled_rect(0, static_cast<float>(line * 14), 1000, 14));
+        for (int at = 0; at < (line % 2 == 0 ? 25 : 100); ++at) {
+            const bool link = line % 3 == 0;
+            if (link && at == 10)
                 scene.push_layer(scaled_rect(100, static_cast<float>(line * 14), 50, 14));
             glyph(line, at);
-            if (at == 14)
+            if (link && at == 14)
                 scene.pop_layer();
         }
         scene.pop_layer();

@@ -235,6 +235,43 @@ namespace {
 // and share its order, so the list is a few runs of one order each: each run
 // is sorted on its own, the runs are put in order as wholes, and each
 // primitive (148 bytes for a sprite) is moved once.
+using SortKeys = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+// Sorts one run's keys, which share their order and arrive by index. A
+// column of text is one run of thousands of glyphs whose tiles lie close
+// together: counted into place, they cost one pass instead of a sort.
+void sort_run(SortKeys::iterator first, SortKeys::iterator last)
+{
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n < 64) {
+        std::sort(first, last);
+        return;
+    }
+    std::uint32_t low = std::numeric_limits<std::uint32_t>::max(), high = 0;
+    for (auto it = first; it != last; ++it) {
+        const auto second = static_cast<std::uint32_t>(it->first);
+        low = std::min(low, second);
+        high = std::max(high, second);
+    }
+    const std::size_t range = std::size_t{high} - low + 1;
+    if (range > 4 * n + 1024) {
+        std::sort(first, last);
+        return;
+    }
+    thread_local std::vector<std::uint32_t> starts;
+    thread_local SortKeys counted;
+    starts.assign(range + 1, 0);
+    for (auto it = first; it != last; ++it)
+        ++starts[static_cast<std::uint32_t>(it->first) - low + 1];
+    for (std::size_t i = 1; i <= range; ++i)
+        starts[i] += starts[i - 1];
+    counted.resize(n);
+    // Keys of one value keep their order: their indices stay ascending.
+    for (auto it = first; it != last; ++it)
+        counted[starts[static_cast<std::uint32_t>(it->first) - low]++] = *it;
+    std::copy(counted.begin(), counted.end(), first);
+}
+
 template <class P, class SecondOf>
 void sort_by_order(std::vector<P>& list, SecondOf second_of)
 {
@@ -246,8 +283,8 @@ void sort_by_order(std::vector<P>& list, SecondOf second_of)
         sorted = key_of(list[i - 1]) <= key_of(list[i]);
     if (sorted)
         return;
-    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> keys;
-    thread_local std::vector<std::pair<std::uint64_t, std::uint32_t>> runs_sorted;
+    thread_local SortKeys keys;
+    thread_local SortKeys runs_sorted;
     struct Run {
         DrawOrder order;
         std::uint32_t begin, end;
@@ -263,7 +300,7 @@ void sort_by_order(std::vector<P>& list, SecondOf second_of)
     }
     // Within a run the order is the same: the index breaks ties.
     for (const Run& run : runs)
-        std::sort(keys.begin() + run.begin, keys.begin() + run.end);
+        sort_run(keys.begin() + run.begin, keys.begin() + run.end);
     const bool runs_in_order =
         std::is_sorted(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.order < b.order; });
     if (!runs_in_order) {
