@@ -230,11 +230,6 @@ void Scene::replay(std::size_t begin, std::size_t end, const Scene& previous)
 
 namespace {
 
-// Sorts a list by its order, then by a second key within an order, equal
-// keys keeping their insertion order. A layer's primitives arrive together
-// and share its order, so the list is a few runs of one order each: each run
-// is sorted on its own, the runs are put in order as wholes, and each
-// primitive (148 bytes for a sprite) is moved once.
 using SortKeys = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
 
 // Sorts one run's keys, which share their order and arrive by index. A
@@ -272,6 +267,11 @@ void sort_run(SortKeys::iterator first, SortKeys::iterator last)
     std::copy(counted.begin(), counted.end(), first);
 }
 
+// Sorts a list by its order, then by a second key within an order, equal
+// keys keeping their insertion order. A layer's primitives arrive together
+// and share its order, so the list is a few runs of one order each: each run
+// is sorted on its own, the runs are put in order as wholes, and each
+// primitive (148 bytes for a sprite) is moved once.
 template <class P, class SecondOf>
 void sort_by_order(std::vector<P>& list, SecondOf second_of)
 {
