@@ -253,14 +253,12 @@ void sort_run(SortKeys::iterator first, SortKeys::iterator last)
         std::sort(first, last);
         return;
     }
-    thread_local std::vector<std::uint32_t> starts;
-    thread_local SortKeys counted;
-    starts.assign(range + 1, 0);
+    std::vector<std::uint32_t> starts(range + 1, 0);
     for (auto it = first; it != last; ++it)
         ++starts[static_cast<std::uint32_t>(it->first) - low + 1];
     for (std::size_t i = 1; i <= range; ++i)
         starts[i] += starts[i - 1];
-    counted.resize(n);
+    SortKeys counted(n);
     // Keys of one value keep their order: their indices stay ascending.
     for (auto it = first; it != last; ++it)
         counted[starts[static_cast<std::uint32_t>(it->first) - low]++] = *it;
@@ -283,15 +281,14 @@ void sort_by_order(std::vector<P>& list, SecondOf second_of)
         sorted = key_of(list[i - 1]) <= key_of(list[i]);
     if (sorted)
         return;
-    thread_local SortKeys keys;
-    thread_local SortKeys runs_sorted;
+    // Scratch lists of the frame's size, let go after the sort: kept, they
+    // would hold a megabyte for a window full of text.
+    SortKeys keys(list.size());
     struct Run {
         DrawOrder order;
         std::uint32_t begin, end;
     };
-    thread_local std::vector<Run> runs;
-    keys.resize(list.size());
-    runs.clear();
+    std::vector<Run> runs;
     for (std::size_t i = 0; i < list.size(); ++i) {
         keys[i] = {key_of(list[i]), static_cast<std::uint32_t>(i)};
         if (runs.empty() || runs.back().order != list[i].order)
@@ -305,7 +302,7 @@ void sort_by_order(std::vector<P>& list, SecondOf second_of)
         std::is_sorted(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.order < b.order; });
     if (!runs_in_order) {
         std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.order < b.order; });
-        runs_sorted.clear();
+        SortKeys runs_sorted;
         runs_sorted.reserve(keys.size());
         // Runs of one order (a layer's primitives on both sides of a nested
         // layer) are merged by their second key.
