@@ -217,11 +217,9 @@ void App::register_window_entities(WindowId window, const std::shared_ptr<Window
         if (auto it = m_window_invalidators_by_entity.find(id); it != m_window_invalidators_by_entity.end())
             it->second.erase(window);
     }
-    for (EntityId id : accessed) {
-        auto [it, inserted] = m_window_invalidators_by_entity[id].try_emplace(window, invalidator);
-        if (!inserted && it->second != invalidator)
-            it->second = invalidator;
-    }
+    // A window keeps its invalidator for life: one already listed stays.
+    for (EntityId id : accessed)
+        m_window_invalidators_by_entity[id].try_emplace(window, invalidator);
     tracked = std::move(accessed);
 }
 

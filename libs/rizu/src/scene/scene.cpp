@@ -276,10 +276,7 @@ void sort_by_order(std::vector<P>& list, SecondOf second_of)
     auto key_of = [&](const P& p) { return (std::uint64_t{p.order} << 32) | std::uint64_t{second_of(p)}; };
     // Most lists arrive in order (a frame replays most of the last one): a
     // look costs less than a sort.
-    bool sorted = true;
-    for (std::size_t i = 1; i < list.size() && sorted; ++i)
-        sorted = key_of(list[i - 1]) <= key_of(list[i]);
-    if (sorted)
+    if (std::is_sorted(list.begin(), list.end(), [&](const P& a, const P& b) { return key_of(a) < key_of(b); }))
         return;
     // Scratch lists of the frame's size, let go after the sort: kept, they
     // would hold a megabyte for a window full of text.
