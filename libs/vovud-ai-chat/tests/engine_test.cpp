@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
@@ -31,18 +33,25 @@ protected:
         auto list = messages(thread);
         return !list.empty() && list.back().async_status != AsyncStatus::Awaiting;
     }
-    // Waits for other threads only: nothing queued for the main thread or
-    // the background runs meanwhile.
-    template <typename Pred>
-    bool settle_without_running(Pred done)
+    // Runs what the main thread has queued, then only background runnables,
+    // until a main-thread runnable comes up, and takes that one unrun. A
+    // runtime read may end before or after its background waiter first runs:
+    // either way the hand-back to the main thread is taken here.
+    std::optional<rizu::Runnable> take_next_hand_back()
     {
+        auto dispatcher = m_platform->test_dispatcher();
+        while (dispatcher->main_thread_queued() > 0)
+            dispatcher->tick();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (dispatcher->main_thread_queued() == 0) {
+            if (dispatcher->background_queued() > 0)
+                dispatcher->tick();
+            else if (std::chrono::steady_clock::now() >= deadline)
+                return std::nullopt;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        return true;
+        return dispatcher->take_main_thread_runnable();
     }
     // Waits until the thread holds `count` messages and the last one ended.
     bool replied(const rizu::Entity<xmodels::Thread>& thread, std::size_t count)
@@ -871,11 +880,7 @@ TEST_F(Engine, LoadingAConversationAndALaterLoadWins)
     // The first load's read ends first, but its result is held back until
     // the second load has finished: the second still owns the window.
     auto load_first = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, first); });
-    dispatcher->run_until_parked();
-    ASSERT_TRUE(settle_without_running([&] { return dispatcher->background_queued() > 0; }));
-    ASSERT_EQ(dispatcher->main_thread_queued(), 0u);
-    ASSERT_TRUE(dispatcher->tick());
-    auto held = dispatcher->take_main_thread_runnable();
+    auto held = take_next_hand_back();
     ASSERT_TRUE(held);
     auto load_second = m_app->update([&](App& app) { return conversation::open_conversation(app, *m_state, second); });
     ASSERT_TRUE(settle([&] { return load_second.is_complete(); }));
