@@ -206,6 +206,11 @@ void AppWindow::SetUp()
 
 void AppWindow::TearDown() { fs::remove_all(m_root); }
 
+namespace {
+// The last program started, for settle_screen.
+std::atomic<pid_t> started_program{0};
+} // namespace
+
 std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_env, const std::string& program)
 {
     std::vector<std::string> env{"XDG_CONFIG_HOME=" + (m_root / "config").string(),
@@ -216,7 +221,9 @@ std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_en
     if (std::ranges::none_of(extra_env, [](const std::string& e) { return e.starts_with("VOVUD_TEST_RELEASE_BASE="); }))
         env.push_back("VOVUD_TEST_RELEASE_BASE=" + m_server.base() + "/updates");
     env.insert(env.end(), extra_env.begin(), extra_env.end());
-    return std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
+    auto child = std::make_unique<ChildProcess>(std::vector<std::string>{program}, env);
+    started_program.store(child->pid());
+    return child;
 }
 
 fs::path AppWindow::config_file() const { return m_root / "config" / "Vovud-ai-chat" / "app_config.json"; }
@@ -492,9 +499,32 @@ std::string AppWindow::picture(int x, int y, int width, int height)
     return bytes;
 }
 
+bool AppWindow::program_busy()
+{
+    const pid_t pid = started_program.load();
+    if (pid <= 0)
+        return false;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
+        std::ifstream in(task.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The state follows the name, which is in parentheses and may hold any byte.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size())
+            continue;
+        const char state = stat[close + 2];
+        if (state == 'R' || state == 'D')
+            return true;
+    }
+    return false;
+}
+
 void AppWindow::settle_screen(std::chrono::milliseconds limit)
 {
-    (void)stable([] { return std::hash<std::string>{}(picture()); }, limit);
+    // A busy sample never equals another: the wait goes on while the
+    // program has work left.
+    std::size_t busy = 0;
+    (void)stable([&] { return std::pair(std::hash<std::string>{}(picture()), program_busy() ? ++busy : 0); }, limit);
 }
 
 void AppWindow::screenshot(const std::string& name)

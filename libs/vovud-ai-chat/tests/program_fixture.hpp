@@ -162,10 +162,15 @@ protected:
     // The pixels of a rectangle of the screen (screen coordinates), to tell
     // whether it changed; the whole screen when `width` is 0.
     static std::string picture(int x = 0, int y = 0, int width = 0, int height = 0);
-    // Waits until the screen stops changing after input: the program has
+    // Waits until the screen stops changing after input while none of the
+    // last started program's threads runs or waits to run: the program has
     // drawn what the input changed (a spinner or a caret that never rests
     // ends the wait at `limit`).
     static void settle_screen(std::chrono::milliseconds limit = 3s);
+    // Whether a thread of the last started program is running, waiting for
+    // a processor or in an uninterruptible wait (a disk write): on a busy
+    // machine, input it has not handled yet leaves the screen unchanged too.
+    static bool program_busy();
 
     // Saves the whole screen into the build's screenshots folder.
     static void screenshot(const std::string& name);
