@@ -504,9 +504,11 @@ bool AppWindow::program_busy()
     const pid_t pid = started_program.load();
     if (pid <= 0)
         return false;
+    // Threads come and go while they are listed: no step may throw.
     std::error_code error;
-    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
-        std::ifstream in(task.path() / "stat");
+    for (fs::directory_iterator task(fs::path("/proc") / std::to_string(pid) / "task", error), end;
+         !error && task != end; task.increment(error)) {
+        std::ifstream in(task->path() / "stat");
         std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         // The state follows the name, which is in parentheses and may hold any byte.
         const auto close = stat.rfind(')');
