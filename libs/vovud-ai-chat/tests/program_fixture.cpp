@@ -209,6 +209,32 @@ void AppWindow::TearDown() { fs::remove_all(m_root); }
 namespace {
 // The last program started, for settle_screen.
 std::atomic<pid_t> started_program{0};
+
+// Whether a thread of the last started program is running, waiting for a
+// processor or in an uninterruptible wait (a disk write): on a busy machine,
+// input it has not handled yet leaves the screen unchanged too.
+bool program_busy()
+{
+    const pid_t pid = started_program.load();
+    if (pid <= 0)
+        return false;
+    // Threads come and go while they are listed: no step may throw.
+    std::error_code error;
+    for (fs::directory_iterator task(fs::path("/proc") / std::to_string(pid) / "task", error), end;
+         !error && task != end; task.increment(error)) {
+        std::ifstream in(task->path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The state follows the name, which is in parentheses and may hold any byte.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size())
+            continue;
+        const char state = stat[close + 2];
+        if (state == 'R' || state == 'D')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_env, const std::string& program)
@@ -497,28 +523,6 @@ std::string AppWindow::picture(int x, int y, int width, int height)
     }
     XCloseDisplay(display);
     return bytes;
-}
-
-bool AppWindow::program_busy()
-{
-    const pid_t pid = started_program.load();
-    if (pid <= 0)
-        return false;
-    // Threads come and go while they are listed: no step may throw.
-    std::error_code error;
-    for (fs::directory_iterator task(fs::path("/proc") / std::to_string(pid) / "task", error), end;
-         !error && task != end; task.increment(error)) {
-        std::ifstream in(task->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // The state follows the name, which is in parentheses and may hold any byte.
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size())
-            continue;
-        const char state = stat[close + 2];
-        if (state == 'R' || state == 'D')
-            return true;
-    }
-    return false;
 }
 
 void AppWindow::settle_screen(std::chrono::milliseconds limit)

@@ -167,10 +167,6 @@ protected:
     // drawn what the input changed (a spinner or a caret that never rests
     // ends the wait at `limit`).
     static void settle_screen(std::chrono::milliseconds limit = 3s);
-    // Whether a thread of the last started program is running, waiting for
-    // a processor or in an uninterruptible wait (a disk write): on a busy
-    // machine, input it has not handled yet leaves the screen unchanged too.
-    static bool program_busy();
 
     // Saves the whole screen into the build's screenshots folder.
     static void screenshot(const std::string& name);
