@@ -178,6 +178,9 @@ std::shared_ptr<const LineBoxState> LineBoxState::compute(PlatformTextSystem& pl
     return from_layout(text, layout, elements, wrap_width, line_clamp, overflow_wrap);
 }
 
+// A long reply keeps a glyph per shown character.
+static_assert(sizeof(Glyph) <= 24);
+
 std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view text, const LineLayout& layout,
                                                               std::span<const SpanElementLayout> elements,
                                                               std::optional<Pixels> wrap_width,
@@ -196,7 +199,10 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return elements[a].utf8_ix < elements[b].utf8_ix; });
 
+    // States live as long as their text is shown or measured, for every
+    // paragraph of a long reply: their vectors hold no spare room.
     std::vector<LineItem> items;
+    items.reserve(layout.runs.size() + order.size());
     std::size_t next_element = 0;
     float shift = 0;
     float height = layout.line_height;
@@ -210,16 +216,20 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     for (const ShapedRun& run : layout.runs) {
         LineGlyphRun item{run.font_id, Pixels(run.font_size), Pixels(run.ascent), Pixels(run.descent),
                           Pixels(run.line_height), {}};
-        for (const ShapedGlyph& g : run.glyphs) {
+        item.glyphs.reserve(run.glyphs.size());
+        for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
+            const ShapedGlyph& g = run.glyphs[k];
             while (next_element < order.size() && elements[order[next_element]].utf8_ix <= g.index) {
                 if (!item.glyphs.empty()) {
                     LineGlyphRun rest{item.font_id, item.font_size, item.ascent, item.descent, item.line_height, {}};
+                    rest.glyphs.reserve(run.glyphs.size() - k);
+                    item.glyphs.shrink_to_fit();
                     items.emplace_back(std::exchange(item, std::move(rest)));
                 }
                 place_element(g.position.x);
             }
-            item.glyphs.push_back({{Pixels(g.position.x + shift), Pixels(g.position.y)}, g.index, g.id,
-                                   Pixels(g.advance), g.is_emoji});
+            item.glyphs.push_back({{Pixels(g.position.x + shift), Pixels(g.position.y)},
+                                   static_cast<std::uint32_t>(g.index), g.id, Pixels(g.advance), g.is_emoji});
         }
         if (!item.glyphs.empty())
             items.emplace_back(std::move(item));
@@ -245,6 +255,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     state->m_span_element_layouts.assign(elements.begin(), elements.end());
     for (auto& e : state->m_span_element_layouts)
         e.bounds.origin = {};
+    state->m_segments.reserve(starts.size());
     float y = 0;
     for (std::size_t k = 0; k < starts.size(); ++k) {
         Segment segment;

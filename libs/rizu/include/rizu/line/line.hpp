@@ -5,6 +5,7 @@
 // tests read. States are immutable once built and shared by counted handle.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,7 +25,9 @@ namespace rizu {
 struct Glyph {
     // x grows from 0 at the paragraph's start.
     Point<Pixels> position;
-    std::size_t utf8_ix = 0;
+    // 32 bits: a reply's every shaped paragraph keeps its glyphs, and a
+    // paragraph never reaches 4 GB.
+    std::uint32_t utf8_ix = 0;
     GlyphId id = 0;
     Pixels advance;
     bool is_emoji = false;
