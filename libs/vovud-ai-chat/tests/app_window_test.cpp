@@ -320,8 +320,11 @@ public:
             res.set_content(R"({"appVersion":"0.12.5","url":")" + base() + R"(/installer"})", "application/json");
         });
         m_server.Get("/installer", [](const httplib::Request&, httplib::Response& res) {
+            // Written aside and renamed, so the test that waits for the file
+            // never reads it half written.
             res.set_content("#!/bin/sh\n"
-                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/../installer-args\"\n",
+                            "out=\"$(dirname \"$0\")/../installer-args\"\n"
+                            "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\" && mv \"$out.part\" \"$out\"\n",
                             "application/octet-stream");
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
