@@ -9,6 +9,8 @@
 #include <xlog/log.hpp>
 #include <xlog/xlog_init.hpp>
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include "vovud-ai-chat/app/launch_app.hpp"
@@ -17,6 +19,15 @@
 
 int main()
 {
+    // A long reply passes through buffers of its whole size: the message
+    // as it is saved and on its way into the store, its markdown's events.
+    // After the first large free the allocator would raise its threshold
+    // and keep such buffers in its heaps, each thread's apart, for good; at
+    // a fixed threshold they are mapped apart and given back when freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // What the allocator's own rule pairs with that threshold: the heap's
+    // top is given back past twice it, not after every frame.
+    mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
     // Logging first, then crash reporting, so that everything after is covered.
     (void)xlog::xlog_init();
     auto crash_reporting = xcrash_reporter::xinit::init(xapp::running_release().version.view());
