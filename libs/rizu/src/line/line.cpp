@@ -200,9 +200,10 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
                      [&](std::size_t a, std::size_t b) { return elements[a].utf8_ix < elements[b].utf8_ix; });
 
     // States live as long as their text is shown or measured, for every
-    // paragraph of a long reply: their vectors hold no spare room.
+    // paragraph of a long reply: their vectors hold next to no spare room.
+    // An element takes an item and may cut a run in two.
     std::vector<LineItem> items;
-    items.reserve(layout.runs.size() + order.size());
+    items.reserve(layout.runs.size() + 2 * order.size());
     std::size_t next_element = 0;
     float shift = 0;
     float height = layout.line_height;
