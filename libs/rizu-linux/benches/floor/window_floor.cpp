@@ -5,7 +5,7 @@
 // per-round ratios.
 //
 //   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close | --close-early]
-//                           [--settled] PROGRAM BARE_WINDOW
+//                           [--settled] [--bare-draws] PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
 // program empty XDG configuration and data folders under DIR in every round,
@@ -16,6 +16,7 @@
 // instead asks as soon as the program's window exists (before its first
 // frame) and reports only the close to the exit. --settled also waits, after
 // each first frame, for the RSS to hold still and reports it then.
+// --bare-draws has the bare window draw a textured quad (its --draw).
 
 #include <fcntl.h>
 #include <signal.h>
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
     bool close = false;
     bool close_early = false;
     bool settle = false;
+    bool bare_draws = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -330,6 +332,8 @@ int main(int argc, char** argv)
             close_early = true;
         else if (arg == "--settled")
             settle = true;
+        else if (arg == "--bare-draws")
+            bare_draws = true;
         else
             positional.push_back(arg);
     }
@@ -339,6 +343,8 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> program{positional[0]}, bare{positional[1]};
     bare.insert(bare.end(), bare_size.begin(), bare_size.end());
+    if (bare_draws)
+        bare.push_back("--draw");
     std::vector<std::string> program_env;
     if (!fresh.empty())
         program_env = {"XDG_CONFIG_HOME=" + (fresh / "config").string(), "XDG_DATA_HOME=" + (fresh / "data").string()};
