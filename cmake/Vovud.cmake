@@ -217,7 +217,8 @@ function(vovud_library name)
         add_custom_target(benches)
       endif()
       add_dependencies(benches ${name}_benches)
-      target_include_directories(${name}_benches PRIVATE ${dir}/src)
+      # Benches reuse the tests' fixtures, which include their helpers by name.
+      target_include_directories(${name}_benches PRIVATE ${dir}/src ${dir}/tests)
       target_link_libraries(${name}_benches PRIVATE ${name} ${A_PRIVATE_DEPS} ${A_TEST_DEPS}
                             benchmark::benchmark benchmark::benchmark_main)
     endif()

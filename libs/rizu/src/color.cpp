@@ -108,6 +108,8 @@ xstd::Result<std::uint8_t> parse_component(std::string_view hex, Component c)
 
 Hsla shift_toward(Hsla c, float Hsla::*field, float factor)
 {
+    if (factor == 0)
+        return c;
     float v = c.*field;
     if (factor > 0)
         v = v + (1 - v) * std::min(1.0f, factor);

@@ -70,6 +70,9 @@ public:
 
     template <typename T>
     ArenaBox<std::remove_cvref_t<T>> alloc(T&& value);
+    // Constructs a V from `args` in place.
+    template <typename V, typename... Args>
+    ArenaBox<V> emplace(Args&&... args);
 
     // Drops every value, first allocated first, and rewinds the used chunks;
     // chunks past those this use needed (and past a few) are freed.
@@ -159,9 +162,14 @@ void clear_element_arena();
 template <typename T>
 ArenaBox<std::remove_cvref_t<T>> Arena::alloc(T&& value)
 {
-    using V = std::remove_cvref_t<T>;
+    return emplace<std::remove_cvref_t<T>>(std::forward<T>(value));
+}
+
+template <typename V, typename... Args>
+ArenaBox<V> Arena::emplace(Args&&... args)
+{
     void* at = allocate(sizeof(V), alignof(V));
-    V* placed = ::new (at) V(std::forward<T>(value));
+    V* placed = ::new (at) V(std::forward<Args>(args)...);
     m_elements.push_back({placed, [](void* p) { static_cast<V*>(p)->~V(); }});
     return ArenaBox<V>(placed, detail::ArenaFlag(m_valid));
 }

@@ -121,7 +121,8 @@ public:
     struct Painted {};
     using DrawPhase = std::variant<Start, RequestLayout, LayoutComputed, Prepaint, Painted>;
 
-    explicit Drawable(E element) : m_element(std::move(element)) {}
+    explicit Drawable(E&& element) : m_element(std::move(element)) {}
+    explicit Drawable(const E& element) : m_element(element) {}
 
     E& element() { return m_element; }
     const DrawPhase& phase() const { return m_phase; }
@@ -246,10 +247,13 @@ inline const ElementVTable element_vtable{
 class AnyElement {
 public:
     AnyElement() = default;
-    template <ElementKind E>
-    static AnyElement from(E element)
+    // The element is moved (or copied) once, straight into its arena slot:
+    // a box element is a few kilobytes.
+    template <typename T, typename E = std::remove_cvref_t<T>>
+        requires ElementKind<E>
+    static AnyElement from(T&& element)
     {
-        auto [drawable, flag] = element_arena().alloc(Drawable<E>(std::move(element))).into_raw();
+        auto [drawable, flag] = element_arena().emplace<Drawable<E>>(std::forward<T>(element)).into_raw();
         return AnyElement(drawable, std::move(flag), &element_vtable<E>);
     }
 
@@ -316,11 +320,11 @@ AnyElement into_any_element(T&& value)
     return std::forward<T>(value).into_any_element();
 }
 
-template <ElementKind E>
-    requires(!HasIntoAnyElement<E>)
-AnyElement into_any_element(E element)
+template <typename T, typename E = std::remove_cvref_t<T>>
+    requires(ElementKind<E> && !HasIntoAnyElement<E>)
+AnyElement into_any_element(T&& element)
 {
-    return AnyElement::from(std::move(element));
+    return AnyElement::from(std::forward<T>(element));
 }
 
 // A shared string becomes a text element.

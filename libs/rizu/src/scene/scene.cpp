@@ -115,6 +115,9 @@ Fill Fill::from_background(const Background& background)
 
 Fill Fill::shift_alpha(float factor) const
 {
+    // No shift (no opacity around) changes nothing: the common case.
+    if (factor == 0)
+        return *this;
     Fill f = *this;
     f.color = color.shift_alpha(factor);
     for (auto& stop : f.linear_gradient.color_stops)

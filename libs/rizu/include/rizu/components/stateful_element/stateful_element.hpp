@@ -22,7 +22,9 @@ namespace rizu {
 template <typename E>
 class StatefulElement : public Styled<StatefulElement<E>>, public InteractiveElement<StatefulElement<E>> {
 public:
-    StatefulElement(E base, ElementId id) : m_base(std::move(base)), m_id(std::move(id)) {}
+    // Builders hand their element over as an rvalue; it moves once, into place.
+    StatefulElement(E&& base, ElementId id) : m_base(std::in_place, std::move(base)), m_id(std::move(id)) {}
+    StatefulElement(const E& base, ElementId id) : m_base(std::in_place, base), m_id(std::move(id)) {}
 
     // Aborts once the element was taken out.
     E& base_mut()
@@ -60,7 +62,13 @@ public:
         return std::move(*this);
     }
 
-    AnyElement into_any_element() { return AnyElement::from(into_inner()); }
+    // Moves the element straight into its arena slot.
+    AnyElement into_any_element()
+    {
+        AnyElement element = AnyElement::from(std::move(base_mut()));
+        m_base.reset();
+        return element;
+    }
 
 private:
     std::optional<E> m_base;
