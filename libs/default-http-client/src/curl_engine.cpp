@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -163,14 +166,43 @@ int check_public_peer(void* user, char* primary_ip, char*, int primary_port, int
     return CURL_PREREQFUNC_ABORT;
 }
 
+// The engines whose I/O threads may run, for the exit handler. Never
+// destroyed: the handler may run after static destructors.
+struct LiveEngines {
+    std::mutex mutex;
+    std::vector<CurlEngine*> engines;
+};
+
+LiveEngines& live_engines()
+{
+    static auto* live = new LiveEngines;
+    return *live;
+}
+
 void global_init()
 {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    static const bool ok = [] {
+        live_engines();
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            return false;
+        // Exit handlers run last registered first: this one, registered
+        // after the TLS library set up its own, runs before it.
+        std::atexit(stop_live_engines);
+        return true;
+    }();
     if (!ok)
         xstd::panic("HTTP client should be initialized");
 }
 
 } // namespace
+
+void stop_live_engines()
+{
+    LiveEngines& live = live_engines();
+    std::lock_guard lock(live.mutex);
+    for (CurlEngine* engine : live.engines)
+        engine->stop_io();
+}
 
 Transfer::~Transfer()
 {
@@ -187,17 +219,22 @@ CurlEngine::CurlEngine(ClientSettings settings)
     if (!m_multi)
         xstd::panic("HTTP client should be initialized");
     curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+    LiveEngines& live = live_engines();
+    std::lock_guard lock(live.mutex);
     m_thread = std::thread([this] { run(); });
+    live.engines.push_back(this);
 }
 
 CurlEngine::~CurlEngine()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
+        // Under the list's lock, so that an exit meanwhile waits for this
+        // thread to end instead of joining it too.
+        LiveEngines& live = live_engines();
+        std::lock_guard lock(live.mutex);
+        std::erase(live.engines, this);
+        stop_io();
     }
-    curl_multi_wakeup(m_multi);
-    m_thread.join();
     const xstd::Error shut_down(request_error("the HTTP client was shut down"));
     for (auto& [easy, transfer] : m_running) {
         curl_multi_remove_handle(m_multi, easy);
@@ -297,6 +334,18 @@ std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_
     if (unpause)
         post({CommandKind::Resume, shared});
     return result;
+}
+
+void CurlEngine::stop_io()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    curl_multi_wakeup(m_multi);
+    m_thread.join();
 }
 
 void CurlEngine::run()

@@ -109,6 +109,8 @@ public:
     ~CurlEngine();
 
     const ClientSettings& settings() const { return m_settings; }
+    // False once the I/O thread was stopped (by the destructor or at exit).
+    bool io_running() const { return m_thread.joinable(); }
 
     // Starts the exchange on the I/O thread.
     std::shared_ptr<Transfer> start(PreparedRequest request);
@@ -139,8 +141,12 @@ private:
         std::shared_ptr<Transfer> transfer;
     };
 
+    friend void stop_live_engines();
+
     void post(Command command);
     void run();
+    // Stops and joins the I/O thread; again, it does nothing.
+    void stop_io();
     void setup(Transfer& transfer);
     void execute(Command& command);
     void finish(const std::shared_ptr<Transfer>& transfer, std::optional<xstd::Error> error);
@@ -164,5 +170,10 @@ private:
     // I/O thread
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> m_running;
 };
+
+// Stops the I/O thread of every engine still alive. Run at exit before the
+// TLS library's own exit handler: an engine that a task nobody dropped still
+// holds would otherwise go on with a handshake in a torn-down library.
+void stop_live_engines();
 
 } // namespace default_http_client::detail

@@ -765,4 +765,37 @@ TEST(CurlEngine, RequestsQueuedAtShutdownEndWithAnError)
     }
 }
 
+// A program may end while a task nobody dropped still holds an engine, its
+// request mid-way: the exit handler stops the engine's thread before the TLS
+// library tears itself down, and the engine still ends its requests when it
+// goes.
+TEST(CurlEngine, AnEngineStillHeldAtExitHasItsThreadStopped)
+{
+    TestServer server;
+    std::atomic<bool> release{false}, arrived{false};
+    server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+        arrived.store(true);
+        while (!release.load())
+            std::this_thread::sleep_for(5ms);
+        res.set_content("late", "text/plain");
+    });
+    server.start();
+    auto engine = std::make_unique<default_http_client::detail::CurlEngine>(ClientSettings{});
+    auto transfer = engine->start({.method = "GET", .url = server.url("/slow")});
+    for (auto deadline = std::chrono::steady_clock::now() + 30s;
+         !arrived.load() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(arrived.load());
+
+    default_http_client::detail::stop_live_engines();
+    EXPECT_FALSE(engine->io_running());
+    default_http_client::detail::stop_live_engines();
+    engine.reset();
+    release.store(true);
+    std::lock_guard lock(transfer->mutex);
+    ASSERT_TRUE(transfer->head.has_value());
+    ASSERT_FALSE(transfer->head->has_value());
+    EXPECT_NE(transfer->head->error().to_string().find("shut down"), std::string::npos);
+}
+
 } // namespace
