@@ -182,7 +182,6 @@ LiveEngines& live_engines()
 void global_init()
 {
     static const bool ok = [] {
-        live_engines();
         if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
             return false;
         // Exit handlers run last registered first: this one, registered

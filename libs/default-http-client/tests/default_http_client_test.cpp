@@ -780,6 +780,11 @@ TEST(CurlEngine, AnEngineStillHeldAtExitHasItsThreadStopped)
         res.set_content("late", "text/plain");
     });
     server.start();
+    // The handler lets go on every way out, or the server's end waits for it.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag.store(true); }
+    } release_at_end{release};
     auto engine = std::make_unique<default_http_client::detail::CurlEngine>(ClientSettings{});
     auto transfer = engine->start({.method = "GET", .url = server.url("/slow")});
     for (auto deadline = std::chrono::steady_clock::now() + 30s;
