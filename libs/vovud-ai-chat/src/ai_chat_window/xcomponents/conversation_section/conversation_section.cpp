@@ -3,8 +3,10 @@
 #include "headless/component_element.hpp"
 #include "headless/components/text_input/text_input_renderer.hpp"
 #include "rizu/div.hpp"
+#include "rizu/view.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
+#include "../keyed_element_state.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/conversation_input_section.hpp"
 #include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
@@ -59,16 +61,33 @@ AnyElement temporary_banner(const theme::Theme& theme)
         .into_any_element();
 }
 
+// The thread columns as a view of their own, cached at the box they fill:
+// they render again only for what they read (the conversation, its threads,
+// a column's stream or width), so a key typed in the composer replays them.
+struct ThreadListView {
+    thread_list_section::ThreadListSection section;
+    AnyElement render(Window&, rizu::Context<ThreadListView>&)
+    {
+        return thread_list_section::ThreadListSection(section).into_any_element();
+    }
+};
+
 // The thread columns take the rest of the column's height.
 AnyElement thread_list(const Entity<headless::TextInputRenderer>& text, const Entity<xmodels::AIChatWindowState>& state,
-                       const Entity<AppState>& app_state)
+                       const Entity<AppState>& app_state, Window& window, App& app)
 {
+    auto view = keyed_element_state<Entity<ThreadListView>>(window, "ThreadListView", [&] {
+        return app.new_entity<ThreadListView>([&] { return ThreadListView{{text, state, app_state}}; });
+    });
+    rizu::StyleRefinement fill;
+    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
+    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
     return rizu::div()
         .debug_selector("ThreadListSection")
         .relative()
         .flex_grow()
         .min_h(rizu::Length(rizu::Pixels(0)))
-        .child(thread_list_section::ThreadListSection{text, state, app_state}.into_any_element())
+        .child(rizu::AnyView::from(view).cached(std::move(fill)).into_any_element())
         .into_any_element();
 }
 
@@ -94,7 +113,7 @@ AnyElement render(Window& window, App& app, const Entity<headless::TextInputRend
                       .flex_col();
     if (temporary)
         (void)std::move(threads).child(temporary_banner(theme));
-    (void)std::move(threads).child(thread_list(text, window_state, app_state));
+    (void)std::move(threads).child(thread_list(text, window_state, app_state, window, app));
 
     Div root = rizu::div()
                    .debug_selector("ConversationSection")
