@@ -397,5 +397,43 @@ TEST_F(ConversationScreen, EditBookmarkAndDeleteMessages)
     screenshot("conversation_message_deleted.png");
 }
 
+// The edges between the columns along row `y` of the window, where the
+// screen shows a grey line one pixel wide between white.
+std::vector<int> column_edges(const Geometry& g, int y)
+{
+    const int from = 490, width = 1250 - from;
+    const auto bytes = screen_region(g.x + from, g.y + y, width, 1);
+    std::vector<int> edges;
+    const auto level = [&](int i) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) * 4 + 1]));
+    };
+    for (int i = 1; i + 1 < width && (static_cast<std::size_t>(i) + 2) * 4 <= bytes.size(); ++i)
+        if (level(i) < 240 && level(i - 1) > 245 && level(i + 1) > 245)
+            edges.push_back(from + i);
+    return edges;
+}
+
+// The columns are drawn apart from the composer: a drag of the edge between
+// two columns widens the first, and keys typed afterwards leave it there.
+TEST_F(ConversationScreen, ADraggedEdgeBetweenColumnsMovesAndKeysLeaveIt)
+{
+    seed(1);
+    open_seeded();
+    screenshot("conversation_columns_before_drag.png");
+    constexpr int row = 120;
+    const auto before = column_edges(m_g, row);
+    ASSERT_EQ(before.size(), 2u) << "two edges between three columns";
+
+    drag(m_g, before[0], row, before[0] + 80, row);
+    const auto dragged = column_edges(m_g, row);
+    screenshot("conversation_columns_dragged.png");
+    ASSERT_EQ(dragged.size(), 2u);
+    EXPECT_NEAR(dragged[0], before[0] + 80, 6) << "the first edge follows the pointer";
+
+    click(m_g, 700, 783);
+    type_text("abc");
+    EXPECT_EQ(column_edges(m_g, row), dragged) << "the keys left the columns as dragged";
+}
+
 } // namespace
 } // namespace vovud_ai_chat
