@@ -407,7 +407,8 @@ std::vector<int> column_edges(const Geometry& g, int y)
     const auto level = [&](int i) {
         return static_cast<int>(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i) * 4 + 1]));
     };
-    for (int i = 1; i + 1 < width && (static_cast<std::size_t>(i) + 2) * 4 <= bytes.size(); ++i)
+    const int pixels = std::min(width, static_cast<int>(bytes.size() / 4));
+    for (int i = 1; i + 1 < pixels; ++i)
         if (level(i) < 240 && level(i - 1) > 245 && level(i + 1) > 245)
             edges.push_back(from + i);
     return edges;

@@ -312,10 +312,7 @@ rizu::AnyElement AIChatSidebarView::render(rizu::Window&, rizu::Context<AIChatSi
 
 rizu::AnyView AIChatSidebarView::cached(const rizu::Entity<AIChatSidebarView>& view)
 {
-    rizu::StyleRefinement fill;
-    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    return rizu::AnyView::from(view).cached(std::move(fill));
+    return rizu::AnyView::from(view).cached(rizu::StyleBuilder{}.size_full().refinement);
 }
 
 rizu::AnyElement ConversationPreviewButton::into_any_element() &&

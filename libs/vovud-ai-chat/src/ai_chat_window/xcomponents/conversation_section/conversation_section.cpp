@@ -79,15 +79,12 @@ AnyElement thread_list(const Entity<headless::TextInputRenderer>& text, const En
     auto view = keyed_element_state<Entity<ThreadListView>>(window, "ThreadListView", [&] {
         return app.new_entity<ThreadListView>([&] { return ThreadListView{{text, state, app_state}}; });
     });
-    rizu::StyleRefinement fill;
-    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
     return rizu::div()
         .debug_selector("ThreadListSection")
         .relative()
         .flex_grow()
         .min_h(rizu::Length(rizu::Pixels(0)))
-        .child(rizu::AnyView::from(view).cached(std::move(fill)).into_any_element())
+        .child(rizu::AnyView::from(view).cached(rizu::StyleBuilder{}.size_full().refinement).into_any_element())
         .into_any_element();
 }
 

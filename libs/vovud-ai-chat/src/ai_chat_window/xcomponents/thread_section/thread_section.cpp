@@ -123,10 +123,7 @@ rizu::AnyElement cached_thread_section(ThreadSection section, rizu::Window& wind
                 return std::pair(std::move(found), std::move(*previous));
             });
     });
-    rizu::StyleRefinement fill;
-    fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1.0f));
-    return rizu::AnyView::from(view).cached(std::move(fill)).into_any_element();
+    return rizu::AnyView::from(view).cached(rizu::StyleBuilder{}.size_full().refinement).into_any_element();
 }
 
 rizu::AnyElement ThreadSection::into_any_element() &&
