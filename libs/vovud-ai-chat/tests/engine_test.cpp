@@ -141,8 +141,9 @@ TEST_F(Engine, ManyChunksAreWrittenABoundedNumberOfTimesAndWholeAtTheEnd)
 }
 
 // The end of a reply shows with its last text: the spinner and the action
-// bar wait for no store write, which can take long on a busy disk.
-TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsLastWriteWaits)
+// bar wait for no store write, which can take long on a busy disk; nor does
+// the text that comes while a write waits.
+TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsWritesWait)
 {
     open_conversation({"stepped"});
     compose("hi");
@@ -153,12 +154,15 @@ TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsLastWriteWaits)
     m_gate.open_one();
     ASSERT_TRUE(settle([&] { return text_of(stored_content(id)) == "Hel"; }));
 
-    // Another writer holds the store: the reply's last write waits for it.
+    // Another writer holds the store: the reply's writes wait for it, the one
+    // due once the interval passes and the last one.
     auto holder = connection();
     ASSERT_TRUE(holder->execute_batch("BEGIN IMMEDIATE"));
     m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return text_of(messages(column)[1].content) == "Hello "; }));
+    m_platform->test_dispatcher()->advance_clock(1s);
     m_gate.open_one();
-    ASSERT_TRUE(settle([&] { return messages(column)[1].async_status != AsyncStatus::Awaiting; }, 3s));
+    ASSERT_TRUE(settle([&] { return messages(column)[1].async_status != AsyncStatus::Awaiting; }));
     EXPECT_EQ(messages(column)[1].async_status, AsyncStatus::Succeeded);
     EXPECT_EQ(text_of(messages(column)[1].content), "Hello world");
     EXPECT_EQ(text_of(stored_content(id)), "Hel") << "the write went past the held store";

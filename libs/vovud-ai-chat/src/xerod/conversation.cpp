@@ -1,5 +1,8 @@
 #include "vovud-ai-chat/xerod/conversation.hpp"
 
+#include <atomic>
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "ai/content.hpp"
@@ -201,16 +204,33 @@ void finish(const Reply& r, std::int64_t message_id, bool succeeded)
     });
 }
 
-// The write of a reply's content and provider id.
+// The writes of one reply's content, which go out without waiting for each
+// other: a store held by another writer must not hold the stream back. Each
+// write knows its place; one that finds a later write landed writes nothing,
+// so the row always ends with the latest content.
+struct SaveOrder {
+    std::mutex landing;
+    std::uint64_t landed = 0;
+    std::atomic<std::uint64_t> posted = 0;
+};
+
+// The write of a reply's content and provider id, after those posted before
+// it under the same `order`.
 auto save_statement(std::int64_t message_id, std::optional<ai::Content> content,
-                    std::optional<SharedString> provider_message_id)
+                    std::optional<SharedString> provider_message_id, std::shared_ptr<SaveOrder> order)
 {
-    return [message_id, content = std::move(content),
-            provider_message_id](::xdb::Connection& c) -> xstd::Result<void> {
+    const std::uint64_t place = ++order->posted;
+    return [message_id, content = std::move(content), provider_message_id, order = std::move(order),
+            place](::xdb::Connection& c) -> xstd::Result<void> {
+        std::lock_guard lock(order->landing);
+        if (place < order->landed)
+            return {};
         XSTD_CHECK(xdb::message::update_message_content(c, message_id, content));
-        return xdb::message::update_message_provider_message_id(
+        XSTD_CHECK(xdb::message::update_message_provider_message_id(
             c, message_id,
-            provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt);
+            provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt));
+        order->landed = place;
+        return xstd::Result<void>{};
     };
 }
 
@@ -218,9 +238,11 @@ auto save_statement(std::int64_t message_id, std::optional<ai::Content> content,
 // posted at once.
 rizu::Task<xstd::Result<void>> save_message(const Services& services, std::int64_t message_id,
                                             std::optional<ai::Content> content,
-                                            std::optional<SharedString> provider_message_id)
+                                            std::optional<SharedString> provider_message_id,
+                                            std::shared_ptr<SaveOrder> order = std::make_shared<SaveOrder>())
 {
-    return detail::on_store(services, save_statement(message_id, std::move(content), std::move(provider_message_id)));
+    return detail::on_store(services, save_statement(message_id, std::move(content), std::move(provider_message_id),
+                                                     std::move(order)));
 }
 
 // A reply the store did not keep; the toast shows the outer text.
@@ -262,7 +284,7 @@ constexpr rizu::Duration save_interval = std::chrono::milliseconds(250);
 
 // What the stream reader hands to the main thread.
 struct StreamEvent {
-    enum class Kind : std::uint8_t { Item, Failed, Ended, SaveDue };
+    enum class Kind : std::uint8_t { Item, Failed, Ended, SaveDue, Saved };
     Kind kind = Kind::Ended;
     ai::ProviderResponse response;
     std::size_t lost_files = 0;
@@ -296,6 +318,17 @@ rizu::Task<void> read_reply(std::unique_ptr<xai::ReplyItems> stream, StreamEvent
     }
 }
 
+// Tells the reply loop how its write ended, so that it reads on meanwhile.
+rizu::Task<void> report_saved(rizu::Task<xstd::Result<void>> saving, StreamEvents out)
+{
+    auto awaited = std::move(saving);
+    auto saved = co_await awaited;
+    StreamEvent event{.kind = StreamEvent::Kind::Saved};
+    if (!saved)
+        event.error = std::move(saved.error());
+    out.send(std::move(event));
+}
+
 rizu::Task<void> save_due_after(rizu::BackgroundExecutor background, rizu::Duration delay, StreamEvents out)
 {
     auto awaited_timer = background.timer(delay);
@@ -310,6 +343,7 @@ struct UnsavedReply {
     std::int64_t message_id = 0;
     Snapshot snapshot;
     bool dirty = false;
+    std::shared_ptr<SaveOrder> order = std::make_shared<SaveOrder>();
 
     UnsavedReply(Services s, std::int64_t id) : services(std::move(s)), message_id(id) {}
     UnsavedReply(const UnsavedReply&) = delete;
@@ -317,7 +351,7 @@ struct UnsavedReply {
     ~UnsavedReply()
     {
         if (dirty && snapshot)
-            (void)save_message(services, message_id, std::move(snapshot->first), std::move(snapshot->second));
+            (void)save_message(services, message_id, std::move(snapshot->first), std::move(snapshot->second), order);
     }
 };
 
@@ -360,6 +394,10 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
     auto reader = r.services.runtime->spawn(read_reply(std::move(*opened), events_out, r.services));
     const auto background = r.cx.background_executor();
     std::optional<rizu::Task<void>> save_timer;
+    // At most one write in flight: on a slow store the next one takes the
+    // latest text once it lands, rather than one write per interval piling up.
+    std::optional<rizu::Task<void>> in_flight;
+    std::optional<xstd::Error> save_failure;
     UnsavedReply unsaved(r.services, message_id);
     // None before the first write, which goes out at once.
     std::optional<rizu::Instant> last_save;
@@ -372,7 +410,8 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
     auto begin_save = [&] {
         unsaved.dirty = false;
         last_save = background.now();
-        return save_message(r.services, message_id, unsaved.snapshot->first, unsaved.snapshot->second);
+        return save_message(r.services, message_id, unsaved.snapshot->first, unsaved.snapshot->second,
+                            unsaved.order);
     };
 
     for (bool ended = false; !ended;) {
@@ -387,6 +426,11 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
                 switch (event->kind) {
                 case StreamEvent::Kind::SaveDue:
                     save_timer.reset();
+                    continue;
+                case StreamEvent::Kind::Saved:
+                    in_flight.reset();
+                    if (event->error && !save_failure)
+                        save_failure = std::move(event->error);
                     continue;
                 case StreamEvent::Kind::Ended:
                     ended = true;
@@ -447,14 +491,13 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
             }
             co_return std::unexpected(std::move(*failure));
         }
-        if (ended || !unsaved.dirty)
+        if (save_failure)
+            co_return not_saved(std::move(*save_failure));
+        if (ended || !unsaved.dirty || in_flight)
             continue;
         const auto since = last_save ? background.now() - *last_save : save_interval;
         if (since >= save_interval) {
-            auto saving = begin_save();
-            auto saved = co_await saving;
-            if (!saved)
-                co_return not_saved(std::move(saved.error()));
+            in_flight = r.cx.foreground_executor().spawn(report_saved(begin_save(), events_out));
         } else if (!save_timer) {
             save_timer = background.spawn(save_due_after(background, save_interval - since, events_out));
         }
@@ -470,7 +513,7 @@ rizu::Task<xstd::Result<void>> stream_reply(const Reply& r, std::int64_t message
         if (!snapshot || !applied)
             return false;
         write_row_then(app, fmt::format("messages:{}", message_id),
-                       save_statement(message_id, snapshot->first, snapshot->second),
+                       save_statement(message_id, snapshot->first, snapshot->second, unsaved.order),
                        [out = std::move(saved_out)](xstd::Result<void> saved) mutable { out.send(std::move(saved)); });
         return true;
     }));
