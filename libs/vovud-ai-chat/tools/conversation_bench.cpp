@@ -9,7 +9,7 @@
 //     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
 //     conversation_bench --cpu [seconds]
-//     conversation_bench --keys gtk_entry [rounds]
+//     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
 //
 // Each program round also reports what a person waits for: the time from the
@@ -27,9 +27,11 @@
 // --keys times key presses (sent through XTest) to the first picture on
 // screen that shows their glyph, in the composer idle and while three
 // replies stream, beside a GTK text entry (the given program) typed into the
-// same way; with it, the program's frames (building the scene) and presents
-// (rasterising and showing it) while the keys meet the replies. --open times a click on the sidebar's row to the window's
-// picture settling, for conversations of 0, 10 and 1,000 messages.
+// same way, and beside a bare GL window when one is given; with it, the
+// program's frames (building the scene) and presents (rasterising and
+// showing it) while the keys meet the replies. --open times a click on the
+// sidebar's row to the window's picture settling, for conversations of 0, 10
+// and 1,000 messages.
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
@@ -1083,10 +1085,49 @@ void print_frames(const char* what, const std::vector<double>& values)
     std::fflush(stdout);
 }
 
+// An anchor the keys are typed into: a program whose window, found by its
+// title, takes keys in the bench's text box.
+struct KeyAnchor {
+    std::string label;
+    std::vector<std::string> command;
+    std::string title;
+    std::string screenshot;
+    std::vector<double> keys;
+};
+
+// Types a round into the anchor's window, at the top-left of the screen.
+void type_into_anchor(Screen& screen, KeyAnchor& anchor, int round, int keys, const fs::path& shot)
+{
+    rizu_test::ChildProcess entry(anchor.command, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
+    std::string window;
+    for (auto deadline = Clock::now() + 30s; window.empty() && Clock::now() < deadline;
+         std::this_thread::sleep_for(100ms))
+        window = xdotool_output({"search", "--onlyvisible", "--name", "^" + anchor.title + "$"});
+    if (window.empty()) {
+        std::printf("round %d %s failed: %s\n", round, anchor.label.c_str(), entry.output().c_str());
+        return;
+    }
+    rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
+    std::this_thread::sleep_for(1s);
+    // No window manager gives it the keyboard (the program takes it
+    // itself); the focus of a closed window is nowhere.
+    rizu_test::run_command({"xdotool", "windowfocus", "--sync", window});
+    screen.click(gtk_entry_text.x + 100, gtk_entry_text.y + gtk_entry_text.height / 2);
+    screen.move(140, 300);
+    std::this_thread::sleep_for(500ms);
+    auto typed = key_to_glyph(screen, gtk_entry_text, keys, [] { return true; }, shot);
+    print_keys(fmt::format("round {} {}", round, anchor.label).c_str(), typed);
+    anchor.keys.insert(anchor.keys.end(), typed.begin(), typed.end());
+    rizu_test::run_command({"xdotool", "windowclose", window});
+    entry.wait_exit(10s);
+}
+
 // Key to glyph in the composer of the program with the 1,000-message
 // conversation open, idle and while three replies stream, beside a GTK
-// entry typed into the same way, in interleaved rounds.
-int keys_run(int rounds, const std::string& gtk_entry)
+// entry typed into the same way, in interleaved rounds. With `gl_entry`, also
+// beside a bare GL window that draws and shows one quad per key: the floor
+// of a key's glyph through the GL driver.
+int keys_run(int rounds, const std::string& gtk_entry, const std::string& gl_entry)
 {
     // Replies of about 30 s, so the keys meet them streaming.
     BenchRun run("keys", true, 1500);
@@ -1096,33 +1137,13 @@ int keys_run(int rounds, const std::string& gtk_entry)
     const fs::path& root = run.root;
     Screen& screen = *run.screen;
     const int keys = 2 * keys_per_line;
-    std::vector<double> gtk, idle, idle_frames, idle_presents, streaming, streaming_frames, streaming_presents;
+    std::vector<double> idle, idle_frames, idle_presents, streaming, streaming_frames, streaming_presents;
+    std::vector<KeyAnchor> anchors{{"gtk entry", {gtk_entry}, "GTK Entry", "gtk-entry.png", {}}};
+    if (!gl_entry.empty())
+        anchors.push_back({"bare gl entry", {gl_entry, "--keys"}, "GL Entry", "gl-entry.png", {}});
     for (int i = 1; i <= rounds; ++i) {
-        {
-            rizu_test::ChildProcess entry({gtk_entry}, {"WAYLAND_DISPLAY", "GTK_A11Y=none", "NO_AT_BRIDGE=1"});
-            std::string window;
-            for (auto deadline = Clock::now() + 30s; window.empty() && Clock::now() < deadline;
-                 std::this_thread::sleep_for(100ms))
-                window = xdotool_output({"search", "--onlyvisible", "--name", "^GTK Entry$"});
-            if (window.empty()) {
-                std::printf("round %d gtk entry failed: %s\n", i, entry.output().c_str());
-                continue;
-            }
-            rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
-            std::this_thread::sleep_for(1s);
-            // No window manager gives it the keyboard (the program takes it
-            // itself); the focus of a closed window is nowhere.
-            rizu_test::run_command({"xdotool", "windowfocus", "--sync", window});
-            screen.click(gtk_entry_text.x + 100, gtk_entry_text.y + gtk_entry_text.height / 2);
-            screen.move(140, 300);
-            std::this_thread::sleep_for(500ms);
-            auto round = key_to_glyph(screen, gtk_entry_text, keys, [] { return true; },
-                                      i == 1 ? root / "gtk-entry.png" : fs::path());
-            print_keys(fmt::format("round {} gtk entry", i).c_str(), round);
-            gtk.insert(gtk.end(), round.begin(), round.end());
-            rizu_test::run_command({"xdotool", "windowclose", window});
-            entry.wait_exit(10s);
-        }
+        for (KeyAnchor& anchor : anchors)
+            type_into_anchor(screen, anchor, i, keys, i == 1 ? root / anchor.screenshot : fs::path());
         // Profiled: the frames drawn while the keys meet the replies are the
         // ones a key waits behind.
         auto program = open_conversation(root, root / "seeded", server, true);
@@ -1174,10 +1195,13 @@ int keys_run(int rounds, const std::string& gtk_entry)
     }
     fs::remove_all(root / "seeded");
     fs::remove_all(root / "run");
-    if (gtk.empty() || idle.empty() || streaming.empty())
+    const std::vector<double>& gtk = anchors.front().keys;
+    if (std::ranges::any_of(anchors, [](const KeyAnchor& a) { return a.keys.empty(); }) || idle.empty() ||
+        streaming.empty())
         return 1;
     std::printf("\nkey to glyph over %d rounds (screenshots in %s):\n", rounds, root.c_str());
-    print_keys("gtk entry", gtk);
+    for (const KeyAnchor& anchor : anchors)
+        print_keys(anchor.label.c_str(), anchor.keys);
     print_keys("vovud-ai-chat idle", idle);
     print_keys("vovud-ai-chat, three replies streaming", streaming);
     print_frames("its frames while typing idle", idle_frames);
@@ -1187,6 +1211,11 @@ int keys_run(int rounds, const std::string& gtk_entry)
     std::printf("ratio to the gtk entry: idle median %.2f, p90 %.2f; streaming median %.2f, p90 %.2f\n",
                 median(idle) / median(gtk), percentile(idle, 0.9) / percentile(gtk, 0.9),
                 median(streaming) / median(gtk), percentile(streaming, 0.9) / percentile(gtk, 0.9));
+    if (anchors.size() > 1) {
+        const std::vector<double>& gl = anchors.back().keys;
+        std::printf("ratio of the bare gl entry to the gtk entry: median %.2f, p90 %.2f\n", median(gl) / median(gtk),
+                    percentile(gl, 0.9) / percentile(gtk, 0.9));
+    }
     return 0;
 }
 
@@ -1449,7 +1478,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--open")
         return open_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc > 2 && std::string(argv[1]) == "--keys")
-        return keys_run(argc > 3 ? std::max(1, std::atoi(argv[3])) : 3, argv[2]);
+        return keys_run(argc > 3 ? std::max(1, std::atoi(argv[3])) : 3, argv[2], argc > 4 ? argv[4] : "");
     if (argc > 1 && std::string(argv[1]) == "--cpu")
         return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     if (argc > 1 && std::string(argv[1]) == "--idle")

@@ -4,16 +4,25 @@
 // With --draw it also draws one blended, textured quad through a shader
 // program: the least a drawing window asks of the GL driver, which on a
 // software driver compiles machine code at the first draw.
+// With --keys it is the floor of a key's glyph instead: a 1280x800 window
+// titled "GL Entry" where each "m" key draws one glyph-sized textured quad
+// into a frame texture and shows just that rectangle, read back and put on
+// the window as a renderer shows a small change; BackSpace clears the line.
 //
 //   rizu-linux_bare_window [WIDTH HEIGHT] [--draw]
+//   rizu-linux_bare_window --keys
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,6 +32,31 @@ GLuint compile(GLenum stage, const char* source)
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment)
+{
+    GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, vertex));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
+    glLinkProgram(program);
+    return program;
+}
+
+// A 16x16 texture of the given pixels, filtered linearly, bound; with a
+// vertex array bound for the quads drawn from it.
+GLuint tile_texture(GLint internal_format, GLenum format, const unsigned char* pixels)
+{
+    GLuint vertex_array = 0;
+    glGenVertexArrays(1, &vertex_array);
+    glBindVertexArray(vertex_array);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, 16, 16, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
 }
 
 // One quad over most of the window, a 16x16 texture tinted and blended.
@@ -40,37 +74,127 @@ void draw_textured_quad()
                            "uniform sampler2D t;\n"
                            "out vec4 color;\n"
                            "void main() { color = texture(t, uv) * vec4(0.2, 0.4, 0.8, 0.9); }\n";
-    GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, vertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, fragment));
-    glLinkProgram(program);
-    GLuint vertex_array = 0;
-    glGenVertexArrays(1, &vertex_array);
-    glBindVertexArray(vertex_array);
+    GLuint program = link(vertex, fragment);
     unsigned char pixels[16 * 16 * 4];
     for (int i = 0; i < 16 * 16 * 4; ++i)
         pixels[i] = static_cast<unsigned char>(i * 7);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    tile_texture(GL_RGBA8, GL_RGBA, pixels);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+// Where the key bench types: the text box of its entries.
+constexpr int entry_x = 300, entry_y = 700, entry_width = 560, entry_height = 44;
+constexpr int glyph_width = 12, glyph_height = 24, glyph_advance = 14;
+constexpr int frame_width = 1280, frame_height = 800;
+
+int type_into_window(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        std::fprintf(stderr, "not an X11 window\n");
+        return 1;
+    }
+    Display* display = info.info.x11.display;
+    const Window drawable = info.info.x11.window;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, drawable, &attributes);
+    GC gc = XCreateGC(display, drawable, 0, nullptr);
+
+    // The frame's rows run top-down, as the window's: y is the window's.
+    GLuint program = link("#version 330 core\n"
+                          "uniform vec4 box;\n"
+                          "out vec2 uv;\n"
+                          "void main() {\n"
+                          "  vec2 p = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));\n"
+                          "  uv = p;\n"
+                          "  vec2 at = box.xy + p * box.zw;\n"
+                          "  gl_Position = vec4(at.x / 640.0 - 1.0, at.y / 400.0 - 1.0, 0.0, 1.0);\n"
+                          "}\n",
+                          "#version 330 core\n"
+                          "in vec2 uv;\n"
+                          "uniform sampler2D coverage;\n"
+                          "out vec4 color;\n"
+                          "void main() { color = vec4(0.1, 0.1, 0.1, texture(coverage, uv).r); }\n");
+    unsigned char coverage[16 * 16];
+    for (int i = 0; i < 16 * 16; ++i)
+        coverage[i] = static_cast<unsigned char>(i * 37);
+    const GLuint glyph = tile_texture(GL_R8, GL_RED, coverage);
+    GLuint target = 0, framebuffer = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frame_width, frame_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    glBindTexture(GL_TEXTURE_2D, glyph);
+    glViewport(0, 0, frame_width, frame_height);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program);
+    const GLint box = glGetUniformLocation(program, "box");
+
+    // The whole frame once, flipped into the window's back buffer.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, frame_width, frame_height, 0, frame_height, frame_width, 0, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    SDL_GL_SwapWindow(window);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+
+    std::vector<unsigned> pixels;
+    const auto show = [&](int x, int y, int width, int height) {
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        XImage* image = XCreateImage(display, attributes.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
+                                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+        image->byte_order = LSBFirst;
+        XPutImage(display, drawable, gc, image, 0, 0, x, y, static_cast<unsigned>(width),
+                  static_cast<unsigned>(height));
+        image->data = nullptr;
+        XDestroyImage(image);
+        XFlush(display);
+    };
+    std::printf("frame %d %d\n", frame_width, frame_height);
+    std::fflush(stdout);
+    int typed = 0;
+    for (SDL_Event e; SDL_WaitEvent(&e);) {
+        if (e.type == SDL_QUIT)
+            break;
+        if (e.type != SDL_KEYDOWN)
+            continue;
+        if (e.key.keysym.sym == SDLK_BACKSPACE) {
+            typed = 0;
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(entry_x, entry_y, entry_width, entry_height);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+            show(entry_x, entry_y, entry_width, entry_height);
+        } else if (e.key.keysym.sym == SDLK_m && (e.key.keysym.mod & KMOD_CTRL) == 0) {
+            const int x = entry_x + 10 + (typed++ % 35) * glyph_advance, y = entry_y + 10;
+            glUniform4f(box, static_cast<float>(x), static_cast<float>(y), glyph_width, glyph_height);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            show(x, y, glyph_width, glyph_height);
+        }
+    }
+    XFreeGC(display, gc);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const bool keys = argc > 1 && std::strcmp(argv[1], "--keys") == 0;
     const bool draw = argc > 1 && std::strcmp(argv[argc - 1], "--draw") == 0;
     if (draw)
         --argc;
-    const int width = argc > 2 ? std::max(std::atoi(argv[1]), 1) : 480;
-    const int height = argc > 2 ? std::max(std::atoi(argv[2]), 1) : 320;
+    const int width = keys ? frame_width : argc > 2 ? std::max(std::atoi(argv[1]), 1) : 480;
+    const int height = keys ? frame_height : argc > 2 ? std::max(std::atoi(argv[2]), 1) : 320;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -80,13 +204,21 @@ int main(int argc, char** argv)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_Window* window = SDL_CreateWindow("bare", 80, 60, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(keys ? "GL Entry" : "bare", keys ? 0 : 80, keys ? 0 : 60, width, height,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
     if (!context) {
         std::fprintf(stderr, "window: %s\n", SDL_GetError());
         return 1;
     }
     SDL_GL_SetSwapInterval(0);
+    if (keys) {
+        const int status = type_into_window(window);
+        SDL_GL_DeleteContext(context);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return status;
+    }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
     glClearColor(1, 1, 1, 1);
