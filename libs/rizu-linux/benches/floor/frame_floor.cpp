@@ -172,9 +172,12 @@ struct Ours {
         scene.finish();
     }
 
+    // The whole screen, as the anchor draws it: the renderer would otherwise
+    // draw only what changed since its last frame, here nothing.
     void draw()
     {
         (void)renderer->make_current();
+        renderer->draw_whole_next();
         if (auto drawn = renderer->draw(scene); !drawn)
             throw std::runtime_error(drawn.error().to_string());
     }

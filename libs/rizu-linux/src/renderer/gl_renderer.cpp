@@ -1900,6 +1900,7 @@ bool GlRenderer::set_program_cache_dir(const std::filesystem::path& dir)
 void GlRenderer::mark_drawable() { m_impl->skip_draws = false; }
 
 void GlRenderer::present_whole_next() { m_impl->present_whole = true; }
+void GlRenderer::draw_whole_next() { m_impl->damage.invalidate(); }
 
 void GlRenderer::set_input_waiting(std::function<bool()> waiting) { m_impl->input_waiting = std::move(waiting); }
 

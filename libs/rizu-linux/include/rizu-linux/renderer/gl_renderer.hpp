@@ -85,6 +85,9 @@ public:
     // The window lost what it showed (an exposure): the next frame is shown
     // whole, not only where it changed.
     void present_whole_next();
+    // The next frame draws the whole scene again, not only what changed since
+    // the last one: what a frame costs when everything changed.
+    void draw_whole_next();
     // Input just landed in `region` (device pixels, rows top-down): the next
     // frame draws and shows what changed there before the rest of its
     // damage, so that a keystroke shows without waiting for everything else
