@@ -322,13 +322,12 @@ void set_scheme(int scheme)
 {
     if (portal_scheme.exchange(scheme) == scheme)
         return;
-    std::function<void()> callback;
-    {
-        std::lock_guard lock(appearance_mutex);
-        callback = appearance_changed;
-    }
-    if (callback)
-        callback();
+    // Called under the lock: whoever replaces or clears the listener (a
+    // platform going away) waits for a call in progress, which may still
+    // post to that platform's main loop.
+    std::lock_guard lock(appearance_mutex);
+    if (appearance_changed)
+        appearance_changed();
 }
 
 void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,

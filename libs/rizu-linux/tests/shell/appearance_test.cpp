@@ -99,6 +99,37 @@ TEST(Appearance, FollowsThePortalsSignalAndTellsWhoListens)
     shell::on_system_appearance_changed(nullptr);
 }
 
+TEST(Appearance, ClearingTheListenerWaitsForItsCallInProgress)
+{
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs a session bus (run under scripts/with-services)";
+    std::atomic<bool> entered{false}, release{false}, finished{false};
+    shell::on_system_appearance_changed([&] {
+        entered = true;
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        finished = true;
+    });
+    FakePortal portal;
+    ASSERT_TRUE(portal.owns_name());
+    const int scheme = shell::system_appearance() == rizu::WindowAppearance::Dark ? 2 : 1;
+    ASSERT_TRUE(eventually([&] {
+        portal.set_scheme(scheme);
+        return entered.load();
+    }));
+
+    std::atomic<bool> finished_when_cleared{false};
+    std::thread clearer([&] {
+        shell::on_system_appearance_changed(nullptr);
+        finished_when_cleared = finished.load();
+    });
+    // Time for a clear that does not wait to return before the call ends.
+    std::this_thread::sleep_for(100ms);
+    release = true;
+    clearer.join();
+    EXPECT_TRUE(finished_when_cleared.load()) << "the listener was cleared while it still ran";
+}
+
 } // namespace
 } // namespace appearance_test
 } // namespace rizu_linux
