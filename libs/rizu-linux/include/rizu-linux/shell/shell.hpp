@@ -55,7 +55,8 @@ xstd::Result<void> spawn_restart(const std::filesystem::path& executable, pid_t 
 // else light. Never waits: the portal is read and followed on a thread of its
 // own, started by the first call.
 rizu::WindowAppearance system_appearance();
-// Called on that thread whenever the portal's scheme changes.
+// Called on that thread whenever the portal's scheme changes. Replacing or
+// clearing it waits for a call in progress, so the callback must not set it.
 void on_system_appearance_changed(std::function<void()> callback);
 
 } // namespace rizu_linux::shell
