@@ -73,10 +73,11 @@ endfunction()
 # vovud_unity_sources(<out-var> <tag> <sources...>)
 #
 # Puts the C++ sources into unity files and returns those with the other
-# sources. X11, GL and SDL headers define macros (None, Bool, Status,
-# Success...) that break code written without them in mind: sources that
-# include them, directly or through their own private headers, batch only
-# among themselves (<tag>_native_N), after the other headers they use.
+# sources and those marked SKIP_UNITY_BUILD_INCLUSION. X11, GL and SDL headers
+# define macros (None, Bool, Status, Success...) that break code written
+# without them in mind: sources that include them, directly or through their
+# own private headers, batch only among themselves (<tag>_native_N), after the
+# other headers they use.
 function(vovud_unity_sources out tag)
   set(cxx)
   set(native)
@@ -92,7 +93,10 @@ function(vovud_unity_sources out tag)
   set(unity_dir ${CMAKE_CURRENT_BINARY_DIR}/unity)
   set(native_pattern "^#include <(X11|epoxy|EGL|GL|SDL)[^>]*>")
   foreach(src IN LISTS ARGN)
-    if(NOT src MATCHES "\\.cpp$" OR NOT VOVUD_UNITY)
+    # A source marked SKIP_UNITY_BUILD_INCLUSION stays an object of its own:
+    # a program links it only when it uses what it defines.
+    get_source_file_property(apart ${src} SKIP_UNITY_BUILD_INCLUSION)
+    if(NOT src MATCHES "\\.cpp$" OR NOT VOVUD_UNITY OR apart)
       list(APPEND rest ${src})
       continue()
     endif()

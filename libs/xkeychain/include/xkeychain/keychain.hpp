@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "rizu/platform_credentials.hpp"
@@ -32,6 +31,7 @@ struct OsKeychain {
 // replaced atomically on every save and readable by its owner only. A file
 // that cannot be read as such is an error, never an empty keychain (the next
 // save would wipe it). Operations on one file are serialised in the process.
+// Its code is linked only into programs that make one.
 struct DebugKeychain {
     std::filesystem::path path;
     std::string service;
@@ -50,9 +50,9 @@ class Keychain {
 public:
     static constexpr std::string_view default_service = "Vovud-ai-chat";
 
-    explicit Keychain(OsKeychain os) : m_form(std::move(os)) {}
-    explicit Keychain(DebugKeychain debug) : m_form(std::move(debug)) {}
-    explicit Keychain(NoKeychain none) : m_form(std::move(none)) {}
+    explicit Keychain(OsKeychain os) : m_service(std::move(os.service)), m_store(std::move(os.credentials)) {}
+    explicit Keychain(DebugKeychain debug);
+    explicit Keychain(NoKeychain none) : m_service(std::move(none.service)) {}
 
     // The credential for `key`, or none.
     rizu::Task<xstd::Result<std::optional<Credential>>> read(std::string key) const;
@@ -66,7 +66,10 @@ public:
     std::string url(std::string_view key) const;
 
 private:
-    std::variant<OsKeychain, DebugKeychain, NoKeychain> m_form;
+    std::string m_service;
+    // The operating system's store or the debug file; none when no store
+    // can be reached.
+    std::shared_ptr<rizu::PlatformCredentials> m_store;
 };
 
 } // namespace xkeychain

@@ -1,3 +1,6 @@
+// The development form of the keychain: a JSON file. Compiled apart from the
+// rest of the library, so that only a program that makes one links it.
+
 #include "debug_keychain_file.hpp"
 
 #include <fcntl.h>
@@ -7,11 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "xkeychain/keychain.hpp"
+#include "xlog/log.hpp"
 #include "xstd/json/parse.hpp"
 
 namespace xkeychain::detail {
@@ -130,3 +136,89 @@ xstd::Result<void> save(const std::filesystem::path& path, const CredentialMap& 
 }
 
 } // namespace xkeychain::detail
+
+namespace xkeychain {
+
+namespace {
+
+constexpr std::string_view debug_target = "xkeychain::debug_keychain";
+
+using detail::load;
+using detail::save;
+
+// Load, change and save run as one step, so concurrent calls lose nothing.
+std::mutex& debug_file_mutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Coroutines taking copies, so that like the OS form they do nothing before
+// they are awaited.
+rizu::Task<xstd::Result<std::optional<Credential>>> debug_read(std::filesystem::path path, std::string url)
+{
+    XLOG_DEBUG(debug_target, "read, url={}", url);
+    std::lock_guard lock(debug_file_mutex());
+    auto map = load(path);
+    if (!map)
+        co_return std::unexpected(std::move(map).error());
+    if (auto it = map->find(url); it != map->end())
+        co_return std::optional<Credential>(it->second);
+    co_return std::optional<Credential>();
+}
+
+rizu::Task<xstd::Result<void>> debug_create_or_update(std::filesystem::path path, std::string url, Credential credential)
+{
+    XLOG_DEBUG(debug_target, "create_or_update, url={}", url);
+    std::lock_guard lock(debug_file_mutex());
+    auto map = load(path);
+    if (!map)
+        co_return std::unexpected(std::move(map).error());
+    (*map)[url] = std::move(credential);
+    co_return save(path, *map);
+}
+
+rizu::Task<xstd::Result<void>> debug_delete(std::filesystem::path path, std::string url)
+{
+    XLOG_DEBUG(debug_target, "delete, url={}", url);
+    std::lock_guard lock(debug_file_mutex());
+    auto map = load(path);
+    if (!map)
+        co_return std::unexpected(std::move(map).error());
+    // As in the OS store, removing what is not there is an error.
+    if (map->erase(url) == 0)
+        co_return xstd::errf("no credential for {}", url);
+    co_return save(path, *map);
+}
+
+// The file as a credential store: the work is done on the awaiting thread.
+class DebugFileCredentials final : public rizu::PlatformCredentials {
+public:
+    explicit DebugFileCredentials(std::filesystem::path path) : m_path(std::move(path)) {}
+
+    rizu::Task<xstd::Result<std::optional<Credential>>> read_credentials(std::string url) override
+    {
+        return debug_read(m_path, std::move(url));
+    }
+    rizu::Task<xstd::Result<void>> write_credentials(std::string url, std::string user_name,
+                                                     std::vector<std::uint8_t> secret) override
+    {
+        return debug_create_or_update(m_path, std::move(url), Credential{std::move(user_name), std::move(secret)});
+    }
+    rizu::Task<xstd::Result<void>> delete_credentials(std::string url) override
+    {
+        return debug_delete(m_path, std::move(url));
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace
+
+Keychain::Keychain(DebugKeychain debug)
+    : m_service(std::move(debug.service)), m_store(std::make_shared<DebugFileCredentials>(std::move(debug.path)))
+{
+}
+
+} // namespace xkeychain
