@@ -47,8 +47,6 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-    // The update check stays on this machine: nothing listens there.
-    setenv("VOVUD_TEST_RELEASE_BASE", "https://127.0.0.1:1", 1);
     xdb::detail::reset_main_db_for_testing();
 
     auto platform = std::make_shared<rizu_test::TestPlatform>();
@@ -68,7 +66,8 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
     std::optional<rizu::Entity<ai_chat_window::AIChatWindow>> chat_window;
     auto made_window = app->observe_new<ai_chat_window::AIChatWindow>(
         [&](const rizu::Entity<ai_chat_window::AIChatWindow>& entity, rizu::Window*, rizu::App&) { chat_window = entity; });
-    app->run(app::launch_app);
+    // The update check stays on this machine: nothing listens there.
+    app->run([](rizu::App& app) { app::launch_app(app, {.release_base = "https://127.0.0.1:1"}); });
     ASSERT_TRUE(state);
 
     ASSERT_EQ(platform->open_windows().size(), 1u);

@@ -1,7 +1,9 @@
 #include "vovud-ai-chat/app_state/app_state.hpp"
 
 #include <array>
-#include <cstdlib>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "ai/provider/catalogue.hpp"
 #include "http-client/http_client.hpp"
@@ -28,18 +30,13 @@ constexpr std::array<ProviderKind, 11> creation_order{
     ProviderKind::Vercel,  ProviderKind::LMStudio,    ProviderKind::Ollama,
 };
 
-// Tests point the remote providers at a loopback server: each one's address
-// becomes this base joined with its id. Unset in normal use.
-constexpr const char* provider_base_override = "VOVUD_TEST_PROVIDER_API_BASE";
-
-Provider make_provider(ProviderKind kind, const std::shared_ptr<http_client::HttpClient>& client)
+Provider make_provider(ProviderKind kind, const std::shared_ptr<http_client::HttpClient>& client,
+                       std::string_view api_base)
 {
     const auto* entry = ai::provider::catalogue_provider(kind);
     Provider provider = Provider::from_catalogue(*entry, client);
-    if (kind != ProviderKind::LMStudio && kind != ProviderKind::Ollama) {
-        if (const char* base = std::getenv(provider_base_override); base && *base)
-            provider.set_api_url(rizu::SharedString(std::string(base) + "/" + std::string(entry->id)));
-    }
+    if (!api_base.empty() && kind != ProviderKind::LMStudio && kind != ProviderKind::Ollama)
+        provider.set_api_url(rizu::SharedString(fmt::format("{}/{}", api_base, entry->id)));
     return provider;
 }
 
@@ -107,7 +104,7 @@ void ThemeModeState::resolve()
 }
 
 AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClient> http_client,
-                          app::AppConfigState config)
+                          app::AppConfigState config, std::string_view provider_api_base)
 {
     const auto lm_studio_url = config.lm_studio_api_url;
     const auto ollama_url = config.ollama_api_url;
@@ -136,7 +133,7 @@ AppState AppState::create(rizu::App& app, std::shared_ptr<http_client::HttpClien
 
     std::array<std::optional<Entity<Provider>>, 11> made;
     for (std::size_t i = 0; i < creation_order.size(); ++i) {
-        made[i] = app.new_entity<Provider>([&] { return make_provider(creation_order[i], http_client); });
+        made[i] = app.new_entity<Provider>([&] { return make_provider(creation_order[i], http_client, provider_api_base); });
         const ProviderKind kind = creation_order[i];
         const auto& url = kind == ProviderKind::LMStudio ? lm_studio_url
                           : kind == ProviderKind::Ollama ? ollama_url

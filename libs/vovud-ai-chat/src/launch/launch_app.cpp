@@ -1,8 +1,5 @@
 #include "vovud-ai-chat/launch/launch_app.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include <fmt/format.h>
 
 #include "default-http-client/default_http_client.hpp"
@@ -23,6 +20,7 @@
 #include "vovud-ai-chat/app_state/app_state.hpp"
 #include "vovud-ai-chat/assets/app_asset_manager.hpp"
 #include "vovud-ai-chat/chat_window/ai_chat_window.hpp"
+#include "vovud-ai-chat/chat_window/messages/message_views.hpp"
 #include "vovud-ai-chat/chat_window/shared/actions.hpp"
 #include "vovud-ai-chat/launch/key_bindings.hpp"
 #include "vovud-ai-chat/model/ai_chat_window_state.hpp"
@@ -124,7 +122,7 @@ std::filesystem::path program_cache_dir()
     return cache.empty() ? cache : cache / "gl-programs";
 }
 
-void launch_app(rizu::App& app)
+void launch_app(rizu::App& app, const LaunchOptions& options)
 {
     using namespace launch_steps;
 
@@ -143,26 +141,24 @@ void launch_app(rizu::App& app)
             xcrash_reporter::set_machine_fingerprint(*fingerprint);
 
     // The shared HTTP client: browser User-Agent, Accept "*/*", 300 s limit.
-    // Test runs give it their own CA, for a loopback TLS release server.
     default_http_client::ClientSettings client_settings;
-    if (const char* ca_file = std::getenv("VOVUD_TEST_CA_FILE"))
-        client_settings.ca_file = ca_file;
-    // Test runs shorten how long a reply stream may stay silent.
-    if (const char* idle = std::getenv("VOVUD_TEST_STREAM_IDLE_MS"); idle && std::atol(idle) > 0)
-        client_settings.stream_idle_timeout = std::chrono::milliseconds(std::atol(idle));
+    if (!options.ca_file.empty())
+        client_settings.ca_file = options.ca_file.string();
+    if (options.stream_idle_timeout)
+        client_settings.stream_idle_timeout = *options.stream_idle_timeout;
     auto http_client = std::make_shared<default_http_client::DefaultHttpClient>(std::move(client_settings));
 
     auto config = AppConfigState::load();
     const auto main_window_options = ai_chat_window::main_window_options(config, app.platform());
     XLOG_DEBUG("vovud_ai_chat", "app_config_state={}", config.debug_string());
-    auto state = AppState::create(app, http_client, std::move(config));
+    auto state = AppState::create(app, http_client, std::move(config), options.provider_api_base);
     auto app_state = app.new_entity<AppState>([&] { return std::move(state); });
 
     load_fonts(app);
 
     xupdate::UpdateSettings update_settings;
-    if (const char* base = std::getenv("VOVUD_TEST_RELEASE_BASE"))
-        update_settings.release_base = base;
+    if (!options.release_base.empty())
+        update_settings.release_base = options.release_base;
     xupdate::init(app_state.read(app).update_state, http_client, app, std::move(update_settings));
 
     // The desktop's keyring; without one, keys are not saved at all.
@@ -175,6 +171,8 @@ void launch_app(rizu::App& app)
     // Pictures named by "file://" in messages load from the files folder only.
     app.set_global(kit_common::LocalImages(app.global<xmodels::DataFolder>().files_dir()));
     app.set_global(xai::Providers{xai::default_provider_gateway(http_client), http_client});
+    if (options.ended_reply_built)
+        app.set_global(ai_chat_window::xcomponents::message_list_section::EndedReplyProbe{options.ended_reply_built});
 
     bind_keys(app, BindingGroup::FocusTab);
     bind_keys(app, BindingGroup::TextInput);
@@ -210,12 +208,9 @@ void launch_app(rizu::App& app)
     });
     if (!opened)
         xstd::panic(fmt::format("called `Result::unwrap()` on an `Err` value: {}", opened.error().to_string()));
-    // Opening drew and presented the first frame. The first-frame bench
-    // waits for this line; unset in normal use.
-    if (std::getenv("VOVUD_REPORT_FIRST_FRAME")) {
-        std::puts("first frame");
-        std::fflush(stdout);
-    }
+    // Opening built the first frame.
+    if (options.first_frame_built)
+        options.first_frame_built();
 }
 
 } // namespace vovud_ai_chat::app

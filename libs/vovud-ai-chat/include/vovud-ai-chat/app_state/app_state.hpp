@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "ai/provider/model_info.hpp"
@@ -84,9 +85,11 @@ struct AppState {
 
     // Builds the state from `config` (normally `AppConfigState::load()`):
     // every entity, then the observers that keep the selectable models and
-    // the configuration file up to date. Call inside an update.
+    // the configuration file up to date. Call inside an update. With
+    // `provider_api_base` (a loopback server), each remote provider's address
+    // is that base joined with the provider's id.
     static AppState create(rizu::App& app, std::shared_ptr<http_client::HttpClient> http_client,
-                           app::AppConfigState config);
+                           app::AppConfigState config, std::string_view provider_api_base = {});
 };
 
 // Leases the configuration, lets `change` edit it and saves the file; a

@@ -1,8 +1,6 @@
 #include "vovud-ai-chat/chat_window/messages/message_views.hpp"
 
 #include <algorithm>
-#include <cstdio>
-#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -12,7 +10,6 @@
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
 #include "rizu/div.hpp"
-#include "rizu/frame_timing.hpp"
 #include "rizu/window.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
@@ -153,18 +150,13 @@ rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& 
     });
 }
 
-// With frame profiling on, the first build of a reply that has ended says
-// so: the conversation benchmark times a reply from its server's last chunk
-// to this line.
-void report_reply_shown(const xmodels::Message& m)
+// A probe installed by the benches hears of every build of an ended reply.
+void report_ended_reply(const xmodels::Message& m, rizu::App& app)
 {
     if (m.async_status != AsyncStatus::Succeeded && m.async_status != AsyncStatus::Errored)
         return;
-    if (!rizu::frame_profiling_enabled())
-        return;
-    static std::unordered_set<std::int64_t> reported;
-    if (reported.insert(m.id).second)
-        std::fprintf(stderr, "reply shown: %lld\n", static_cast<long long>(m.id));
+    if (auto* probe = app.try_global<EndedReplyProbe>(); probe && probe->built)
+        probe->built(m.id);
 }
 
 rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, rizu::App& app)
@@ -172,7 +164,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
     return window.with_element_id(self.id, [&] {
         const xmodels::Message& m = self.inputs.message;
         const auto renderer = view_rich_text_state(self.inputs.entity, assistant_target, window, app);
-        report_reply_shown(m);
+        report_ended_reply(m, app);
         auto markdown = message_markdown(m);
         XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
 

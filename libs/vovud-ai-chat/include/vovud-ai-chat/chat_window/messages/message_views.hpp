@@ -6,6 +6,8 @@
 // its bar always shown. Both follow their message entity, so a streaming
 // reply grows on screen as each item arrives. Main thread.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "ai/provider/provider.hpp"
@@ -38,6 +40,12 @@ struct AssistantMessage {
     MessageViewInputs inputs;
 
     rizu::AnyElement into_any_element() &&;
+};
+
+// A global told whenever an ended reply is built into a frame (its message
+// id); the conversation bench times replies by it. Absent in normal use.
+struct EndedReplyProbe {
+    std::function<void(std::int64_t message_id)> built;
 };
 
 // The markdown a message shows, copies, speaks and counts; none without
