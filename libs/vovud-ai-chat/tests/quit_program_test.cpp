@@ -1,9 +1,13 @@
-// The real program under Xvfb: quitting while work is queued, and a second
-// start on the same data folder.
+// The real program under Xvfb: quitting while work is queued, and later
+// starts on the same data folder.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,6 +91,80 @@ TEST_F(QuitProgram, ASecondStartOnTheSameDataFolderBringsTheFirstWindowToTheFron
     ASSERT_EQ(again.size(), 1u) << third->output();
     send_close(again[0]);
     EXPECT_EQ(third->wait_exit(exit_limit), 0) << third->output();
+}
+
+// Whether process `pid` listens on a local socket: the folder's owner does
+// once it holds the folder.
+bool listens_locally(pid_t pid)
+{
+    std::set<std::string> sockets;
+    std::error_code error;
+    for (fs::directory_iterator fd(fs::path("/proc") / std::to_string(pid) / "fd", error), end; !error && fd != end;
+         fd.increment(error)) {
+        const std::string target = fs::read_symlink(fd->path(), error).string();
+        if (target.starts_with("socket:["))
+            sockets.insert(target.substr(8, target.size() - 9));
+    }
+    // Num RefCount Protocol Flags Type St Inode Path; flags 00010000: listening.
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string num, refs, protocol, flags, type, state, inode;
+        fields >> num >> refs >> protocol >> flags >> type >> state >> inode;
+        if (flags == "00010000" && sockets.contains(inode))
+            return true;
+    }
+    return false;
+}
+
+// A double click in a launcher starts the program twice at once: one runs,
+// the other hands over to it and ends with status 0.
+TEST_F(QuitProgram, TwoStartsAtOnceLeaveOneWindowAndBothEndWithStatusZero)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        std::unique_ptr<ChildProcess> starts[2] = {start(), start()};
+        int ended = -1;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (int i = 0; i < 2 && ended < 0; ++i)
+                    if (starts[i]->wait_exit(0ms))
+                        ended = i;
+                return ended >= 0;
+            },
+            exit_limit))
+            << starts[0]->output() << starts[1]->output();
+        ChildProcess& second = *starts[ended];
+        ChildProcess& first = *starts[1 - ended];
+        EXPECT_EQ(second.wait_exit(0ms), 0) << second.output();
+        EXPECT_NE(second.output().find("already running"), std::string::npos) << second.output();
+        const auto ids = find_windows();
+        ASSERT_EQ(ids.size(), 1u) << first.output();
+        send_close(ids[0]);
+        ASSERT_EQ(first.wait_exit(exit_limit), 0) << first.output();
+    }
+}
+
+// The first start answers a later one from the moment it holds the folder,
+// however long its window takes: here it does nothing at all for a while,
+// as a starved program on a busy machine.
+TEST_F(QuitProgram, ALaterStartHandsOverToAFirstThatHasNoWindowYet)
+{
+    auto first = start();
+    ASSERT_TRUE(eventually([&] { return listens_locally(first->pid()); }, window_limit)) << first->output();
+    ASSERT_EQ(::kill(first->pid(), SIGSTOP), 0);
+    auto second = start();
+    // Longer than a later start once waited for the answer.
+    sleep_for(6s);
+    ASSERT_EQ(::kill(first->pid(), SIGCONT), 0);
+    EXPECT_EQ(second->wait_exit(exit_limit), 0) << second->output();
+    EXPECT_NE(second->output().find("already running"), std::string::npos) << second->output();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << first->output();
+    send_close(ids[0]);
+    EXPECT_EQ(first->wait_exit(exit_limit), 0) << first->output();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -30,8 +31,13 @@ namespace {
 constexpr std::string_view instance_target = "vovud_ai_chat::single_instance";
 constexpr std::string_view activate_request = "activate\n";
 constexpr std::string_view activate_answer = "ok\n";
-// How long a later start keeps trying to reach an owner that is still starting.
+// How long a later start keeps trying to reach an owner that is still
+// starting or just ending.
 constexpr auto reach_limit = std::chrono::seconds(10);
+// How long it waits for the answer once connected. The owner answers from a
+// thread of its own as soon as it holds the folder, whatever its window is
+// doing; only a stopped or starved owner takes long.
+constexpr auto answer_limit = std::chrono::seconds(20);
 
 class Fd {
 public:
@@ -145,15 +151,30 @@ struct SingleInstance::State {
     Fd stop_read;
     Fd stop_write;
     std::thread thread;
+    // Requests taken before the application could act on them, and where
+    // they go once it can.
+    std::mutex requests_mutex;
+    int requests_waiting = 0;
+    std::optional<rizu::mpsc::Sender<int>> requests;
 
     ~State() { stop(); }
 
-    // Takes the folder's lock when no other program holds it.
+    // Takes the folder's lock when no other program holds it, and then
+    // answers later starts at once.
     xstd::Result<void> try_own();
+    // Answers requests on a thread of its own from now on.
+    void start_serving();
     // No more requests are served.
     void stop();
 
-    void serve_loop(rizu::mpsc::Sender<int> sender)
+    void take_request()
+    {
+        std::lock_guard lock(requests_mutex);
+        if (!requests || !requests->send(1))
+            ++requests_waiting;
+    }
+
+    void serve_loop()
     {
         for (;;) {
             pollfd fds[2] = {{listener.get(), POLLIN, 0}, {stop_read.get(), POLLIN, 0}};
@@ -171,7 +192,7 @@ struct SingleInstance::State {
             }
             if (read_line(peer.get(), std::chrono::seconds(2)) != activate_request)
                 continue;
-            sender.send(1);
+            take_request();
             (void)write_all(peer.get(), activate_answer);
         }
     }
@@ -218,11 +239,26 @@ xstd::Result<void> SingleInstance::State::try_own()
     const sockaddr_un address = socket_address(data_dir, length);
     Fd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket && ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-        ::listen(socket.get(), 8) == 0)
+        ::listen(socket.get(), 8) == 0) {
         listener = std::move(socket);
-    else
+        start_serving();
+    } else {
         XLOG_WARN(instance_target, "later starts cannot reach this one: {}", std::strerror(errno));
+    }
     return {};
+}
+
+void SingleInstance::State::start_serving()
+{
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        XLOG_WARN(instance_target, "later starts cannot reach this one: {}", std::strerror(errno));
+        listener.reset();
+        return;
+    }
+    stop_read = Fd(pipe_fds[0]);
+    stop_write = Fd(pipe_fds[1]);
+    thread = std::thread([this] { serve_loop(); });
 }
 
 void SingleInstance::State::stop()
@@ -233,6 +269,9 @@ void SingleInstance::State::stop()
         thread.join();
     }
     listener.reset();
+    // The window's task ends with the last sender.
+    std::lock_guard lock(requests_mutex);
+    requests.reset();
 }
 
 xstd::Result<SingleInstance::Role> SingleInstance::ask_owner_to_activate()
@@ -244,48 +283,46 @@ xstd::Result<SingleInstance::Role> SingleInstance::ask_owner_to_activate()
         Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!fd)
             return xstd::errf("Unable to open a socket: {}", std::strerror(errno));
+        std::string failure;
         if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
             if (!same_user(fd.get()))
                 return xstd::err("The program holding the data folder belongs to another user");
-            if (!write_all(fd.get(), activate_request))
-                return xstd::err("The running program closed the connection");
-            if (read_line(fd.get(), std::chrono::seconds(5)) == activate_answer)
+            if (write_all(fd.get(), activate_request) && read_line(fd.get(), answer_limit) == activate_answer)
                 return Role::Second;
-            return xstd::err("The running program did not answer");
+            // Closed without an answer: the owner is ending.
+            failure = "The running program did not answer";
+        } else {
+            failure = fmt::format("Unable to reach the running program: {}", std::strerror(errno));
         }
-        const int refused = errno;
         // The owner may be quitting (it stops listening first), or still
         // starting (it has the lock but not yet its socket).
         XSTD_CHECK(m_state->try_own());
         if (m_state->role == Role::Owner)
             return Role::Owner;
         if (std::chrono::steady_clock::now() >= deadline)
-            return xstd::errf("Unable to reach the running program: {}", std::strerror(refused));
+            return xstd::err(std::move(failure));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 
 void SingleInstance::serve(rizu::App& app)
 {
-    if (m_state->role != Role::Owner || !m_state->listener || m_state->thread.joinable())
+    if (m_state->role != Role::Owner || !m_state->thread.joinable())
         return;
     const auto windows = app.windows();
     if (windows.empty())
         return;
-    int pipe_fds[2];
-    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-        XLOG_WARN(instance_target, "later starts cannot reach this one: {}", std::strerror(errno));
-        return;
-    }
-    m_state->stop_read = Fd(pipe_fds[0]);
-    m_state->stop_write = Fd(pipe_fds[1]);
     auto [sender, receiver] = rizu::mpsc::unbounded<int>();
     app.foreground_executor()
         .spawn(activate_on_request(std::move(receiver), windows.front(), app.to_async()))
         .detach();
-    m_state->thread = std::thread([state = m_state.get(), sender = std::move(sender)]() mutable {
-        state->serve_loop(std::move(sender));
-    });
+    {
+        // What came while the program started is acted on now.
+        std::lock_guard lock(m_state->requests_mutex);
+        for (; m_state->requests_waiting > 0; --m_state->requests_waiting)
+            sender.send(1);
+        m_state->requests = std::move(sender);
+    }
     // A start while this one quits must not be told it was activated: it
     // waits for the folder's lock instead.
     app.on_app_quit([state = m_state.get()](rizu::App&) {

@@ -39,12 +39,14 @@ public:
     // Second: asks the owner to bring its window to the front and answers
     // Second. When the owner ended meanwhile, this program takes the folder
     // and answers Owner. An error when the owner could not be reached within
-    // a few seconds.
+    // a few seconds, or did not answer (stopped, or starved for longer).
     xstd::Result<Role> ask_owner_to_activate();
 
     // Owner: after the launch, every request of a later start activates the
-    // application's first window (the main window). Served on a thread of its
-    // own until this object goes.
+    // application's first window (the main window), those that came while
+    // the program started among them. Requests are answered on a thread of
+    // its own from the moment this program holds the folder, so a later start
+    // never waits for this one's window; until the quit or this object goes.
     void serve(rizu::App& app);
 
 private:
