@@ -1,5 +1,5 @@
-// The real program under Xvfb: quitting while work is queued, and later
-// starts on the same data folder.
+// The real program under Xvfb: quitting while work is queued or while it
+// starts, and later starts on the same data folder.
 
 #include <gtest/gtest.h>
 
@@ -165,6 +165,28 @@ TEST_F(QuitProgram, ALaterStartHandsOverToAFirstThatHasNoWindowYet)
     ASSERT_EQ(ids.size(), 1u) << first->output();
     send_close(ids[0]);
     EXPECT_EQ(first->wait_exit(exit_limit), 0) << first->output();
+}
+
+// A window closed as soon as it exists, while the program still starts
+// (before its first frame is on screen), ends the program normally.
+TEST_F(QuitProgram, AWindowClosedWhileTheProgramStartsEndsItWithStatusZero)
+{
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        auto program = start();
+        std::string id;
+        ASSERT_TRUE(eventually(
+            [&] {
+                std::istringstream found(
+                    command_output({"xdotool", "search", "--pid", std::to_string(program->pid())}).value_or(""));
+                return std::getline(found, id) && !id.empty();
+            },
+            window_limit))
+            << program->output();
+        send_close(id);
+        ASSERT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+        EXPECT_TRUE(windows_named("^Vovud AI Chat$").empty());
+    }
 }
 
 } // namespace

@@ -49,6 +49,8 @@ TEST_F(RedrawProgram, ClosingSettingsLeavesNoTraceOnTheChatWindow)
     };
     // The reference is the chat window once drawn and at rest, however long
     // its first frames take.
+    EXPECT_EQ(settled_pixel(main.x + main.width - 5, main.y + main.height - 5, theme_background(false)),
+              theme_background(false));
     const auto before = stable(sample);
 
     click(main, button_x, settings_y);

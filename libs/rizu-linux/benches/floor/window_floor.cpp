@@ -4,7 +4,8 @@
 // on standard output) and its RSS then, with the min and median of the
 // per-round ratios.
 //
-//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders] [--close | --close-early]
+//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders]
+//                           [--close | --close-early | --close-shown]
 //                           [--settled] [--bare-draws] PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
@@ -14,8 +15,9 @@
 // asks the program's window to close, as the window manager does, right at
 // its first frame, and measures until the program has exited. --close-early
 // instead asks as soon as the program's window exists (before its first
-// frame) and reports only the close to the exit. --settled also waits, after
-// each first frame, for the RSS to hold still and reports it then.
+// frame) and reports only the close to the exit; --close-shown as soon as the
+// window is on screen. --settled also waits, after each first frame, for the
+// RSS to hold still and reports it then.
 // --bare-draws has the bare window draw a textured quad (its --draw).
 
 #include <fcntl.h>
@@ -88,13 +90,18 @@ Window window_of(Display* display, Window under, pid_t pid)
     return found;
 }
 
-// Asks the window of `pid` to close the way a window manager does.
-bool ask_to_close(pid_t pid)
+// Asks the window of `pid` to close the way a window manager does; with
+// `shown`, only once it is on screen.
+bool ask_to_close(pid_t pid, bool shown = false)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return false;
-    const Window window = window_of(display, DefaultRootWindow(display), pid);
+    Window window = window_of(display, DefaultRootWindow(display), pid);
+    XWindowAttributes attributes{};
+    if (shown && window != None &&
+        (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable))
+        window = None;
     if (window != None) {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -259,17 +266,19 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
 
 // With --close-early: the program's window is asked to close as soon as it
 // exists, while the first programs compile and the first frame draws, as a
-// person closing a window that is slow to appear. Exec to the window, and the
-// close to the end of the process; nullopt when it did not end.
+// person closing a window that is slow to appear; with --close-shown, as soon
+// as it is on screen, as a person closing a window that just appeared while
+// the program still starts. Exec to the window, and the close to the end of
+// the process; nullopt when it did not end.
 std::optional<std::pair<double, double>> close_at_window(std::vector<std::string> args,
-                                                          const std::vector<std::string>& extra_env)
+                                                          const std::vector<std::string>& extra_env, bool shown)
 {
     const auto spawned = spawn(std::move(args), extra_env);
     if (!spawned)
         return std::nullopt;
     bool asked = false;
     while (!asked && ms_between(spawned->start, Clock::now()) < 60000) {
-        asked = ask_to_close(spawned->pid);
+        asked = ask_to_close(spawned->pid, shown);
         if (!asked)
             usleep(2000);
     }
@@ -313,6 +322,7 @@ int main(int argc, char** argv)
     bool cold_shaders = false;
     bool close = false;
     bool close_early = false;
+    bool close_shown = false;
     bool settle = false;
     bool bare_draws = false;
     std::vector<std::string> positional;
@@ -330,6 +340,8 @@ int main(int argc, char** argv)
             close = true;
         else if (arg == "--close-early")
             close_early = true;
+        else if (arg == "--close-shown")
+            close_early = close_shown = true;
         else if (arg == "--settled")
             settle = true;
         else if (arg == "--bare-draws")
@@ -367,7 +379,7 @@ int main(int argc, char** argv)
         std::vector<double> window_ms, exit_ms;
         for (int r = 0; r < rounds; ++r) {
             reset_fresh();
-            const auto closed = close_at_window(program, program_env);
+            const auto closed = close_at_window(program, program_env, close_shown);
             if (!closed) {
                 fmt::print("round {}: no window, or no exit within 60 s of the close\n", r + 1);
                 return 1;
@@ -378,8 +390,9 @@ int main(int argc, char** argv)
             window_ms.push_back(closed->first);
             exit_ms.push_back(closed->second);
         }
-        fmt::print("closed as the window appears, close to exit: min {:.1f} median {:.1f} ms over {} rounds\n",
-                   *std::min_element(exit_ms.begin(), exit_ms.end()), median(exit_ms), exit_ms.size());
+        fmt::print("closed as the window {}, close to exit: min {:.1f} median {:.1f} ms over {} rounds\n",
+                   close_shown ? "shows" : "appears", *std::min_element(exit_ms.begin(), exit_ms.end()),
+                   median(exit_ms), exit_ms.size());
         return 0;
     }
     std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms, ours_settled, bare_settled;

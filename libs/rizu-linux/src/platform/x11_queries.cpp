@@ -100,6 +100,14 @@ bool x11_close_is_queued(SDL_Window* window)
     const std::optional<SDL_SysWMinfo> info = x11_info(window);
     if (!info)
         return false;
+    // SDL may have read it already (creating a window or a context pumps
+    // its events): then it waits in SDL's own queue.
+    SDL_Event queued[64];
+    const int count = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    const Uint32 id = SDL_GetWindowID(window);
+    for (int i = 0; i < count; ++i)
+        if (queued[i].window.event == SDL_WINDOWEVENT_CLOSE && queued[i].window.windowID == id)
+            return true;
     Display* display = info->info.x11.display;
     CloseRequest wanted{info->info.x11.window, XInternAtom(display, "WM_PROTOCOLS", True),
                         XInternAtom(display, "WM_DELETE_WINDOW", True), false};
@@ -109,6 +117,54 @@ bool x11_close_is_queued(SDL_Window* window)
     // Reads what the server has sent, then walks the queue.
     XCheckIfEvent(display, &unused, notes_close_request, reinterpret_cast<XPointer>(&wanted));
     return wanted.seen;
+}
+
+bool x11_set_background_picture(SDL_Window* window, const std::vector<std::uint8_t>& rgba, int width, int height)
+{
+    const std::optional<SDL_SysWMinfo> info = x11_info(window);
+    if (!info || width <= 0 || height <= 0 ||
+        rgba.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        return false;
+    Display* display = info->info.x11.display;
+    const ::Window xwindow = info->info.x11.window;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, xwindow, &attributes) || attributes.depth != 24 || !attributes.visual ||
+        (attributes.visual->c_class != TrueColor && attributes.visual->c_class != DirectColor) ||
+        attributes.visual->red_mask != 0xff0000 || attributes.visual->green_mask != 0xff00 ||
+        attributes.visual->blue_mask != 0xff)
+        return false;
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (std::size_t i = 0; i < words.size(); ++i)
+        words[i] = std::uint32_t{rgba[i * 4]} << 16 | std::uint32_t{rgba[i * 4 + 1]} << 8 | rgba[i * 4 + 2];
+    XImage* image = XCreateImage(display, attributes.visual, 24, ZPixmap, 0, reinterpret_cast<char*>(words.data()),
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height), 32, width * 4);
+    if (!image)
+        return false;
+    // Little-endian words: Xlib swaps them for a server of the other order.
+    image->byte_order = LSBFirst;
+    const bool fits = image->bits_per_pixel == 32;
+    if (fits) {
+        const Pixmap picture = XCreatePixmap(display, xwindow, static_cast<unsigned>(width),
+                                             static_cast<unsigned>(height), 24);
+        GC gc = XCreateGC(display, picture, 0, nullptr);
+        XPutImage(display, picture, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFreeGC(display, gc);
+        // The window keeps the pixmap while it is its background.
+        XSetWindowBackgroundPixmap(display, xwindow, picture);
+        XFreePixmap(display, picture);
+    }
+    // The pixels are ours, not the image's.
+    image->data = nullptr;
+    XDestroyImage(image);
+    return fits;
+}
+
+void x11_clear_background(SDL_Window* window)
+{
+    if (const std::optional<SDL_SysWMinfo> info = x11_info(window)) {
+        XSetWindowBackgroundPixmap(info->info.x11.display, info->info.x11.window, None);
+        XFlush(info->info.x11.display);
+    }
 }
 
 bool x11_key_is_queued(SDL_Window* window)

@@ -121,9 +121,12 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     // A streaming frame waits unshown while a key is queued: the key's frame
     // shows both, the key first.
     state->renderer->set_input_waiting([sdl = state->sdl] { return x11_key_is_queued(sdl); });
-    // Before the window shows: its first frame then waits less for the compiler.
-    if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
-        XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());
+    // Before the window shows: its first frame then waits less for the
+    // compiler. A window already asked to close needs none.
+    if (!x11_close_is_queued(state->sdl)) {
+        if (auto warmed = state->renderer->warm_first_frame_programs(); !warmed)
+            XLOG_ERROR(linux_window_log, "warming GL programs: {}", warmed.error().to_string());
+    }
 
     if (options.min_window_size) {
         SDL_SetWindowMinimumSize(state->sdl, std::max(1, saturate(options.min_window_size->width.value * scale)),
@@ -149,18 +152,19 @@ xstd::Result<std::unique_ptr<LinuxWindow>> LinuxWindow::open(std::shared_ptr<Pla
     state->resize_to_drawable(true);
 
     const auto kind = options.window_bounds ? options.window_bounds->kind : rizu::WindowBounds::Kind::Windowed;
+    state->initial_show = kind == rizu::WindowBounds::Kind::Maximized    ? InitialShow::Maximize
+                          : kind == rizu::WindowBounds::Kind::Fullscreen ? InitialShow::Fullscreen
+                                                                        : InitialShow::Placement;
     if (options.is_visible) {
-        SDL_ShowWindow(state->sdl);
-        if (kind == rizu::WindowBounds::Kind::Maximized)
-            SDL_MaximizeWindow(state->sdl);
-        else if (kind == rizu::WindowBounds::Kind::Fullscreen)
-            state->apply_fullscreen_toggle();
-        if (options.is_focused)
-            SDL_RaiseWindow(state->sdl);
-    } else {
-        state->initial_show = kind == rizu::WindowBounds::Kind::Maximized    ? InitialShow::Maximize
-                              : kind == rizu::WindowBounds::Kind::Fullscreen ? InitialShow::Fullscreen
-                                                                            : InitialShow::Placement;
+        // Shown with its first frame: mapped before, it would show black
+        // while the frame is built and drawn, for seconds on a busy machine.
+        // The first frame is asked for at the loop's first turn.
+        state->show_with_first_frame = true;
+        state->raise_when_shown = options.is_focused;
+        platform->spawn([weak = std::weak_ptr(state)] {
+            if (auto state = weak.lock(); state && state->show_with_first_frame)
+                state->request_frame(false);
+        });
     }
     return std::unique_ptr<LinuxWindow>(new LinuxWindow(std::move(state)));
 }
@@ -249,19 +253,31 @@ void LinuxWindow::resize(rizu::Size<rizu::Pixels> size)
     });
 }
 
+void WindowState::show_initially()
+{
+    const auto pending = std::exchange(initial_show, InitialShow::Nothing);
+    show_with_first_frame = false;
+    if (pending == InitialShow::Nothing)
+        return;
+    // Returns once the window is mapped.
+    SDL_ShowWindow(sdl);
+    if (pending == InitialShow::Maximize)
+        SDL_MaximizeWindow(sdl);
+    else if (pending == InitialShow::Fullscreen)
+        apply_fullscreen_toggle();
+}
+
 void LinuxWindow::activate()
 {
     m_state->platform->spawn([state = m_state] {
         if (!state->sdl)
             return;
-        if (state->initial_show != InitialShow::Nothing) {
-            const auto pending = std::exchange(state->initial_show, InitialShow::Nothing);
-            SDL_ShowWindow(state->sdl);
-            if (pending == InitialShow::Maximize)
-                SDL_MaximizeWindow(state->sdl);
-            else if (pending == InitialShow::Fullscreen)
-                state->apply_fullscreen_toggle();
+        // Brought up with its first frame.
+        if (state->show_with_first_frame) {
+            state->raise_when_shown = true;
+            return;
         }
+        state->show_initially();
         if (SDL_GetWindowFlags(state->sdl) & SDL_WINDOW_MINIMIZED)
             SDL_RestoreWindow(state->sdl);
         SDL_ShowWindow(state->sdl);
@@ -505,6 +521,24 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
         }
     }
     auto drawn = m_state->renderer->draw(scene);
+    // The first whole frame is ready: the window shows it from the moment it
+    // is mapped (as its background, until the frame is presented to the
+    // mapped window). A frame given up for a close leaves the window
+    // unshown; one that failed shows what there is.
+    if (m_state->show_with_first_frame && (!drawn || !m_state->renderer->owes_pixels()) &&
+        !x11_close_is_queued(m_state->sdl)) {
+        m_state->pictured_background =
+            drawn && x11_set_background_picture(m_state->sdl, m_state->renderer->read_pixels(),
+                                                static_cast<int>(m_state->renderer->width()),
+                                                static_cast<int>(m_state->renderer->height()));
+        m_state->show_initially();
+        if (std::exchange(m_state->raise_when_shown, false))
+            SDL_RaiseWindow(m_state->sdl);
+        if (drawn) {
+            m_state->renderer->present_whole_next();
+            drawn = m_state->renderer->draw(scene);
+        }
+    }
     // A reset may leave every call quietly doing nothing: ask after each frame.
     if (m_state->renderer->context_lost())
         m_state->platform->invalidate_devices();

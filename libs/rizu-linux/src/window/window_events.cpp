@@ -1,10 +1,12 @@
 // SDL events of one window turned into framework input and callbacks.
 
 #include <cstdlib>
+#include <utility>
 
 #include <xlog/log.hpp>
 
 #include "input/keyboard.hpp"
+#include "platform/x11_queries.hpp"
 #include "rizu-linux/shell/shell.hpp"
 #include "window/window_state.hpp"
 #include "window/x11_window_move.hpp"
@@ -200,6 +202,8 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
         request_frame(false);
         break;
     case SDL_WINDOWEVENT_EXPOSED:
+        if (std::exchange(pictured_background, false))
+            x11_clear_background(sdl);
         request_frame(false, true);
         break;
     case SDL_WINDOWEVENT_MOVED: {

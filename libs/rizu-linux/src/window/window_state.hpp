@@ -63,6 +63,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     void destroy_native();
     void toggle_maximize();
     void apply_fullscreen_toggle();
+    // Maps the window as `initial_show` says, once.
+    void show_initially();
     rizu::Point<rizu::Pixels> logical(float device_x, float device_y) const
     {
         return {rizu::px(device_x / scale_factor), rizu::px(device_y / scale_factor)};
@@ -87,6 +89,14 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     rizu::Bounds<rizu::Pixels> restore_bounds;
     bool fullscreen = false;
     InitialShow initial_show = InitialShow::Nothing;
+    // A visible window is mapped when its first frame is drawn, and then
+    // raised when it opened focused or was activated meanwhile.
+    bool show_with_first_frame = false;
+    bool raise_when_shown = false;
+    // The first frame is the window's background until the window is first
+    // exposed (a window manager may map it later than asked); afterwards
+    // frames alone draw what an exposure uncovers.
+    bool pictured_background = false;
     std::optional<rizu::Size<rizu::Pixels>> min_size;
     bool hide_title_bar = false;
     bool is_movable = true;

@@ -984,3 +984,89 @@ TEST_F(LinuxWindowTest, AQueuedCloseIsSeenWithoutTakingItAndARefusedOneDrawsAgai
 
 } // namespace
 } // namespace rizu_linux
+
+namespace rizu_linux {
+namespace {
+
+int x_map_state(const LinuxWindow& window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(SDL_GetWindowFromID(window.sdl_window_id()), &info))
+        return -1;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
+        return -1;
+    return attributes.map_state;
+}
+
+// A window is put on screen only with its first frame, which it shows at
+// once: never black while that frame is built and drawn. A close asked for
+// before then leaves it off screen.
+TEST_F(LinuxWindowTest, AWindowShowsOnlyWithItsFirstFrameAndShowsItAtOnce)
+{
+    using testing::bounds;
+    using testing::quad;
+    for (bool closed_first : {false, true}) {
+        SCOPED_TRACE(closed_first);
+        rizu::WindowOptions options;
+        options.window_bounds = rizu::WindowBounds::windowed({{rizu::px(460), rizu::px(120)}, {rizu::px(160), rizu::px(100)}});
+        auto opened = platform().open_linux_window({}, options);
+        ASSERT_TRUE(opened) << opened.error().to_string();
+        LinuxWindow& other = **opened;
+        int asked = 0, closes = 0;
+        other.on_request_frame([&](RequestFrameOptions) { ++asked; });
+        other.on_should_close([&] {
+            ++closes;
+            return false;
+        });
+        // Asked for without a pacer or an event.
+        ASSERT_TRUE(pump_until([&] { return asked > 0; }, 10s));
+        EXPECT_FALSE(other.is_visible());
+        EXPECT_EQ(x_map_state(other), IsUnmapped);
+
+        SDL_Window* sdl = SDL_GetWindowFromID(other.sdl_window_id());
+        if (closed_first) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
+            Display* wm = XOpenDisplay(nullptr);
+            ASSERT_NE(wm, nullptr);
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = info.info.x11.window;
+            event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
+            XSendEvent(wm, info.info.x11.window, False, NoEventMask, &event);
+            XSync(wm, False);
+            XCloseDisplay(wm);
+            for (auto deadline = std::chrono::steady_clock::now() + 10s;
+                 !x11_close_is_queued(sdl) && std::chrono::steady_clock::now() < deadline;)
+                std::this_thread::sleep_for(5ms);
+        }
+
+        rizu::Scene scene;
+        scene.insert_primitive(quad(bounds(0, 0, 160, 100), rizu::hsla(0, 1, 0.5f, 1)));
+        scene.finish();
+        ASSERT_TRUE(other.render(scene));
+        if (closed_first) {
+            EXPECT_FALSE(other.is_visible()) << "shown while a close waits";
+            // The refused close draws the frame again, which shows it.
+            ASSERT_TRUE(pump_until([&] { return closes > 0; }, 10s));
+            ASSERT_TRUE(other.render(scene));
+        }
+        EXPECT_TRUE(other.is_visible());
+        EXPECT_EQ(x_map_state(other), IsViewable);
+        // On screen with its frame before any event was handled.
+        int w = 0, h = 0;
+        const auto pixels = window_pixels(other.sdl_window_id(), w, h);
+        ASSERT_EQ(pixels.size(), 160u * 100u);
+        EXPECT_EQ(std::ranges::count(pixels, 0xFF0000u), static_cast<std::ptrdiff_t>(pixels.size()));
+        opened->reset();
+        platform().pump_events(10);
+    }
+}
+
+} // namespace
+} // namespace rizu_linux
