@@ -982,12 +982,6 @@ TEST_F(LinuxWindowTest, AQueuedCloseIsSeenWithoutTakingItAndARefusedOneDrawsAgai
     EXPECT_GT(frames, before) << "no frame after the refused close";
 }
 
-} // namespace
-} // namespace rizu_linux
-
-namespace rizu_linux {
-namespace {
-
 int x_map_state(const LinuxWindow& window)
 {
     SDL_SysWMinfo info;
