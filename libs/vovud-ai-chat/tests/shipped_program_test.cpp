@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,11 +28,35 @@ using namespace program_test;
 
 using ShippedProgram = AppWindow;
 
-std::string file_bytes(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// A program file, mapped: copied into memory, its 150 MB take many seconds
+// on a busy machine.
+class MappedFile {
+public:
+    explicit MappedFile(const char* path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        struct stat info{};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* mapped = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (mapped != MAP_FAILED)
+                m_bytes = {static_cast<const char*>(mapped), static_cast<std::size_t>(info.st_size)};
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (!m_bytes.empty())
+            ::munmap(const_cast<char*>(m_bytes.data()), m_bytes.size());
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::string_view bytes() const { return m_bytes; }
+
+private:
+    std::string_view m_bytes;
+};
 
 // A proxy on 127.0.0.1 that answers nothing and remembers the first line of
 // each request ("CONNECT host:443 HTTP/1.1"): where the program meant to go.
@@ -107,8 +132,10 @@ private:
 TEST_F(ShippedProgram, ReadsNoTestSeamAndStillStartsAndQuits)
 {
     // Anywhere in the file, not only where `strings` finds text.
-    const std::string shipped = file_bytes(VOVUD_AI_CHAT_SHIPPED_EXE);
-    const std::string tested = file_bytes(VOVUD_AI_CHAT_EXE);
+    const MappedFile shipped_file(VOVUD_AI_CHAT_SHIPPED_EXE);
+    const MappedFile tested_file(VOVUD_AI_CHAT_EXE);
+    const std::string_view shipped = shipped_file.bytes();
+    const std::string_view tested = tested_file.bytes();
     ASSERT_FALSE(shipped.empty());
     for (std::string_view name : {"VOVUD_TEST_PROVIDER_API_BASE", "VOVUD_TEST_CA_FILE", "VOVUD_TEST_RELEASE_BASE",
                                   "VOVUD_TEST_STREAM_IDLE_MS", "VOVUD_REPORT_FIRST_FRAME", "reply shown: "}) {
