@@ -9,7 +9,7 @@
 //     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
 //     conversation_bench --long [minutes]
-//     conversation_bench --pictures [opens]
+//     conversation_bench --pictures [opens [side]]
 //     conversation_bench --cpu [seconds]
 //     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
@@ -43,8 +43,8 @@
 //
 // --pictures opens, again and again, a conversation whose reply shows one
 // 8192 x 8192 PNG of the files folder under eight spellings of its address,
-// and prints the program's RSS before, with it shown, and a while after
-// another conversation took its place.
+// (or one `side` pixels a side), and prints the program's RSS before, with
+// it shown, and a while after another conversation took its place.
 //
 // --cpu prints the program's CPU use (all threads, from /proc), the frames
 // it drew and its threads' wake-ups over a span (20 s by default) in three
@@ -891,7 +891,7 @@ int memory_run(const char* name, double minutes, int threads, std::chrono::secon
 // The program's RSS as a conversation showing one large picture under eight
 // spellings of its address is opened `opens` times, and once it has been
 // left for longer than pictures no window shows are kept.
-int pictures_run(int opens)
+int pictures_run(int opens, int side)
 {
     BenchRun run("pictures", false);
     if (!run.ready())
@@ -899,9 +899,10 @@ int pictures_run(int opens)
     const fs::path& root = run.root;
     const fs::path seeded = root / "seeded" / "Vovud-AI-Chat";
     fs::create_directories(seeded / "files");
-    // Small on disk, 256 MiB decoded.
-    if (rizu_test::run_command(
-            {"convert", "-size", "8192x8192", "gradient:red-blue", (seeded / "files" / "x.png").string()}) != 0) {
+    // Small on disk, 256 MiB decoded at 8192 a side.
+    const std::string size = fmt::format("{0}x{0}", side);
+    if (rizu_test::run_command({"convert", "-size", size, "gradient:red-blue", "-fill", "white", "-draw",
+                                fmt::format("circle {0},{0} {1},{0}", side / 2, side * 4 / 5), (seeded / "files" / "x.png").string()}) != 0) {
         std::fputs("no ImageMagick convert\n", stderr);
         return 1;
     }
@@ -955,7 +956,8 @@ int pictures_run(int opens)
     for (int i = 0; i < opens; ++i) {
         click_row(1);
         std::this_thread::sleep_for(10s);
-        if (i == 0)
+        // The last time, shown again after it was left.
+        if (i == opens - 1)
             rizu_test::run_command({"import", "-window", "root", (root / "pictures.png").string()});
         fmt::print("open {}: RSS {:.1f} MB showing the pictures\n", i + 1, rss_mb());
         click_row(0);
@@ -1583,7 +1585,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--long")
         return memory_run("long", argc > 2 ? std::max(0.2, std::atof(argv[2])) : 60.0, 3, long_period);
     if (argc > 1 && std::string(argv[1]) == "--pictures")
-        return pictures_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return pictures_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
+                            argc > 3 ? std::clamp(std::atoi(argv[3]), 16, 16384) : 8192);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")
         return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc > 1 && std::string(argv[1]) == "--reply-memory")
