@@ -144,6 +144,8 @@ void Img::paint(const std::optional<rizu::UniqueElementId>& id, Bounds<Pixels> b
             rizu::Corners<Pixels> radii = clamp_radii(style.corner_radii_pixels(w.rem_size()), destination.size);
             paint_image_frame(w, destination, radii, m_style.grayscale, style.corner_superellipse.value_or(0), image,
                               layout.frame_index < image.frames.size() ? layout.frame_index : 0);
+            // A cache that hands out a picture learns when no frame shows it.
+            w.keep_while_shown(**data);
         } else if (layout.replacement) {
             layout.replacement->paint(w, cx);
         }

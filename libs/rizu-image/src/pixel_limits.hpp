@@ -1,33 +1,14 @@
 #pragma once
 
-// How many pixels a picture may decode to. Pictures come from replies and the
-// web, and a header of a few bytes can claim any size: every decoder reads
-// the size first and refuses a picture over these limits before it allocates
-// for the pixels. Shared by the library and its decoder modules.
+// The picture limits under the names the library and its decoder modules use.
 
-#include <cstdint>
-#include <string>
+#include "rizu/pixel_limits.hpp"
 
 namespace rizu_image::codecs {
 
-inline constexpr std::uint64_t max_side = 16384;
-// 256 MiB of BGRA.
-inline constexpr std::uint64_t max_pixels = std::uint64_t{64} << 20;
-// Every frame of an animation is kept decoded: the frames together.
-inline constexpr std::uint64_t max_animation_pixels = max_pixels;
-
-// Why `frames` frames of `width` x `height` are refused, or empty when they fit.
-inline std::string pixel_limit_error(const char* what, std::uint64_t width, std::uint64_t height,
-                                     std::uint64_t frames = 1)
-{
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    if (width > max_side || height > max_side || width * height > max_pixels)
-        return std::string(what) + ": the picture is " + size + " pixels, over the limit of " +
-               std::to_string(max_side) + " per side and " + std::to_string(max_pixels) + " in all";
-    if (frames > 1 && frames * width * height > max_animation_pixels)
-        return std::string(what) + ": the animation has " + std::to_string(frames) + " frames of " + size +
-               " pixels, over the limit of " + std::to_string(max_animation_pixels) + " for all frames";
-    return {};
-}
+inline constexpr std::uint64_t max_side = rizu::max_image_side;
+inline constexpr std::uint64_t max_pixels = rizu::max_image_pixels;
+using rizu::max_animation_pixels;
+using rizu::pixel_limit_error;
 
 } // namespace rizu_image::codecs

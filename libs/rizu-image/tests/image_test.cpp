@@ -259,10 +259,20 @@ TEST(ImageAssetsTest, AddressesReachOnlyPublicHostsWithoutCredentialsAndWithinTh
     }
     EXPECT_EQ(f.pixel_hits.load(), 1);
 
-    f.use_limits({.max_bytes = 16, .public_test_port = static_cast<std::uint16_t>(f.port)});
-    auto capped = f.wait_for(from_text(f.url("/pixels.png")));
-    ASSERT_FALSE(capped);
-    EXPECT_NE(capped.error().to_string().find("larger than 16 bytes"), std::string::npos) << capped.error().to_string();
+    // A body of exactly the limit is taken; one byte more is not.
+    const std::uint64_t size = fixture("pixels.png").size();
+    for (std::uint64_t limit : {std::uint64_t{16}, size - 1, size}) {
+        SCOPED_TRACE(limit);
+        f.use_limits({.max_bytes = limit, .public_test_port = static_cast<std::uint16_t>(f.port)});
+        auto capped = f.wait_for(from_text(f.url("/pixels.png")));
+        if (limit == size) {
+            EXPECT_TRUE(capped) << capped.error().to_string();
+            continue;
+        }
+        ASSERT_FALSE(capped);
+        EXPECT_NE(capped.error().to_string().find(fmt::format("larger than {} bytes", limit)), std::string::npos)
+            << capped.error().to_string();
+    }
 }
 
 namespace {

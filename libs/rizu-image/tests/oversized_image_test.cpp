@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 using namespace rizu_image;
@@ -85,6 +86,56 @@ Bytes jpeg(std::uint32_t w, std::uint32_t h)
     put_be(b, sof + 5, h, 2);
     put_be(b, sof + 7, w, 2);
     return b;
+}
+
+std::uint32_t adler32(const Bytes& b)
+{
+    std::uint32_t a = 1, s = 0;
+    for (std::uint8_t byte : b) {
+        a = (a + byte) % 65521;
+        s = (s + a) % 65521;
+    }
+    return (s << 16) | a;
+}
+
+// A real grey PNG of `w` x `h`, its rows in stored (uncompressed) deflate blocks.
+Bytes grey_png(std::uint32_t w, std::uint32_t h)
+{
+    Bytes raw;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), w, static_cast<std::uint8_t>(y));
+    }
+    Bytes z = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size(); at += 65535) {
+        const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                           static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+    }
+    const std::uint32_t check = adler32(raw);
+    z.insert(z.end(), {static_cast<std::uint8_t>(check >> 24), static_cast<std::uint8_t>(check >> 16),
+                       static_cast<std::uint8_t>(check >> 8), static_cast<std::uint8_t>(check)});
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto chunk = [&](const char* type, const Bytes& data) {
+        const std::size_t at = png.size();
+        png.resize(at + 4);
+        put_be(png, at, static_cast<std::uint32_t>(data.size()), 4);
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        const std::size_t crc_at = png.size();
+        png.resize(crc_at + 4);
+        put_be(png, crc_at, crc32(png.data() + at + 4, data.size() + 4), 4);
+    };
+    Bytes header(13);
+    put_be(header, 0, w, 4);
+    put_be(header, 4, h, 4);
+    header[8] = 8; // bit depth; colour type 0 (grey)
+    chunk("IHDR", header);
+    chunk("IDAT", z);
+    chunk("IEND", {});
+    return png;
 }
 
 // The logical screen.
@@ -169,12 +220,15 @@ TEST(OversizedImageTest, PicturesClaimingTooManyPixelsAreRefusedBeforeDecoding)
         {"png far over a side", png, 100000, 100000},
         {"png over the area", png, 16000, 16000},
         {"png over a side only", png, 20000, 1},
+        {"png over the other side only", png, 1, 20000},
         {"jpeg", jpeg, 60000, 60000},
         {"jpeg over the area", jpeg, 16000, 16000},
+        {"jpeg over the height only", jpeg, 1, 20000},
         {"gif screen", gif, 65535, 65535},
         {"webp", webp, 16384, 16384},
         {"animated webp canvas", animated_webp, 65535, 65535},
         {"bmp", bmp, 100000, 100000},
+        {"bmp over the height only", bmp, 1, 20000},
         {"qoi", qoi, 100000, 100000},
         {"tiff", tiff, 60000, 60000},
         {"exr", exr, 10000, 10000},
@@ -198,4 +252,20 @@ TEST(OversizedImageTest, AnimationsAreRefusedWhenAllTheirFramesTogetherAreTooMan
     ASSERT_TRUE(small) << small.error().to_string();
     EXPECT_EQ(small->frames.size(), 3u);
     EXPECT_EQ(small->frames[0].width, 16u);
+}
+
+TEST(OversizedImageTest, ASideOfExactlyTheLimitDecodesEitherWay)
+{
+    using namespace oversized_image_test;
+    for (auto [w, h] : {std::pair{16384u, 2u}, std::pair{2u, 16384u}}) {
+        SCOPED_TRACE(fmt::format("{}x{}", w, h));
+        auto image = decode_bytes(grey_png(w, h));
+        ASSERT_TRUE(image) << image.error().to_string();
+        ASSERT_EQ(image->frames.size(), 1u);
+        EXPECT_EQ(image->frames[0].width, w);
+        EXPECT_EQ(image->frames[0].height, h);
+        EXPECT_EQ(image->frames[0].bgra.size(), std::size_t{w} * h * 4);
+    }
+    expect_refused_for_size(grey_png(16385, 2));
+    expect_refused_for_size(grey_png(2, 16385));
 }

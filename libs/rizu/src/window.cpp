@@ -844,7 +844,8 @@ PaintIndex Window::paint_index()
                       m_next->accessed_element_states.size(),
                       m_next->tab_stops.operation_count(),
                       m_text_system ? m_text_system->line_box_cache().line_index() : 0,
-                      m_next->debug_bounds_log.size()};
+                      m_next->debug_bounds_log.size(),
+                      m_next->shown_resources.size()};
 }
 
 namespace {
@@ -870,6 +871,7 @@ void Window::truncate_frame(const FrameMark& mark)
     cut(f.mouse_listeners, mark.paint.mouse_listeners);
     cut(f.input_handlers, mark.paint.input_handlers);
     cut(f.cursor_styles, mark.paint.cursor_styles);
+    cut(f.shown_resources, mark.paint.shown_resources);
     // Transactions run while prepainting, before anything reaches the scene,
     // and the line layouts they cached are only reused lookups.
 }
@@ -983,6 +985,11 @@ void Window::reuse_paint(IndexRange<PaintIndex> range)
 
     check_range(s.scene, e.scene, from.scene.len());
     to.scene.replay(s.scene, e.scene, from.scene);
+
+    check_range(s.shown_resources, e.shown_resources, from.shown_resources.size());
+    to.shown_resources.insert(to.shown_resources.end(),
+                              from.shown_resources.begin() + static_cast<std::ptrdiff_t>(s.shown_resources),
+                              from.shown_resources.begin() + static_cast<std::ptrdiff_t>(e.shown_resources));
 
     // The scene replays each quad as painted, shown.
     check_range(s.blinking_quads, e.blinking_quads, from.blinking_quads.size());

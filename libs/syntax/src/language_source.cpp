@@ -15,6 +15,7 @@ const TSLanguage* tree_sitter_css();
 const TSLanguage* tree_sitter_elixir();
 const TSLanguage* tree_sitter_embedded_template();
 const TSLanguage* tree_sitter_go();
+const TSLanguage* tree_sitter_graphql();
 const TSLanguage* tree_sitter_html();
 const TSLanguage* tree_sitter_java();
 const TSLanguage* tree_sitter_javascript();
@@ -84,7 +85,6 @@ LanguageSource language_source(Language language)
     // No installable grammar: shown as plain text.
     case Language::CMake:
     case Language::Diff:
-    case Language::GraphQL:
     case Language::Proto: break;
     case Language::CSharp: s.grammar = tree_sitter_c_sharp; break;
     case Language::Cpp:
@@ -103,6 +103,10 @@ LanguageSource language_source(Language language)
         s.injections = published("elixir/injections.scm");
         break;
     case Language::Go: s.grammar = tree_sitter_go; break;
+    case Language::GraphQL:
+        s.grammar = tree_sitter_graphql;
+        s.highlights = own("queries/graphql/highlights.scm");
+        break;
     case Language::Html:
         s.grammar = tree_sitter_html;
         s.highlights = own("queries/html/highlights.scm");

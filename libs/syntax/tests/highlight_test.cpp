@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "syntax/capture_names.hpp"
@@ -88,6 +90,54 @@ TEST(HighlightSpans, RustMacroTokenTreeIsHighlightedAsRust)
         "9..10 punctuation.delimiter",
     };
     EXPECT_EQ(spans_of(Language::Rust, "m!(a + 1);"), expected);
+}
+
+TEST(HighlightSpans, GraphQLOperationsAndSchemasAreHighlighted)
+{
+    // query Hero($id: ID!) { hero(id: $id) @include(if: true) { name ...F } }
+    Spans expected = {
+        "0..5 keyword", "6..10 function", "10..11 punctuation.bracket", "11..14 variable.special",
+        "14..15 punctuation.delimiter", "16..18 type", "18..19 punctuation.delimiter",
+        "19..20 punctuation.bracket", "19..22 punctuation.bracket", "23..27 property", "27..28 punctuation.bracket",
+        "28..30 variable.parameter", "30..31 punctuation.delimiter", "32..35 variable.special",
+        "35..36 punctuation.bracket", "37..38 attribute", "37..45 attribute", "45..46 punctuation.bracket",
+        "46..48 variable.parameter", "48..49 punctuation.delimiter", "50..54 boolean", "54..55 punctuation.bracket",
+        "54..57 punctuation.bracket", "58..62 property", "63..66 punctuation.delimiter", "66..67 function",
+        "68..69 punctuation.bracket", "68..71 punctuation.bracket",
+    };
+    EXPECT_EQ(spans_of(Language::GraphQL, "query Hero($id: ID!) { hero(id: $id) @include(if: true) { name ...F } }"),
+              expected);
+
+    // Every construct of a schema parses: nothing is left without its capture.
+    const std::string_view schema = "\"\"\"A droid\"\"\"\n"
+                                    "type Droid implements Node & Named {\n"
+                                    "  friends(first: Int = 10): [Droid]\n"
+                                    "}\n"
+                                    "# a comment\n"
+                                    "enum Episode { NEWHOPE EMPIRE }\n"
+                                    "directive @auth(role: String) on FIELD_DEFINITION | OBJECT\n";
+    const Spans spans = spans_of(Language::GraphQL, schema);
+    auto at = [&](std::string_view word, std::string_view name) {
+        const std::size_t start = schema.find(word);
+        return fmt::format("{}..{} {}", start, start + word.size(), name);
+    };
+    for (const std::string& span :
+         {at("\"\"\"A droid\"\"\"", "comment.doc"), at("type", "keyword"), at("Droid", "type"),
+          at("implements", "keyword"), at("Named", "type"), at("friends", "property"),
+          at("first", "variable.parameter"), at("10", "number"), at("# a comment", "comment"),
+          at("Episode", "type"), at("directive", "keyword"), at("FIELD_DEFINITION", "constant"), at("OBJECT", "constant")})
+        EXPECT_NE(std::find(spans.begin(), spans.end(), span), spans.end()) << span;
+
+    // Under a code theme the keywords take a colour of their own.
+    const std::string_view text = "query { hero }";
+    const std::vector<StyledSegment> segments = highlight(manager(), Language::GraphQL, text);
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front().end, 5u);
+    EXPECT_TRUE(segments.front().style.color);
+
+    // A gql template in JavaScript is GraphQL.
+    const Spans injected = spans_of(Language::JavaScript, "const q = gql`{ hero { name } }`;");
+    EXPECT_NE(std::find(injected.begin(), injected.end(), "16..20 property"), injected.end());
 }
 
 TEST(HighlightSpans, EmptyTextAndPlainTextHaveNoSpans)

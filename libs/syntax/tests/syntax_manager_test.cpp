@@ -33,12 +33,12 @@ TEST(SyntaxManager, BuildsEveryLanguageWithoutAWarning)
         const LanguageSource* source = manager.language_source(language);
         ASSERT_NE(source, nullptr);
         // Only the languages without an installable grammar lack a query.
-        bool plain_text = language == Language::CMake || language == Language::Diff ||
-                          language == Language::GraphQL || language == Language::Proto;
+        bool plain_text =
+            language == Language::CMake || language == Language::Diff || language == Language::Proto;
         EXPECT_EQ(syntax->query() == nullptr, plain_text) << debug_name(language);
     }
-    EXPECT_EQ(manager.syntax(Language::JavaScript)->injection_query_count(), 9u);
-    EXPECT_EQ(manager.syntax(Language::TypeScript)->injection_query_count(), 9u);
+    EXPECT_EQ(manager.syntax(Language::JavaScript)->injection_query_count(), 10u);
+    EXPECT_EQ(manager.syntax(Language::TypeScript)->injection_query_count(), 10u);
     EXPECT_EQ(manager.syntax(Language::Markdown)->injection_query_count(), 4u);
     EXPECT_EQ(manager.syntax(Language::Html)->injection_query_count(), 2u);
     EXPECT_EQ(manager.syntax(Language::Rust)->injection_query_count(), 1u);
@@ -113,9 +113,9 @@ TEST(SyntaxAssets, ListsAndLoadsByPath)
     ASSERT_EQ(fonts.size(), 26u);
     for (const auto& path : fonts)
         EXPECT_TRUE(path.ends_with(".ttf")) << path;
-    EXPECT_EQ(list_syntax_assets("queries/").size(), 27u);
+    EXPECT_EQ(list_syntax_assets("queries/").size(), 28u);
     EXPECT_EQ(list_syntax_assets("syntax_theme_packs/").size(), 14u);
-    EXPECT_EQ(list_syntax_assets("").size(), 41u + 26u);
+    EXPECT_EQ(list_syntax_assets("").size(), 42u + 26u);
 
     auto forward = load_syntax_asset("fonts/lilex/Lilex-Regular.ttf");
     auto backward = load_syntax_asset("fonts\\lilex\\Lilex-Regular.ttf");

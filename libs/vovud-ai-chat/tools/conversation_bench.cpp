@@ -8,6 +8,8 @@
 //     conversation_bench --big [rounds]
 //     conversation_bench --sidebar [rounds]
 //     conversation_bench --idle [minutes]
+//     conversation_bench --long [minutes]
+//     conversation_bench --pictures [opens [side]]
 //     conversation_bench --cpu [seconds]
 //     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
@@ -35,7 +37,14 @@
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
-// send, printed as start, max and end and the slope per minute.
+// send, printed as start, max and end and the slope per minute. --long does
+// the same for an hour (or the minutes given) with three threads answering
+// every 9 s, and gives the slope after the warm-up.
+//
+// --pictures opens, again and again, a conversation whose reply shows one
+// 8192 x 8192 PNG of the files folder under eight spellings of its address,
+// (or one `side` pixels a side), and prints the program's RSS before, with
+// it shown, and a while after another conversation took its place.
 //
 // --cpu prints the program's CPU use (all threads, from /proc), the frames
 // it drew and its threads' wake-ups over a span (20 s by default) in three
@@ -108,6 +117,8 @@ constexpr int stream_chunks = 240;
 constexpr int idle_stream_chunks = 50;
 constexpr auto stream_gap = 20ms;
 constexpr auto idle_period = 10s;
+// Three threads answering every 9 s: some 1,200 replies an hour.
+constexpr auto long_period = 9s;
 
 // One message of the conversation as markdown and as the HTML it renders to.
 struct BenchMessage {
@@ -817,12 +828,14 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     return r;
 }
 
-// Resident memory over `minutes` with a short conversation open and a reply
-// streamed every period; a slope near zero is flat.
-int idle_run(double minutes)
+// Resident memory over `minutes` with a short conversation of `threads`
+// threads open and a message sent every `period`, which each thread answers;
+// a slope near zero is flat. The slope is given over the whole run and after
+// the warm-up (its first fifth), when caches have filled.
+int memory_run(const char* name, double minutes, int threads, std::chrono::seconds period)
 {
-    BenchRun run("idle", false, idle_stream_chunks);
-    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
+    BenchRun run(name, false, idle_stream_chunks);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", threads, 20))
         return 1;
     BenchServer& server = run.server;
     const fs::path& root = run.root;
@@ -831,11 +844,11 @@ int idle_run(double minutes)
         std::fputs("the program's window did not show\n", stderr);
         return 1;
     }
-    const int sends = std::max(1, static_cast<int>(minutes * 60s / idle_period));
+    const int sends = std::max(1, static_cast<int>(minutes * 60s / period));
     std::vector<double> at_s, rss_mb;
     const auto start = Clock::now();
     for (int i = 0; i <= sends; ++i) {
-        std::this_thread::sleep_until(start + i * idle_period);
+        std::this_thread::sleep_until(start + i * period);
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         const double rss = memory_of(program->process->pid()).rss / 1024.0;
         at_s.push_back(t);
@@ -847,13 +860,12 @@ int idle_run(double minutes)
         type_message();
         const int started = server.started(), finished = server.finished();
         rizu_test::run_command({"xdotool", "key", "Return"});
-        if (!wait_for_replies(server, root, started, finished, 1, idle_period - 1s))
+        if (!wait_for_replies(server, root, started, finished, threads, period - 1s))
             return 1;
     }
     program.reset();
     fs::remove_all(root);
-    // Least squares over all samples, and over the second half alone (after
-    // caches have filled).
+    // Least squares from sample `from` on.
     auto slope = [&](std::size_t from) {
         const double n = static_cast<double>(at_s.size() - from);
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -866,10 +878,97 @@ int idle_run(double minutes)
         const double d = n * sxx - sx * sx;
         return d > 0 ? (n * sxy - sx * sy) / d : 0.0;
     };
-    std::printf("\nidle run of %.1f min, a reply every %lld s, %zu samples:\n", at_s.back() / 60,
-                static_cast<long long>(idle_period.count()), at_s.size());
-    std::printf("RSS start %.1f MB, max %.1f MB, end %.1f MB; slope %.2f MB/min (second half %.2f MB/min)\n",
-                rss_mb.front(), *std::ranges::max_element(rss_mb), rss_mb.back(), slope(0), slope(at_s.size() / 2));
+    const std::size_t warm = at_s.size() / 5;
+    std::printf("\n%s run of %.1f min, %d thread(s) answering every %lld s, %zu samples:\n", name, at_s.back() / 60,
+                threads, static_cast<long long>(period.count()), at_s.size());
+    std::printf("RSS start %.1f MB, after warm-up %.1f MB, max %.1f MB, end %.1f MB\n", rss_mb.front(), rss_mb[warm],
+                *std::ranges::max_element(rss_mb), rss_mb.back());
+    std::printf("slope %.2f MB/min over the run, %.3f MB/min (%.1f MB/hour) after warm-up\n", slope(0), slope(warm),
+                slope(warm) * 60);
+    return 0;
+}
+
+// The program's RSS as a conversation showing one large picture under eight
+// spellings of its address is opened `opens` times, and once it has been
+// left for longer than pictures no window shows are kept.
+int pictures_run(int opens, int side)
+{
+    BenchRun run("pictures", false);
+    if (!run.ready())
+        return 1;
+    const fs::path& root = run.root;
+    const fs::path seeded = root / "seeded" / "Vovud-AI-Chat";
+    fs::create_directories(seeded / "files");
+    // Small on disk, 256 MiB decoded at 8192 a side.
+    const std::string size = fmt::format("{0}x{0}", side);
+    if (rizu_test::run_command({"convert", "-size", size, "gradient:red-blue", "-fill", "white", "-draw",
+                                fmt::format("circle {0},{0} {1},{0}", side / 2, side * 4 / 5), (seeded / "files" / "x.png").string()}) != 0) {
+        std::fputs("no ImageMagick convert\n", stderr);
+        return 1;
+    }
+    // Where the program's copy of the data will hold it.
+    const std::string files = (root / "run" / "data" / "Vovud-AI-Chat" / "files").string();
+    const std::string spellings[] = {files + "/x.png",          files + "//x.png",       files + "/./x.png",
+                                     files + "/%78.png",        files + "/../files/x.png", files + "/x%2Epng",
+                                     files + "/.//./x.png",     files + "/../files//./%78%2epng"};
+    std::string reply = "Eight spellings of one picture:\n\n";
+    for (const std::string& spelling : spellings)
+        reply += fmt::format("![x](file://{})\n\n", spelling);
+    {
+        auto pool = vovud_ai_chat::xdb::open_main_db(seeded);
+        if (!pool)
+            return 1;
+        auto connection = pool->acquire();
+        if (!connection)
+            return 1;
+        namespace store = vovud_ai_chat::xdb;
+        // The second made is the sidebar's first row.
+        for (const char* name : {"Pictures", "Words"}) {
+            auto conversation = store::conversation::create_conversation(**connection, std::string_view("open-router"),
+                                                                         false, false);
+            if (!conversation || !store::conversation::update_conversation_name(**connection, *conversation, name))
+                return 1;
+            vovud_ai_chat::xmodels::TransientThread settings;
+            settings.provider_id = rizu::SharedString("open-router");
+            settings.model_id = rizu::SharedString(bench_models[0]);
+            auto thread = store::thread::create_thread(**connection, *conversation, settings);
+            const bool pictures = std::string_view(name) == "Pictures";
+            if (!thread ||
+                !store::message::create_message(**connection, *thread, vovud_ai_chat::xmodels::Role::Assistant,
+                                                ai::Content(rizu::SharedString(pictures ? reply : "No pictures here."))))
+                return 1;
+        }
+    }
+    auto program = start_program(root, root / "seeded", run.server, false);
+    if (!program) {
+        std::fputs("the program's window did not show\n", stderr);
+        return 1;
+    }
+    const pid_t pid = program->process->pid();
+    auto rss_mb = [&] { return memory_of(pid).rss / 1024.0; };
+    // Rows of the sidebar: "Words" first, then "Pictures".
+    auto click_row = [](int row) {
+        rizu_test::run_command({"xdotool", "mousemove", "120", std::to_string(110 + 36 * row), "click", "1"});
+        rizu_test::run_command({"xdotool", "mousemove", "640", "600"});
+    };
+    fmt::print("RSS at start {:.1f} MB; load {}\n", rss_mb(), rizu_test::command_output({"cat", "/proc/loadavg"})
+                                                                     .value_or("?"));
+    for (int i = 0; i < opens; ++i) {
+        click_row(1);
+        std::this_thread::sleep_for(10s);
+        // The last time, shown again after it was left.
+        if (i == opens - 1)
+            rizu_test::run_command({"import", "-window", "root", (root / "pictures.png").string()});
+        fmt::print("open {}: RSS {:.1f} MB showing the pictures\n", i + 1, rss_mb());
+        click_row(0);
+        std::this_thread::sleep_for(3s);
+        fmt::print("         RSS {:.1f} MB just after leaving them\n", rss_mb());
+        std::fflush(stdout);
+    }
+    std::this_thread::sleep_for(75s);
+    fmt::print("RSS {:.1f} MB 75 s after leaving them; load {}\n", rss_mb(),
+               rizu_test::command_output({"cat", "/proc/loadavg"}).value_or("?"));
+    fmt::print("screen with the pictures: {}\n", (root / "pictures.png").string());
     return 0;
 }
 
@@ -1482,7 +1581,12 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--cpu")
         return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
     if (argc > 1 && std::string(argv[1]) == "--idle")
-        return idle_run(argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0);
+        return memory_run("idle", argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0, 1, idle_period);
+    if (argc > 1 && std::string(argv[1]) == "--long")
+        return memory_run("long", argc > 2 ? std::max(0.2, std::atof(argv[2])) : 60.0, 3, long_period);
+    if (argc > 1 && std::string(argv[1]) == "--pictures")
+        return pictures_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
+                            argc > 3 ? std::clamp(std::atoi(argv[3]), 16, 16384) : 8192);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")
         return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc > 1 && std::string(argv[1]) == "--reply-memory")

@@ -135,6 +135,9 @@ TEST(FileInFolder, OnlyRegularFilesBelowTheFolderPass)
     const auto folder = dir.path() / "files";
     const auto inside = write(folder / "sub" / "a.png", png);
     write(dir.path() / "secret.png", png);
+    // Beside the folder, as deep as its files and deeper.
+    write(dir.path() / "other" / "a.png", png);
+    write(dir.path() / "other" / "x" / "y" / "a.png", png);
     std::filesystem::create_symlink(dir.path() / "secret.png", folder / "link.png");
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     const auto canonical = std::filesystem::canonical(inside);
@@ -145,6 +148,8 @@ TEST(FileInFolder, OnlyRegularFilesBelowTheFolderPass)
         {inside, nullptr},
         {folder / "sub" / ".." / "sub" / "a.png", nullptr},
         {folder / ".." / "secret.png", "not an attachment"},
+        {folder / ".." / "other" / "a.png", "not an attachment"},
+        {folder / ".." / "other" / "x" / "y" / "a.png", "not an attachment"},
         {folder / "link.png", "not an attachment"},
         {folder / "sub", "not a regular file"},
         {folder / "pipe.png", "not a regular file"},

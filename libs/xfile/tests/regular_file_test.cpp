@@ -91,6 +91,22 @@ TEST_F(RegularFiles, ReadsAndCopiesUpToTheLimit_ALargerFileLeavesNothing)
     }
 }
 
+// A file may hold more than its size said when it was chosen: it grew since,
+// or the system cannot tell its size beforehand (/proc reports 0). Only the
+// bytes read count against the limit, and a refused copy leaves nothing.
+TEST_F(RegularFiles, BytesPastTheLimitAreRefusedWhateverTheMeasuredSize)
+{
+    const fs::path measured_empty = "/proc/self/status";
+    auto opened = xfile::RegularFile::open(measured_empty);
+    ASSERT_TRUE(opened && opened->is_regular());
+    ASSERT_EQ(opened->size(), 0u);
+    auto read = xfile::read_regular_file(measured_empty, 16);
+    ASSERT_FALSE(read) << read->size() << " bytes read";
+    EXPECT_EQ(read.error().message(), "/proc/self/status is larger than 16 bytes");
+    EXPECT_FALSE(xfile::copy_regular_file(measured_empty, m_dir / "copy", 16));
+    EXPECT_FALSE(fs::exists(m_dir / "copy"));
+}
+
 // A replaced file holds the new bytes with the mode asked for; a replace that
 // fails (a folder in the file's place) leaves what was there and no
 // half-written file beside it.

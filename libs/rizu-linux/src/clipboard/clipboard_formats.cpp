@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include <png.h>
 #include <tiffio.h>
 #include <webp/decode.h>
 
+#include <rizu/pixel_limits.hpp>
 #include <xlog/log.hpp>
 #include <xstd/shared_library.hpp>
 
@@ -143,6 +145,7 @@ const xstd::Result<TiffCalls>& tiff_calls()
 }
 
 struct WebpCalls {
+    decltype(&::WebPGetInfo) get_info;
     decltype(&::WebPDecodeRGBA) decode_rgba;
     decltype(&::WebPFree) free;
 };
@@ -152,6 +155,7 @@ const xstd::Result<WebpCalls>& webp_calls()
     static const xstd::Result<WebpCalls> calls = []() -> xstd::Result<WebpCalls> {
         auto library = XSTD_TRY(xstd::SharedLibrary::open({"libwebp.so.7", "libwebp.so"}));
         return WebpCalls{
+            XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPGetInfo)),
             XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPDecodeRGBA)),
             XSTD_TRY(XSTD_LIBRARY_FUNCTION(library, WebPFree)),
         };
@@ -175,8 +179,10 @@ xstd::Result<Bytes> tiff_to_png(const Bytes& bytes)
     std::uint32_t width = 0, height = 0;
     lib.get_field(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
     lib.get_field(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    if (width == 0 || height == 0 || static_cast<std::uint64_t>(width) * height > (1ULL << 28))
+    if (width == 0 || height == 0)
         return xstd::errf("Tiff image of {}x{} pixels can not be converted", width, height);
+    if (auto refused = rizu::pixel_limit_error("converting a Tiff image", width, height); !refused.empty())
+        return xstd::err(refused);
     // ABGR words on little-endian machines are RGBA bytes.
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
     if (!lib.read_rgba_image_oriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT, 0))
@@ -340,7 +346,16 @@ xstd::Result<Bytes> convert_to_png(const rizu::Image& image)
     case rizu::ImageFormat::Jpeg:
     case rizu::ImageFormat::Gif:
     case rizu::ImageFormat::Bmp: {
+        if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+            return xstd::errf("decoding {} image: {} bytes are too many", format_name(image.format), bytes.size());
         int w = 0, h = 0, channels = 0;
+        // The header's size is checked before anything is allocated for it.
+        if (stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels) != 0) {
+            if (auto refused = rizu::pixel_limit_error("converting an image", static_cast<std::uint64_t>(w),
+                                                       static_cast<std::uint64_t>(h));
+                !refused.empty())
+                return xstd::err(refused);
+        }
         std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
             stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
         if (!pixels)
@@ -352,6 +367,12 @@ xstd::Result<Bytes> convert_to_png(const rizu::Image& image)
         if (!webp)
             return xstd::err(xstd::Error(webp.error()).context("decoding Webp image failed"));
         int w = 0, h = 0;
+        if (!webp->get_info(bytes.data(), bytes.size(), &w, &h))
+            return xstd::err("decoding Webp image failed");
+        if (auto refused = rizu::pixel_limit_error("converting a Webp image", static_cast<std::uint64_t>(w),
+                                                   static_cast<std::uint64_t>(h));
+            !refused.empty())
+            return xstd::err(refused);
         std::unique_ptr<std::uint8_t, void (*)(void*)> pixels(webp->decode_rgba(bytes.data(), bytes.size(), &w, &h),
                                                               webp->free);
         if (!pixels)

@@ -11,9 +11,8 @@ namespace rizu_linux {
 
 namespace {
 
-// One ring slot, 32 bytes and trivially constructible, so the ring's pages
-// are only touched as records arrive. A running task's end holds kNoEnd, a
-// tick count no steady clock reaches.
+// One ring slot, 32 bytes. A running task's end holds kNoEnd, a tick count no
+// steady clock reaches.
 struct Record {
     const char* file;
     std::uint32_t line;
@@ -41,7 +40,8 @@ struct ThreadStore {
     std::mutex lock;
     std::optional<std::string> name;
     std::thread::id id;
-    std::unique_ptr<Record[]> ring = std::make_unique_for_overwrite<Record[]>(task_timing_ring_capacity);
+    // Zeroed, so every page is taken now rather than as records arrive.
+    std::unique_ptr<Record[]> ring = std::make_unique<Record[]>(task_timing_ring_capacity);
     std::size_t start = 0;
     std::size_t len = 0;
     std::uint64_t total = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "renderer/shelf_allocator.hpp"
 
@@ -87,9 +88,26 @@ AtlasTextureKind texture_kind_of(const AtlasKey& key)
     return std::holds_alternative<RenderSvgParams>(key) ? AtlasTextureKind::Monochrome : AtlasTextureKind::Polychrome;
 }
 
+// A polychrome tile told by its texture slot and allocation.
+std::uint64_t polychrome_tile(const rizu::AtlasTile& tile)
+{
+    return std::uint64_t{tile.texture_id.index} << 32 | tile.tile_id;
+}
+
 struct GlAtlas::State {
     std::array<TextureList, 3> lists;
     std::unordered_map<AtlasKey, rizu::AtlasTile, KeyHash> tiles_by_key;
+    // The images among the tiles: which image a tile shows, and the frames
+    // each image has tiles for.
+    std::unordered_map<std::uint64_t, std::uint64_t> image_of_tile;
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> image_frames;
+
+    void forget_images()
+    {
+        image_of_tile.clear();
+        image_frames.clear();
+    }
+    void remove_locked(const AtlasKey& key);
 
     TextureList& list(AtlasTextureKind kind) { return lists[static_cast<std::size_t>(kind)]; }
     const TextureList& list(AtlasTextureKind kind) const { return lists[static_cast<std::size_t>(kind)]; }
@@ -167,6 +185,7 @@ void GlAtlas::delete_textures()
         l.free_list.clear();
     }
     m_state->tiles_by_key.clear();
+    m_state->forget_images();
 }
 
 xstd::Result<std::optional<rizu::AtlasTile>> GlAtlas::get_or_insert_with(const AtlasKey& key, const AtlasBuild& build)
@@ -213,18 +232,58 @@ xstd::Result<std::optional<rizu::AtlasTile>> GlAtlas::get_or_insert_with(const A
     glTexSubImage2D(GL_TEXTURE_2D, 0, tile->bounds.origin.x.value, tile->bounds.origin.y.value, w, h,
                     format.upload_format, GL_UNSIGNED_BYTE, pixels.bytes.data());
     s.tiles_by_key.insert_or_assign(key, *tile);
+    if (const auto* image = std::get_if<RenderImageParams>(&key)) {
+        s.image_of_tile[polychrome_tile(*tile)] = image->image_id;
+        s.image_frames[image->image_id].push_back(image->frame_index);
+    }
     return tile;
 }
 
 void GlAtlas::remove(const AtlasKey& key)
 {
     std::lock_guard lock(m_lock);
+    m_state->remove_locked(key);
+}
+
+void GlAtlas::forget_images_not_drawn(std::span<const rizu::PolychromeSprite> drawn)
+{
+    std::lock_guard lock(m_lock);
     State& s = *m_state;
+    if (s.image_frames.empty())
+        return;
+    std::unordered_set<std::uint64_t> shown;
+    for (const rizu::PolychromeSprite& sprite : drawn) {
+        if (sprite.tile.texture_id.kind != static_cast<std::uint32_t>(AtlasTextureKind::Polychrome))
+            continue;
+        if (auto it = s.image_of_tile.find(polychrome_tile(sprite.tile)); it != s.image_of_tile.end())
+            shown.insert(it->second);
+    }
+    std::vector<RenderImageParams> gone;
+    for (const auto& [image, frames] : s.image_frames) {
+        if (!shown.contains(image))
+            for (std::uint32_t frame : frames)
+                gone.push_back({image, frame});
+    }
+    for (const RenderImageParams& key : gone)
+        s.remove_locked(key);
+}
+
+void GlAtlas::State::remove_locked(const AtlasKey& key)
+{
+    State& s = *this;
     auto it = s.tiles_by_key.find(key);
     if (it == s.tiles_by_key.end())
         return;
     rizu::AtlasTile tile = it->second;
     s.tiles_by_key.erase(it);
+    if (const auto* image = std::get_if<RenderImageParams>(&key)) {
+        s.image_of_tile.erase(polychrome_tile(tile));
+        if (auto frames = s.image_frames.find(image->image_id); frames != s.image_frames.end()) {
+            std::erase(frames->second, image->frame_index);
+            if (frames->second.empty())
+                s.image_frames.erase(frames);
+        }
+    }
     TextureList& l = s.list(static_cast<AtlasTextureKind>(tile.texture_id.kind));
     std::uint32_t index = tile.texture_id.index;
     if (index >= l.textures.size() || !l.textures[index])
@@ -266,6 +325,7 @@ void GlAtlas::handle_device_lost()
         l.free_list.clear();
     }
     m_state->tiles_by_key.clear();
+    m_state->forget_images();
 }
 
 } // namespace rizu_linux

@@ -539,6 +539,9 @@ xstd::Result<void> LinuxWindow::render(const rizu::Scene& scene)
             drawn = m_state->renderer->draw(scene);
         }
     }
+    // A picture this frame no longer shows gives its texture back.
+    if (auto atlas = m_state->renderer->sprite_atlas())
+        atlas->forget_images_not_drawn(scene.polychrome_sprites());
     // A reset may leave every call quietly doing nothing: ask after each frame.
     if (m_state->renderer->context_lost())
         m_state->platform->invalidate_devices();

@@ -42,12 +42,43 @@ Bytes bmp_red_blue()
     return bmp;
 }
 
-Bytes tiff_red_blue()
+// A BMP header claiming `width` x `height`, with the two pixels' row only.
+Bytes bmp_claiming(std::int32_t width, std::int32_t height)
+{
+    Bytes bmp = bmp_red_blue();
+    for (int i = 0; i < 4; ++i) {
+        bmp[18 + i] = static_cast<std::uint8_t>(width >> (8 * i));
+        bmp[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+    }
+    return bmp;
+}
+
+// A PNG signature and header claiming `width` x `height`, nothing after.
+Bytes png_claiming(std::uint32_t width, std::uint32_t height)
+{
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (std::uint32_t v : {width, height})
+        for (int i = 3; i >= 0; --i)
+            png.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    png.insert(png.end(), {8, 6, 0, 0, 0});
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (std::size_t i = 12; i < png.size(); ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    for (int i = 3; i >= 0; --i)
+        png.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return png;
+}
+
+Bytes tiff_red_blue(std::uint32_t claimed_width = 2, std::uint32_t claimed_height = 1)
 {
     const auto path = std::filesystem::temp_directory_path() / ("clipboard-" + std::to_string(getpid()) + ".tiff");
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 2);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, claimed_width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, claimed_height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 4);
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
@@ -55,6 +86,7 @@ Bytes tiff_red_blue()
     const std::uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     std::vector<std::uint8_t> row = red_blue;
+    row.resize(std::size_t{claimed_width} * 4);
     TIFFWriteScanline(tiff, row.data(), 0, 0);
     TIFFClose(tiff);
     std::ifstream in(path, std::ios::binary);
@@ -87,6 +119,30 @@ TEST(PngConversion, ImagesOtherProgramsMayNotReadBecomePng)
     const std::uint8_t junk[] = {1, 2, 3, 4};
     EXPECT_FALSE(convert_to_png(*rizu::Image::from_bytes(rizu::ImageFormat::Tiff, {junk, junk + 4})));
     EXPECT_FALSE(convert_to_png(*rizu::Image::from_bytes(rizu::ImageFormat::Ico, {junk, junk + 4})));
+}
+
+// An image another program put on the clipboard is outside input: a header of
+// a few bytes may claim any size, and it is refused as a shown picture would
+// be, on either side, before pixels are allocated for it.
+TEST(PngConversion, PicturesOverThePixelLimitsAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char* name;
+        rizu::ImageFormat format;
+        Bytes bytes;
+    } cases[] = {
+        {"png over the area", rizu::ImageFormat::Png, png_claiming(16000, 16000)},
+        {"png over the width", rizu::ImageFormat::Png, png_claiming(20000, 1)},
+        {"png over the height", rizu::ImageFormat::Png, png_claiming(1, 20000)},
+        {"bmp over the height", rizu::ImageFormat::Bmp, bmp_claiming(2, 20000)},
+        {"tiff over the width", rizu::ImageFormat::Tiff, tiff_red_blue(16385, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto png = convert_to_png(*rizu::Image::from_bytes(c.format, c.bytes));
+        ASSERT_FALSE(png);
+        EXPECT_NE(png.error().to_string().find("over the limit"), std::string::npos) << png.error().to_string();
+    }
 }
 
 } // namespace

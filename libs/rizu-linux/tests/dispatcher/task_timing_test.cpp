@@ -92,5 +92,19 @@ TEST(TaskTiming, AFullRingHoldsLittleMemory)
     }).join();
 }
 
+// A long run must not look like a leak: the ring's memory is taken at the
+// first record, and filling it many times over takes no more.
+TEST(TaskTiming, ARingTakesItsMemoryAtOnceAndNeverGrows)
+{
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    std::thread([] {
+        record_task_timing({"first.cpp", 1, 1, at(0), std::nullopt});
+        const long before = testing::resident_kib();
+        for (std::size_t i = 1; i < 3 * task_timing_ring_capacity; ++i)
+            record_task_timing({"loop.cpp", 1, 1, at(static_cast<std::int64_t>(i)), std::nullopt});
+        EXPECT_LT(testing::resident_kib() - before, 32) << "KiB taken while the ring filled";
+    }).join();
+}
+
 } // namespace
 } // namespace rizu_linux

@@ -82,6 +82,38 @@ TEST_F(GlAtlasTest, RemovingTheLastTileReleasesTheTextureAndItsSlotIsReused)
     EXPECT_EQ(atlas.texture_slot_count(AtlasTextureKind::Monochrome), 2u);
 }
 
+// A picture no longer drawn gives its texture back; one drawn in any frame of
+// its animation keeps every frame, and glyphs stay whatever is drawn.
+TEST_F(GlAtlasTest, ImagesTheFrameDoesNotDrawGiveTheirTexturesBack)
+{
+    auto sprite = [](const rizu::AtlasTile& tile) {
+        rizu::PolychromeSprite s;
+        s.tile = tile;
+        return s;
+    };
+    auto big = atlas.get_or_insert_with(RenderImageParams{1, 0}, pixels_of(2000, 1500, 4));
+    auto first = atlas.get_or_insert_with(RenderImageParams{2, 0}, pixels_of(8, 8, 4));
+    auto second = atlas.get_or_insert_with(RenderImageParams{2, 1}, pixels_of(8, 8, 4));
+    rizu::RenderGlyphParams emoji = glyph(5);
+    emoji.is_emoji = true;
+    auto smile = atlas.get_or_insert_with(emoji, pixels_of(8, 8, 4));
+    ASSERT_TRUE(big && first && second && smile);
+    ASSERT_TRUE(atlas.texture((*big)->texture_id));
+
+    const rizu::PolychromeSprite drawn[] = {sprite(**second), sprite(**smile)};
+    atlas.forget_images_not_drawn(drawn);
+    EXPECT_FALSE(atlas.texture((*big)->texture_id)) << "the picture's own texture is deleted";
+    int builds = 0;
+    auto again = atlas.get_or_insert_with(RenderImageParams{2, 0}, pixels_of(8, 8, 4, &builds));
+    EXPECT_EQ(builds, 0) << "the other frame of the drawn animation stays";
+    EXPECT_EQ((*again)->tile_id, (*first)->tile_id);
+
+    atlas.forget_images_not_drawn({});
+    (void)atlas.get_or_insert_with(RenderImageParams{2, 1}, pixels_of(8, 8, 4, &builds));
+    (void)atlas.get_or_insert_with(emoji, pixels_of(8, 8, 4, &builds));
+    EXPECT_EQ(builds, 1) << "the animation is built again, the emoji glyph is not";
+}
+
 TEST_F(GlAtlasTest, BuildsWithoutPixelsAreNotCachedAndErrorsPassThrough)
 {
     int calls = 0;

@@ -253,6 +253,7 @@ struct PaintIndex {
     std::size_t tab_stops = 0;
     std::size_t line_layout = 0;
     std::size_t debug_bounds = 0;
+    std::size_t shown_resources = 0;
     bool operator==(const PaintIndex&) const = default;
 };
 
@@ -336,6 +337,8 @@ struct Frame {
     // is finished; the log in paint order is what replayed output repeats.
     absl::flat_hash_map<std::string, Bounds<Pixels>> debug_bounds;
     std::vector<std::pair<std::string, Bounds<Pixels>>> debug_bounds_log;
+    // What the frame's paint shows and keeps alive while it is on screen.
+    std::vector<std::shared_ptr<const void>> shown_resources;
     std::optional<FocusId> focus;
     bool window_active = false;
 

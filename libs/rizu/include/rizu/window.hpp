@@ -300,6 +300,14 @@ public:
     WindowTextSystem& text_system();
     std::optional<GlyphAtlas> glyph_atlas() { return m_surface->glyph_atlas(); }
     std::optional<SpriteAtlas> sprite_atlas() { return m_surface->sprite_atlas(); }
+    // Keeps `resource` alive while what is being painted is on screen: until
+    // a frame that neither paints it again nor replays this paint replaces
+    // the one shown. A cache learns from its last holder going what no
+    // window shows any more.
+    void keep_while_shown(std::shared_ptr<const void> resource)
+    {
+        m_next->shown_resources.push_back(std::move(resource));
+    }
     bool subpixel_text() const { return m_surface->subpixel_text(); }
     Point<Pixels> element_offset() const
     {

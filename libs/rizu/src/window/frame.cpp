@@ -184,6 +184,7 @@ void Frame::clear()
     tab_stops.clear();
     debug_bounds.clear();
     debug_bounds_log.clear();
+    shown_resources.clear();
     focus.reset();
 }
 

@@ -83,6 +83,71 @@ TEST(OutputReuseTest, CachedViewsRepeatTheirOutputAndMatchAForcedRefresh)
     EXPECT_TRUE(dirty);
 }
 
+namespace {
+
+// Paints nothing but keeps what its slot holds alive while shown.
+struct Holder {
+    std::shared_ptr<int>* slot = nullptr;
+    int* renders = nullptr;
+    AnyElement render(Window&, Context<Holder>&)
+    {
+        ++*renders;
+        return AnyElement::from(HookElement(sized(10, 10), nullptr,
+                                            [r = *slot](Bounds<Pixels>, Window& window, App&) {
+                                                if (r)
+                                                    window.keep_while_shown(r);
+                                            }));
+    }
+};
+
+} // namespace
+
+// What a paint keeps lives while a frame shows it: through frames that
+// replay a cached view's output too, and no longer once the view is gone.
+TEST(OutputReuseTest, WhatAPaintKeepsLivesWhileAFrameShowsIt)
+{
+    int renders = 0;
+    std::vector<Entity<Holder>> holders;
+    WindowFixture f([&](Window&, App&) {
+        std::vector<AnyElement> children;
+        for (auto& holder : holders)
+            children.push_back(AnyView::from(holder).cached(fixed_size(10, 10)).into_any_element());
+        Style row;
+        row.display = Display::Flex;
+        return AnyElement::from(StackElement(std::move(children), row));
+    });
+    // The test's own references live outside the views, so letting them go
+    // leaves the views' output as it was.
+    std::shared_ptr<int> slots[2] = {std::make_shared<int>(0), std::make_shared<int>(1)};
+    std::weak_ptr<int> first = slots[0], second = slots[1];
+    f.app->update([&](App& app) {
+        for (auto& slot : slots)
+            holders.push_back(app.new_entity<Holder>([&] { return Holder{&slot, &renders}; }));
+        app.window(f.handle.id)->refresh();
+    });
+    ASSERT_EQ(renders, 2);
+    slots[0].reset();
+    slots[1].reset();
+    EXPECT_FALSE(first.expired());
+    EXPECT_FALSE(second.expired());
+
+    renders = 0;
+    for (int i = 0; i < 2; ++i) {
+        f.app->update([&](App& app) { app.notify(holders[1].entity_id()); });
+        f.draw();
+    }
+    EXPECT_EQ(renders, 2) << "the second view renders again, the first view's output is replayed";
+    EXPECT_FALSE(first.expired()) << "the replayed output still shows it";
+    EXPECT_TRUE(second.expired()) << "the view painted again without it";
+
+    f.app->update([&](App& app) {
+        holders.clear();
+        app.window(f.handle.id)->refresh();
+    });
+    f.draw();
+    EXPECT_TRUE(first.expired());
+}
+
 TEST(HitTestTest, BehavioursCutTheStackBelowThem)
 {
     auto box = [](std::uint64_t id, HitboxBehavior behavior) {

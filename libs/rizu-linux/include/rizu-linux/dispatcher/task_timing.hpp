@@ -1,10 +1,11 @@
 #pragma once
 
 // How long tasks ran, per thread, for profiling. Each thread that records a
-// timing gets a fixed ring of the newest 16,384 records on first use (so
-// recording never allocates afterwards) and registers it weakly in a
-// process-wide list. A task occupies one record: its start is added with no
-// end, and completing it fills in the end of that newest record.
+// timing gets a fixed ring of the newest 4,096 records on first use, its
+// memory taken whole at once (so recording never allocates or grows the
+// process afterwards), and registers it weakly in a process-wide list. A task
+// occupies one record: its start is added with no end, and completing it
+// fills in the end of that newest record.
 
 #include <chrono>
 #include <cstdint>
@@ -17,10 +18,11 @@
 
 namespace rizu_linux {
 
-// 512 KiB of records per thread once full: the main thread and every pool
-// worker record, so a ring sized for hours of history (16 MiB each) came to
-// more than the whole window holds.
-inline constexpr std::size_t task_timing_ring_capacity = 16'384;
+// 128 KiB of records per thread, a few seconds of a busy thread: the main
+// thread and every pool worker record. A ring filling page by page over
+// hours showed as memory that only grew; one sized for hours of history
+// (16 MiB each) came to more than the whole window holds.
+inline constexpr std::size_t task_timing_ring_capacity = 4'096;
 
 // Where the task was spawned, and when it ran.
 struct TaskTiming {

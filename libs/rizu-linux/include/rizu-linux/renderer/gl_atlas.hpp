@@ -74,6 +74,10 @@ public:
     xstd::Result<std::optional<rizu::AtlasTile>> get_or_insert_with(const AtlasKey& key, const AtlasBuild& build);
     // Forgets the key's tile; the texture goes when its last tile does.
     void remove(const AtlasKey& key);
+    // Forgets the tiles of every image that none of `drawn` shows (an image
+    // drawn in one frame of its animation keeps all of them), so a picture
+    // the window no longer shows holds no texture.
+    void forget_images_not_drawn(std::span<const rizu::PolychromeSprite> drawn);
 
     // The texture of `id` when it is live.
     std::optional<AtlasTextureInfo> texture(rizu::AtlasTextureId id) const;

@@ -9,6 +9,7 @@
 
 #include "../shared/overlay_parts.hpp"
 #include "headless/components/popper/popper_content.hpp"
+#include "kit-common/rich_text.hpp"
 #include "rizu-image/img.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
@@ -22,6 +23,7 @@
 #include "vovud-ui/components/drawer/drawer_content.hpp"
 #include "vovud-ui/components/text_area/text_area.hpp"
 #include "xlog/log.hpp"
+#include "xstd/encoding.hpp"
 
 namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
 
@@ -73,11 +75,13 @@ rizu::AnyElement overlay_file_frame(const ai::File& file, rizu::App& app)
                      .w(rizu::Length(rizu::rems(8)))
                      .h(rizu::Length(rizu::rems(8)))
                      .rounded(rizu::AbsoluteLength(rizu::Pixels(radius)));
+    // The same picture the message shows: one held copy, within the files
+    // folder's limits.
     if (file.file_type == ai::FileType::Png || file.file_type == ai::FileType::Jpg)
-        std::move(frame).child(rizu_image::img(rizu_image::ImageSource(
-                                   rizu::ImageResource{rizu::ImageResource::Kind::Path, std::string(file.path.view())}))
-                                   .size_full()
-                                   .into_any_element());
+        std::move(frame).child(
+            rizu_image::img(kit_common::resolve_image_source("file://" + xstd::percent_encode(file.path.view(), "/:")))
+                .size_full()
+                .into_any_element());
     return std::move(frame).into_any_element();
 }
 
