@@ -86,6 +86,30 @@ struct MdEvent {
     std::optional<std::string> shown;
 };
 
+// Whether a start or end opens or closes a block, not an inline span.
+inline bool is_block(TagKind tag)
+{
+    switch (tag) {
+    case TagKind::Emphasis:
+    case TagKind::Strong:
+    case TagKind::Strikethrough:
+    case TagKind::Link:
+    case TagKind::Image:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Whether the character at `at` follows an odd run of backslashes.
+inline bool escaped_at(std::string_view text, std::size_t at)
+{
+    std::size_t slashes = 0;
+    while (at > slashes && text[at - slashes - 1] == '\\')
+        ++slashes;
+    return slashes % 2 == 1;
+}
+
 std::string_view event_name(const MdEvent& event);
 
 // Where the parsed text stands: a front-matter block exists only at the
