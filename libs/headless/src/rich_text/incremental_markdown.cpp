@@ -1,6 +1,10 @@
 #include "headless/rich_text/incremental_markdown.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "rich_text/markdown_converter.hpp"
@@ -83,6 +87,7 @@ constexpr std::size_t label_limit = 1000;
 // after nothing but blanks and container markers. Code lines of that shape
 // count too; a definition the parser would not take only costs a whole parse.
 struct Definition {
+    std::size_t open = 0;  // the "[" of the label
     std::size_t colon = 0; // the "]:" of the definition
     Label label;
 };
@@ -105,7 +110,7 @@ void find_definitions(std::string_view text, std::size_t from, std::vector<Defin
         while (p > 0 && std::string_view(" \t>-+*.)0123456789").find(text[p - 1]) != std::string_view::npos)
             --p;
         if (p == 0 || ends_line(text[p - 1]))
-            out.push_back({c, fold_label(text.substr(open + 1, c - open - 1))});
+            out.push_back({open, c, fold_label(text.substr(open + 1, c - open - 1))});
     }
 }
 
@@ -121,7 +126,7 @@ void for_each_use(std::string_view text, std::size_t from, std::size_t to, Visit
             close = text.find_first_of("[]", close + 1);
         if (close == std::string_view::npos || close >= to || text[close] != ']' || close - open > label_limit)
             continue;
-        visit(fold_label(text.substr(open + 1, close - open - 1)));
+        visit(fold_label(text.substr(open + 1, close - open - 1)), open);
     }
 }
 
@@ -144,17 +149,381 @@ bool front_matter_may_close(std::string_view text)
     }
 }
 
+// A label as a reference or a definition may write it again: its blanks
+// one space each, none at its ends.
+std::string collapsed_label(std::string_view text)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// Text the parser reads back as it is: every ASCII punctuation character
+// escaped, so that no line of it opens a block either.
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (char c : text) {
+        if ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~'))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The definition of `label` as one line that the parser reads as the
+// destination and title it found.
+std::string definition_line(std::string_view label, std::string_view url, std::string_view title)
+{
+    std::string line = "[" + std::string(label) + "]: <" + escaped(url) + ">";
+    if (!title.empty())
+        line += " \"" + escaped(title) + "\"";
+    line += '\n';
+    return line;
+}
+
+// The link reference definitions of a growing text, kept so that a part of
+// it parsed alone reads links as a parse of the whole text does: the
+// definitions before the part that it uses are handed to its parse, and a
+// definition in the part that changes how text before it reads moves the
+// parse back to that text. What a candidate defines is what the parser
+// makes of the stretch of closed text that holds it, asked once.
+class ReferenceDefinitions {
+public:
+    using TopBlocks = std::vector<markdown_impl::TopBlock>;
+
+    void clear() { *this = ReferenceDefinitions(); }
+    // Notes the candidates of `text` from `from` on.
+    void scan(std::string_view text, std::size_t from);
+    // The text after `from` changed by parts the parser did not read for
+    // definitions (an open code block's lines): the next comparison starts
+    // afresh.
+    void forget_tail() { m_tail.reset(); }
+
+    // Whether definitions after `from` changed since the last update in a
+    // way that changes how text before `from` reads (a label used there
+    // that nothing before `from` defines): where the first such use is.
+    // Compares what the text after `from` defines with what it defined at
+    // the last call, and keeps the answer for `reach_back_again`.
+    std::optional<std::size_t> reach_back(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // The same for a restart moved back to `from`, with the labels the last
+    // `reach_back` found changed.
+    std::optional<std::size_t> reach_back_again(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // The definitions before `from` of the labels the text after it uses,
+    // one line each, first definition first, for a parse of that text alone.
+    std::string used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
+
+private:
+    // What the parser made of the candidates of a stretch of text that
+    // starts a top-level block: for each candidate in it, in order, the line
+    // that defines its label alone, or nothing where it defines nothing.
+    struct Probe {
+        std::size_t end = 0;
+        std::vector<std::optional<std::string>> lines;
+    };
+    // What the text after `from` defined at the last update, by label.
+    struct Tail {
+        std::size_t from = 0;
+        std::unordered_map<std::string, std::string> lines;
+    };
+
+    std::vector<std::optional<std::string>> probe(std::string_view text, std::size_t start, std::size_t end,
+                                                  std::size_t first, std::size_t count) const;
+    // The stretch of closed text before `closed` that holds `at`: from the
+    // start of the top-level block it lies in (or the text's start) to the
+    // start of the next one.
+    std::pair<std::size_t, std::size_t> stretch_of(std::string_view text, const TopBlocks& blocks, std::size_t at,
+                                                   std::size_t closed) const;
+    // The line defining the label of the candidate `index`, before `closed`,
+    // where the parser takes it for a definition.
+    const std::optional<std::string>& defined_by(std::string_view text, const TopBlocks& blocks, std::size_t index,
+                                                 std::size_t closed);
+    // Whether a candidate before `closed` defines the label `folded`.
+    bool defined_before(std::string_view text, const TopBlocks& blocks, const std::string& folded,
+                        std::size_t closed);
+    // Where closed text that may define a label ends, for a parse from
+    // `from`: the last block is open, and a paragraph defines nothing after
+    // its first line of text.
+    static std::size_t closed_before(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    void scan_uses(std::string_view text, std::size_t to);
+    std::optional<std::size_t> reach(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    std::size_t first_after(std::size_t from) const;
+
+    // Whatever may define a reference, over the whole text, in order, and
+    // the candidates of each folded label.
+    std::vector<markdown_impl::Definition> m_candidates;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_by_label;
+    std::map<std::size_t, Probe> m_probes;
+    std::optional<Tail> m_tail;
+    // The labels whose definition after the restart changed at this update;
+    // all of them where one folds beyond ASCII.
+    std::vector<std::string> m_changed;
+    bool m_changed_inexact = false;
+    // Where each label bracketed in the text before `m_uses_scanned` is
+    // first used; `m_inexact_use` where the first that is not compared is.
+    std::unordered_map<std::string, std::size_t> m_first_use;
+    std::optional<std::size_t> m_inexact_use;
+    std::size_t m_uses_scanned = 0;
+};
+
+void ReferenceDefinitions::scan(std::string_view text, std::size_t from)
+{
+    const std::size_t known = m_candidates.size();
+    markdown_impl::find_definitions(text, from, m_candidates);
+    for (std::size_t i = known; i < m_candidates.size(); ++i)
+        m_by_label[m_candidates[i].label.folded].push_back(i);
+}
+
+std::vector<std::optional<std::string>> ReferenceDefinitions::probe(std::string_view text, std::size_t start,
+                                                                    std::size_t end, std::size_t first,
+                                                                    std::size_t count) const
+{
+    using namespace markdown_impl;
+    // Each candidate's label as a reference of its own, then the stretch
+    // alone (which a blank line starts, as a block start does): the parser
+    // links the labels it found defined, even where the stretch ends in a
+    // block still open.
+    std::string document;
+    std::vector<std::size_t> places;
+    std::vector<std::string> labels;
+    for (std::size_t k = first; k < first + count; ++k) {
+        const Definition& d = m_candidates[k];
+        labels.push_back(collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)));
+        places.push_back(document.size());
+        document += "[" + labels.back() + "]\n\n";
+    }
+    const std::size_t probes_end = document.size();
+    document.append(text.substr(start, end - start));
+    std::unordered_map<std::size_t, const md::MdEvent*> links;
+    const std::vector<md::MdEvent> events = md::parse_markdown(document, md::TextStart::InsideDocument);
+    for (const md::MdEvent& ev : events)
+        if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Link && ev.s < probes_end)
+            links.emplace(ev.s, &ev);
+    std::vector<std::optional<std::string>> lines;
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto found = links.find(places[k]);
+        // A footnote's label defines no link.
+        if (found == links.end() || labels[k].starts_with('^'))
+            lines.emplace_back();
+        else
+            lines.emplace_back(definition_line(labels[k], found->second->url, found->second->title));
+    }
+    return lines;
+}
+
+std::pair<std::size_t, std::size_t> ReferenceDefinitions::stretch_of(std::string_view text, const TopBlocks& blocks,
+                                                                     std::size_t at, std::size_t closed) const
+{
+    using namespace markdown_impl;
+    // The first block that starts after `at`.
+    const auto next = std::upper_bound(blocks.begin(), blocks.end(), at, [&](std::size_t place, const TopBlock& block) {
+        return place < line_start(text, block.source);
+    });
+    const std::size_t start = next == blocks.begin() ? 0 : line_start(text, std::prev(next)->source);
+    const std::size_t end = next == blocks.end() ? closed : std::min(closed, line_start(text, next->source));
+    return {start, end};
+}
+
+const std::optional<std::string>& ReferenceDefinitions::defined_by(std::string_view text, const TopBlocks& blocks,
+                                                                   std::size_t index, std::size_t closed)
+{
+    const auto [start, end] = stretch_of(text, blocks, m_candidates[index].open, closed);
+    // The candidates of the stretch, in order.
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(m_candidates.begin(), m_candidates.end(), start,
+                         [](const markdown_impl::Definition& d, std::size_t place) { return d.open < place; })
+        - m_candidates.begin());
+    std::size_t count = 0;
+    while (first + count < m_candidates.size() && m_candidates[first + count].colon < end)
+        ++count;
+    // Closed text never changes: a stretch is asked once.
+    Probe& known = m_probes[start];
+    if (known.end != end || known.lines.size() != count)
+        known = {end, probe(text, start, end, first, count)};
+    return known.lines[index - first];
+}
+
+std::size_t ReferenceDefinitions::closed_before(std::string_view text, const TopBlocks& blocks, std::size_t from)
+{
+    return blocks.empty() ? from : std::min(from, markdown_impl::line_start(text, blocks.back().source));
+}
+
+bool ReferenceDefinitions::defined_before(std::string_view text, const TopBlocks& blocks, const std::string& folded,
+                                          std::size_t closed)
+{
+    const auto same = m_by_label.find(folded);
+    if (same == m_by_label.end())
+        return false;
+    for (std::size_t i : same->second) {
+        if (m_candidates[i].colon >= closed)
+            break;
+        if (defined_by(text, blocks, i, closed))
+            return true;
+    }
+    return false;
+}
+
+std::size_t ReferenceDefinitions::first_after(std::size_t from) const
+{
+    return static_cast<std::size_t>(
+        std::lower_bound(m_candidates.begin(), m_candidates.end(), from,
+                         [](const markdown_impl::Definition& d, std::size_t place) { return d.colon < place; })
+        - m_candidates.begin());
+}
+
+void ReferenceDefinitions::scan_uses(std::string_view text, std::size_t to)
+{
+    // Text once scanned stays: a use found there stays the first of its
+    // label.
+    if (to <= m_uses_scanned)
+        return;
+    markdown_impl::for_each_use(text, m_uses_scanned, to, [&](const markdown_impl::Label& label, std::size_t at) {
+        if (!label.exact)
+            m_inexact_use = m_inexact_use.value_or(at);
+        else
+            m_first_use.try_emplace(label.folded, at);
+    });
+    m_uses_scanned = to;
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach_back(std::string_view text, const TopBlocks& blocks,
+                                                            std::size_t from)
+{
+    m_changed.clear();
+    m_changed_inexact = false;
+    const std::size_t first = first_after(from);
+    // What the text after `from` defines now, each label's first.
+    Tail now{from, {}};
+    if (first < m_candidates.size()) {
+        const std::size_t count = m_candidates.size() - first;
+        std::vector<std::optional<std::string>> lines = probe(text, from, text.size(), first, count);
+        for (std::size_t k = 0; k < count; ++k)
+            if (lines[k])
+                now.lines.try_emplace(m_candidates[first + k].label.folded, std::move(*lines[k]));
+    }
+    if (!m_tail || m_tail->from > from) {
+        // Nothing to compare with: every label defined after `from`, then
+        // or now, may have changed.
+        for (std::size_t k = first; k < m_candidates.size(); ++k)
+            m_changed.push_back(m_candidates[k].label.folded);
+        if (m_tail)
+            for (const auto& [label, line] : m_tail->lines)
+                m_changed.push_back(label);
+    } else {
+        for (const auto& [label, line] : now.lines) {
+            const auto before = m_tail->lines.find(label);
+            if (before == m_tail->lines.end() || before->second != line)
+                m_changed.push_back(label);
+        }
+        for (const auto& [label, line] : m_tail->lines)
+            if (!now.lines.contains(label))
+                m_changed.push_back(label);
+    }
+    for (std::size_t k = first; k < m_candidates.size(); ++k)
+        if (!m_candidates[k].label.exact
+            && std::find(m_changed.begin(), m_changed.end(), m_candidates[k].label.folded) != m_changed.end())
+            m_changed_inexact = true;
+    m_tail = std::move(now);
+    return reach(text, blocks, from);
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach_back_again(std::string_view text, const TopBlocks& blocks,
+                                                                  std::size_t from)
+{
+    return reach(text, blocks, from);
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach(std::string_view text, const TopBlocks& blocks,
+                                                       std::size_t from)
+{
+    if (m_changed.empty())
+        return std::nullopt;
+    // A label that folds beyond ASCII is matched by the parser alone.
+    if (m_changed_inexact)
+        return 0;
+    scan_uses(text, from);
+    const std::size_t closed = closed_before(text, blocks, from);
+    std::optional<std::size_t> found;
+    auto reaches = [&](std::size_t at) {
+        if (at < from)
+            found = std::min(found.value_or(at), at);
+    };
+    for (const std::string& label : m_changed) {
+        const auto used = m_first_use.find(label);
+        if (used != m_first_use.end() && used->second < from && !defined_before(text, blocks, label, closed))
+            reaches(used->second);
+        if (m_inexact_use)
+            reaches(*m_inexact_use);
+    }
+    return found;
+}
+
+std::string ReferenceDefinitions::used_after(std::string_view text, const TopBlocks& blocks, std::size_t from)
+{
+    using namespace markdown_impl;
+    const std::size_t closed = closed_before(text, blocks, from);
+    if (m_candidates.empty() || m_candidates.front().colon >= closed)
+        return {};
+    std::unordered_set<std::string> used;
+    bool inexact = false;
+    for_each_use(text, from, text.size(), [&](const Label& label, std::size_t) {
+        if (!label.exact)
+            inexact = true;
+        else
+            used.insert(label.folded);
+    });
+    if (used.empty() && !inexact)
+        return {};
+    // Each label's first definition, in the order of the text; where a use
+    // may fold beyond ASCII, every definition, and a label that may fold
+    // beyond ASCII is always written (the parser takes the first of each
+    // label it matches).
+    std::vector<std::size_t> wanted;
+    if (inexact) {
+        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
+            wanted.push_back(i);
+    } else {
+        for (const std::string& label : used) {
+            const auto same = m_by_label.find(label);
+            if (same == m_by_label.end())
+                continue;
+            for (std::size_t i : same->second) {
+                if (m_candidates[i].colon >= closed)
+                    break;
+                if (defined_by(text, blocks, i, closed)) {
+                    wanted.push_back(i);
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
+            if (!m_candidates[i].label.exact)
+                wanted.push_back(i);
+        std::sort(wanted.begin(), wanted.end());
+    }
+    std::string out;
+    for (std::size_t i : wanted)
+        if (const std::optional<std::string>& line = defined_by(text, blocks, i, closed))
+            out += *line;
+    return out;
+}
+
 } // namespace markdown_impl
 
 struct IncrementalMarkdown::Blocks {
     std::vector<markdown_impl::TopBlock> list;
-    // Whatever may define a reference, over the whole text, in order.
-    std::vector<markdown_impl::Definition> definitions;
-    // The labels bracketed in the text before `uses_scanned`, which only
-    // closed blocks hold; `inexact_use` when one of them is not compared.
-    std::unordered_set<std::string> uses;
-    bool inexact_use = false;
-    std::size_t uses_scanned = 0;
+    markdown_impl::ReferenceDefinitions definitions;
     // Where the last top-level paragraph, still open, may be parsed again
     // from.
     std::vector<markdown_impl::LineRestart> line_restarts;
@@ -170,49 +539,7 @@ struct IncrementalMarkdown::Blocks {
     // The start of the line that `end`, the end of `text` or of an earlier
     // text it extends, closes.
     std::size_t last_line_start(std::string_view text, std::size_t end);
-
-    // Whether a parse from `from` would read links otherwise than a whole
-    // parse: a definition after `from` whose label a closed block before it
-    // uses, or one before `from` whose label the text after it uses.
-    bool references_cross(std::string_view text, std::size_t from);
 };
-
-bool IncrementalMarkdown::Blocks::references_cross(std::string_view text, std::size_t from)
-{
-    using namespace markdown_impl;
-    if (definitions.empty())
-        return false;
-    if (from < uses_scanned) {
-        uses.clear();
-        inexact_use = false;
-        uses_scanned = 0;
-    }
-    for_each_use(text, uses_scanned, from, [&](const Label& label) {
-        if (!label.exact)
-            inexact_use = true;
-        else
-            uses.insert(label.folded);
-    });
-    uses_scanned = from;
-    std::unordered_set<std::string> before;
-    bool inexact_before = false;
-    for (const Definition& definition : definitions) {
-        if (definition.colon < from) {
-            if (!definition.label.exact)
-                inexact_before = true;
-            before.insert(definition.label.folded);
-        } else if (!definition.label.exact || inexact_use || uses.contains(definition.label.folded)) {
-            return true;
-        }
-    }
-    if (before.empty() && !inexact_before)
-        return false;
-    bool used = false;
-    for_each_use(text, from, text.size(), [&](const Label& label) {
-        used = used || inexact_before || !label.exact || before.contains(label.folded);
-    });
-    return used;
-}
 
 std::size_t IncrementalMarkdown::Blocks::last_line_start(std::string_view text, std::size_t end)
 {
@@ -234,7 +561,7 @@ IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
 IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
 
-std::size_t IncrementalMarkdown::restart_point(bool extends) const
+std::size_t IncrementalMarkdown::restart_point(bool extends, std::size_t before) const
 {
     using namespace markdown_impl;
     if (!m_blocks || !extends)
@@ -246,9 +573,16 @@ std::size_t IncrementalMarkdown::restart_point(bool extends) const
     // line complete: the blocks before it are closed, and no appended text
     // can make that line continue them.
     const auto& blocks = m_blocks->list;
-    for (std::size_t j = blocks.size(); j-- > 1;) {
+    if (blocks.empty())
+        return 0;
+    for (std::size_t j = std::min(blocks.size() - 1, before) + 1; j-- > 1;) {
         const std::size_t start = line_start(old, blocks[j].source);
         if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
+            continue;
+        // A container that holds only definitions has no content to place
+        // it: one placed on the line of the block before it would be read
+        // twice.
+        if (start <= line_start(old, blocks[j - 1].source))
             continue;
         // A block right after a definition list may still turn into one
         // and join it.
@@ -438,13 +772,16 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     const char first = markdown[restart.source];
     if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
         return false;
-    if (m_blocks->references_cross(markdown, restart.source))
-        return false;
+    // The text from the restart is read with the definitions it uses from
+    // before it.
+    auto& definitions = m_blocks->definitions;
     std::vector<md::MdEvent> events =
-        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument);
+        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument,
+                           definitions.used_after(markdown, m_blocks->list, restart.source));
     // Anything but one paragraph (a setext underline, a table, a definition
-    // or a footnote line, a new block) may change it from its start.
-    if (!one_paragraph(events))
+    // or a footnote line, a new block) may change it from its start; so
+    // may a definition after a blank line that changes its links.
+    if (!one_paragraph(events) || definitions.reach_back(markdown, m_blocks->list, restart.source))
         return false;
     m_records->resize(restart.records);
     Converter converter(markdown, std::move(*m_records), restart.rich);
@@ -471,17 +808,40 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         m_blocks->last_line = 0;
         m_blocks->line_scanned = 0;
         definitions.clear();
-        m_blocks->uses.clear();
-        m_blocks->inexact_use = false;
-        m_blocks->uses_scanned = 0;
     }
-    find_definitions(markdown, extends && !m_text.empty() ? m_text.size() - 1 : 0, definitions);
-    if (extends && !front_matter_may_close(m_text) && (grow_open_code(markdown) || continue_paragraph(markdown)))
-        return;
+    definitions.scan(markdown, extends && !m_text.empty() ? m_text.size() - 1 : 0);
+    if (extends && !front_matter_may_close(m_text)) {
+        if (grow_open_code(markdown)) {
+            definitions.forget_tail();
+            return;
+        }
+        if (continue_paragraph(markdown))
+            return;
+    }
     m_blocks->code_scanned = 0;
     std::size_t j = restart_point(extends);
-    if (j > 0 && m_blocks->references_cross(markdown, line_start(m_text, blocks[j].source)))
-        j = 0;
+    // A definition after the restart that changes how a closed block reads
+    // moves the restart back to that block or before it.
+    bool compared = false;
+    while (j > 0) {
+        const std::size_t from = line_start(m_text, blocks[j].source);
+        const std::optional<std::size_t> reach = compared ? definitions.reach_back_again(markdown, blocks, from)
+                                                          : definitions.reach_back(markdown, blocks, from);
+        compared = true;
+        if (!reach)
+            break;
+        const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), *reach,
+                                             [&](std::size_t at, const TopBlock& block) {
+                                                 return at < line_start(m_text, block.source);
+                                             });
+        if (holder == blocks.begin())
+            j = 0;
+        else
+            j = restart_point(extends, static_cast<std::size_t>(holder - blocks.begin()) - 1);
+    }
+    // Without a comparison now, the next has nothing to compare with.
+    if (!compared)
+        definitions.forget_tail();
     if (j == 0) {
         Converter converter(markdown);
         *m_records = converter.run();
@@ -493,8 +853,9 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
         m_records->resize(restart.records);
+        const std::string definitions_used = definitions.used_after(markdown, blocks, from);
         Converter converter(markdown, std::move(*m_records), restart.rich);
-        *m_records = converter.run(from);
+        *m_records = converter.run(from, definitions_used);
         m_kept_records = restart.records;
         blocks.resize(j);
         for (const TopBlock& block : converter.take_blocks())

@@ -44,7 +44,9 @@ public:
     {
     }
 
-    RichTextMarkups run(std::size_t from = 0);
+    // `definitions` are the link reference definitions the text after
+    // `from` uses from the text before it, one per line.
+    RichTextMarkups run(std::size_t from = 0, std::string_view definitions = {});
     // Continues the open top-level paragraph at `restart`, a line start
     // inside it, with `events`, the events of the text from there parsed
     // alone; their first is the paragraph's start, which the kept records

@@ -957,7 +957,7 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
-std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
+std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, std::string_view definitions)
 {
     // A lone carriage return ends a line as a line feed does; read as one,
     // every offset stays and the ranges rebuilt from line feeds hold.
@@ -972,13 +972,36 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
     const std::string_view markdown = lf ? std::string_view(*lf) : source;
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
-    events_impl::Builder builder(text, 0);
-    // About one event per five bytes of a chat reply; growing the list
-    // instead costs a copy and fresh pages at every doubling.
+    if (definitions.empty()) {
+        events_impl::Builder builder(text, 0);
+        // About one event per five bytes of a chat reply; growing the list
+        // instead costs a copy and fresh pages at every doubling.
+        builder.out.reserve(markdown.size() / 5 + 16);
+        const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
+        builder.parse(text.substr(body), body);
+        return apply_extensions(std::move(builder.out), markdown, text);
+    }
+    // The definitions stand in a paragraph of their own before the text,
+    // which a blank line starts afresh.
+    std::string joined;
+    joined.reserve(definitions.size() + 1 + text.size());
+    joined.append(definitions);
+    joined.append("\n");
+    const std::size_t shift = joined.size();
+    joined.append(text);
+    events_impl::Builder builder(joined, 0);
     builder.out.reserve(markdown.size() / 5 + 16);
-    const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
-    builder.parse(text.substr(body), body);
-    return apply_extensions(std::move(builder.out), markdown, text);
+    builder.parse(joined, 0);
+    std::vector<MdEvent> events;
+    events.reserve(builder.out.size());
+    for (MdEvent& ev : builder.out) {
+        if (ev.s < shift)
+            continue;
+        ev.s -= shift;
+        ev.e = ev.e >= shift ? ev.e - shift : 0;
+        events.push_back(std::move(ev));
+    }
+    return apply_extensions(std::move(events), markdown, text);
 }
 
 } // namespace headless::rich_text::md

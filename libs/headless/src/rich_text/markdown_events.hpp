@@ -117,7 +117,11 @@ std::string_view event_name(const MdEvent& event);
 enum class TextStart : std::uint8_t { Document, InsideDocument };
 
 // Every event of the document in order. Never fails: any text is markdown.
-std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document);
+// `definitions`, link reference definitions from outside the text, one per
+// line, are read before it as if they stood there; nothing of them shows
+// and every range stays one into `markdown`.
+std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document,
+                                    std::string_view definitions = {});
 
 // The character a named or numeric reference stands for ("&copy;" gives
 // "\u00a9"); the reference itself when it names nothing.

@@ -117,11 +117,12 @@ T* span_at(RichTextMarkups& list, const std::optional<std::size_t>& slot)
     return kind_if<T>(span);
 }
 
-RichTextMarkups Converter::run(std::size_t from)
+RichTextMarkups Converter::run(std::size_t from, std::string_view definitions)
 {
-    return run_events(
-        md::parse_markdown(m_md.substr(from), from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument),
-        from);
+    return run_events(md::parse_markdown(m_md.substr(from),
+                                         from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument,
+                                         definitions),
+                      from);
 }
 
 // Continues the open top-level paragraph at `restart`, a line start

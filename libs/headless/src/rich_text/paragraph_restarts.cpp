@@ -32,6 +32,9 @@ void ParagraphRestarts::on_event(const md::MdEvent& ev, std::size_t s, std::size
         m_first_line = true;
         m_pipe_in_first_line = false;
         m_pipe_scanned = s;
+        m_label_scanned.reset();
+        if (m_in_paragraph)
+            note_definition_start(s);
     } else if (m_in_paragraph && at.depth == 1 && ev.kind == md::EventKind::End
                && ev.tag == md::TagKind::Paragraph) {
         m_in_paragraph = false;
@@ -135,11 +138,70 @@ bool ParagraphRestarts::may_restart(std::size_t at)
 {
     if (m_depth != 1 || m_inline_depth != 0 || m_paragraph_open_ended || m_brackets != 0 || m_paragraph_end > at)
         return false;
+    if (m_label_scanned && !definition_ruled_out(at))
+        return false;
     if (m_first_line && !m_pipe_in_first_line && m_pipe_scanned < at) {
         m_pipe_in_first_line = m_md.substr(m_pipe_scanned, at - m_pipe_scanned).find('|') != std::string_view::npos;
         m_pipe_scanned = at;
     }
     return !(m_first_line && m_pipe_in_first_line);
+}
+
+// A paragraph that opens with a bracket may yet be a link reference
+// definition that later text completes (a title still open, a destination
+// on the next line): a parse of its end alone would not see that. So may
+// one that opens with a quote or parenthesis right under another line,
+// which may be the title of a definition on that line.
+void ParagraphRestarts::note_definition_start(std::size_t s)
+{
+    if (s >= m_md.size())
+        return;
+    const char c = m_md[s];
+    if (c == '[' && !md::escaped_at(m_md, s)) {
+        m_label_start = s + 1;
+        m_label_scanned = s + 1;
+        return;
+    }
+    if (c != '"' && c != '\'' && c != '(')
+        return;
+    std::size_t line = s;
+    while (line > 0 && m_md[line - 1] != '\n' && m_md[line - 1] != '\r')
+        --line;
+    if (line == 0)
+        return;
+    std::size_t previous = line - 1;
+    if (previous > 0 && m_md[previous] == '\n' && m_md[previous - 1] == '\r')
+        --previous;
+    while (previous > 0 && (m_md[previous - 1] == ' ' || m_md[previous - 1] == '\t'))
+        --previous;
+    if (previous > 0 && m_md[previous - 1] != '\n' && m_md[previous - 1] != '\r')
+        m_paragraph_open_ended = true;
+}
+
+// Whether the text before `at` shows that the paragraph's opening bracket
+// starts no definition: the label it opens ends in a bracket not followed
+// by a colon, holds another bracket, or is longer than any label.
+bool ParagraphRestarts::definition_ruled_out(std::size_t at)
+{
+    constexpr std::size_t label_limit = 1000;
+    for (std::size_t& i = *m_label_scanned; i < at; ++i) {
+        const char c = m_md[i];
+        if ((c != '[' && c != ']') || md::escaped_at(m_md, i))
+            continue;
+        if (c == ']' && i + 1 >= at)
+            return false;
+        if (c == ']' && m_md[i + 1] == ':') {
+            // It may define: nothing in the paragraph is a restart.
+            m_paragraph_open_ended = true;
+            return false;
+        }
+        m_label_scanned.reset();
+        return true;
+    }
+    if (at - m_label_start <= label_limit)
+        return false;
+    m_label_scanned.reset();
+    return true;
 }
 
 void ParagraphRestarts::add_restart(const LineRestart& restart)

@@ -73,6 +73,8 @@ private:
     // a table's head, whose cells a parse from `at` would not see.
     bool may_restart(std::size_t at);
     void add_restart(const LineRestart& restart);
+    void note_definition_start(std::size_t s);
+    bool definition_ruled_out(std::size_t at);
     // The word restart noted for the text piece whose records start at
     // `first`: the plain text record that holds its start is cut there.
     void note_word_cut(const RichTextMarkups& list, std::size_t first, const std::optional<std::size_t>& paragraph);
@@ -95,6 +97,10 @@ private:
     bool m_first_line = false;
     bool m_pipe_in_first_line = false;
     std::size_t m_pipe_scanned = 0;
+    // While the paragraph's opening bracket may still start a link
+    // reference definition: how far its label has been read.
+    std::optional<std::size_t> m_label_scanned;
+    std::size_t m_label_start = 0;
     // A word start in the text piece being read where a parse may restart.
     std::optional<std::size_t> m_word_cut;
     std::vector<LineRestart> m_line_restarts;

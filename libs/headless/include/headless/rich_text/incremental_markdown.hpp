@@ -44,7 +44,9 @@ public:
 
 private:
     struct Blocks;
-    std::size_t restart_point(bool extends) const;
+    // The last block, at most `before`, from which a parse of the rest alone
+    // gives the same records; 0 for none.
+    std::size_t restart_point(bool extends, std::size_t before = static_cast<std::size_t>(-1)) const;
     void parse(std::string_view markdown, bool extends);
     bool grow_open_code(std::string_view markdown);
     bool continue_paragraph(std::string_view markdown);
