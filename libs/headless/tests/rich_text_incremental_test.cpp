@@ -107,6 +107,14 @@ const std::string replies[] = {
     // A code span across lines that leaves source no record covers.
     "{\042]\001\000\000\000\225\012i` \012n\012`br\204 t\020e&x\012dc\012``t`\134ude00\042}}"s,
     "a `b\nc` d\ne $f\ng$ h\ni j\n",
+    // Tables under a paragraph's lines, delimiter cells of one hyphen, a
+    // pipe after a word a parse may restart from.
+    "Results:\n| a | b |\n|-|-|\n| 1 | 2 |\n\nLine one of a long paragraph\nline two | with a pipe\n|---|---|\n"
+    "row | x\n\nwords and more words then a | pipe\n| - | - |\n\nEnd\n",
+    // Footnotes defined before and after their references, tasks, a script
+    // across lines of an HTML block, formulas.
+    "See [^1] and [^2].\n\nMore text\n\n[^1]: first\n\nThen [^1] again and [^3]\n\n[^3]: third\n\nLast [^1]\n",
+    "- [x] done\n- [ ] todo\n\n<div>\n<script>\nx = 1;\n</script>\n*shown*\n</div>\n\nArea $x^2$ and $$y$$ here\n",
     // Open fenced code blocks that grow line by line.
     "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",
     "  ```\n  code\n    more\n\0\n   \n\ncode\0x\n \0\n  ```\n"s,

@@ -61,21 +61,33 @@ struct Label {
     bool exact = true;
 };
 
-Label fold_label(std::string_view text)
+// A label as a reference or a definition may write it again: its blanks
+// one space each, none at its ends.
+std::string collapsed_label(std::string_view text)
 {
-    Label label;
+    std::string out;
     bool blank = false;
     for (char c : text) {
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = !label.folded.empty();
+            blank = !out.empty();
             continue;
         }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+Label fold_label(std::string_view text)
+{
+    Label label{collapsed_label(text)};
+    for (char& c : label.folded) {
         if (static_cast<unsigned char>(c) >= 0x80)
             label.exact = false;
-        if (blank)
-            label.folded += ' ';
-        blank = false;
-        label.folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     }
     return label;
 }
@@ -149,25 +161,6 @@ bool front_matter_may_close(std::string_view text)
     }
 }
 
-// A label as a reference or a definition may write it again: its blanks
-// one space each, none at its ends.
-std::string collapsed_label(std::string_view text)
-{
-    std::string out;
-    bool blank = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank)
-            out += ' ';
-        blank = false;
-        out += c;
-    }
-    return out;
-}
-
 // Text the parser reads back as it is: every ASCII punctuation character
 // escaped, so that no line of it opens a block either.
 std::string escaped(std::string_view text)
@@ -220,9 +213,15 @@ public:
     // The same for a restart moved back to `from`, with the labels the last
     // `reach_back` found changed.
     std::optional<std::size_t> reach_back_again(std::string_view text, const TopBlocks& blocks, std::size_t from);
-    // The definitions before `from` of the labels the text after it uses,
-    // one line each, first definition first, for a parse of that text alone.
-    std::string used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // What a parse of the text after `from` alone needs of the text before
+    // it: the definitions of the labels it uses, one line each, first
+    // definition first, and the footnotes it refers to that are defined.
+    struct Used {
+        std::string definitions;
+        std::vector<std::string> footnotes;
+        md::Context context() const { return {definitions, footnotes}; }
+    };
+    Used used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
 
 private:
     // What the parser made of the candidates of a stretch of text that
@@ -306,15 +305,27 @@ std::vector<std::optional<std::string>> ReferenceDefinitions::probe(std::string_
     const std::size_t probes_end = document.size();
     document.append(text.substr(start, end - start));
     std::unordered_map<std::size_t, const md::MdEvent*> links;
+    std::unordered_set<std::string> footnotes;
     const std::vector<md::MdEvent> events = md::parse_markdown(document, md::TextStart::InsideDocument);
-    for (const md::MdEvent& ev : events)
+    for (const md::MdEvent& ev : events) {
         if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Link && ev.s < probes_end)
             links.emplace(ev.s, &ev);
+        if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::FootnoteDefinition)
+            footnotes.insert(ev.value);
+    }
     std::vector<std::optional<std::string>> lines;
     for (std::size_t k = 0; k < count; ++k) {
+        // A footnote's label defines no link; a footnote it defines is
+        // written as nothing.
+        if (labels[k].starts_with('^')) {
+            if (footnotes.contains(labels[k].substr(1)))
+                lines.emplace_back(std::string());
+            else
+                lines.emplace_back();
+            continue;
+        }
         const auto found = links.find(places[k]);
-        // A footnote's label defines no link.
-        if (found == links.end() || labels[k].starts_with('^'))
+        if (found == links.end())
             lines.emplace_back();
         else
             lines.emplace_back(definition_line(labels[k], found->second->url, found->second->title));
@@ -469,7 +480,8 @@ std::optional<std::size_t> ReferenceDefinitions::reach(std::string_view text, co
     return found;
 }
 
-std::string ReferenceDefinitions::used_after(std::string_view text, const TopBlocks& blocks, std::size_t from)
+ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view text, const TopBlocks& blocks,
+                                                           std::size_t from)
 {
     using namespace markdown_impl;
     const std::size_t closed = closed_before(text, blocks, from);
@@ -512,10 +524,17 @@ std::string ReferenceDefinitions::used_after(std::string_view text, const TopBlo
                 wanted.push_back(i);
         std::sort(wanted.begin(), wanted.end());
     }
-    std::string out;
-    for (std::size_t i : wanted)
-        if (const std::optional<std::string>& line = defined_by(text, blocks, i, closed))
-            out += *line;
+    Used out;
+    for (std::size_t i : wanted) {
+        const std::optional<std::string>& line = defined_by(text, blocks, i, closed);
+        if (!line)
+            continue;
+        const Definition& d = m_candidates[i];
+        if (line->empty())
+            out.footnotes.push_back(collapsed_label(text.substr(d.open + 2, d.colon - d.open - 2)));
+        else
+            out.definitions += *line;
+    }
     return out;
 }
 
@@ -772,12 +791,19 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     const char first = markdown[restart.source];
     if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
         return false;
+    // A pipe after a restart inside a line may make the whole line a
+    // table's head.
+    if (restart.at != RestartAt::Line) {
+        const std::size_t line_end = std::min(markdown.size(), markdown.find_first_of("\r\n", restart.source));
+        if (markdown.substr(restart.source, line_end - restart.source).find('|') != std::string_view::npos)
+            return false;
+    }
     // The text from the restart is read with the definitions it uses from
     // before it.
     auto& definitions = m_blocks->definitions;
     std::vector<md::MdEvent> events =
         md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument,
-                           definitions.used_after(markdown, m_blocks->list, restart.source));
+                           definitions.used_after(markdown, m_blocks->list, restart.source).context());
     // Anything but one paragraph (a setext underline, a table, a definition
     // or a footnote line, a new block) may change it from its start; so
     // may a definition after a blank line that changes its links.
@@ -853,9 +879,9 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
         m_records->resize(restart.records);
-        const std::string definitions_used = definitions.used_after(markdown, blocks, from);
+        const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, from);
         Converter converter(markdown, std::move(*m_records), restart.rich);
-        *m_records = converter.run(from, definitions_used);
+        *m_records = converter.run(from, used.context());
         m_kept_records = restart.records;
         blocks.resize(j);
         for (const TopBlock& block : converter.take_blocks())

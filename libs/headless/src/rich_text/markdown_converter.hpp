@@ -44,9 +44,9 @@ public:
     {
     }
 
-    // `definitions` are the link reference definitions the text after
-    // `from` uses from the text before it, one per line.
-    RichTextMarkups run(std::size_t from = 0, std::string_view definitions = {});
+    // `context` holds what the text after `from` takes from the text
+    // before it.
+    RichTextMarkups run(std::size_t from = 0, const md::Context& context = {});
     // Continues the open top-level paragraph at `restart`, a line start
     // inside it, with `events`, the events of the text from there parsed
     // alone; their first is the paragraph's start, which the kept records
@@ -73,6 +73,8 @@ private:
     // Source text from `from` to `to`, with smart punctuation in records of
     // their own; rt grows by what is shown.
     void plain(std::size_t from, std::size_t to);
+    void code_span(std::size_t cs, std::size_t ce, std::string value);
+    void describe_image(const md::MdEvent& ev, std::size_t s, std::size_t e);
     // A record that shows `text` for the source from `s` to `e`.
     void shown(std::size_t s, std::size_t e, std::string text);
 
@@ -85,6 +87,12 @@ private:
     std::size_t m_depth = 0;
     std::vector<TopBlock> m_blocks;
     ParagraphRestarts m_restarts;
+    // The picture whose description is being read, and its alt text so far.
+    std::optional<std::size_t> m_image;
+    std::size_t m_image_depth = 0;
+    std::string m_alt;
+    // Where the text piece being shown starts.
+    std::size_t m_piece_start = 0;
     bool m_joined = false;
 };
 

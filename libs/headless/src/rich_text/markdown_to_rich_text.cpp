@@ -68,16 +68,28 @@ struct Smart {
     std::size_t length = 0;
 };
 
-bool opens_quote(std::string_view text, std::size_t pos)
+// A quote opens after a blank, an opening bracket, an equals sign or a
+// delimiter, and at the start of a text piece that follows markup (a tag, an
+// entity) rather than a word or a closing bracket; and only before a word.
+bool opens_quote(std::string_view text, std::size_t pos, std::size_t piece_start)
 {
-    const bool before = pos == 0 || std::string_view(" \t\n([{<-*_~").find(text[pos - 1]) != std::string_view::npos;
-    const bool after = pos + 1 < text.size() && std::string_view(" \t\n").find(text[pos + 1]) == std::string_view::npos;
+    bool before = pos == 0 || std::string_view(" \t\n\r([{<=-*_~").find(text[pos - 1]) != std::string_view::npos;
+    if (!before && pos == piece_start) {
+        const char previous = text[pos - 1];
+        const bool word = (previous >= '0' && previous <= '9') || (previous >= 'a' && previous <= 'z')
+                          || (previous >= 'A' && previous <= 'Z') || static_cast<unsigned char>(previous) >= 0x80;
+        before = !word && std::string_view(")]}\"'.,:!?").find(previous) == std::string_view::npos;
+    }
+    const bool after =
+        pos + 1 < text.size() && std::string_view(" \t\n\r").find(text[pos + 1]) == std::string_view::npos;
     return before && after;
 }
 
 // The replacement that starts at `pos` before `end`, if any: dashes from
-// hyphen runs, an ellipsis from three dots, curly quotes from straight ones.
-std::optional<Smart> smart_at(std::string_view text, std::size_t pos, std::size_t end)
+// hyphen runs, an ellipsis from three dots, curly quotes from straight ones
+// (an escaped quote stays straight). `piece_start` is where the text piece
+// holding `pos` starts.
+std::optional<Smart> smart_at(std::string_view text, std::size_t pos, std::size_t end, std::size_t piece_start)
 {
     constexpr std::string_view en = "\xe2\x80\x93", em = "\xe2\x80\x94", ellipsis = "\xe2\x80\xa6";
     const char c = text[pos];
@@ -92,10 +104,12 @@ std::optional<Smart> smart_at(std::string_view text, std::size_t pos, std::size_
     }
     if (c == '.' && pos + 2 < end && text[pos + 1] == '.' && text[pos + 2] == '.')
         return Smart{ellipsis, 3};
+    if ((c == '"' || c == '\'') && md::escaped_at(text, pos))
+        return std::nullopt;
     if (c == '"')
-        return Smart{opens_quote(text, pos) ? "\xe2\x80\x9c" : "\xe2\x80\x9d", 1};
+        return Smart{opens_quote(text, pos, piece_start) ? "\xe2\x80\x9c" : "\xe2\x80\x9d", 1};
     if (c == '\'')
-        return Smart{opens_quote(text, pos) ? "\xe2\x80\x98" : "\xe2\x80\x99", 1};
+        return Smart{opens_quote(text, pos, piece_start) ? "\xe2\x80\x98" : "\xe2\x80\x99", 1};
     return std::nullopt;
 }
 
@@ -117,11 +131,11 @@ T* span_at(RichTextMarkups& list, const std::optional<std::size_t>& slot)
     return kind_if<T>(span);
 }
 
-RichTextMarkups Converter::run(std::size_t from, std::string_view definitions)
+RichTextMarkups Converter::run(std::size_t from, const md::Context& context)
 {
     return run_events(md::parse_markdown(m_md.substr(from),
                                          from == 0 ? md::TextStart::Document : md::TextStart::InsideDocument,
-                                         definitions),
+                                         context),
                       from);
 }
 
@@ -162,6 +176,8 @@ RichTextMarkups Converter::run_events(std::vector<md::MdEvent> events, std::size
         md::MdEvent& ev = events[i];
         ev.s += from;
         ev.e += from;
+        ev.inner_s += from;
+        ev.inner_e += from;
         handle(ev);
     }
     XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
@@ -189,6 +205,8 @@ void Converter::handle(const md::MdEvent& ev)
         ++m_depth;
     else if (ev.kind == md::EventKind::End && md::is_block(ev.tag) && m_depth > 0)
         --m_depth;
+    if (m_image_depth > 0)
+        return describe_image(ev, s, e);
     switch (ev.kind) {
     case md::EventKind::Start:
         return start(ev, s);
@@ -197,28 +215,26 @@ void Converter::handle(const md::MdEvent& ev)
     case md::EventKind::Text:
         return text(ev, s, e, n);
     case md::EventKind::Code: {
-        if (e < 2 || e - 1 < s + 1) {
-            return;
-        }
-        const std::size_t cs = s + 1;
-        const std::size_t ce = e - 1;
-        const RichTextRange range{ix(cs), {ce, m_rt + (ce - cs)}};
-        append(RichTextSpan(CodeSpan{range}));
-        append(Text{range});
-        m_rt += ce - cs;
-        append(RichTextSpanEnd(CodeSpanEnd{ix(ce)}));
-        grow_link(cs, ce);
-        return;
+        // The span's text as the parser reads it; in a table cell an
+        // escaped pipe is a pipe.
+        std::string value = ev.value;
+        if (m_slots.table_cell)
+            for (std::size_t at = value.find("\\|"); at != std::string::npos; at = value.find("\\|", at))
+                value.erase(at, 1);
+        return code_span(std::clamp(ev.inner_s, s, e), std::clamp(ev.inner_e, s, e), std::move(value));
     }
     case md::EventKind::InlineMath:
     case md::EventKind::DisplayMath:
-        return;
+        // No formula is typeset: its source shows as code.
+        return code_span(s, e, ev.value);
     case md::EventKind::Html:
-    case md::EventKind::InlineHtml: {
-        for (RichTextMarkup& markup : compute_html(s, e, m_rt, m_md.substr(s, n)))
+        for (RichTextMarkup& markup : compute_html(s, e, m_rt, ev.value, HtmlPlace::Block))
             append(std::move(markup));
         return;
-    }
+    case md::EventKind::InlineHtml:
+        for (RichTextMarkup& markup : compute_html(s, e, m_rt, m_md.substr(s, n), HtmlPlace::Inline))
+            append(std::move(markup));
+        return;
     case md::EventKind::FootnoteReference: {
         append(FootnoteReference{});
         // The label shows in brackets where the reference stands.
@@ -239,7 +255,9 @@ void Converter::handle(const md::MdEvent& ev)
         m_rt += 1;
         return;
     case md::EventKind::TaskListMarker:
-        return append(TaskListMarker{ev.checked});
+        append(TaskListMarker{ev.checked});
+        // The box shows whether it is ticked, in the item's text.
+        return shown(s, e, ev.checked ? "\xe2\x98\x91 " : "\xe2\x98\x90 ");
     }
 }
 
@@ -323,6 +341,9 @@ void Converter::start(const md::MdEvent& ev, std::size_t s)
         if (!ev.title.empty())
             image.title = rizu::SharedString(ev.title);
         image.rich_text_ix = ix(s);
+        m_image = m_list.size();
+        m_image_depth = 1;
+        m_alt.clear();
         return append(RichTextTag(std::move(image)));
     }
     case md::TagKind::MetadataBlock:
@@ -472,10 +493,6 @@ void Converter::text(const md::MdEvent& ev, std::size_t s, std::size_t e, std::s
     XLOG_DEBUG(target, "event_text={:?}, event_text.len={}", ev.value, ev.value.size());
     if (!m_list.empty()) {
         if (auto* tag = std::get_if<RichTextTag>(&m_list.back())) {
-            if (auto* image = kind_if<ImageTag>(tag)) {
-                image->alt_text = rizu::SharedString(ev.value);
-                return;
-            }
             if (auto* code = kind_if<CodeBlockTag>(tag)) {
                 if (code->text_rich_text_range.start.source == 0)
                     code->text_rich_text_range.start = ix(s);
@@ -491,6 +508,7 @@ void Converter::text(const md::MdEvent& ev, std::size_t s, std::size_t e, std::s
             }
         }
     }
+    m_piece_start = s;
     grow_link(s, e);
     if (ev.shown)
         return shown(s, e, *ev.shown);
@@ -529,7 +547,7 @@ void Converter::plain(std::size_t from, std::size_t to)
 {
     std::size_t run = from;
     for (std::size_t p = from; p < to;) {
-        const std::optional<Smart> smart = smart_at(m_md, p, to);
+        const std::optional<Smart> smart = smart_at(m_md, p, to, m_piece_start);
         if (!smart) {
             ++p;
             continue;
@@ -546,6 +564,74 @@ void Converter::plain(std::size_t from, std::size_t to)
         append(Text{{ix(run), {to, m_rt + (to - run)}}});
         m_rt += to - run;
     }
+}
+
+// What a picture's description holds is its alt text alone, as plain text:
+// none of it shows beside the picture.
+void Converter::describe_image(const md::MdEvent& ev, std::size_t s, std::size_t e)
+{
+    switch (ev.kind) {
+    case md::EventKind::Start:
+        if (ev.tag == md::TagKind::Image)
+            ++m_image_depth;
+        return;
+    case md::EventKind::End:
+        if (ev.tag != md::TagKind::Image || --m_image_depth > 0)
+            return;
+        if (m_image && *m_image < m_list.size())
+            if (auto* tag = std::get_if<RichTextTag>(&m_list[*m_image]))
+                if (auto* image = kind_if<ImageTag>(tag); image && !m_alt.empty())
+                    image->alt_text = rizu::SharedString(std::exchange(m_alt, {}));
+        m_image.reset();
+        return end(ev, e);
+    case md::EventKind::Text:
+        if (ev.shown) {
+            m_alt += *ev.shown;
+            return;
+        }
+        for (std::size_t p = s; p < e;) {
+            if (const std::optional<Smart> smart = smart_at(m_md, p, e, s)) {
+                m_alt += smart->shown;
+                p += smart->length;
+            } else {
+                m_alt += m_md[p++];
+            }
+        }
+        return;
+    case md::EventKind::Code:
+    case md::EventKind::InlineMath:
+    case md::EventKind::DisplayMath:
+        m_alt += ev.value;
+        return;
+    case md::EventKind::SoftBreak:
+    case md::EventKind::HardBreak:
+        m_alt += ' ';
+        return;
+    case md::EventKind::FootnoteReference:
+        m_alt += "[" + ev.value + "]";
+        return;
+    default:
+        return;
+    }
+}
+
+// A code span over the source from `cs` to `ce` that shows `value`: the
+// source itself where they are the same.
+void Converter::code_span(std::size_t cs, std::size_t ce, std::string value)
+{
+    if (ce < cs || (value.empty() && ce == cs))
+        return;
+    const std::size_t length = value.size();
+    const bool as_source = m_md.substr(cs, ce - cs) == value;
+    const RichTextRange range{ix(cs), {ce, m_rt + length}};
+    append(RichTextSpan(CodeSpan{range}));
+    if (as_source)
+        append(Text{range});
+    else
+        append(Text{range, rizu::SharedString(std::move(value))});
+    m_rt += length;
+    append(RichTextSpanEnd(CodeSpanEnd{ix(ce)}));
+    grow_link(cs, ce);
 }
 
 // A record that shows `text` for the source from `s` to `e`.

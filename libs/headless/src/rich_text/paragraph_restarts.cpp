@@ -29,8 +29,7 @@ void ParagraphRestarts::on_event(const md::MdEvent& ev, std::size_t s, std::size
         m_brackets = 0;
         m_paragraph_open_ended = false;
         m_paragraph_end = s;
-        m_first_line = true;
-        m_pipe_in_first_line = false;
+        m_pipe_in_line = false;
         m_pipe_scanned = s;
         m_label_scanned.reset();
         if (m_in_paragraph)
@@ -55,7 +54,8 @@ void ParagraphRestarts::resume(const LineRestart& restart)
     m_depth = 1;
     m_in_paragraph = true;
     m_paragraph_end = restart.source;
-    m_first_line = restart.first_line;
+    // What its line held before it had no pipe.
+    m_pipe_in_line = false;
     m_pipe_scanned = restart.source;
     // The restart itself stays good while later text opens something.
     m_line_restarts = {restart};
@@ -91,9 +91,9 @@ void ParagraphRestarts::follow_paragraph(const md::MdEvent& ev, std::size_t s, s
     if (ev.kind == md::EventKind::SoftBreak) {
         // The break's record is appended after this.
         if (e < m_md.size() && e > 0 && m_md[e - 1] == '\n' && may_restart(s))
-            add_restart({e, at.records + 1, at.rich + 1, *at.paragraph, RestartAt::Line, false});
+            add_restart({e, at.records + 1, at.rich + 1, *at.paragraph, RestartAt::Line});
     } else if (span && s > 0 && m_md[s - 1] == ' ' && !m_md.substr(s).starts_with("```") && may_restart(s)) {
-        add_restart({s, at.records, at.rich, *at.paragraph, RestartAt::Span, m_first_line});
+        add_restart({s, at.records, at.rich, *at.paragraph, RestartAt::Span});
     }
     if (ev.kind == md::EventKind::Text) {
         std::size_t cut = e;
@@ -127,24 +127,27 @@ void ParagraphRestarts::follow_paragraph(const md::MdEvent& ev, std::size_t s, s
         ++m_inline_depth;
     else if (ev.kind == md::EventKind::End && !md::is_block(ev.tag))
         m_inline_depth = m_inline_depth > 0 ? m_inline_depth - 1 : 0;
-    if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak)
-        m_first_line = false;
+    if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak) {
+        m_pipe_in_line = false;
+        m_pipe_scanned = std::max(m_pipe_scanned, e);
+    }
 }
 
 // Whether a parse may restart at `at`, given what came before it in the
-// paragraph. On its first line a pipe before it may still make the line
-// a table's head, whose cells a parse from `at` would not see.
+// paragraph. A pipe before it on its line may make that line a table's
+// head once a delimiter row follows, whose cells a parse from `at` would
+// not see.
 bool ParagraphRestarts::may_restart(std::size_t at)
 {
     if (m_depth != 1 || m_inline_depth != 0 || m_paragraph_open_ended || m_brackets != 0 || m_paragraph_end > at)
         return false;
     if (m_label_scanned && !definition_ruled_out(at))
         return false;
-    if (m_first_line && !m_pipe_in_first_line && m_pipe_scanned < at) {
-        m_pipe_in_first_line = m_md.substr(m_pipe_scanned, at - m_pipe_scanned).find('|') != std::string_view::npos;
+    if (!m_pipe_in_line && m_pipe_scanned < at) {
+        m_pipe_in_line = m_md.substr(m_pipe_scanned, at - m_pipe_scanned).find('|') != std::string_view::npos;
         m_pipe_scanned = at;
     }
-    return !(m_first_line && m_pipe_in_first_line);
+    return !m_pipe_in_line;
 }
 
 // A paragraph that opens with a bracket may yet be a link reference
@@ -224,7 +227,7 @@ void ParagraphRestarts::note_word_cut(const RichTextMarkups& list, std::size_t f
         const RichTextRange& range = piece->rich_text_range;
         if (range.start.source < cut && cut < range.end.source) {
             add_restart({cut, i + 1, range.start.rich + (cut - range.start.source), *paragraph,
-                         RestartAt::Word, m_first_line});
+                         RestartAt::Word});
             return;
         }
     }

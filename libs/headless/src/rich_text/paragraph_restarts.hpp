@@ -32,8 +32,6 @@ struct LineRestart {
     std::uint64_t rich = 0;
     std::size_t paragraph = 0;
     RestartAt at = RestartAt::Line;
-    // Before the paragraph's first line break: a table header still.
-    bool first_line = false;
 };
 
 // Where the converter stands when an event arrives, before its records:
@@ -94,8 +92,8 @@ private:
     std::size_t m_brackets = 0;
     // The furthest source offset its events reached.
     std::size_t m_paragraph_end = 0;
-    bool m_first_line = false;
-    bool m_pipe_in_first_line = false;
+    // Whether the line being read holds a pipe before `m_pipe_scanned`.
+    bool m_pipe_in_line = false;
     std::size_t m_pipe_scanned = 0;
     // While the paragraph's opening bracket may still start a link
     // reference definition: how far its label has been read.
