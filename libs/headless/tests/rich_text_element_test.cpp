@@ -184,14 +184,14 @@ TEST(RichTextElement, PlainCopyKeepsSentencesBlocksAndCells)
 
 TEST(RichTextElement, DecodedTextShowsAndCopiesAsShownWhileRichCopyKeepsTheSource)
 {
-    const std::string md = "&copy; 2024 a &amp; b \"quoted\" -- done[^1]";
+    const std::string md = "&copy; 2024 a &amp; b \"quoted\" -- done[^1]\n\n[^1]: note";
     RichFixture f(md, 600);
-    // Glyphs: (c) 2024 a & b " quoted " - done [ 1 ]
+    // Glyphs: (c) 2024 a & b " quoted " - done [ 1 ], then [ 1 ] note
     auto glyphs = f.glyphs();
-    EXPECT_EQ(glyphs.size(), 1u + 4 + 1 + 1 + 1 + 8 + 1 + 4 + 3);
+    EXPECT_EQ(glyphs.size(), 1u + 4 + 1 + 1 + 1 + 8 + 1 + 4 + 3 + 3 + 4);
     f.select(0, 10000);
     f.key("ctrl-c");
-    EXPECT_EQ(f.clipboard(), "\u00a9 2024 a & b \u201cquoted\u201d \u2013 done[1]");
+    EXPECT_EQ(f.clipboard(), "\u00a9 2024 a & b \u201cquoted\u201d \u2013 done[1]\n[1] note");
     f.key("ctrl-shift-c");
     EXPECT_EQ(f.clipboard(), md);
     // A double click on the word after a reference selects that word.
@@ -347,13 +347,17 @@ TEST(RichTextElement, AStreamedReplyKeepsTheSelectionIndexes)
     EXPECT_FALSE(f.scene().paths().empty());
 }
 
-TEST(RichTextElement, HtmlBlockTextDoesNotCaptureLookups)
+TEST(RichTextElement, HtmlBlockTextShowsAndCopiesLikeAnyText)
 {
-    RichFixture f("<div>\n<p>hidden</p>\n</div>\n\nshown words");
-    auto p = f.glyph_center(6);
+    RichFixture f("<div>\n<p>inside &amp; out</p>\n</div>\n\nshown words");
+    // "inside&out" draws 10 glyphs, "shown" 5: the 16th starts "words".
+    auto p = f.glyph_center(15);
     f.click(p.x.value, p.y.value, 2);
     f.key("ctrl-c");
     EXPECT_EQ(f.clipboard(), "words");
+    f.select(0, 100);
+    f.key("ctrl-c");
+    EXPECT_EQ(f.clipboard(), "inside & out\nshown words");
 }
 
 TEST(RichTextElement, PressOutsideClearsTheSelectionAndANonSelectableTextIgnoresPresses)

@@ -55,6 +55,19 @@ const std::string replies[] = {
     "Intro\n\n[unused]: https://example.com/u\n\nText with a[i]: x and [other] words\n\nEnd\n",
     "Use [Foo  Bar] and [q].\n\n> [q]: /quoted\n\n- [l]: /listed\n\n[foo\nbar]: /multi\n\n[q] [l] [foo bar]\n",
     "[\xc3\x9f]: /eszett\n\nSee [SS] and [\xe1\xba\x9e]\n\nEnd\n",
+    // Labels that match only once folded beyond ASCII (the Kelvin sign and
+    // k), on both sides of a restart.
+    "See [\xe2\x84\xaa] first.\n\nMore text\n\n[k]: /u\n\nAgain [\xe2\x84\xaa] and [k]\n",
+    "[\xe2\x84\xaa]: /kelvin\n\nSee [k] and [K] here\n\nMore [k] words\n",
+    // A definition whose title is still open, used before it.
+    "See [x].\n\n[x]: /u \"some title\"\n\nMore [x] text\n",
+    // Definitions used after a restart, read again from what the parser
+    // made of them: escapes, references and blanks in destinations and
+    // titles, a title on lines of its own, definitions in a quote and a
+    // list, a label across lines, pictures that take a title.
+    "[a]: /url\\*x \"t\\\"q &amp; \\\\b\"\n[b]: <my url> 'single'\n[c]:\n  /next-line\n  (paren\n  title)\n\n"
+    "> [q]: /quoted\n\n- [l]: /listed\n\n[foo\nbar]: /multi\n\nText [a] [b] [c] [q] [l] ![img][a] ![pic][b]\n\n"
+    "More [A] [B] [Foo Bar] and [FOO\nBAR] [c][] [text][q]\n",
     "\377# T/div>\n  0.wnested [link](https:/exm#/#a#*****vvvvvvvvvvv**************\326\325\325\314*******\"******************.************#\243##########oe)\214\212\214\214\214\214\214\214\214\214\214\214\215\214\214\214\214-----,---------------\000\000\000\000-----ttps\"://ex)  \000\000\000\000\000\000\000\000[l\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377\377l\":\"e\n\n #####/div>\n  {\"erorr\\\\ddttnk](https:/exm#/#a#############om\001\000\000\000\000\000\000\000<br> tex"s,
     "#,\377\377 Tip\nintx ;\n``\243`\n\n| | b a| \n|---|---|\n:| <span>s/<0ww\215wwwwwwwwwwwwww[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n``\n\n\3745a | b |\n|---|---|dro\\rwde0o\\rude01\":{\"mess01\"}\"\n| <span>1</s[link](\001\000p\ni xt\n;n```cpp\nintx ;\n```\n\3734 "s,
     // Long paragraphs, reparsed from a line inside them: constructs that
@@ -94,6 +107,14 @@ const std::string replies[] = {
     // A code span across lines that leaves source no record covers.
     "{\042]\001\000\000\000\225\012i` \012n\012`br\204 t\020e&x\012dc\012``t`\134ude00\042}}"s,
     "a `b\nc` d\ne $f\ng$ h\ni j\n",
+    // Tables under a paragraph's lines, delimiter cells of one hyphen, a
+    // pipe after a word a parse may restart from.
+    "Results:\n| a | b |\n|-|-|\n| 1 | 2 |\n\nLine one of a long paragraph\nline two | with a pipe\n|---|---|\n"
+    "row | x\n\nwords and more words then a | pipe\n| - | - |\n\nEnd\n",
+    // Footnotes defined before and after their references, tasks, a script
+    // across lines of an HTML block, formulas.
+    "See [^1] and [^2].\n\nMore text\n\n[^1]: first\n\nThen [^1] again and [^3]\n\n[^3]: third\n\nLast [^1]\n",
+    "- [x] done\n- [ ] todo\n\n<div>\n<script>\nx = 1;\n</script>\n*shown*\n</div>\n\nArea $x^2$ and $$y$$ here\n",
     // Open fenced code blocks that grow line by line.
     "Intro\n\n```python\ndef f():\n    return 1\n\n\n  \nx = 2\n``not close\n```py\n```` \nmore\n```\n\nAfter\n",
     "  ```\n  code\n    more\n\0\n   \n\ncode\0x\n \0\n  ```\n"s,
@@ -214,10 +235,10 @@ TEST(IncrementalMarkdown, ALongOpenParagraphOrCodeBlockIsParsedFromNearItsEnd)
     }
 }
 
-// A reference definition forces a whole parse only while its label crosses
-// the restart point: a definition after it used in a closed block before
-// it, or one before it used after it.
-TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
+// A reference definition forces a whole parse only while it follows the
+// restart point and a closed block before it uses its label; a definition
+// before the restart is read along with the text after it.
+TEST(IncrementalMarkdown, OnlyADefinitionAfterTheRestartUsedBeforeItForcesAWholeParse)
 {
     struct Case {
         std::string before;
@@ -230,7 +251,8 @@ TEST(IncrementalMarkdown, OnlyALinkReferenceAcrossTheRestartForcesAWholeParse)
         {closed + "```python\n[k]: 1\n```\n\nSee [k]", " now", false},
         {closed + "Python x[1:] and {\"a\": [1]}: ", "text", false},
         {closed + "[unused]: https://example.com/u\n\nText", " more", false},
-        {closed + "[docs]: https://example.com/d\n\nSee\n", "[docs] here", true},
+        {closed + "[docs]: https://example.com/d\n\nSee\n", "[docs] here", false},
+        {"[docs]: https://example.com/d\n\n" + closed + "See", " [DOCS] and [x][docs] here", false},
         {closed + "[docs]: https://example.com/d\n\nSee\n", "[other] here", false},
         {"See [DOCS] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", true},
         {"See [x] first\n\n" + closed + "[docs]: https://exa", "mple.com/d", false},

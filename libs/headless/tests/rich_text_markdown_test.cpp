@@ -141,9 +141,25 @@ TEST(MarkdownToRichText, ShownTextIsTheSourceSlices)
         const char* shown;
     };
     const Case cases[] = {
-        {"``a`b``", "`a`b`"},                       // one byte cut from each side
+        // A code span shows its content: backticks of its own, a padding
+        // space or line feed off each side, line feeds as spaces.
+        {"``a`b``", "a`b"},
+        {"Run ```npm install``` first.", "Run |npm install| first."},
+        {"`` `x` ``", "`x`"},
+        {"``\nfoo\n``", "foo"},
+        {"`foo\nbar`", "foo bar"},
         {"costs $5 and $10 today", "costs |$5 and $|10 today"},
-        {"x $a+b$ y", "x | y"},                     // math leaves nothing
+        // A formula shows as written.
+        {"x $a+b$ y", "x |$a+b$| y"},
+        {"see $$E = mc^2$$ now", "see |$$E = mc^2$$| now"},
+        {"$$\na\n$$", "$$a $$"},
+        // A picture's description is its alt text, not running text.
+        {"![A *cat* sitting](cat.png) and more", " and more"},
+        // A task's box shows whether it is ticked; a footnote nothing
+        // defines shows as written.
+        {"- [x] done\n- [ ] todo", "\u2611 |done|\u2610 |todo"},
+        {"See [^x] here", "See |[^x]| here"},
+        {"See [^1] here\n\n[^1]: note", "See |[1]| here|[1]| note"},
         {"a &amp; b", "a |&| b"},                   // an entity is its own record, decoded
         {"see https://example.com/x. ok", "see |https://example.com/x|. ok"},
         {"mail bob@example.org now", "mail |bob@example.org| now"},
@@ -165,6 +181,16 @@ TEST(MarkdownToRichText, BlocksCarryTheirParts)
     EXPECT_NE(table.find("column_alignments: [Left, Center, Right], row_count: 2"), std::string::npos) << table;
     EXPECT_NE(table.find("TableRowTag { rich_text_range"), std::string::npos);
     EXPECT_NE(table.find("row_ix: 1, column_ix: 2"), std::string::npos) << table;
+    // A table right under a paragraph line, or with delimiter cells of one
+    // hyphen, is a table; an escaped pipe in a cell's code is a pipe.
+    const std::string under = joined("Results:\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    EXPECT_NE(under.find("column_alignments: [None, None], row_count: 1"), std::string::npos) << under;
+    EXPECT_EQ(shown("Results:\n| a | b |\n|---|---|\n| 1 | 2 |\n"), "Results:|a|b|1|2");
+    const std::string short_cells = joined("| a | b |\n|-|:-:|\n| 1 | 2 |\n");
+    EXPECT_NE(short_cells.find("column_alignments: [None, Center], row_count: 1"), std::string::npos) << short_cells;
+    EXPECT_EQ(shown("> Text\n> a | b\n> -|-\n> c | d\n"), "Text|a|b|c|d");
+    const std::string piped = joined("| `a\\|b` | c |\n|---|---|\n");
+    EXPECT_NE(piped.find("shown: \"a|b\""), std::string::npos) << piped;
     const std::string head_only = joined("| a | b |\n|---|---|\n");
     EXPECT_NE(head_only.find("column_alignments: [None, None], row_count: 1"), std::string::npos) << head_only;
 
@@ -174,10 +200,49 @@ TEST(MarkdownToRichText, BlocksCarryTheirParts)
     const std::string empty_code = joined("```\n```\n");
     EXPECT_NE(empty_code.find("text_rich_text_range: (0, 0)..(0, 0)"), std::string::npos) << empty_code;
 
-    const std::string image = joined("![alt *em* tail](pic.png)");
-    EXPECT_NE(image.find("alt_text: Some(\"alt \")"), std::string::npos) << image;
-    EXPECT_NE(image.find("EmphasisSpan"), std::string::npos) << image;
+    // The whole description, plain, is the picture's alt text.
+    struct Alt {
+        const char* markdown;
+        const char* alt;
+    };
+    const Alt alts[] = {
+        {"![alt *em* tail](pic.png)", "alt em tail"},
+        {"![A *cat* sitting](cat.png)", "A cat sitting"},
+        {"![Tom &amp; Jerry](tj.png)", "Tom & Jerry"},
+        {"![a `b` ![c](d.png) [e](f)](g.png)", "a b c e"},
+        {"![x\ny](p.png)", "x y"},
+    };
+    for (const Alt& alt : alts) {
+        const std::string image = joined(alt.markdown);
+        EXPECT_NE(image.find("alt_text: Some(\"" + std::string(alt.alt) + "\")"), std::string::npos) << image;
+        EXPECT_EQ(image.find("Text(Text"), std::string::npos) << image;
+    }
     EXPECT_NE(joined("- [x] done").find("TaskListMarker(true)"), std::string::npos) << joined("- [x] done");
+}
+
+// Straight quotes curl by where they stand; an escaped quote stays as typed.
+TEST(MarkdownToRichText, SmartPunctuationCurlsOnlyQuotesThatOpenOrClose)
+{
+    struct Case {
+        const char* markdown;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"say \\\"hi\\\" now", "say \"hi\" now"},
+        {"it\\'s", "it's"},
+        {"title=\"a lot\"", "title=\u201ca lot\u201d"},
+        {"a [\"b\"] (\"c\")", "a [\u201cb\u201d] (\u201cc\u201d)"},
+        {"<b>\"bold\"</b> and &amp;\"x\"", "\u201cbold\u201d and &\u201cx\u201d"},
+        {"\"start\" and don't -- wait...", "\u201cstart\u201d and don\u2019t \u2013 wait\u2026"},
+        {"**\"strong\"**", "\u201cstrong\u201d"},
+    };
+    for (const Case& c : cases) {
+        std::string all;
+        for (const RichTextMarkup& markup : markdown_to_rich_text(c.markdown))
+            if (const auto* text = std::get_if<Text>(&markup))
+                all += shown_text(c.markdown, *text);
+        EXPECT_EQ(all, c.shown) << c.markdown;
+    }
 }
 
 TEST(MarkdownToRichText, StrongAndLinkRangesCoverTheirDelimiters)
@@ -220,37 +285,64 @@ TEST(ComputeHtml, ClassesAndAttributesBecomeStyles)
     EXPECT_EQ(length_from_attribute("wide"), std::nullopt);
 }
 
-TEST(ComputeHtml, TextBecomesZeroParagraphsAndLineFeedsStep)
+// HTML shows its text as a browser does: blanks collapsed, a paragraph per
+// block element, anchors and other elements looked through, nothing of
+// scripts, styles or comments.
+TEST(ComputeHtml, TextShowsAsABrowserShowsIt)
 {
     struct Case {
         const char* html;
-        std::size_t records;
-        std::uint64_t steps;
+        const char* shown;
     };
     const Case cases[] = {
-        {"</div>\n", 0, 0},          // a closing tag alone
-        {"<p>word</p>\n", 3, 1},     // zero paragraph, one step for the line feed
-        {"<a href=\"x\">go</a>", 3, 0}, // anchors are looked through
-        {"<audio><source src=a.mp3></audio>", 2, 0},
-        {"<p>x</p>  \n", 6, 0},       // blanks and a line feed are text
+        {"</div>\n", ""},
+        {"<p>word</p>\n", "[word]"},
+        {"<a href=\"x\">go</a>", "[go]"},
+        {"<audio><source src=a.mp3></audio>", ""},
+        {"<p>x</p>  \n", "[x]"},
+        {"<div>\n*Emphasized*   text.\n</div>\n", "[*Emphasized* text.]"},
+        {"<details>\n<summary>More</summary>\nHidden &amp; shown\n</details>\n", "[More][Hidden & shown]"},
+        {"<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>\n", "[a b][c]"},
+        {"<p align=center>Hello <b>there</b></p>\n", "[Hello there]"},
+        {"<script>alert(1)</script><style>p{}</style><!-- note -->after\n", "[after]"},
+        {"<pre>a  b\n c</pre>\n", "[a  b\n c]"},
     };
     for (const Case& c : cases) {
         std::uint64_t rt = 10;
-        auto records = compute_html(0, 5, rt, c.html);
-        EXPECT_EQ(records.size(), c.records) << c.html;
-        EXPECT_EQ(rt, 10 + c.steps) << c.html;
+        const std::string_view html = c.html;
+        const auto records = compute_html(0, html.size(), rt, html);
+        std::string shown;
+        std::uint64_t length = 0;
+        for (const RichTextMarkup& markup : records) {
+            if (const auto* tag = std::get_if<RichTextTag>(&markup); tag && std::holds_alternative<ParagraphTag>(*tag))
+                shown += "[";
+            if (const auto* end = std::get_if<RichTextTagEnd>(&markup); end && std::holds_alternative<ParagraphTagEnd>(*end))
+                shown += "]", length += 1;
+            if (const auto* text = std::get_if<Text>(&markup)) {
+                shown += shown_text(html, *text);
+                length += shown_text(html, *text).size();
+                EXPECT_LE(text->rich_text_range.start.source, text->rich_text_range.end.source) << c.html;
+                EXPECT_LE(text->rich_text_range.end.source, html.size()) << c.html;
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.html;
+        EXPECT_EQ(rt, 10 + length) << c.html;
     }
     std::uint64_t rt = 0;
     auto audio = compute_html(3, 9, rt, "<audio><source src=a.mp3></audio>");
     EXPECT_EQ(debug_form(audio[0]), "Tag(AudioTag { tracks: [], rich_text_ix: (3, 0) })");
 }
 
-TEST(MarkdownToRichText, HtmlBlockTextKeepsLookupsDefined)
+TEST(MarkdownToRichText, HtmlBlockTextShowsInsideItsDiv)
 {
     const std::string md = "<div class=\"flex gap-2\">\n<p>hi</p>\n</div>\n\nafter";
     const std::string all = joined(md);
     EXPECT_NE(all.find("Tag(DivTag"), std::string::npos) << all;
-    EXPECT_EQ(shown(md), "|after");
+    EXPECT_LT(all.find("Tag(DivTag"), all.find("hi")) << all;
+    EXPECT_LT(all.find("hi"), all.find("TagEnd(DivTagEnd")) << all;
+    EXPECT_EQ(shown(md), "hi|after");
+    // A block inside a quote is read whole, its markers left out.
+    EXPECT_EQ(shown("> <div>\n> <script>\n> x()\n> </script>\n> seen\n"), "seen");
 }
 
 TEST(MarkdownToRichText, CharacterReferencesShowWhatTheyName)

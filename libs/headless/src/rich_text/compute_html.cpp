@@ -201,26 +201,119 @@ std::string limit_nesting(std::string_view html)
     return out;
 }
 
+// Elements whose content a reader never sees.
+bool hides_content(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_SCRIPT:
+    case GUMBO_TAG_STYLE:
+    case GUMBO_TAG_TEMPLATE:
+    case GUMBO_TAG_HEAD:
+    case GUMBO_TAG_TITLE:
+    case GUMBO_TAG_NOSCRIPT:
+    case GUMBO_TAG_IFRAME:
+    case GUMBO_TAG_OBJECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Elements that stand on lines of their own: text on either side of them
+// is not one paragraph.
+bool breaks_lines(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_ADDRESS:
+    case GUMBO_TAG_ARTICLE:
+    case GUMBO_TAG_ASIDE:
+    case GUMBO_TAG_BLOCKQUOTE:
+    case GUMBO_TAG_CAPTION:
+    case GUMBO_TAG_DD:
+    case GUMBO_TAG_DETAILS:
+    case GUMBO_TAG_DIV:
+    case GUMBO_TAG_DL:
+    case GUMBO_TAG_DT:
+    case GUMBO_TAG_FIELDSET:
+    case GUMBO_TAG_FIGCAPTION:
+    case GUMBO_TAG_FIGURE:
+    case GUMBO_TAG_FOOTER:
+    case GUMBO_TAG_FORM:
+    case GUMBO_TAG_H1:
+    case GUMBO_TAG_H2:
+    case GUMBO_TAG_H3:
+    case GUMBO_TAG_H4:
+    case GUMBO_TAG_H5:
+    case GUMBO_TAG_H6:
+    case GUMBO_TAG_HEADER:
+    case GUMBO_TAG_HR:
+    case GUMBO_TAG_LI:
+    case GUMBO_TAG_MAIN:
+    case GUMBO_TAG_NAV:
+    case GUMBO_TAG_OL:
+    case GUMBO_TAG_P:
+    case GUMBO_TAG_PRE:
+    case GUMBO_TAG_SECTION:
+    case GUMBO_TAG_SUMMARY:
+    case GUMBO_TAG_TABLE:
+    case GUMBO_TAG_TBODY:
+    case GUMBO_TAG_TEXTAREA:
+    case GUMBO_TAG_TFOOT:
+    case GUMBO_TAG_THEAD:
+    case GUMBO_TAG_TR:
+    case GUMBO_TAG_UL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool keeps_blanks(GumboTag tag)
+{
+    return tag == GUMBO_TAG_PRE || tag == GUMBO_TAG_TEXTAREA || tag == GUMBO_TAG_LISTING || tag == GUMBO_TAG_PLAINTEXT;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 // Walks the parsed tree with a stack of its own: the depth of the HTML in a
-// reply is the author's to choose.
+// reply is the author's to choose. Text shows as a browser shows it: blanks
+// collapsed outside preformatted elements, paragraphs broken at block
+// elements, nothing of scripts and styles.
 struct Walk {
     std::size_t s;
     std::size_t e;
     std::uint64_t& rt;
+    HtmlPlace place;
+    // Whether a node's offset in the parsed text is its offset from `s`.
+    bool exact;
     std::vector<RichTextMarkup> out;
+    // The paragraph being filled, and a blank waiting for the text after it.
+    bool in_paragraph = false;
+    bool pending_blank = false;
+    // The furthest source offset given to a record, so that records keep
+    // their order whatever the parser moved.
+    std::size_t reached = 0;
+    std::size_t preformatted = 0;
 
     void run(const GumboNode& root)
     {
+        reached = s;
         struct Open {
             const GumboVector* children;
             unsigned next;
             bool div;
+            GumboTag tag;
         };
         std::vector<Open> stack;
         auto enter = [&](const GumboNode& n) {
             bool div = false;
-            if (const GumboVector* children = node(n, div))
-                stack.push_back({children, 0, div});
+            const GumboVector* children = node(n, div);
+            const GumboTag tag = n.type == GUMBO_NODE_ELEMENT ? n.v.element.tag : GUMBO_TAG_UNKNOWN;
+            if (!children)
+                return;
+            if (keeps_blanks(tag))
+                ++preformatted;
+            stack.push_back({children, 0, div, tag});
         };
         enter(root);
         while (!stack.empty()) {
@@ -229,10 +322,67 @@ struct Walk {
                 enter(*static_cast<const GumboNode*>(top.children->data[top.next++]));
                 continue;
             }
+            if (breaks_lines(top.tag))
+                end_paragraph();
+            if (keeps_blanks(top.tag) && preformatted > 0)
+                --preformatted;
             if (top.div)
                 out.emplace_back(RichTextTagEnd(DivTagEnd{RichTextIx{e, rt}}));
             stack.pop_back();
         }
+        end_paragraph();
+    }
+
+    std::size_t source_of(std::size_t offset)
+    {
+        const std::size_t at = exact ? std::clamp(s + offset, s, e) : s;
+        reached = std::max(reached, at);
+        return reached;
+    }
+
+    void end_paragraph()
+    {
+        pending_blank = false;
+        if (!in_paragraph)
+            return;
+        in_paragraph = false;
+        if (place == HtmlPlace::Block) {
+            out.emplace_back(RichTextTagEnd(ParagraphTagEnd{RichTextIx{reached, rt}}));
+            rt += 1;
+        }
+    }
+
+    void text(const GumboText& node)
+    {
+        const std::string_view raw = node.text ? node.text : "";
+        std::string shown;
+        if (preformatted > 0) {
+            shown = raw;
+        } else {
+            for (char c : raw) {
+                if (is_blank(c)) {
+                    pending_blank = in_paragraph || !shown.empty();
+                    continue;
+                }
+                if (pending_blank && (in_paragraph || !shown.empty()))
+                    shown += ' ';
+                pending_blank = false;
+                shown += c;
+            }
+        }
+        if (shown.empty())
+            return;
+        XLOG_DEBUG(target, "contents={:?}", shown);
+        const std::size_t start = source_of(node.start_pos.offset);
+        const std::size_t end = source_of(node.start_pos.offset + node.original_text.length);
+        if (!in_paragraph) {
+            in_paragraph = true;
+            if (place == HtmlPlace::Block)
+                out.emplace_back(RichTextTag(ParagraphTag{{{start, rt}, {start, rt}}}));
+        }
+        const std::uint64_t length = shown.size();
+        out.emplace_back(Text{{{start, rt}, {end, rt + length}}, rizu::SharedString(std::move(shown))});
+        rt += length;
     }
 
     // Writes the node's own records; answers the children to walk, and
@@ -246,21 +396,17 @@ struct Walk {
         case GUMBO_NODE_CDATA:
             return nullptr;
         case GUMBO_NODE_TEXT:
-        case GUMBO_NODE_WHITESPACE: {
-            std::string_view text = n.v.text.text ? n.v.text.text : "";
-            if (text == "\n") {
-                rt += 1;
-                return nullptr;
-            }
-            XLOG_DEBUG(target, "contents={:?}", text);
-            const RichTextRange zero{};
-            out.emplace_back(RichTextTag(ParagraphTag{zero}));
-            out.emplace_back(Text{zero});
-            out.emplace_back(RichTextTagEnd(ParagraphTagEnd{RichTextIx{}}));
+        case GUMBO_NODE_WHITESPACE:
+            text(n.v.text);
             return nullptr;
-        }
         case GUMBO_NODE_ELEMENT:
         case GUMBO_NODE_TEMPLATE:
+            if (hides_content(n.v.element.tag))
+                return nullptr;
+            if (breaks_lines(n.v.element.tag))
+                end_paragraph();
+            if (n.v.element.tag == GUMBO_TAG_BR || n.v.element.tag == GUMBO_TAG_TD || n.v.element.tag == GUMBO_TAG_TH)
+                pending_blank = in_paragraph;
             return element(n.v.element, div);
         }
         return nullptr;
@@ -292,6 +438,7 @@ struct Walk {
             image.style = SharedStyle(std::move(style));
             image.image_style.object_fit =
                 class_text ? image_style_from_class(class_text->view()) : rizu::ObjectFit::Contain;
+            end_paragraph();
             out.emplace_back(RichTextTag(std::move(image)));
             out.emplace_back(RichTextTagEnd(ImageTagEnd{end}));
             return nullptr;
@@ -316,11 +463,13 @@ struct Walk {
             embed.mine_type = attribute(el, "type");
             auto class_text = attribute(el, "class");
             embed.style = SharedStyle(style_from_class(class_text ? std::optional(class_text->view()) : std::nullopt));
+            end_paragraph();
             out.emplace_back(RichTextTag(std::move(embed)));
             out.emplace_back(RichTextTagEnd(EmbedTagEnd{end}));
             return nullptr;
         }
         case GUMBO_TAG_AUDIO:
+            end_paragraph();
             out.emplace_back(RichTextTag(AudioTag{{}, here}));
             out.emplace_back(RichTextTagEnd(AudioTagEnd{end}));
             return nullptr;
@@ -332,7 +481,8 @@ struct Walk {
 
 } // namespace compute_html_impl
 
-std::vector<RichTextMarkup> compute_html(std::size_t s, std::size_t e, std::uint64_t& rich_ix, std::string_view html)
+std::vector<RichTextMarkup> compute_html(std::size_t s, std::size_t e, std::uint64_t& rich_ix, std::string_view html,
+                                         HtmlPlace place)
 {
     using namespace compute_html_impl;
     XLOG_DEBUG(target, "html={:?}, utf8_range={}..{}", html, s, e);
@@ -342,7 +492,10 @@ std::vector<RichTextMarkup> compute_html(std::size_t s, std::size_t e, std::uint
     options.max_errors = 0;
     const std::string limited = limit_nesting(html);
     GumboOutput* parsed = gumbo_parse_with_options(&options, limited.data(), limited.size());
-    Walk walk{s, e, rich_ix, {}};
+    // Offsets into the parsed text are offsets from `s` only while nothing
+    // was left out of it and it is the source's own stretch.
+    const bool exact = limited.size() == html.size() && html.size() == (e > s ? e - s : 0);
+    Walk walk{s, e, rich_ix, place, exact, {}};
     if (parsed) {
         walk.run(*parsed->document);
         gumbo_destroy_output(&options, parsed);

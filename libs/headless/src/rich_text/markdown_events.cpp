@@ -594,6 +594,7 @@ private:
         }
         case MD_BLOCK_HTML:
             m_in_html_block = true;
+            m_html_block_event.reset();
             return start(MdEvent(EventKind::Start, TagKind::HtmlBlock, 0, 0));
         case MD_BLOCK_P:
             return start(MdEvent(EventKind::Start, TagKind::Paragraph, 0, 0));
@@ -682,12 +683,14 @@ private:
             m_code_span = true;
             m_code_first = unresolved;
             m_code_last = m_cursor;
+            m_code_text.clear();
             return;
         case MD_SPAN_LATEXMATH:
         case MD_SPAN_LATEXMATH_DISPLAY:
             if (m_math_depth++ == 0) {
                 m_math_first = unresolved;
                 m_math_last = m_cursor;
+                m_math_text.clear();
             }
             return;
         default:
@@ -732,7 +735,11 @@ private:
             while (at(e) == '`')
                 ++e;
             MdEvent ev(EventKind::Code, TagKind::Paragraph, s, e);
-            ev.value = std::string(m_src.substr(first, last - first));
+            ev.inner_s = first;
+            ev.inner_e = last;
+            // What the span shows: its text without the padding the parser
+            // strips, each line end a space.
+            ev.value = std::move(m_code_text);
             return push_content(std::move(ev));
         }
         case MD_SPAN_LATEXMATH:
@@ -754,11 +761,14 @@ private:
                 ev.value = std::string(m_src.substr(s, e - s));
                 return push_content(std::move(ev));
             }
-            // A formula is content: the blocks it opens start at it, so a
-            // paragraph of display math alone keeps an ordered range.
-            resolve(s);
-            m_cursor = std::max(m_cursor, e);
-            return;
+            // A formula shows as its source, dollars and all.
+            MdEvent ev(type == MD_SPAN_LATEXMATH ? EventKind::InlineMath : EventKind::DisplayMath,
+                       TagKind::Paragraph, s, e);
+            ev.inner_s = m_math_first;
+            ev.inner_e = m_math_last;
+            const std::string marks(dollars, '$');
+            ev.value = marks + m_math_text + marks;
+            return push_content(std::move(ev));
         }
         default:
             return;
@@ -769,6 +779,7 @@ private:
     {
         std::optional<std::size_t> off = offset_of(text, size);
         if (m_math_depth > 0) {
+            m_math_text.append(text, size);
             if (off) {
                 if (m_math_first == unresolved)
                     m_math_first = *off;
@@ -777,6 +788,7 @@ private:
             return;
         }
         if (m_code_span) {
+            m_code_text.append(text, size);
             if (off) {
                 if (m_code_first == unresolved)
                     m_code_first = *off;
@@ -875,22 +887,50 @@ private:
         push_content(std::move(ev));
     }
 
+    // An HTML block is one event whose value is its text: a script or an
+    // element that spans its lines is parsed whole. Inside a quote or a list
+    // its lines stand apart in the source, and the value is their text
+    // without the markers.
     void html_text(std::optional<std::size_t> off, const char* text, std::size_t size)
     {
         if (m_in_html_block) {
+            const bool joins = !out.empty() && out.back().kind == EventKind::Html && m_html_block_event
+                               && *m_html_block_event == out.size() - 1;
             if (!off) {
                 // The line feed after a line joins that line.
-                if (size == 1 && text[0] == '\n' && !out.empty() && out.back().kind == EventKind::Html
-                    && at(out.back().e) == '\n') {
-                    out.back().e += 1;
+                if (size == 1 && text[0] == '\n' && joins) {
+                    out.back().value += '\n';
+                    if (at(out.back().e) == '\n')
+                        out.back().e += 1;
                     m_cursor = std::max(m_cursor, out.back().e);
                 }
                 return;
             }
-            return push_content(MdEvent(EventKind::Html, TagKind::HtmlBlock, *off, *off + size));
+            if (joins) {
+                // Indentation between two lines is the block's own text.
+                MdEvent& block = out.back();
+                if (*off >= block.e
+                    && m_src.substr(block.e, *off - block.e).find_first_not_of(" \t") == std::string_view::npos)
+                    block.value.append(m_src.substr(block.e, *off - block.e));
+                block.e = std::max(block.e, *off + size);
+                block.value.append(text, size);
+                m_cursor = std::max(m_cursor, out.back().e);
+                return;
+            }
+            MdEvent ev(EventKind::Html, TagKind::HtmlBlock, *off, *off + size);
+            ev.value.assign(text, size);
+            m_html_block_event = out.size();
+            return push_content(std::move(ev));
         }
-        if (!off)
+        // A tag across lines is one event, its line feed included.
+        if (!off) {
+            if (size == 1 && text[0] == '\n' && !out.empty() && out.back().kind == EventKind::InlineHtml
+                && at(out.back().e) == '\n') {
+                out.back().e += 1;
+                m_cursor = std::max(m_cursor, out.back().e);
+            }
             return;
+        }
         if (!out.empty() && out.back().kind == EventKind::InlineHtml && out.back().e == *off) {
             out.back().e = *off + size;
             m_cursor = std::max(m_cursor, out.back().e);
@@ -909,13 +949,17 @@ private:
     bool m_in_head = false;
     bool m_in_code_block = false;
     bool m_in_html_block = false;
+    // The event of the HTML block being read.
+    std::optional<std::size_t> m_html_block_event;
     bool m_code_span = false;
     std::size_t m_code_first = unresolved;
     std::size_t m_code_last = 0;
+    std::string m_code_text;
     std::size_t m_pending_indent = 0;
     int m_math_depth = 0;
     std::size_t m_math_first = unresolved;
     std::size_t m_math_last = 0;
+    std::string m_math_text;
 };
 
 } // namespace events_impl
@@ -957,8 +1001,9 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
-std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
+std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, const Context& context)
 {
+    const std::string_view definitions = context.definitions;
     // A lone carriage return ends a line as a line feed does; read as one,
     // every offset stays and the ranges rebuilt from line feeds hold.
     std::optional<std::string> lf;
@@ -972,13 +1017,38 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start)
     const std::string_view markdown = lf ? std::string_view(*lf) : source;
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
-    events_impl::Builder builder(text, 0);
-    // About one event per five bytes of a chat reply; growing the list
-    // instead costs a copy and fresh pages at every doubling.
+    if (definitions.empty()) {
+        events_impl::Builder builder(text, 0);
+        // About one event per five bytes of a chat reply; growing the list
+        // instead costs a copy and fresh pages at every doubling.
+        builder.out.reserve(markdown.size() / 5 + 16);
+        const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
+        builder.parse(text.substr(body), body);
+        return apply_extensions(std::move(builder.out), markdown, text, context);
+    }
+    // The definitions stand in a paragraph of their own before the text,
+    // which a blank line starts afresh.
+    std::string joined;
+    joined.reserve(definitions.size() + 1 + text.size());
+    joined.append(definitions);
+    joined.append("\n");
+    const std::size_t shift = joined.size();
+    joined.append(text);
+    events_impl::Builder builder(joined, 0);
     builder.out.reserve(markdown.size() / 5 + 16);
-    const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
-    builder.parse(text.substr(body), body);
-    return apply_extensions(std::move(builder.out), markdown, text);
+    builder.parse(joined, 0);
+    std::vector<MdEvent> events;
+    events.reserve(builder.out.size());
+    for (MdEvent& ev : builder.out) {
+        if (ev.s < shift)
+            continue;
+        ev.s -= shift;
+        ev.e = ev.e >= shift ? ev.e - shift : 0;
+        ev.inner_s = ev.inner_s >= shift ? ev.inner_s - shift : 0;
+        ev.inner_e = ev.inner_e >= shift ? ev.inner_e - shift : 0;
+        events.push_back(std::move(ev));
+    }
+    return apply_extensions(std::move(events), markdown, text, context);
 }
 
 } // namespace headless::rich_text::md

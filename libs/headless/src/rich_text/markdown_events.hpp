@@ -69,6 +69,9 @@ struct MdEvent {
     // Source range; an end event carries the range of its element.
     std::size_t s = 0;
     std::size_t e = 0;
+    // A code span's or formula's text between its delimiters.
+    std::size_t inner_s = 0;
+    std::size_t inner_e = 0;
 
     std::uint8_t heading_level = 1;
     // A fenced code block's whole info string; absent for an indented block.
@@ -86,25 +89,64 @@ struct MdEvent {
     std::optional<std::string> shown;
 };
 
+// Whether a start or end opens or closes a block, not an inline span.
+inline bool is_block(TagKind tag)
+{
+    switch (tag) {
+    case TagKind::Emphasis:
+    case TagKind::Strong:
+    case TagKind::Strikethrough:
+    case TagKind::Link:
+    case TagKind::Image:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// Whether the character at `at` follows an odd run of backslashes.
+inline bool escaped_at(std::string_view text, std::size_t at)
+{
+    std::size_t slashes = 0;
+    while (at > slashes && text[at - slashes - 1] == '\\')
+        ++slashes;
+    return slashes % 2 == 1;
+}
+
 std::string_view event_name(const MdEvent& event);
 
 // Where the parsed text stands: a front-matter block exists only at the
 // start of a document, not at a line inside it.
 enum class TextStart : std::uint8_t { Document, InsideDocument };
 
+// What a part of a text parsed alone takes from the rest of the text.
+struct Context {
+    // Link reference definitions it uses, one per line: read before it as
+    // if they stood there; nothing of them shows and every range stays one
+    // into the part.
+    std::string_view definitions;
+    // Footnote labels defined outside it.
+    std::vector<std::string> footnotes;
+    // Whether a paragraph's lines that the parser left as text may still
+    // make a table (off where they are being read as one).
+    bool split_tables = true;
+};
+
 // Every event of the document in order. Never fails: any text is markdown.
-std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document);
+std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document,
+                                    const Context& context = {});
 
 // The character a named or numeric reference stands for ("&copy;" gives
 // "\u00a9"); the reference itself when it names nothing.
 std::string decode_entity(std::string_view entity);
 
-// The syntax the parser lacks: footnotes, GitHub-style alerts and definition
-// lists. `mask` hides footnote brackets from the parser, keeping every byte
+// The syntax the parser lacks: footnotes, GitHub-style alerts, definition
+// lists, and tables it does not see (under a paragraph's first line, or
+// with delimiter cells of one or two characters). `mask` hides footnote brackets from the parser, keeping every byte
 // offset; `apply_extensions` rewrites the parser's events of the masked text
 // into the events of those blocks.
 std::optional<std::string> mask_footnotes(std::string_view markdown);
 std::vector<MdEvent> apply_extensions(std::vector<MdEvent> events, std::string_view markdown,
-                                      std::string_view masked);
+                                      std::string_view masked, const Context& context);
 
 } // namespace headless::rich_text::md

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_set>
 
 #include "rich_text/markdown_events.hpp"
 
@@ -43,13 +44,63 @@ bool at_line_start(std::string_view text, std::size_t pos)
     return pos == 0 || text[pos - 1] == '\n';
 }
 
+// The cells of a table row: split at pipes that no backslash escapes, an
+// outer pipe on either side dropped.
+std::vector<std::string_view> table_cells(std::string_view line)
+{
+    while (!line.empty() && (blank(line.back()) || line.back() == '\r'))
+        line.remove_suffix(1);
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    if (line.starts_with('|'))
+        line.remove_prefix(1);
+    if (line.ends_with('|') && !(line.size() >= 2 && line[line.size() - 2] == '\\'))
+        line.remove_suffix(1);
+    std::vector<std::string_view> cells;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || (line[i] == '|' && !(i > 0 && line[i - 1] == '\\'))) {
+            cells.push_back(line.substr(from, i - from));
+            from = i + 1;
+        }
+    }
+    return cells;
+}
+
+// A delimiter row: cells of hyphens with an optional colon on either side,
+// a pipe somewhere; answers the row with cells of at least three characters,
+// which the parser takes.
+std::optional<std::string> delimiter_row(std::string_view line)
+{
+    if (line.find('|') == std::string_view::npos)
+        return std::nullopt;
+    std::string row = "|";
+    for (std::string_view cell : table_cells(line)) {
+        while (!cell.empty() && blank(cell.front()))
+            cell.remove_prefix(1);
+        while (!cell.empty() && blank(cell.back()))
+            cell.remove_suffix(1);
+        const bool left = cell.starts_with(':');
+        const bool right = cell.size() > 1 && cell.ends_with(':');
+        const std::string_view dashes = cell.substr(left ? 1 : 0, cell.size() - (left ? 1 : 0) - (right ? 1 : 0));
+        if (dashes.empty() || dashes.find_first_not_of('-') != std::string_view::npos)
+            return std::nullopt;
+        row += std::string(left ? ":" : "") + "---" + (right ? ":" : "") + "|";
+    }
+    return row;
+}
+
 class Rewriter {
 public:
-    Rewriter(std::string_view markdown, std::string_view masked) : m_md(markdown), m_masked(masked) {}
+    Rewriter(std::string_view markdown, std::string_view masked, const Context& context)
+        : m_md(markdown), m_masked(masked), m_context(context)
+    {
+    }
 
     std::vector<MdEvent> run(std::vector<MdEvent> events)
     {
         events = references(std::move(events));
+        note_footnote_definitions(events);
         std::vector<MdEvent> out;
         out.reserve(events.size());
         for (std::size_t i = 0; i < events.size(); ++i) {
@@ -68,7 +119,7 @@ public:
             paragraph(out, events[i], std::vector<MdEvent>(events.begin() + i + 1, events.begin() + j), events[j]);
             i = j;
         }
-        return merge_definition_lists(std::move(out));
+        return undefined_references_as_written(merge_definition_lists(std::move(out)));
     }
 
 private:
@@ -91,6 +142,10 @@ private:
                 ++in_code;
             else if (ev.tag == TagKind::CodeBlock && ev.kind == EventKind::End && in_code > 0)
                 --in_code;
+            // What code and formulas show comes from the masked text: a
+            // bracket there is a bracket.
+            if (ev.kind == EventKind::Code || ev.kind == EventKind::InlineMath || ev.kind == EventKind::DisplayMath)
+                std::replace(ev.value.begin(), ev.value.end(), footnote_mark, '[');
             if (ev.kind != EventKind::Text || ev.shown || in_code > 0) {
                 out.push_back(std::move(ev));
                 continue;
@@ -239,10 +294,124 @@ private:
         return fallback;
     }
 
+    // The labels of the footnotes the text defines, and those defined
+    // outside it.
+    void note_footnote_definitions(const std::vector<MdEvent>& events)
+    {
+        m_defined.insert(m_context.footnotes.begin(), m_context.footnotes.end());
+        for (const MdEvent& ev : events)
+            if (ev.kind == EventKind::FootnoteReference && ev.e < m_md.size() && m_md[ev.e] == ':'
+                && at_line_start(m_md, ev.s))
+                m_defined.insert(ev.value);
+    }
+
+    // A reference to a footnote that nothing defines shows as written.
+    std::vector<MdEvent> undefined_references_as_written(std::vector<MdEvent> events) const
+    {
+        for (MdEvent& ev : events) {
+            if (ev.kind != EventKind::FootnoteReference || m_defined.contains(ev.value))
+                continue;
+            ev.kind = EventKind::Text;
+            ev.value = std::string(m_md.substr(ev.s, ev.e - ev.s));
+        }
+        return events;
+    }
+
+    // Where a line of a paragraph starts and ends in the source, without
+    // the quote markers and blanks before it; `anchor` is the source offset
+    // of its first content.
+    std::pair<std::size_t, std::size_t> line_span(std::size_t anchor) const
+    {
+        if (anchor > 0 && m_md[anchor - 1] == '\\')
+            --anchor;
+        std::size_t start = anchor;
+        while (start > 0 && m_md[start - 1] != '\n')
+            --start;
+        while (start < anchor && (blank(m_md[start]) || m_md[start] == '>'))
+            ++start;
+        if (start < anchor)
+            start = anchor;
+        const std::size_t end = std::min(m_md.size(), m_md.find('\n', anchor));
+        return {start, end};
+    }
+
+    // The first line of a paragraph that heads a table: it has a pipe and
+    // as many cells as the delimiter row under it.
+    std::optional<std::size_t> table_head(const std::vector<Line>& lines,
+                                          const std::vector<std::pair<std::size_t, std::size_t>>& spans) const
+    {
+        for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+            const std::string_view head = m_md.substr(spans[k].first, spans[k].second - spans[k].first);
+            const std::string_view under = m_md.substr(spans[k + 1].first, spans[k + 1].second - spans[k + 1].first);
+            if (head.find('|') == std::string_view::npos || !delimiter_row(under))
+                continue;
+            if (table_cells(head).size() == table_cells(under).size())
+                return k;
+        }
+        return std::nullopt;
+    }
+
+    // Lines `k` on of a paragraph read as a table: the parser reads them
+    // alone, with a delimiter row it takes, and its offsets are mapped back.
+    void table(std::vector<MdEvent>& out, const std::vector<std::pair<std::size_t, std::size_t>>& spans,
+               std::size_t k) const
+    {
+        struct Piece {
+            std::size_t at;     // in the document read
+            std::size_t length; // there
+            std::size_t source;
+            std::size_t source_length;
+        };
+        std::string document;
+        std::vector<Piece> pieces;
+        for (std::size_t i = k; i < spans.size(); ++i) {
+            const auto [start, end] = spans[i];
+            const std::string_view line = m_md.substr(start, end - start);
+            const std::string text = i == k + 1 ? *delimiter_row(line) : std::string(line);
+            pieces.push_back({document.size(), text.size() + 1, start, end - start + 1});
+            document += text;
+            document += '\n';
+        }
+        auto source_of = [&](std::size_t at) {
+            for (const Piece& piece : pieces)
+                if (at < piece.at + piece.length)
+                    return std::min(m_md.size(), piece.source + std::min(at - piece.at, piece.source_length - 1));
+            return std::min(m_md.size(), pieces.back().source + pieces.back().source_length - 1);
+        };
+        Context inner;
+        inner.footnotes.assign(m_defined.begin(), m_defined.end());
+        inner.split_tables = false;
+        for (MdEvent& ev : parse_markdown(document, TextStart::InsideDocument, inner)) {
+            ev.s = source_of(ev.s);
+            ev.e = std::max(ev.s, source_of(ev.e));
+            ev.inner_s = source_of(ev.inner_s);
+            ev.inner_e = source_of(ev.inner_e);
+            out.push_back(std::move(ev));
+        }
+    }
+
     void paragraph(std::vector<MdEvent>& out, const MdEvent& start, std::vector<MdEvent> content, const MdEvent& end)
     {
         std::vector<MdEvent> breaks;
         std::vector<Line> lines = lines_of(std::move(content), breaks);
+
+        if (m_context.split_tables && lines.size() > 1
+            && m_md.substr(start.s, end.e - std::min(end.e, start.s)).find('|') != std::string_view::npos) {
+            std::vector<std::pair<std::size_t, std::size_t>> spans;
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                spans.push_back(line_span(k == 0 || lines[k].empty() ? (k == 0 ? start.s : breaks[k - 1].e)
+                                                                     : lines[k].front().s));
+            if (const std::optional<std::size_t> head = table_head(lines, spans)) {
+                if (*head > 0) {
+                    MdEvent closed = end;
+                    closed.e = end_of(lines, 0, *head, start.s);
+                    out.push_back(start);
+                    append_lines(out, lines, breaks, 0, *head);
+                    out.push_back(closed);
+                }
+                return table(out, spans, *head);
+            }
+        }
 
         // An alert: the quote's first line is the marker alone.
         if (!out.empty() && out.back().kind == EventKind::Start && out.back().tag == TagKind::BlockQuote
@@ -380,6 +549,8 @@ private:
 
     std::string_view m_md;
     std::string_view m_masked;
+    const Context& m_context;
+    std::unordered_set<std::string> m_defined;
 };
 
 } // namespace extensions_impl
@@ -404,9 +575,10 @@ std::optional<std::string> mask_footnotes(std::string_view markdown)
     return masked;
 }
 
-std::vector<MdEvent> apply_extensions(std::vector<MdEvent> events, std::string_view markdown, std::string_view masked)
+std::vector<MdEvent> apply_extensions(std::vector<MdEvent> events, std::string_view markdown, std::string_view masked,
+                                      const Context& context)
 {
-    return extensions_impl::Rewriter(markdown, masked).run(std::move(events));
+    return extensions_impl::Rewriter(markdown, masked, context).run(std::move(events));
 }
 
 } // namespace headless::rich_text::md

@@ -346,6 +346,18 @@ std::optional<std::string> plain_copy_text(const RichTextRenderer& renderer, con
             else if (!(kind_if<ImageTag>(tag) != nullptr) && !(kind_if<EmbedTag>(tag) != nullptr)
                      && !std::holds_alternative<AudioTag>(*tag) && !(kind_if<DivTag>(tag) != nullptr))
                 separate("\n");
+            // A picture copies as its alt text, where the selection holds
+            // its place.
+            if (const auto* image = kind_if<ImageTag>(tag)) {
+                const std::uint64_t at = image->rich_text_ix.rich;
+                if (image->alt_text && a <= at && at < b && !image->alt_text->empty()) {
+                    if (!out.empty())
+                        out += pending;
+                    pending = {};
+                    out += image->alt_text->view();
+                }
+                continue;
+            }
             const auto* code = kind_if<CodeBlockTag>(tag);
             if (!code)
                 continue;

@@ -1,0 +1,894 @@
+#include "headless/rich_text/incremental_markdown.hpp"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "rich_text/markdown_converter.hpp"
+
+namespace headless::rich_text {
+
+namespace markdown_impl {
+
+// A carriage return ends a line as a line feed does, alone or before one.
+bool ends_line(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+std::size_t line_start(std::string_view text, std::size_t at)
+{
+    while (at > 0 && !ends_line(text[at - 1]))
+        --at;
+    return at;
+}
+
+// Whether the line that ends just before `at` (a line start) holds only
+// blanks.
+bool follows_blank_line(std::string_view text, std::size_t at)
+{
+    if (at == 0 || !ends_line(text[at - 1]))
+        return false;
+    std::size_t i = at - 1;
+    if (text[i] == '\n' && i > 0 && text[i - 1] == '\r')
+        --i;
+    for (; i > 0; --i) {
+        const char c = text[i - 1];
+        if (ends_line(c))
+            return true;
+        if (c != ' ' && c != '\t')
+            return false;
+    }
+    return true;
+}
+
+bool is_definition_list(const RichTextMarkups& records, std::size_t at)
+{
+    if (at >= records.size())
+        return false;
+    const auto* tag = std::get_if<RichTextTag>(&records[at]);
+    return tag && std::holds_alternative<DefinitionListTag>(*tag);
+}
+
+// A link label as references match it: blanks collapsed, ASCII case
+// folded. Labels with other bytes may fold across scripts, so they are
+// not compared (`exact` is false).
+struct Label {
+    std::string folded;
+    bool exact = true;
+};
+
+// A label as a reference or a definition may write it again: its blanks
+// one space each, none at its ends.
+std::string collapsed_label(std::string_view text)
+{
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank)
+            out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+Label fold_label(std::string_view text)
+{
+    Label label{collapsed_label(text)};
+    for (char& c : label.folded) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            label.exact = false;
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return label;
+}
+
+// The longest label a reference may have.
+constexpr std::size_t label_limit = 1000;
+
+// What may define a link reference: "[label]:" whose bracket opens its line
+// after nothing but blanks and container markers. Code lines of that shape
+// count too; a definition the parser would not take only costs a whole parse.
+struct Definition {
+    std::size_t open = 0;  // the "[" of the label
+    std::size_t colon = 0; // the "]:" of the definition
+    Label label;
+};
+
+void find_definitions(std::string_view text, std::size_t from, std::vector<Definition>& out)
+{
+    for (std::size_t c = text.find("]:", from); c != std::string_view::npos; c = text.find("]:", c + 1)) {
+        std::size_t open = c;
+        bool found = false;
+        while (open > 0 && c - open < label_limit) {
+            --open;
+            if ((text[open] == '[' || text[open] == ']') && !md::escaped_at(text, open)) {
+                found = text[open] == '[';
+                break;
+            }
+        }
+        if (!found)
+            continue;
+        std::size_t p = open;
+        while (p > 0 && std::string_view(" \t>-+*.)0123456789").find(text[p - 1]) != std::string_view::npos)
+            --p;
+        if (p == 0 || ends_line(text[p - 1]))
+            out.push_back({open, c, fold_label(text.substr(open + 1, c - open - 1))});
+    }
+}
+
+// Every bracketed text between `from` and `to` that may use a reference
+// label ("[label]", "[text][label]", "[label][]"), ending before `to`.
+template <typename Visit>
+void for_each_use(std::string_view text, std::size_t from, std::size_t to, Visit&& visit)
+{
+    for (std::size_t open = text.find('[', from); open != std::string_view::npos && open < to;
+         open = text.find('[', open + 1)) {
+        std::size_t close = text.find_first_of("[]", open + 1);
+        while (close != std::string_view::npos && close < to && md::escaped_at(text, close))
+            close = text.find_first_of("[]", close + 1);
+        if (close == std::string_view::npos || close >= to || text[close] != ']' || close - open > label_limit)
+            continue;
+        visit(fold_label(text.substr(open + 1, close - open - 1)), open);
+    }
+}
+
+// Whether the text opens a front-matter block that a later line can still
+// close: until then its lines read as ordinary blocks.
+bool front_matter_may_close(std::string_view text)
+{
+    const std::string_view open = text.substr(0, 4);
+    if (open != "---\n" && open != "+++\n")
+        return false;
+    const std::string_view fence = open.substr(0, 3);
+    for (std::size_t line = 4;;) {
+        const std::size_t next = text.find('\n', line);
+        if (next == std::string_view::npos)
+            return true;
+        const std::string_view content = text.substr(line, next - line);
+        if (content == fence || (fence == "---" && content == "..."))
+            return false;
+        line = next + 1;
+    }
+}
+
+// Text the parser reads back as it is: every ASCII punctuation character
+// escaped, so that no line of it opens a block either.
+std::string escaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (char c : text) {
+        if ((c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~'))
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The definition of `label` as one line that the parser reads as the
+// destination and title it found.
+std::string definition_line(std::string_view label, std::string_view url, std::string_view title)
+{
+    std::string line = "[" + std::string(label) + "]: <" + escaped(url) + ">";
+    if (!title.empty())
+        line += " \"" + escaped(title) + "\"";
+    line += '\n';
+    return line;
+}
+
+// The link reference definitions of a growing text, kept so that a part of
+// it parsed alone reads links as a parse of the whole text does: the
+// definitions before the part that it uses are handed to its parse, and a
+// definition in the part that changes how text before it reads moves the
+// parse back to that text. What a candidate defines is what the parser
+// makes of the stretch of closed text that holds it, asked once.
+class ReferenceDefinitions {
+public:
+    using TopBlocks = std::vector<markdown_impl::TopBlock>;
+
+    void clear() { *this = ReferenceDefinitions(); }
+    // Notes the candidates of `text` from `from` on.
+    void scan(std::string_view text, std::size_t from);
+    // The text after `from` changed by parts the parser did not read for
+    // definitions (an open code block's lines): the next comparison starts
+    // afresh.
+    void forget_tail() { m_tail.reset(); }
+
+    // Whether definitions after `from` changed since the last update in a
+    // way that changes how text before `from` reads (a label used there
+    // that nothing before `from` defines): where the first such use is.
+    // Compares what the text after `from` defines with what it defined at
+    // the last call, and keeps the answer for `reach_back_again`.
+    std::optional<std::size_t> reach_back(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // The same for a restart moved back to `from`, with the labels the last
+    // `reach_back` found changed.
+    std::optional<std::size_t> reach_back_again(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // What a parse of the text after `from` alone needs of the text before
+    // it: the definitions of the labels it uses, one line each, first
+    // definition first, and the footnotes it refers to that are defined.
+    struct Used {
+        std::string definitions;
+        std::vector<std::string> footnotes;
+        md::Context context() const { return {definitions, footnotes}; }
+    };
+    Used used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
+
+private:
+    // What the parser made of the candidates of a stretch of text that
+    // starts a top-level block: for each candidate in it, in order, the line
+    // that defines its label alone, or nothing where it defines nothing.
+    struct Probe {
+        std::size_t end = 0;
+        std::vector<std::optional<std::string>> lines;
+    };
+    // What the text after `from` defined at the last update, by label.
+    struct Tail {
+        std::size_t from = 0;
+        std::unordered_map<std::string, std::string> lines;
+    };
+
+    std::vector<std::optional<std::string>> probe(std::string_view text, std::size_t start, std::size_t end,
+                                                  std::size_t first, std::size_t count) const;
+    // The stretch of closed text before `closed` that holds `at`: from the
+    // start of the top-level block it lies in (or the text's start) to the
+    // start of the next one.
+    std::pair<std::size_t, std::size_t> stretch_of(std::string_view text, const TopBlocks& blocks, std::size_t at,
+                                                   std::size_t closed) const;
+    // The line defining the label of the candidate `index`, before `closed`,
+    // where the parser takes it for a definition.
+    const std::optional<std::string>& defined_by(std::string_view text, const TopBlocks& blocks, std::size_t index,
+                                                 std::size_t closed);
+    // Whether a candidate before `closed` defines the label `folded`.
+    bool defined_before(std::string_view text, const TopBlocks& blocks, const std::string& folded,
+                        std::size_t closed);
+    // Where closed text that may define a label ends, for a parse from
+    // `from`: the last block is open, and a paragraph defines nothing after
+    // its first line of text.
+    static std::size_t closed_before(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    void scan_uses(std::string_view text, std::size_t to);
+    std::optional<std::size_t> reach(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    std::size_t first_after(std::size_t from) const;
+
+    // Whatever may define a reference, over the whole text, in order, and
+    // the candidates of each folded label.
+    std::vector<markdown_impl::Definition> m_candidates;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_by_label;
+    std::map<std::size_t, Probe> m_probes;
+    std::optional<Tail> m_tail;
+    // The labels whose definition after the restart changed at this update;
+    // all of them where one folds beyond ASCII.
+    std::vector<std::string> m_changed;
+    bool m_changed_inexact = false;
+    // Where each label bracketed in the text before `m_uses_scanned` is
+    // first used; `m_inexact_use` where the first that is not compared is.
+    std::unordered_map<std::string, std::size_t> m_first_use;
+    std::optional<std::size_t> m_inexact_use;
+    std::size_t m_uses_scanned = 0;
+};
+
+void ReferenceDefinitions::scan(std::string_view text, std::size_t from)
+{
+    const std::size_t known = m_candidates.size();
+    markdown_impl::find_definitions(text, from, m_candidates);
+    for (std::size_t i = known; i < m_candidates.size(); ++i)
+        m_by_label[m_candidates[i].label.folded].push_back(i);
+}
+
+std::vector<std::optional<std::string>> ReferenceDefinitions::probe(std::string_view text, std::size_t start,
+                                                                    std::size_t end, std::size_t first,
+                                                                    std::size_t count) const
+{
+    using namespace markdown_impl;
+    // Each candidate's label as a reference of its own, then the stretch
+    // alone (which a blank line starts, as a block start does): the parser
+    // links the labels it found defined, even where the stretch ends in a
+    // block still open.
+    std::string document;
+    std::vector<std::size_t> places;
+    std::vector<std::string> labels;
+    for (std::size_t k = first; k < first + count; ++k) {
+        const Definition& d = m_candidates[k];
+        labels.push_back(collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)));
+        places.push_back(document.size());
+        document += "[" + labels.back() + "]\n\n";
+    }
+    const std::size_t probes_end = document.size();
+    document.append(text.substr(start, end - start));
+    std::unordered_map<std::size_t, const md::MdEvent*> links;
+    std::unordered_set<std::string> footnotes;
+    const std::vector<md::MdEvent> events = md::parse_markdown(document, md::TextStart::InsideDocument);
+    for (const md::MdEvent& ev : events) {
+        if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Link && ev.s < probes_end)
+            links.emplace(ev.s, &ev);
+        if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::FootnoteDefinition)
+            footnotes.insert(ev.value);
+    }
+    std::vector<std::optional<std::string>> lines;
+    for (std::size_t k = 0; k < count; ++k) {
+        // A footnote's label defines no link; a footnote it defines is
+        // written as nothing.
+        if (labels[k].starts_with('^')) {
+            if (footnotes.contains(labels[k].substr(1)))
+                lines.emplace_back(std::string());
+            else
+                lines.emplace_back();
+            continue;
+        }
+        const auto found = links.find(places[k]);
+        if (found == links.end())
+            lines.emplace_back();
+        else
+            lines.emplace_back(definition_line(labels[k], found->second->url, found->second->title));
+    }
+    return lines;
+}
+
+std::pair<std::size_t, std::size_t> ReferenceDefinitions::stretch_of(std::string_view text, const TopBlocks& blocks,
+                                                                     std::size_t at, std::size_t closed) const
+{
+    using namespace markdown_impl;
+    // The first block that starts after `at`.
+    const auto next = std::upper_bound(blocks.begin(), blocks.end(), at, [&](std::size_t place, const TopBlock& block) {
+        return place < line_start(text, block.source);
+    });
+    const std::size_t start = next == blocks.begin() ? 0 : line_start(text, std::prev(next)->source);
+    const std::size_t end = next == blocks.end() ? closed : std::min(closed, line_start(text, next->source));
+    return {start, end};
+}
+
+const std::optional<std::string>& ReferenceDefinitions::defined_by(std::string_view text, const TopBlocks& blocks,
+                                                                   std::size_t index, std::size_t closed)
+{
+    const auto [start, end] = stretch_of(text, blocks, m_candidates[index].open, closed);
+    // The candidates of the stretch, in order.
+    const std::size_t first = static_cast<std::size_t>(
+        std::lower_bound(m_candidates.begin(), m_candidates.end(), start,
+                         [](const markdown_impl::Definition& d, std::size_t place) { return d.open < place; })
+        - m_candidates.begin());
+    std::size_t count = 0;
+    while (first + count < m_candidates.size() && m_candidates[first + count].colon < end)
+        ++count;
+    // Closed text never changes: a stretch is asked once.
+    Probe& known = m_probes[start];
+    if (known.end != end || known.lines.size() != count)
+        known = {end, probe(text, start, end, first, count)};
+    return known.lines[index - first];
+}
+
+std::size_t ReferenceDefinitions::closed_before(std::string_view text, const TopBlocks& blocks, std::size_t from)
+{
+    return blocks.empty() ? from : std::min(from, markdown_impl::line_start(text, blocks.back().source));
+}
+
+bool ReferenceDefinitions::defined_before(std::string_view text, const TopBlocks& blocks, const std::string& folded,
+                                          std::size_t closed)
+{
+    const auto same = m_by_label.find(folded);
+    if (same == m_by_label.end())
+        return false;
+    for (std::size_t i : same->second) {
+        if (m_candidates[i].colon >= closed)
+            break;
+        if (defined_by(text, blocks, i, closed))
+            return true;
+    }
+    return false;
+}
+
+std::size_t ReferenceDefinitions::first_after(std::size_t from) const
+{
+    return static_cast<std::size_t>(
+        std::lower_bound(m_candidates.begin(), m_candidates.end(), from,
+                         [](const markdown_impl::Definition& d, std::size_t place) { return d.colon < place; })
+        - m_candidates.begin());
+}
+
+void ReferenceDefinitions::scan_uses(std::string_view text, std::size_t to)
+{
+    // Text once scanned stays: a use found there stays the first of its
+    // label.
+    if (to <= m_uses_scanned)
+        return;
+    markdown_impl::for_each_use(text, m_uses_scanned, to, [&](const markdown_impl::Label& label, std::size_t at) {
+        if (!label.exact)
+            m_inexact_use = m_inexact_use.value_or(at);
+        else
+            m_first_use.try_emplace(label.folded, at);
+    });
+    m_uses_scanned = to;
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach_back(std::string_view text, const TopBlocks& blocks,
+                                                            std::size_t from)
+{
+    m_changed.clear();
+    m_changed_inexact = false;
+    const std::size_t first = first_after(from);
+    // What the text after `from` defines now, each label's first.
+    Tail now{from, {}};
+    if (first < m_candidates.size()) {
+        const std::size_t count = m_candidates.size() - first;
+        std::vector<std::optional<std::string>> lines = probe(text, from, text.size(), first, count);
+        for (std::size_t k = 0; k < count; ++k)
+            if (lines[k])
+                now.lines.try_emplace(m_candidates[first + k].label.folded, std::move(*lines[k]));
+    }
+    if (!m_tail || m_tail->from > from) {
+        // Nothing to compare with: every label defined after `from`, then
+        // or now, may have changed.
+        for (std::size_t k = first; k < m_candidates.size(); ++k)
+            m_changed.push_back(m_candidates[k].label.folded);
+        if (m_tail)
+            for (const auto& [label, line] : m_tail->lines)
+                m_changed.push_back(label);
+    } else {
+        for (const auto& [label, line] : now.lines) {
+            const auto before = m_tail->lines.find(label);
+            if (before == m_tail->lines.end() || before->second != line)
+                m_changed.push_back(label);
+        }
+        for (const auto& [label, line] : m_tail->lines)
+            if (!now.lines.contains(label))
+                m_changed.push_back(label);
+    }
+    for (std::size_t k = first; k < m_candidates.size(); ++k)
+        if (!m_candidates[k].label.exact
+            && std::find(m_changed.begin(), m_changed.end(), m_candidates[k].label.folded) != m_changed.end())
+            m_changed_inexact = true;
+    m_tail = std::move(now);
+    return reach(text, blocks, from);
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach_back_again(std::string_view text, const TopBlocks& blocks,
+                                                                  std::size_t from)
+{
+    return reach(text, blocks, from);
+}
+
+std::optional<std::size_t> ReferenceDefinitions::reach(std::string_view text, const TopBlocks& blocks,
+                                                       std::size_t from)
+{
+    if (m_changed.empty())
+        return std::nullopt;
+    // A label that folds beyond ASCII is matched by the parser alone.
+    if (m_changed_inexact)
+        return 0;
+    scan_uses(text, from);
+    const std::size_t closed = closed_before(text, blocks, from);
+    std::optional<std::size_t> found;
+    auto reaches = [&](std::size_t at) {
+        if (at < from)
+            found = std::min(found.value_or(at), at);
+    };
+    for (const std::string& label : m_changed) {
+        const auto used = m_first_use.find(label);
+        if (used != m_first_use.end() && used->second < from && !defined_before(text, blocks, label, closed))
+            reaches(used->second);
+        if (m_inexact_use)
+            reaches(*m_inexact_use);
+    }
+    return found;
+}
+
+ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view text, const TopBlocks& blocks,
+                                                           std::size_t from)
+{
+    using namespace markdown_impl;
+    const std::size_t closed = closed_before(text, blocks, from);
+    if (m_candidates.empty() || m_candidates.front().colon >= closed)
+        return {};
+    std::unordered_set<std::string> used;
+    bool inexact = false;
+    for_each_use(text, from, text.size(), [&](const Label& label, std::size_t) {
+        if (!label.exact)
+            inexact = true;
+        else
+            used.insert(label.folded);
+    });
+    if (used.empty() && !inexact)
+        return {};
+    // Each label's first definition, in the order of the text; where a use
+    // may fold beyond ASCII, every definition, and a label that may fold
+    // beyond ASCII is always written (the parser takes the first of each
+    // label it matches).
+    std::vector<std::size_t> wanted;
+    if (inexact) {
+        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
+            wanted.push_back(i);
+    } else {
+        for (const std::string& label : used) {
+            const auto same = m_by_label.find(label);
+            if (same == m_by_label.end())
+                continue;
+            for (std::size_t i : same->second) {
+                if (m_candidates[i].colon >= closed)
+                    break;
+                if (defined_by(text, blocks, i, closed)) {
+                    wanted.push_back(i);
+                    break;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
+            if (!m_candidates[i].label.exact)
+                wanted.push_back(i);
+        std::sort(wanted.begin(), wanted.end());
+    }
+    Used out;
+    for (std::size_t i : wanted) {
+        const std::optional<std::string>& line = defined_by(text, blocks, i, closed);
+        if (!line)
+            continue;
+        const Definition& d = m_candidates[i];
+        if (line->empty())
+            out.footnotes.push_back(collapsed_label(text.substr(d.open + 2, d.colon - d.open - 2)));
+        else
+            out.definitions += *line;
+    }
+    return out;
+}
+
+} // namespace markdown_impl
+
+struct IncrementalMarkdown::Blocks {
+    std::vector<markdown_impl::TopBlock> list;
+    markdown_impl::ReferenceDefinitions definitions;
+    // Where the last top-level paragraph, still open, may be parsed again
+    // from.
+    std::vector<markdown_impl::LineRestart> line_restarts;
+    // While the last top-level block is a fenced code block still open: the
+    // line start before which its lines are known to hold no closing fence
+    // (0 while unknown).
+    std::size_t code_scanned = 0;
+    // The start of the last line of the text's first `line_scanned` bytes,
+    // so that a line growing by chunks is not walked back over on each.
+    std::size_t last_line = 0;
+    std::size_t line_scanned = 0;
+
+    // The start of the line that `end`, the end of `text` or of an earlier
+    // text it extends, closes.
+    std::size_t last_line_start(std::string_view text, std::size_t end);
+};
+
+std::size_t IncrementalMarkdown::Blocks::last_line_start(std::string_view text, std::size_t end)
+{
+    using namespace markdown_impl;
+    if (end < line_scanned)
+        return last_line <= end ? last_line : line_start(text, end);
+    for (std::size_t at = end; at > line_scanned; --at) {
+        if (ends_line(text[at - 1])) {
+            last_line = at;
+            break;
+        }
+    }
+    line_scanned = end;
+    return last_line;
+}
+
+IncrementalMarkdown::IncrementalMarkdown() : m_blocks(std::make_unique<Blocks>()) {}
+IncrementalMarkdown::~IncrementalMarkdown() = default;
+IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
+IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
+
+std::size_t IncrementalMarkdown::restart_point(bool extends, std::size_t before) const
+{
+    using namespace markdown_impl;
+    if (!m_blocks || !extends)
+        return 0;
+    const std::string_view old = m_text;
+    if (front_matter_may_close(old))
+        return 0;
+    // The last top-level block that starts after a blank line with its first
+    // line complete: the blocks before it are closed, and no appended text
+    // can make that line continue them.
+    const auto& blocks = m_blocks->list;
+    if (blocks.empty())
+        return 0;
+    for (std::size_t j = std::min(blocks.size() - 1, before) + 1; j-- > 1;) {
+        const std::size_t start = line_start(old, blocks[j].source);
+        if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
+            continue;
+        // A container that holds only definitions has no content to place
+        // it: one placed on the line of the block before it would be read
+        // twice.
+        if (start <= line_start(old, blocks[j - 1].source))
+            continue;
+        // A block right after a definition list may still turn into one
+        // and join it.
+        if (follows_blank_line(old, start) && !is_definition_list(*m_records, blocks[j - 1].records))
+            return j;
+    }
+    return 0;
+}
+
+const RichTextMarkups& IncrementalMarkdown::update(std::string_view markdown)
+{
+    const bool extends =
+        markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text.view()) == 0;
+    parse(markdown, extends);
+    if (extends)
+        m_text.append(markdown.substr(m_text.size()));
+    else
+        m_text = rizu::SharedString(markdown);
+    return *m_records;
+}
+
+const RichTextMarkups& IncrementalMarkdown::update_shared(const rizu::SharedString& markdown)
+{
+    // The bytes of a held block never change, so a text that starts where
+    // the held one starts holds it as its prefix.
+    const bool extends = markdown.size() >= m_text.size() &&
+                         (markdown.data() == m_text.data() ||
+                          markdown.view().compare(0, m_text.size(), m_text.view()) == 0);
+    parse(markdown.view(), extends);
+    m_text = markdown;
+    return *m_records;
+}
+
+namespace markdown_impl {
+
+// Whether the line from `at` may close a fence of `length` `fence`
+// characters: blanks, a run of at least that many of them, blanks.
+bool may_close_fence(std::string_view text, std::size_t at, char fence, std::size_t length)
+{
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    std::size_t run = 0;
+    while (at < text.size() && text[at] == fence) {
+        ++at;
+        ++run;
+    }
+    if (run < length)
+        return false;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    return at == text.size() || text[at] == '\n';
+}
+
+// Whether a code line holds something that is code text: a line of blanks
+// and NULs only gives none.
+bool holds_code_text(std::string_view line)
+{
+    return line.find_first_not_of(std::string_view(" \t\0", 3)) != std::string_view::npos;
+}
+
+// Whether the events are those of one paragraph starting where they do.
+bool one_paragraph(const std::vector<md::MdEvent>& events)
+{
+    if (events.size() < 2 || events.front().kind != md::EventKind::Start
+        || events.front().tag != md::TagKind::Paragraph || events.front().s != 0
+        || events.back().kind != md::EventKind::End || events.back().tag != md::TagKind::Paragraph)
+        return false;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        const md::MdEvent& ev = events[i];
+        if (((ev.kind == md::EventKind::Start || ev.kind == md::EventKind::End) && md::is_block(ev.tag))
+            || ev.kind == md::EventKind::Rule || ev.kind == md::EventKind::Html)
+            return false;
+    }
+    return true;
+}
+
+} // namespace markdown_impl
+
+// An open fenced code block only grows while no closing fence arrives: its
+// tag's text range is all that changes. Each line of code is read alone, so
+// the parse of its fence line and its lines from the last complete line
+// with code text gives where that range now ends.
+bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
+{
+    using namespace markdown_impl;
+    const std::string_view old = m_text;
+    const auto& blocks = m_blocks->list;
+    auto& records = *m_records;
+    if (blocks.empty() || old.empty())
+        return false;
+    const TopBlock last = blocks.back();
+    if (last.records + 2 != records.size() || !std::holds_alternative<RichTextTagEnd>(records.back()))
+        return false;
+    const auto* tag = std::get_if<RichTextTag>(&records[last.records]);
+    const auto* code = tag ? kind_if<CodeBlockTag>(tag) : nullptr;
+    if (!code || !code->syntax_name || code->text_rich_text_range.start.source <= last.source)
+        return false;
+    const char fence = old[last.source];
+    if (fence != '`' && fence != '~')
+        return false;
+    std::size_t length = 0;
+    while (last.source + length < old.size() && old[last.source + length] == fence)
+        ++length;
+    const std::size_t fence_start = line_start(old, last.source);
+    const std::size_t fence_break = old.find_first_of("\r\n", last.source);
+    if (fence_break == std::string_view::npos || old[fence_break] != '\n')
+        return false;
+    const std::size_t fence_end = fence_break + 1;
+    // Lines that may close the block, or carriage returns that make lines
+    // of their own, leave it to a parse of the whole block.
+    std::size_t scanned = std::max(m_blocks->code_scanned, fence_end);
+    if (markdown.find('\r', scanned) != std::string_view::npos)
+        return false;
+    for (std::size_t at = scanned; at < markdown.size();) {
+        if (may_close_fence(markdown, at, fence, length))
+            return false;
+        const std::size_t next = markdown.find('\n', at);
+        if (next == std::string_view::npos)
+            break;
+        at = next + 1;
+    }
+    const std::size_t last_line = m_blocks->last_line_start(markdown, markdown.size());
+    std::size_t from = last_line;
+    for (;;) {
+        if (from <= fence_end)
+            return false;
+        const std::size_t previous = line_start(markdown, from - 1);
+        const bool text = holds_code_text(markdown.substr(previous, from - 1 - previous));
+        from = previous;
+        if (text)
+            break;
+    }
+    std::string part;
+    part.reserve(fence_end - fence_start + markdown.size() - from);
+    part.append(markdown.substr(fence_start, fence_end - fence_start));
+    part.append(markdown.substr(from));
+    const std::vector<md::MdEvent> events = md::parse_markdown(part, md::TextStart::InsideDocument);
+    if (events.size() < 3 || events.front().kind != md::EventKind::Start || events.front().tag != md::TagKind::CodeBlock
+        || events.back().kind != md::EventKind::End || events.back().tag != md::TagKind::CodeBlock)
+        return false;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i)
+        if (events[i].kind != md::EventKind::Text)
+            return false;
+    const std::size_t shift = fence_end - fence_start;
+    const std::size_t part_end = events[events.size() - 2].e;
+    if (part_end < shift || part_end - shift + from < code->text_rich_text_range.end.source)
+        return false;
+    const std::size_t end = part_end - shift + from;
+    const RichTextIx first = code->text_rich_text_range.start;
+    // A new tag, as a parse of the whole block gives: its span layout is
+    // laid out afresh.
+    CodeBlockTag grown{code->syntax_name, code->rich_text_ix, {first, {end, first.rich + (end - first.source)}}};
+    records[last.records] = RichTextTag(std::move(grown));
+    m_blocks->code_scanned = last_line;
+    m_blocks->line_restarts.clear();
+    m_kept_records = last.records;
+    m_reparsed_from = from;
+    return true;
+}
+
+// A long paragraph still being written is parsed again only from the last
+// of its restarts.
+bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
+{
+    using namespace markdown_impl;
+    const std::string_view old = m_text;
+    const auto& restarts = m_blocks->line_restarts;
+    if (restarts.empty() || m_blocks->list.empty() || old.empty())
+        return false;
+    // A line start is a restart once its line is whole: until then the
+    // line may still open a definition.
+    const std::size_t changed = m_blocks->last_line_start(old, old.size());
+    const LineRestart* found = nullptr;
+    for (auto it = restarts.rbegin(); it != restarts.rend() && !found; ++it)
+        if (it->source < (it->at == RestartAt::Line ? changed : old.size()))
+            found = &*it;
+    if (!found || m_blocks->list.back().records != found->paragraph || found->records > m_records->size()
+        || found->records == 0)
+        return false;
+    const LineRestart restart = *found;
+    const auto* cut = std::get_if<Text>(&(*m_records)[restart.records - 1]);
+    if (restart.at == RestartAt::Word
+            ? !cut || cut->shown || cut->rich_text_range.start.source >= restart.source
+                  || cut->rich_text_range.end.source < restart.source
+            : cut && cut->rich_text_range.end.source > restart.source)
+        return false;
+    const char first = markdown[restart.source];
+    if (first == ' ' || first == '\t' || first == '\0' || first == '\r' || first == '\n')
+        return false;
+    // A pipe after a restart inside a line may make the whole line a
+    // table's head.
+    if (restart.at != RestartAt::Line) {
+        const std::size_t line_end = std::min(markdown.size(), markdown.find_first_of("\r\n", restart.source));
+        if (markdown.substr(restart.source, line_end - restart.source).find('|') != std::string_view::npos)
+            return false;
+    }
+    // The text from the restart is read with the definitions it uses from
+    // before it.
+    auto& definitions = m_blocks->definitions;
+    std::vector<md::MdEvent> events =
+        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument,
+                           definitions.used_after(markdown, m_blocks->list, restart.source).context());
+    // Anything but one paragraph (a setext underline, a table, a definition
+    // or a footnote line, a new block) may change it from its start; so
+    // may a definition after a blank line that changes its links.
+    if (!one_paragraph(events) || definitions.reach_back(markdown, m_blocks->list, restart.source))
+        return false;
+    m_records->resize(restart.records);
+    Converter converter(markdown, std::move(*m_records), restart.rich);
+    *m_records = converter.continue_paragraph(std::move(events), restart);
+    m_blocks->line_restarts = converter.take_line_restarts();
+    m_blocks->code_scanned = 0;
+    m_kept_records = restart.records - (restart.at == RestartAt::Word || converter.joined() ? 1 : 0);
+    m_reparsed_from = restart.source;
+    return true;
+}
+
+void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
+{
+    using namespace markdown_impl;
+    if (!m_blocks)
+        m_blocks = std::make_unique<Blocks>();
+    if (!m_records)
+        m_records = std::make_shared<RichTextMarkups>();
+    auto& blocks = m_blocks->list;
+    // Only the appended text can hold new definitions (from the last
+    // character before it, which may be their bracket).
+    auto& definitions = m_blocks->definitions;
+    if (!extends) {
+        m_blocks->last_line = 0;
+        m_blocks->line_scanned = 0;
+        definitions.clear();
+    }
+    definitions.scan(markdown, extends && !m_text.empty() ? m_text.size() - 1 : 0);
+    if (extends && !front_matter_may_close(m_text)) {
+        if (grow_open_code(markdown)) {
+            definitions.forget_tail();
+            return;
+        }
+        if (continue_paragraph(markdown))
+            return;
+    }
+    m_blocks->code_scanned = 0;
+    std::size_t j = restart_point(extends);
+    // A definition after the restart that changes how a closed block reads
+    // moves the restart back to that block or before it.
+    bool compared = false;
+    while (j > 0) {
+        const std::size_t from = line_start(m_text, blocks[j].source);
+        const std::optional<std::size_t> reach = compared ? definitions.reach_back_again(markdown, blocks, from)
+                                                          : definitions.reach_back(markdown, blocks, from);
+        compared = true;
+        if (!reach)
+            break;
+        const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), *reach,
+                                             [&](std::size_t at, const TopBlock& block) {
+                                                 return at < line_start(m_text, block.source);
+                                             });
+        if (holder == blocks.begin())
+            j = 0;
+        else
+            j = restart_point(extends, static_cast<std::size_t>(holder - blocks.begin()) - 1);
+    }
+    // Without a comparison now, the next has nothing to compare with.
+    if (!compared)
+        definitions.forget_tail();
+    if (j == 0) {
+        Converter converter(markdown);
+        *m_records = converter.run();
+        blocks = converter.take_blocks();
+        m_blocks->line_restarts = converter.take_line_restarts();
+        m_reparsed_from = 0;
+        m_kept_records = 0;
+    } else {
+        const TopBlock restart = blocks[j];
+        const std::size_t from = line_start(m_text, restart.source);
+        m_records->resize(restart.records);
+        const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, from);
+        Converter converter(markdown, std::move(*m_records), restart.rich);
+        *m_records = converter.run(from, used.context());
+        m_kept_records = restart.records;
+        blocks.resize(j);
+        for (const TopBlock& block : converter.take_blocks())
+            blocks.push_back(block);
+        m_blocks->line_restarts = converter.take_line_restarts();
+        m_reparsed_from = from;
+    }
+}
+
+} // namespace headless::rich_text
