@@ -4,12 +4,17 @@
 // With --draw it also draws one blended, textured quad through a shader
 // program: the least a drawing window asks of the GL driver, which on a
 // software driver compiles machine code at the first draw.
+// With --programs it compiles, links and draws once each of the programs the
+// renderer links before a window's first frame (solid and outlined boxes,
+// text, plain shadows; each without the rounded-mask test), from the
+// renderer's own sources, then clears and shows the frame: the driver's
+// share of a framework window's first frame.
 // With --keys it is the floor of a key's glyph instead: a 1280x800 window
 // titled "GL Entry" where each "m" key draws one glyph-sized textured quad
 // into a frame texture and shows just that rectangle, read back and put on
 // the window as a renderer shows a small change; BackSpace clears the line.
 //
-//   rizu-linux_bare_window [WIDTH HEIGHT] [--draw]
+//   rizu-linux_bare_window [WIDTH HEIGHT] [--draw | --programs]
 //   rizu-linux_bare_window --keys
 
 #include <SDL.h>
@@ -23,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "renderer/shaders.hpp"
 
 namespace {
 
@@ -83,6 +90,46 @@ void draw_textured_quad()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+// The renderer's first-frame programs, each drawn once over a zeroed record
+// (no area) as its warm-up draws them: a software driver compiles a
+// program's code at its first draw.
+void draw_first_frame_programs()
+{
+    namespace shaders = rizu_linux::shaders;
+    const shaders::ProgramSource sources[] = {
+        shaders::without_mask(shaders::solid_quad()),
+        shaders::without_mask(shaders::quad(true)),
+        shaders::without_mask(shaders::monochrome_sprite()),
+        shaders::without_mask(shaders::plain_corner_shadow()),
+    };
+    std::vector<unsigned char> zeros(1024);
+    GLuint records = 0, records_texture = 0, globals = 0;
+    glGenBuffers(1, &records);
+    glBindBuffer(GL_TEXTURE_BUFFER, records);
+    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(zeros.size()), zeros.data(), GL_STATIC_DRAW);
+    glGenTextures(1, &records_texture);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_BUFFER, records_texture);
+    glTexBuffer(GL_TEXTURE_BUFFER, GL_R32UI, records);
+    glActiveTexture(GL_TEXTURE0);
+    glGenBuffers(1, &globals);
+    glBindBuffer(GL_UNIFORM_BUFFER, globals);
+    glBufferData(GL_UNIFORM_BUFFER, 32, zeros.data(), GL_STREAM_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, globals);
+    unsigned char coverage[16 * 16] = {};
+    tile_texture(GL_R8, GL_RED, coverage);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    for (const shaders::ProgramSource& source : sources) {
+        const GLuint program = link(source.vertex.c_str(), source.fragment.c_str());
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "u_records"), 1);
+        glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+        glUniformBlockBinding(program, glGetUniformBlockIndex(program, "GlobalParams"), 0);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
 }
 
 // Where the key bench types: the text box of its entries.
@@ -191,7 +238,8 @@ int main(int argc, char** argv)
 {
     const bool keys = argc > 1 && std::strcmp(argv[1], "--keys") == 0;
     const bool draw = argc > 1 && std::strcmp(argv[argc - 1], "--draw") == 0;
-    if (draw)
+    const bool programs = argc > 1 && std::strcmp(argv[argc - 1], "--programs") == 0;
+    if (draw || programs)
         --argc;
     const int width = keys ? frame_width : argc > 2 ? std::max(std::atoi(argv[1]), 1) : 480;
     const int height = keys ? frame_height : argc > 2 ? std::max(std::atoi(argv[2]), 1) : 320;
@@ -221,6 +269,8 @@ int main(int argc, char** argv)
     }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window, &w, &h);
+    if (programs)
+        draw_first_frame_programs();
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     if (draw)
