@@ -4,6 +4,7 @@
 // test's `build` returns, with mouse and wheel input as the platform sends
 // it and the test dispatcher's simulated clock.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -48,10 +49,17 @@ struct ComponentFixture {
     {
         app->update([&](App& cx) { cx.window(handle.id)->set_surface(std::make_unique<rizu_test::GlyphTilingSurface>(), cx); });
     }
+    // Glyphs shown: a stepped picture's other steps are in the scene too,
+    // switched away to a size of nothing.
     std::size_t glyph_count()
     {
         const Scene& scene = window().rendered_frame().scene;
-        return scene.monochrome_sprites().size() + scene.subpixel_sprites().size();
+        const auto shown = [](const auto& sprites) {
+            return static_cast<std::size_t>(std::count_if(sprites.begin(), sprites.end(), [](const auto& s) {
+                return s.bounds.size.width.value > 0 && s.bounds.size.height.value > 0;
+            }));
+        };
+        return shown(scene.monochrome_sprites()) + shown(scene.subpixel_sprites());
     }
     // Runs what is queued, then draws a frame whatever was notified.
     void draw()

@@ -80,27 +80,84 @@ TEST(AsyncPattern, ShowsEachFrameFor150MsInALoop)
     }
 }
 
+// The glyph tiles the window shows now, in scene order.
+std::vector<std::uint64_t> shown_tiles(ComponentFixture& f)
+{
+    std::vector<std::uint64_t> tiles;
+    for (const MonochromeSprite& s : f.window().rendered_frame().scene.monochrome_sprites())
+        if (s.bounds.size.width.value > 0)
+            tiles.push_back(s.tile.tile_id);
+    return tiles;
+}
+
 // Driven by frame requests at 60 a second for 1.5 s, as a display would ask:
-// the spinner is drawn once per step, not at every request.
-TEST(AsyncPattern, AsksForFramesOnlyAtItsStepRate)
+// each 150 ms step switches the glyph in the drawn frame, and no frame is
+// built for it.
+TEST(AsyncPattern, StepsInTheDrawnFrameWithoutBuildingOne)
 {
     ComponentFixture f;
+    f.count_glyphs();
     f.build = [&](Window&, App&) {
         headless::AsyncPattern pattern;
         pattern.frames = headless::braille_spinner_frames();
         return std::move(pattern).into_any_element();
     };
     f.draw();
-    const std::uint64_t before = f.window().frame_count();
+    const std::uint64_t built = f.window().frame_count();
+    std::vector<std::vector<std::uint64_t>> shown{shown_tiles(f)};
     for (int tick = 0; tick < 90; ++tick) {
         f.dispatcher.run_until_parked();
         f.dispatcher.advance_clock(std::chrono::microseconds(16'667));
         f.dispatcher.run_until_parked();
         f.test_window->simulate_request_frame();
+        if (shown_tiles(f) != shown.back())
+            shown.push_back(shown_tiles(f));
     }
-    const std::uint64_t drawn = f.window().frame_count() - before;
-    EXPECT_GE(drawn, 9u);
-    EXPECT_LE(drawn, 11u) << "one frame per 150 ms step";
+    EXPECT_EQ(f.window().frame_count(), built) << "a step builds no frame";
+    EXPECT_GE(shown.size(), 10u) << "one switch per 150 ms step";
+    EXPECT_LE(shown.size(), 11u);
+    for (const auto& tiles : shown)
+        EXPECT_EQ(tiles.size(), 1u) << "one frame of the pattern shows at a time";
+}
+
+// A second pattern that appears 70 ms after the first steps at the same
+// instants: the window's patterns step on one clock, so their steps cost one
+// switch and present each 150 ms, not one per pattern.
+TEST(AsyncPattern, PatternsOfAWindowStepTogether)
+{
+    ComponentFixture f;
+    f.count_glyphs();
+    bool second = false;
+    f.build = [&](Window&, App&) {
+        auto pattern = [](const char* id) {
+            headless::AsyncPattern p;
+            p.frames = headless::braille_spinner_frames();
+            return div().id(ElementId(id)).child(std::move(p).into_any_element());
+        };
+        auto column = div().flex().flex_col().child(pattern("first"));
+        if (second)
+            std::move(column).child(pattern("second"));
+        return std::move(column).into_any_element();
+    };
+    f.draw();
+    f.advance(std::chrono::milliseconds(70));
+    second = true;
+    f.draw();
+    ASSERT_EQ(shown_tiles(f).size(), 2u);
+    std::vector<std::uint64_t> last = shown_tiles(f);
+    int switches = 0;
+    for (int tick = 0; tick < 90; ++tick) {
+        f.dispatcher.run_until_parked();
+        f.dispatcher.advance_clock(std::chrono::microseconds(16'667));
+        f.dispatcher.run_until_parked();
+        f.test_window->simulate_request_frame();
+        if (shown_tiles(f) != last) {
+            ++switches;
+            last = shown_tiles(f);
+        }
+    }
+    EXPECT_GE(switches, 9);
+    EXPECT_LE(switches, 11) << "both patterns switch at the same 150 ms ticks";
 }
 
 } // namespace

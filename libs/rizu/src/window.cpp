@@ -363,6 +363,165 @@ bool Window::show_blinking_quads()
     return changed;
 }
 
+// --- stepped pictures ---
+
+StepClock StepClock::on_tick(Instant now, Duration step, std::uint32_t steps)
+{
+    step = std::max(step, Duration(1));
+    const auto since = std::chrono::duration_cast<Duration>(now.time_since_epoch());
+    return StepClock{Instant(std::chrono::duration_cast<Instant::duration>(since - since % step)), step,
+                     std::max(steps, 1u)};
+}
+
+std::uint32_t StepClock::at(Instant now) const
+{
+    if (now <= start || steps == 0)
+        return 0;
+    return static_cast<std::uint32_t>(((now - start) / step) % steps);
+}
+
+Instant StepClock::next_tick(Instant now) const
+{
+    if (now < start)
+        return start;
+    return start + ((now - start) / step + 1) * step;
+}
+
+void Window::paint_step(const StepClock& clock, std::uint32_t step, absl::FunctionRef<void()> paint)
+{
+    const Scene& scene = m_next->scene;
+    const std::size_t quads = scene.quads().size();
+    const std::size_t monochrome = scene.monochrome_sprites().size();
+    const std::size_t polychrome = scene.polychrome_sprites().size();
+    paint();
+    // Until the scene is finished its lists hold primitives as they were painted.
+    for (std::size_t i = quads; i < scene.quads().size(); ++i)
+        m_next->stepped.push_back(SteppedPrimitive{clock, step, scene.quads()[i], true, {}});
+    for (std::size_t i = monochrome; i < scene.monochrome_sprites().size(); ++i)
+        m_next->stepped.push_back(SteppedPrimitive{clock, step, scene.monochrome_sprites()[i], true, {}});
+    for (std::size_t i = polychrome; i < scene.polychrome_sprites().size(); ++i)
+        m_next->stepped.push_back(SteppedPrimitive{clock, step, scene.polychrome_sprites()[i], true, {}});
+}
+
+namespace {
+
+template <typename P>
+bool same_but_order(const P& painted, const P& finished)
+{
+    P copy = painted;
+    copy.order = finished.order;
+    return std::memcmp(&copy, &finished, sizeof(P)) == 0;
+}
+
+// `primitive` as shown (as painted, at its place in the draw order) or
+// switched away: a size of nothing draws nothing.
+template <typename P>
+void show_stepped(const SteppedPrimitive& stepped, P& primitive)
+{
+    const DrawOrder order = primitive.order;
+    primitive = std::get<P>(stepped.record);
+    primitive.order = order;
+    if (!stepped.shown)
+        primitive.bounds.size = {ScaledPixels(0), ScaledPixels(0)};
+}
+
+template <typename P>
+void show_stepped_in(SteppedPrimitive& stepped, std::vector<P>& list)
+{
+    if (stepped.index && *stepped.index < list.size())
+        show_stepped(stepped, list[*stepped.index]);
+}
+
+void show_stepped_in(SteppedPrimitive& stepped, Scene& scene)
+{
+    std::visit(
+        [&](const auto& record) {
+            using P = std::decay_t<decltype(record)>;
+            if constexpr (std::is_same_v<P, Quad>)
+                show_stepped_in(stepped, scene.quads_in_place());
+            else if constexpr (std::is_same_v<P, MonochromeSprite>)
+                show_stepped_in(stepped, scene.monochrome_sprites_in_place());
+            else
+                show_stepped_in(stepped, scene.polychrome_sprites_in_place());
+        },
+        stepped.record);
+}
+
+// The scene moved and reordered its primitives when it was finished: each
+// stepped one is found again by what it looks like, then shown or switched
+// away for the step of `now`.
+void place_steps(Frame& frame, Instant now)
+{
+    if (frame.stepped.empty())
+        return;
+    const auto find = [&](auto& list, auto kind) {
+        using P = std::decay_t<decltype(kind)>;
+        std::size_t left = 0;
+        for (const SteppedPrimitive& s : frame.stepped)
+            left += std::holds_alternative<P>(s.record) ? 1 : 0;
+        for (std::size_t i = 0; i < list.size() && left > 0; ++i) {
+            for (SteppedPrimitive& s : frame.stepped) {
+                const P* painted = std::get_if<P>(&s.record);
+                if (!painted || s.index || !(painted->bounds == list[i].bounds) || !same_but_order(*painted, list[i]))
+                    continue;
+                s.index = i;
+                --left;
+                break;
+            }
+        }
+    };
+    find(frame.scene.quads_in_place(), Quad{});
+    find(frame.scene.monochrome_sprites_in_place(), MonochromeSprite{});
+    find(frame.scene.polychrome_sprites_in_place(), PolychromeSprite{});
+    for (SteppedPrimitive& s : frame.stepped) {
+        s.shown = s.step == s.clock.at(now);
+        if (!s.shown)
+            show_stepped_in(s, frame.scene);
+    }
+}
+
+} // namespace
+
+bool Window::show_steps(Instant now)
+{
+    bool changed = false;
+    for (SteppedPrimitive& s : m_rendered->stepped) {
+        const bool shown = s.step == s.clock.at(now);
+        if (!s.index || shown == s.shown)
+            continue;
+        s.shown = shown;
+        show_stepped_in(s, m_rendered->scene);
+        changed = true;
+    }
+    if (changed)
+        *m_needs_present = true;
+    return changed;
+}
+
+void Window::schedule_step_tick(App& app)
+{
+    if (m_rendered->stepped.empty())
+        return;
+    const Instant now = app.background_executor().now();
+    Instant due = Instant::max();
+    for (const SteppedPrimitive& s : m_rendered->stepped)
+        due = std::min(due, s.clock.next_tick(now));
+    // A timer for an earlier or the same tick stands for this one.
+    if (m_step_tick && *m_step_tick > now && *m_step_tick <= due)
+        return;
+    m_step_tick = due;
+    // At the start of the frame that shows it, as an animation's step.
+    auto tick = [window = m_handle.id, due](App& app) {
+        Window* w = app.window(window);
+        if (!w || w->m_step_tick != due)
+            return;
+        w->m_step_tick.reset();
+        w->show_steps(app.background_executor().now());
+        w->schedule_step_tick(app);
+    };
+    app.spawn([&](AsyncApp async) { return notify_after(std::move(async), due - now, std::move(tick)); }).detach();
+}
+
 // --- activation and bounds ---
 
 void Window::set_active(bool active, App& app)
@@ -431,6 +590,7 @@ void Window::draw(App& app)
 {
     clear_stale_output();
     begin_frame_contexts(app);
+    m_draw_began = app.background_executor().now();
 
     m_views_rendered.clear();
     m_invalidator->swap_dirty_views(m_notified);
@@ -526,6 +686,8 @@ void Window::draw(App& app)
         m_stale_output = true;
     else
         clear_element_arena();
+
+    schedule_step_tick(app);
 
     // Built again at once, so that no frame shows a view at its old size.
     if (!m_laid_out_again.empty() && !m_drawing_again) {
@@ -684,6 +846,7 @@ void Window::finish_frame()
     }
     m_next->scene.finish();
     place_blinking_quads(*m_next);
+    place_steps(*m_next, m_draw_began);
     for (const auto& [selector, bounds] : m_next->debug_bounds_log)
         m_next->debug_bounds.insert_or_assign(selector, bounds);
 }
@@ -838,6 +1001,7 @@ PaintIndex Window::paint_index()
 {
     return PaintIndex{m_next->scene.len(),
                       m_next->blinking_quads.size(),
+                      m_next->stepped.size(),
                       m_next->mouse_listeners.size(),
                       m_next->input_handlers.size(),
                       m_next->cursor_styles.size(),
@@ -995,6 +1159,11 @@ void Window::reuse_paint(IndexRange<PaintIndex> range)
     check_range(s.blinking_quads, e.blinking_quads, from.blinking_quads.size());
     for (std::size_t i = s.blinking_quads; i < e.blinking_quads; ++i)
         to.blinking_quads.push_back(BlinkingQuad{from.blinking_quads[i].quad, from.blinking_quads[i].visible, true, {}});
+    check_range(s.stepped, e.stepped, from.stepped.size());
+    for (std::size_t i = s.stepped; i < e.stepped; ++i) {
+        const SteppedPrimitive& stepped = from.stepped[i];
+        to.stepped.push_back(SteppedPrimitive{stepped.clock, stepped.step, stepped.record, true, {}});
+    }
 }
 
 // --- element state ---

@@ -5,26 +5,34 @@
 // rounds of the same run.
 //
 //     conversation_bench [rounds] [chromium]
-//     conversation_bench --big [rounds]
-//     conversation_bench --sidebar [rounds]
+//     conversation_bench --big [rounds [mixed|lists|code|code-sections [chromium]]]
+//     conversation_bench --reply-memory [rounds [mixed|lists|code|code-sections]]
+//     conversation_bench --sidebar [rounds [gl_entry]]
 //     conversation_bench --idle [minutes]
 //     conversation_bench --long [minutes]
 //     conversation_bench --pictures [opens [side]]
-//     conversation_bench --cpu [seconds]
+//     conversation_bench --cpu [seconds [bare_window]]
 //     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
 //
-// Each program round also reports what a person waits for: the time from the
+// Every run has an Xvfb and a window manager (openbox) of its own. Each
+// program round also reports what a person waits for: the time from the
 // servers' last chunk to the last reply on screen, whole: the program prints
 // "reply shown" with VOVUD_PROFILE=1 when it builds an ended reply, and the
 // time ends at the last change of the screen after that (its last glyph
 // drawn). It counts the frames up to then, not only while the servers
-// stream. --big streams one reply of
-// 1 MB into a conversation of one thread and reports the same. --sidebar
-// types into the sidebar's search field with 10,000 conversations stored and
-// times each keystroke from the key to the end of the last frame that
-// follows it (xdotool's start included), and the time spent drawing those
-// frames.
+// stream. --big streams one long reply into a conversation of one thread, 1
+// MB in chunks of 1 KB every 20 ms (of prose with some lists and code, of
+// lists, or with code in every third section; "code" streams one code
+// block of 92 KB), and reports the same, the program's CPU while it
+// streams (beside Chromium's showing the same stream in a page, when
+// given), for a code block the time from the last chunk to its colours on
+// screen, and the screen updates a second while the wheel scrolls over the
+// reply. --reply-memory compares the settled memory after a long reply and
+// a short one of a kind. --sidebar types into the sidebar's search field
+// with 10,000 conversations stored and times each keystroke from the key to
+// the list's last change on screen, and the time spent building its
+// frames; beside a bare GL window's key to glyph when one is given.
 //
 // --keys times key presses (sent through XTest) to the first picture on
 // screen that shows their glyph, in the composer idle and while three
@@ -48,9 +56,10 @@
 //
 // --cpu prints the program's CPU use (all threads, from /proc), the frames
 // it drew and its threads' wake-ups over a span (20 s by default) in three
-// states: idle with the
-// composer focused, idle with the window unfocused, and a reply that
-// streams its first chunk and then nothing.
+// states: idle with the composer focused, idle with the window unfocused,
+// and three replies (one per thread) that stream their first chunk and then
+// nothing; given a bare GL window, also its CPU showing a glyph's change
+// every 150 ms, the floor of the replies' spinners.
 //
 // VOVUD_BENCH_PROGRAM names another build of the program to start in place
 // of this tree's, for before-and-after runs on the same load.
@@ -105,6 +114,9 @@
 #include <X11/keysym.h>
 #include <dlfcn.h>
 
+// Below: the CPU seconds of a process's live threads.
+double cpu_seconds(pid_t pid);
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -149,6 +161,67 @@ BenchMessage bench_message(int i)
 std::string stream_chunk(int k)
 {
     return k % 12 == 11 ? fmt::format("chunk {}.\n\n", k) : fmt::format("chunk {} of the reply ", k);
+}
+
+// What a long reply is made of: prose with some lists and small code
+// blocks, lists alone (nested, each item a line), one C++ code block from
+// the first chunk to the last, or sections of prose with a 12-line code
+// block in every third.
+enum class ReplyKind { Mixed, Lists, Code, CodeSections };
+
+std::optional<ReplyKind> reply_kind(std::string_view name)
+{
+    if (name == "mixed")
+        return ReplyKind::Mixed;
+    if (name == "lists")
+        return ReplyKind::Lists;
+    if (name == "code")
+        return ReplyKind::Code;
+    if (name == "code-sections")
+        return ReplyKind::CodeSections;
+    return std::nullopt;
+}
+
+// Chunk `k` of `chunks` of a long reply of `kind`, about `bytes` long.
+std::string reply_chunk(ReplyKind kind, int k, int chunks, std::size_t bytes)
+{
+    std::string out;
+    if (kind == ReplyKind::Code && k == 0)
+        out += "Here is the whole program:\n\n```cpp\n";
+    while (out.size() < bytes) {
+        const int i = k * 64 + static_cast<int>(out.size() / 64);
+        switch (kind) {
+        case ReplyKind::Mixed:
+            out += i % 40 == 0   ? fmt::format("\n\n```cpp\nint f_{0}(int x) {{ return x * {0}; }}\n```\n\n", i)
+                   : i % 9 == 0  ? fmt::format("\n- item {} of the list\n", i)
+                   : i % 25 == 0 ? fmt::format("\n\n## Part {}\n\n", i)
+                                 : fmt::format("word{} and more text ", i);
+            break;
+        case ReplyKind::Lists:
+            out += i % 3 == 2 ? fmt::format("  - detail {} of the item, with **some** words\n", i)
+                              : fmt::format("- item {} of the list, with `code` and words\n", i);
+            break;
+        case ReplyKind::Code:
+            out += i % 6 == 0 ? fmt::format("// Step {}: scale the value and keep the sum.\n", i)
+                              : fmt::format("int step_{0}(int x) {{ return x * {0} + 1; }}\n", i);
+            break;
+        case ReplyKind::CodeSections:
+            if (i % 30 == 0) {
+                out += fmt::format("\n\n## Section {}\n\n", i / 10);
+            } else if (i % 30 == 10) {
+                out += "\n\n```cpp\n";
+                for (int line = 0; line < 12; ++line)
+                    out += fmt::format("int part_{0}_{1}(int x) {{ return x + {1}; }}\n", i, line);
+                out += "```\n\n";
+            } else {
+                out += fmt::format("word{} and more text ", i);
+            }
+            break;
+        }
+    }
+    if (kind == ReplyKind::Code && k + 1 == chunks)
+        out += "```\n\nThat is all of it.\n";
+    return out;
 }
 
 // The model list and the three streams, on 127.0.0.1.
@@ -212,7 +285,10 @@ public:
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     int started() const { return m_started; }
+    int chunks() const { return m_chunks; }
     void stall(bool on) { m_stall.store(on); }
+    // Before any stream starts.
+    void set_kind(ReplyKind kind) { m_kind = kind; }
     int finished() const { return m_finished; }
     // When the last stream to end sent its last chunk.
     Clock::time_point last_chunk()
@@ -222,26 +298,18 @@ public:
     }
 
 private:
-    // A sentence-like chunk, or one of about `m_chunk_bytes` of prose,
-    // lists and code for the big reply.
+    // A sentence-like chunk, or one of about `m_chunk_bytes` of a long reply.
     std::string chunk(int k) const
     {
         if (m_chunk_bytes == 0)
             return stream_chunk(k);
-        std::string out;
-        while (out.size() < m_chunk_bytes) {
-            const int i = k * 64 + static_cast<int>(out.size() / 64);
-            out += i % 40 == 0   ? fmt::format("\n\n```cpp\nint f_{0}(int x) {{ return x * {0}; }}\n```\n\n", i)
-                   : i % 9 == 0  ? fmt::format("\n- item {} of the list\n", i)
-                   : i % 25 == 0 ? fmt::format("\n\n## Part {}\n\n", i)
-                                 : fmt::format("word{} and more text ", i);
-        }
-        return out;
+        return reply_chunk(m_kind, k, m_chunks, m_chunk_bytes);
     }
 
     httplib::Server m_server;
     int m_chunks;
     std::size_t m_chunk_bytes;
+    ReplyKind m_kind = ReplyKind::Mixed;
     std::chrono::milliseconds m_gap;
     std::mutex m_mutex;
     Clock::time_point m_last_chunk;
@@ -502,6 +570,14 @@ struct Round {
     // From the servers' last chunk to the last reply built whole and to the
     // last change of the screen after it (its last glyph shown), in ms.
     double built_after = 0, shown_after = 0;
+    // The program's CPU from the send to the servers' last chunk, as the
+    // share of a core, and per chunk received, in ms.
+    double cpu_share = 0, cpu_per_chunk = 0;
+    // With colours watched: from the last chunk to the first picture whose
+    // reply shows code in colour, in ms (none: never within the watch).
+    std::optional<double> colours_after;
+    // Screen updates a second while the wheel scrolls over the reply.
+    double scroll_updates = 0;
 };
 
 std::size_t count_of(const std::string& text, const std::string& marker, std::size_t from)
@@ -607,6 +683,14 @@ public:
         m_button(m_display, 1, False, CurrentTime);
         XFlush(m_display);
     }
+    // One notch of the wheel, up or down.
+    void wheel(bool up)
+    {
+        const unsigned button = up ? 4 : 5;
+        m_button(m_display, button, True, CurrentTime);
+        m_button(m_display, button, False, CurrentTime);
+        XFlush(m_display);
+    }
 
 private:
     using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
@@ -616,6 +700,42 @@ private:
     FakeKey m_key = nullptr;
     FakeButton m_button = nullptr;
     FakeMotion m_motion = nullptr;
+};
+
+// A window manager on the run's display (openbox), as a desktop has: keys,
+// focus and every window's updates go through it as a person's do. Windows
+// get no decorations, so that each one's text box lies where the bench
+// types whatever draws its frame.
+class WindowManager {
+public:
+    explicit WindowManager(const fs::path& dir)
+    {
+        fs::create_directories(dir);
+        const fs::path config = dir / "openbox-rc.xml";
+        std::ofstream(config) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">\n"
+                                 "<applications><application class=\"*\"><decor>no</decor></application>"
+                                 "</applications>\n</openbox_config>\n";
+        // Spawned by path: the child process does not search PATH.
+        const auto openbox = rizu_test::command_output({"sh", "-c", "command -v openbox"});
+        const std::string path = openbox ? openbox->substr(0, openbox->find('\n')) : "/usr/bin/openbox";
+        m_process = std::make_unique<rizu_test::ChildProcess>(
+            std::vector<std::string>{path, "--sm-disable", "--config-file", config.string()},
+            std::vector<std::string>{});
+        // Managing once it names its check window on the root.
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(50ms)) {
+            const auto root = rizu_test::command_output({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+            if (root && root->find("window id") != std::string::npos) {
+                m_running = true;
+                break;
+            }
+        }
+        if (!m_running)
+            std::fputs("openbox did not start: measuring without a window manager\n", stderr);
+    }
+
+private:
+    std::unique_ptr<rizu_test::ChildProcess> m_process;
+    bool m_running = false;
 };
 
 // What every run starts from: an Xvfb of its own, the bench server, a fresh
@@ -634,11 +754,12 @@ public:
             std::fputs("no Xvfb\n", stderr);
             return;
         }
+        fs::remove_all(root);
+        window_manager.emplace(root / "wm");
         if (xtest && !screen.emplace().ok()) {
             std::fputs("no XTest (libXtst.so.6)\n", stderr);
             return;
         }
-        fs::remove_all(root);
         fs::create_directories(root / "seeded");
         m_ready = store_bench_key(server);
     }
@@ -648,7 +769,8 @@ public:
     rizu_test::PrivateDisplay display;
     BenchServer server;
     const fs::path root;
-    // Opened on the run's display: declared after it, closed before it.
+    // On the run's display: declared after it, ended before it.
+    std::optional<WindowManager> window_manager;
     std::optional<Screen> screen;
 
 private:
@@ -688,7 +810,8 @@ bool changed(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_
 // start when nothing changed. `done()` is asked at every look.
 template <class Done>
 Clock::time_point last_change(Screen& screen, const Box& area, Done done, std::chrono::milliseconds quiet,
-                              std::chrono::seconds limit)
+                              std::chrono::seconds limit,
+                              const std::function<void(const std::vector<std::uint32_t>&, Clock::time_point)>& look = {})
 {
     auto before = screen.grab(area);
     const auto start = Clock::now();
@@ -696,6 +819,8 @@ Clock::time_point last_change(Screen& screen, const Box& area, Done done, std::c
     for (auto now = start; now < start + limit; now = Clock::now()) {
         auto next = screen.grab(area);
         const auto seen = Clock::now();
+        if (look)
+            look(next, seen);
         const bool finished = done();
         if (changed(before, next, area.width)) {
             last = seen;
@@ -775,7 +900,57 @@ bool wait_for_replies(BenchServer& server, const fs::path& root, int started, in
     return false;
 }
 
-std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server, int replies = 3)
+// Where the reply of a conversation of one thread shows at 1280 x 800.
+constexpr Box reply_area{300, 60, 960, 600};
+
+// Pixels of `area` (within a grab of the whole window) in a colour of its
+// own, not a grey: highlighted code, where plain code shows none.
+std::size_t coloured_pixels(const std::vector<std::uint32_t>& window, const Box& area)
+{
+    std::size_t n = 0;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            const std::uint32_t p = window[static_cast<std::size_t>(y) * 1280 + static_cast<std::size_t>(x)];
+            const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+            n += std::max({r, g, b}) - std::min({r, g, b}) >= 80 ? 1 : 0;
+        }
+    return n;
+}
+
+// Wheel notches over `area` every 16 ms for 3 s, up then down: the screen
+// updates a second that show them.
+double scroll_updates(Screen& screen, const Box& area)
+{
+    screen.move(area.x + area.width / 2, area.y + area.height / 2);
+    std::this_thread::sleep_for(300ms);
+    auto before = screen.grab(area);
+    int updates = 0;
+    const auto start = Clock::now();
+    auto next_notch = start;
+    for (auto now = start; now < start + 3s; now = Clock::now()) {
+        if (now >= next_notch) {
+            screen.wheel(now - start < 1500ms);
+            next_notch += 16ms;
+        }
+        auto picture = screen.grab(area);
+        if (picture != before) {
+            ++updates;
+            before = std::move(picture);
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return updates / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct RoundWatch {
+    // Time the reply's code until it shows in colour.
+    bool colours = false;
+    // Scroll the reply with the wheel once it has settled.
+    bool scroll = false;
+};
+
+std::optional<Round> program_round(const fs::path& root, const fs::path& seeded, BenchServer& server, int replies = 3,
+                                   RoundWatch watch = {})
 {
     auto program = open_conversation(root, seeded, server, true);
     if (!program)
@@ -785,22 +960,33 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     r.before = memory_of(program->process->pid());
     const int started = server.started(), finished = server.finished();
     const std::size_t from = program->process->output().size();
+    const double cpu_at_send = cpu_seconds(program->process->pid());
+    const auto sent_at = Clock::now();
     rizu_test::run_command({"xdotool", "key", "Return"});
     if (!wait_for_replies(server, root, started, finished, replies, 300s))
         return std::nullopt;
+    const double streamed = std::chrono::duration<double>(server.last_chunk() - sent_at).count();
+    const double cpu = cpu_seconds(program->process->pid()) - cpu_at_send;
+    r.cpu_share = streamed > 0 ? 100 * cpu / streamed : 0;
+    r.cpu_per_chunk = 1000 * cpu / (replies * server.chunks());
     // The frames go on until the program has shown what arrived: the replies
     // are built whole ("reply shown"), then laid out, painted and put on
     // screen, so the time ends at the last change of the picture after that.
     Screen screen;
-    std::optional<Clock::time_point> built_at;
+    std::optional<Clock::time_point> built_at, coloured_at;
+    const Box window{0, 0, 1280, 800};
     const auto on_screen_at = last_change(
-        screen, Box{0, 0, 1280, 800},
+        screen, window,
         [&] {
             if (!built_at && count_of(program->process->output(), "reply shown: ", from) >= static_cast<std::size_t>(replies))
                 built_at = Clock::now();
-            return built_at.has_value();
+            return built_at.has_value() && (!watch.colours || coloured_at);
         },
-        1500ms, 300s);
+        1500ms, watch.colours ? 60s : 300s,
+        [&](const std::vector<std::uint32_t>& picture, Clock::time_point seen) {
+            if (watch.colours && !coloured_at && coloured_pixels(picture, reply_area) >= 500)
+                coloured_at = seen;
+        });
     const std::string output = program->process->output();
     if (!built_at) {
         std::fputs("the replies were not shown\n", stderr);
@@ -810,6 +996,10 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     std::this_thread::sleep_for(3s);
     r.built_after = std::chrono::duration<double, std::milli>(*built_at - server.last_chunk()).count();
     r.shown_after = std::chrono::duration<double, std::milli>(std::max(on_screen_at, *built_at) - server.last_chunk()).count();
+    if (coloured_at)
+        r.colours_after = std::chrono::duration<double, std::milli>(*coloured_at - server.last_chunk()).count();
+    if (watch.scroll)
+        r.scroll_updates = scroll_updates(screen, reply_area);
     r.idle = memory_of(program->process->pid());
     if (frames.empty())
         return std::nullopt;
@@ -1035,33 +1225,168 @@ void print_shown(const std::vector<Round>& rounds, const char* what)
                 of_rounds(&Round::present_p90), of_rounds(&Round::damage_median), of_rounds(&Round::damage_mean));
 }
 
-// One reply of about 1 MB into a conversation of one thread.
-constexpr int big_chunks = 500;
-constexpr std::size_t big_chunk_bytes = 2048;
+// One long reply into a conversation of one thread: 1 MB in chunks of
+// 1 KB every 20 ms; a code block of 92 KB in the same chunks.
+constexpr std::size_t big_chunk_bytes = 1024;
+constexpr auto big_gap = 20ms;
 
-int big_run(int rounds)
+int big_chunks_of(ReplyKind kind) { return kind == ReplyKind::Code ? 92 : 1000; }
+
+// The long reply as a page that appends the same chunks at the same pace
+// (paragraphs at blank lines; code into one preformatted block), scrolled
+// to its end, and prints "STREAMED" after the last.
+std::string stream_page_html(ReplyKind kind)
 {
-    BenchRun run("big", false, big_chunks, big_chunk_bytes, 10ms);
+    std::string chunks = "[";
+    const int n = big_chunks_of(kind);
+    for (int k = 0; k < n; ++k)
+        chunks += (k ? "," : "") + nlohmann::json(reply_chunk(kind, k, n, big_chunk_bytes)).dump();
+    chunks += "]";
+    return std::string(R"(<!doctype html><html><head><meta charset=utf-8><style>
+body{margin:0;font:16px/1.5 "IBM Plex Sans",sans-serif}
+#r{height:100vh;overflow-y:auto;padding:16px 32px;box-sizing:border-box}
+pre{background:#f6f6f6;padding:12px;border-radius:6px;font-family:Lilex,monospace;white-space:pre-wrap}
+</style></head><body><div id=r><p></p></div><script>
+const chunks = )") + chunks + R"(;
+const code = )" + (kind == ReplyKind::Code ? "true" : "false") + R"(;
+const r = document.getElementById('r');
+let k = 0, into = r.lastChild;
+if (code) { const pre = document.createElement('pre'); into = document.createElement('code'); pre.append(into); r.append(pre); }
+const tick = () => {
+  if (k === chunks.length) { console.log('STREAMED'); return; }
+  if (k === 0) console.log('STREAMING');
+  const text = chunks[k++];
+  if (code) into.append(text);
+  else for (const [i, piece] of text.split('
+
+').entries()) {
+    if (i > 0) { into = document.createElement('p'); r.append(into); }
+    into.append(piece);
+  }
+  r.scrollTop = r.scrollHeight;
+  setTimeout(tick, 20);
+};
+setTimeout(tick, 20);
+</script></body></html>)";
+}
+
+// The CPU seconds of a process and all its descendants.
+double tree_cpu_seconds(pid_t root)
+{
+    std::vector<pid_t> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const pid_t pid = std::atoi(entry.path().filename().c_str());
+            if (pid <= 0 || std::ranges::find(tree, pid) != tree.end())
+                continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const auto close = text.rfind(')');
+            if (close == std::string::npos)
+                continue;
+            std::istringstream rest(text.substr(close + 2));
+            char state = 0;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (std::ranges::find(tree, parent) != tree.end()) {
+                tree.push_back(pid);
+                grew = true;
+            }
+        }
+    }
+    double sum = 0;
+    for (pid_t pid : tree)
+        sum += cpu_seconds(pid);
+    return sum;
+}
+
+// Headless Chromium showing the same stream: the share of a core its
+// processes take while the chunks come, or none when it failed.
+std::optional<double> chromium_stream_cpu(const fs::path& root, const std::string& chromium)
+{
+    fs::remove_all(root / "chromium-profile");
+    rizu_test::ChildProcess page(
+        {chromium, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1280,800",
+         "--user-data-dir=" + (root / "chromium-profile").string(), "--enable-logging=stderr", "--v=0",
+         "file://" + (root / "stream.html").string()},
+        {});
+    if (!page.wait_for_output("STREAMING", 60s))
+        return std::nullopt;
+    const double cpu = tree_cpu_seconds(page.pid());
+    const auto start = Clock::now();
+    if (!page.wait_for_output("STREAMED", 300s))
+        return std::nullopt;
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    return 100 * (tree_cpu_seconds(page.pid()) - cpu) / wall;
+}
+
+int big_run(int rounds, ReplyKind kind, const std::string& chromium)
+{
+    BenchRun run("big", false, big_chunks_of(kind), big_chunk_bytes, big_gap);
     if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
         return 1;
     BenchServer& server = run.server;
+    server.set_kind(kind);
     const fs::path& root = run.root;
+    if (!chromium.empty())
+        std::ofstream(root / "stream.html") << stream_page_html(kind);
+    const RoundWatch watch{kind == ReplyKind::Code, true};
     std::vector<Round> ours;
+    std::vector<double> anchor_cpu;
     for (int i = 1; i <= rounds; ++i) {
-        if (auto r = program_round(root, root / "seeded", server, 1)) {
+        if (auto r = program_round(root, root / "seeded", server, 1, watch)) {
             print_round("vovud-ai-chat", i, *r);
+            std::printf("round %d vovud-ai-chat while streaming: %.1f %% of a core, %.2f ms of CPU per chunk",
+                        i, r->cpu_share, r->cpu_per_chunk);
+            if (watch.colours)
+                std::printf("; code in colour %s", r->colours_after
+                                                       ? fmt::format("{:.0f} ms after the last chunk", *r->colours_after).c_str()
+                                                       : "never within 60 s");
+            std::printf("; wheel over the reply: %.1f screen updates a second\n", r->scroll_updates);
             ours.push_back(*r);
         } else {
             std::printf("round %d vovud-ai-chat failed\n", i);
         }
+        if (chromium.empty())
+            continue;
+        if (auto cpu = chromium_stream_cpu(root, chromium)) {
+            std::printf("round %d chromium while streaming: %.1f %% of a core\n", i, *cpu);
+            anchor_cpu.push_back(*cpu);
+        } else {
+            std::printf("round %d chromium failed\n", i);
+        }
+        std::fflush(stdout);
     }
     fs::remove_all(root);
     if (ours.empty())
         return 1;
-    print_shown(ours, "one reply of 1 MB");
+    const char* what = kind == ReplyKind::Code       ? "one code block of 92 KB"
+                       : kind == ReplyKind::Lists    ? "one reply of 1 MB of lists"
+                       : kind == ReplyKind::CodeSections ? "one reply of 1 MB with code in every third section"
+                                                         : "one reply of 1 MB";
+    print_shown(ours, what);
+    std::vector<double> share, per_chunk, scroll, colours;
+    for (const Round& r : ours) {
+        share.push_back(r.cpu_share);
+        per_chunk.push_back(r.cpu_per_chunk);
+        scroll.push_back(r.scroll_updates);
+        if (r.colours_after)
+            colours.push_back(*r.colours_after);
+    }
+    std::printf("%s while streaming: vovud-ai-chat %.1f %% of a core (median; %.2f ms of CPU per chunk)", what,
+                median(share), median(per_chunk));
+    if (!anchor_cpu.empty())
+        std::printf(", chromium %.1f %%, ratio %.2f", median(anchor_cpu), median(share) / median(anchor_cpu));
+    std::printf("\n%s: wheel over the reply %.1f screen updates a second (median)\n", what, median(scroll));
+    if (kind == ReplyKind::Code)
+        std::printf("%s: in colour after the last chunk in %zu of %zu rounds, median %.0f ms\n", what, colours.size(),
+                    ours.size(), median(colours));
     for (const Round& r : ours)
         std::printf("RSS before the reply %ld KiB, after it %ld KiB: %.1f KiB per KiB of reply\n", r.before.rss,
-                    r.idle.rss, static_cast<double>(r.idle.rss - r.before.rss) / (big_chunks * big_chunk_bytes / 1024.0));
+                    r.idle.rss,
+                    static_cast<double>(r.idle.rss - r.before.rss) /
+                        (big_chunks_of(kind) * big_chunk_bytes / 1024.0));
     return 0;
 }
 
@@ -1069,18 +1394,22 @@ int big_run(int rounds)
 // about 1 MB against one of about 10 KB, in interleaved rounds, per KB of
 // the difference; then the same after a start on the stored conversation
 // and opening it.
-int reply_memory_run(int rounds)
+int reply_memory_run(int rounds, ReplyKind kind)
 {
     rizu_test::PrivateDisplay display;
     if (!display.started()) {
         std::fputs("no Xvfb\n", stderr);
         return 1;
     }
-    constexpr std::size_t chunk_bytes = 2048;
-    constexpr int small_chunks = 5, big_chunks = 500;
-    BenchServer small(small_chunks, chunk_bytes, 10ms), big(big_chunks, chunk_bytes, 10ms);
     const fs::path root = fs::temp_directory_path() / ("vovud-reply-memory-bench-" + std::to_string(getpid()));
     fs::remove_all(root);
+    WindowManager window_manager(root / "wm");
+    constexpr std::size_t chunk_bytes = 2048;
+    // A code block of 92 KB, or a reply of 1 MB.
+    const int small_chunks = 5, big_chunks = kind == ReplyKind::Code ? 46 : 500;
+    BenchServer small(small_chunks, chunk_bytes, 10ms), big(big_chunks, chunk_bytes, 10ms);
+    small.set_kind(kind);
+    big.set_kind(kind);
     std::vector<double> per_kb, per_kb_opened;
     for (int i = 1; i <= rounds; ++i) {
         // Streamed in, then the program started again on what it stored and
@@ -1208,9 +1537,8 @@ void type_into_anchor(Screen& screen, KeyAnchor& anchor, int round, int keys, co
     }
     rizu_test::run_command({"xdotool", "windowmove", window, "0", "0"});
     std::this_thread::sleep_for(1s);
-    // No window manager gives it the keyboard (the program takes it
-    // itself); the focus of a closed window is nowhere.
-    rizu_test::run_command({"xdotool", "windowfocus", "--sync", window});
+    // The window manager gives the keyboard to the new window as a desktop's does.
+    rizu_test::run_command({"xdotool", "windowactivate", "--sync", window});
     screen.click(gtk_entry_text.x + 100, gtk_entry_text.y + gtk_entry_text.height / 2);
     screen.move(140, 300);
     std::this_thread::sleep_for(500ms);
@@ -1381,62 +1709,66 @@ int open_run(int rounds)
 
 } // namespace
 
-// Keystrokes in the sidebar's search field over 10,000 conversations.
-int sidebar_run(int rounds)
+// Keystrokes in the sidebar's search field over 10,000 conversations, each
+// from the key (sent through XTest) to the last change of the list on
+// screen, beside the frames it built; with `gl_entry`, beside the bare GL
+// window's key to glyph, the floor of any key's pixels.
+int sidebar_run(int rounds, const std::string& gl_entry)
 {
-    BenchRun run("sidebar", false);
+    BenchRun run("sidebar", true);
     if (!run.ready() || !seed_conversations(run.root / "seeded" / "Vovud-AI-Chat", 10000))
         return 1;
     BenchServer& server = run.server;
     const fs::path& root = run.root;
-    std::vector<double> keys;
+    auto& screen = *run.screen;
+    // The list of conversations, under the search field.
+    const Box list{0, 100, 300, 700};
+    std::vector<double> keys, built;
+    KeyAnchor anchor{"bare gl entry", {gl_entry, "--keys"}, "GL Entry", "gl-entry.png", {}};
     for (int i = 1; i <= rounds; ++i) {
+        if (!gl_entry.empty())
+            type_into_anchor(screen, anchor, i, keys_per_line, fs::path());
         auto program = open_conversation(root, root / "seeded", server, true);
         if (!program) {
             std::printf("round %d vovud-ai-chat failed\n", i);
             continue;
         }
-        rizu_test::run_command({"xdotool", "mousemove", "120", "80", "click", "1"});
+        screen.click(120, 80);
+        screen.move(700, 300);
         std::this_thread::sleep_for(1s);
-        std::vector<double> round, drawn, counts;
-        for (const char* key : {"r", "u", "s", "t", "BackSpace", "BackSpace", "p", "BackSpace"}) {
+        std::vector<double> round, drawn;
+        for (KeySym key : {XK_r, XK_u, XK_s, XK_t, XK_BackSpace, XK_BackSpace, XK_p, XK_BackSpace}) {
             const std::size_t from = program->process->output().size();
             const auto start = Clock::now();
-            rizu_test::run_command({"xdotool", "key", key});
-            // The first frame after a key may be drawn without being shown
-            // (the frame shown follows at the next vsync): the key counts
-            // until the frames stop. The caret stays solid for 300 ms after
-            // an edit, so its first blink is no part of it.
-            std::size_t frames = 0;
-            auto last_frame = start;
-            for (auto deadline = start + 10s; Clock::now() < deadline; std::this_thread::sleep_for(1ms)) {
-                const std::size_t now_frames = count_of(program->process->output(), "frame duration: ", from);
-                if (now_frames != frames) {
-                    frames = now_frames;
-                    last_frame = Clock::now();
-                } else if (frames > 0 && Clock::now() - last_frame > 150ms) {
-                    break;
-                }
-            }
-            round.push_back(std::chrono::duration<double, std::milli>(last_frame - start).count());
-            counts.push_back(static_cast<double>(frames));
-            std::this_thread::sleep_for(550ms);
+            screen.key(key);
+            // What a person waits for: the list's last change on screen.
+            // The caret stays solid for 300 ms after an edit, and is not in
+            // the list anyway.
+            const auto shown = last_change(screen, list, [] { return true; }, 300ms, 10s);
+            round.push_back(std::chrono::duration<double, std::milli>(shown - start).count());
+            std::this_thread::sleep_for(250ms);
             // The frames' own part of it: layout, paint and the GL draw.
             if (const auto durations = frame_durations(program->process->output(), from); !durations.empty())
                 drawn.push_back(std::accumulate(durations.begin(), durations.end(), 0.0));
         }
-        std::printf("round %d keystroke to settled frame: min %.1f ms, median %.1f ms, max %.1f ms; drawing the "
-                    "frames: median %.1f ms; frames per key: median %.0f, max %.0f\n",
+        std::printf("round %d keystroke to the list on screen: min %.1f ms, median %.1f ms, max %.1f ms; building its "
+                    "frames: median %.1f ms\n",
                     i, *std::ranges::min_element(round), median(round), *std::ranges::max_element(round),
-                    median(drawn), median(counts), *std::ranges::max_element(counts));
+                    median(drawn));
         std::fflush(stdout);
         keys.insert(keys.end(), round.begin(), round.end());
+        built.insert(built.end(), drawn.begin(), drawn.end());
     }
     fs::remove_all(root);
     if (keys.empty())
         return 1;
-    std::printf("sidebar keystroke with 10,000 conversations: min %.1f ms, median %.1f ms, max %.1f ms\n",
-                *std::ranges::min_element(keys), median(keys), *std::ranges::max_element(keys));
+    std::printf("sidebar keystroke with 10,000 conversations, to the list on screen: min %.1f ms, median %.1f ms, max "
+                "%.1f ms (building its frames: median %.1f ms)",
+                *std::ranges::min_element(keys), median(keys), *std::ranges::max_element(keys), median(built));
+    if (!anchor.keys.empty())
+        std::printf("; bare gl entry key to glyph: median %.1f ms; ratio %.2f", median(anchor.keys),
+                    median(keys) / median(anchor.keys));
+    std::printf("\n");
     return 0;
 }
 
@@ -1501,10 +1833,51 @@ std::size_t count_frames(const std::string& output, std::size_t from)
     return n;
 }
 
-int cpu_run(double seconds)
+// The CPU of a process and its frames over `seconds`, with its threads'
+// wake-ups; printed as `what`. The share of a core.
+double measure_cpu(pid_t pid, const char* what, double seconds, const std::function<std::string()>& output = {})
+{
+    const std::size_t from = output ? output().size() : 0;
+    const double cpu = cpu_seconds(pid);
+    const auto woken = wakeups_by_thread(pid);
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double used = cpu_seconds(pid) - cpu;
+    // What still wakes: the threads by their wake-ups per second.
+    std::vector<std::pair<double, std::string>> rates;
+    for (const auto& [name, count] : wakeups_by_thread(pid)) {
+        const auto before = woken.find(name);
+        rates.emplace_back((count - (before != woken.end() ? before->second : 0)) / wall, name);
+    }
+    std::ranges::sort(rates, std::greater<>());
+    std::string wakers;
+    for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
+        wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
+    double load[1] = {0};
+    getloadavg(load, 1);
+    if (output) {
+        const std::size_t frames = count_frames(output(), from);
+        const std::size_t presents = count_of(output(), "present duration", from);
+        fmt::print("{}: {:.2f} % of a core, {} frames built ({:.1f} per second), {} presents, over {:.0f} s; load "
+                   "{:.2f}\n",
+                   what, 100 * used / wall, frames, frames / wall, presents, wall, load[0]);
+    } else {
+        fmt::print("{}: {:.2f} % of a core over {:.0f} s; load {:.2f}\n", what, 100 * used / wall, wall, load[0]);
+    }
+    fmt::print("  wake-ups: {}\n", wakers);
+    std::fflush(stdout);
+    return 100 * used / wall;
+}
+
+// Idle (composer focused, window unfocused), then three replies, one per
+// thread, that stream a first chunk and then nothing: their spinners step
+// on. With `spinner`, the bare GL window that shows one glyph-sized change
+// every 150 ms beside them: the floor of a spinner through the GL driver.
+int cpu_run(double seconds, const std::string& spinner)
 {
     BenchRun run("cpu", false, idle_stream_chunks);
-    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 20))
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 3, 30))
         return 1;
     BenchServer& server = run.server;
     const fs::path& root = run.root;
@@ -1514,39 +1887,12 @@ int cpu_run(double seconds)
         return 1;
     }
     const pid_t pid = program->process->pid();
-    auto measure = [&](const char* what) {
-        const std::size_t from = program->process->output().size();
-        const double cpu = cpu_seconds(pid);
-        const auto woken = wakeups_by_thread(pid);
-        const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-        const double used = cpu_seconds(pid) - cpu;
-        // What still wakes: the threads by their wake-ups per second.
-        std::vector<std::pair<double, std::string>> rates;
-        for (const auto& [name, count] : wakeups_by_thread(pid)) {
-            const auto before = woken.find(name);
-            rates.emplace_back((count - (before != woken.end() ? before->second : 0)) / wall, name);
-        }
-        std::ranges::sort(rates, std::greater<>());
-        std::string wakers;
-        for (std::size_t i = 0; i < rates.size() && i < 6; ++i)
-            wakers += fmt::format("{}{} {:.0f}/s", i ? ", " : "", rates[i].second, rates[i].first);
-        const std::size_t frames = count_frames(program->process->output(), from);
-        fmt::print("{}: {:.2f} % of a core, {} frames ({:.1f} per second) over {:.0f} s; load {:.2f}\n", what,
-                   100 * used / wall, frames, frames / wall, wall, [] {
-                       double load[1] = {0};
-                       getloadavg(load, 1);
-                       return load[0];
-                   }());
-        fmt::print("  wake-ups: {}\n", wakers);
-        std::fflush(stdout);
-    };
+    auto output = [&] { return program->process->output(); };
     // The composer focused, its caret blinking, nothing else happening.
     rizu_test::run_command({"xdotool", "mousemove", "800", "723", "click", "1"});
     rizu_test::run_command({"xdotool", "mousemove", "140", "600"});
     std::this_thread::sleep_for(2s);
-    measure("idle, composer focused");
+    measure_cpu(pid, "idle, composer focused", seconds, output);
     // The keyboard to the root window: ours is inactive.
     std::string root_window = rizu_test::command_output({"xwininfo", "-root"}).value_or("");
     const auto id_at = root_window.find("Window id: ");
@@ -1554,21 +1900,36 @@ int cpu_run(double seconds)
         const std::string id = root_window.substr(id_at + 11, root_window.find(' ', id_at + 11) - id_at - 11);
         rizu_test::run_command({"xdotool", "windowfocus", id});
         std::this_thread::sleep_for(2s);
-        measure("idle, window unfocused");
+        measure_cpu(pid, "idle, window unfocused", seconds, output);
     }
     rizu_test::run_command({"xdotool", "windowactivate", "--sync", program->window});
-    rizu_test::run_command({"xdotool", "windowfocus", program->window});
     server.stall(true);
     type_message();
     const int started = server.started();
     rizu_test::run_command({"xdotool", "key", "Return"});
-    for (auto deadline = Clock::now() + 30s; server.started() == started && Clock::now() < deadline;)
+    for (auto deadline = Clock::now() + 30s; server.started() < started + 3 && Clock::now() < deadline;)
         std::this_thread::sleep_for(50ms);
+    if (server.started() < started + 3) {
+        std::fputs("fewer than three replies started\n", stderr);
+        return 1;
+    }
     std::this_thread::sleep_for(3s);
-    measure("a reply streaming with no bytes arriving");
+    const double stalled = measure_cpu(pid, "three replies streaming with no bytes arriving", seconds, output);
     rizu_test::run_command({"import", "-window", "root", (root / "stalled.png").string()});
     fmt::print("screen while stalled: {}\n", (root / "stalled.png").string());
+    program.reset();
     server.stall(false);
+    if (spinner.empty())
+        return 0;
+    rizu_test::ChildProcess bare({spinner, "--spinner"}, {});
+    if (!bare.wait_for_output("frame ", 30s)) {
+        std::fputs("the bare spinner window did not show\n", stderr);
+        return 1;
+    }
+    std::this_thread::sleep_for(1s);
+    const double floor = measure_cpu(bare.pid(), "bare GL window showing a glyph's change every 150 ms", seconds);
+    fmt::print("stalled replies: vovud-ai-chat {:.2f} % of a core, bare spinner window {:.2f} %, ratio {:.2f}\n",
+               stalled, floor, floor > 0 ? stalled / floor : 0.0);
     return 0;
 }
 
@@ -1579,7 +1940,7 @@ int main(int argc, char** argv)
     if (argc > 2 && std::string(argv[1]) == "--keys")
         return keys_run(argc > 3 ? std::max(1, std::atoi(argv[3])) : 3, argv[2], argc > 4 ? argv[4] : "");
     if (argc > 1 && std::string(argv[1]) == "--cpu")
-        return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0);
+        return cpu_run(argc > 2 ? std::max(1.0, std::atof(argv[2])) : 20.0, argc > 3 ? argv[3] : "");
     if (argc > 1 && std::string(argv[1]) == "--idle")
         return memory_run("idle", argc > 2 ? std::max(0.2, std::atof(argv[2])) : 10.0, 1, idle_period);
     if (argc > 1 && std::string(argv[1]) == "--long")
@@ -1588,11 +1949,23 @@ int main(int argc, char** argv)
         return pictures_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
                             argc > 3 ? std::clamp(std::atoi(argv[3]), 16, 16384) : 8192);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")
-        return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
-    if (argc > 1 && std::string(argv[1]) == "--reply-memory")
-        return reply_memory_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
-    if (argc > 1 && std::string(argv[1]) == "--big")
-        return big_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, argc > 3 ? argv[3] : "");
+    if (argc > 1 && std::string(argv[1]) == "--reply-memory") {
+        const auto kind = reply_kind(argc > 3 ? argv[3] : "mixed");
+        if (!kind) {
+            std::fputs("the kinds of reply: mixed, lists, code, code-sections\n", stderr);
+            return 2;
+        }
+        return reply_memory_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, *kind);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--big") {
+        const auto kind = reply_kind(argc > 3 ? argv[3] : "mixed");
+        if (!kind) {
+            std::fputs("the kinds of reply: mixed, lists, code, code-sections\n", stderr);
+            return 2;
+        }
+        return big_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, *kind, argc > 4 ? argv[4] : "");
+    }
     const int rounds = argc > 1 ? std::max(5, std::atoi(argv[1])) : 5;
     const std::string chromium = argc > 2 ? argv[2] : "chromium";
 
@@ -1638,10 +2011,17 @@ int main(int argc, char** argv)
     const auto rss_anchor = summary(anchor, [](const Round& r) { return double(r.idle.rss); });
     const auto pss_ours = summary(ours, [](const Round& r) { return double(r.idle.pss); });
     const auto pss_anchor = summary(anchor, [](const Round& r) { return double(r.idle.pss); });
+    // A frame to the screen is its build and its present; Chromium's frame
+    // is its main thread's, its rasterising runs on other threads.
+    const auto shown_ours = summary(ours, [](const Round& r) { return r.frame_median + r.present_median; });
     std::printf("\nover %zu / %zu rounds (min, median of the rounds' medians):\n", ours.size(), anchor.size());
-    std::printf("frame time  vovud-ai-chat %.2f, %.2f ms; chromium %.2f, %.2f ms; ratio min %.2f, median %.2f\n",
-                frame_ours.first, frame_ours.second, frame_anchor.first, frame_anchor.second,
-                frame_ours.first / frame_anchor.first, frame_ours.second / frame_anchor.second);
+    std::printf("frame built and presented  vovud-ai-chat %.2f, %.2f ms; chromium's main-thread frame %.2f, %.2f ms; "
+                "ratio min %.2f, median %.2f\n",
+                shown_ours.first, shown_ours.second, frame_anchor.first, frame_anchor.second,
+                shown_ours.first / frame_anchor.first, shown_ours.second / frame_anchor.second);
+    std::printf("frame built alone          vovud-ai-chat %.2f, %.2f ms; ratio min %.2f, median %.2f\n",
+                frame_ours.first, frame_ours.second, frame_ours.first / frame_anchor.first,
+                frame_ours.second / frame_anchor.second);
     std::printf("idle RSS    vovud-ai-chat %.0f, %.0f KiB; chromium %.0f, %.0f KiB; ratio min %.2f, median %.2f\n",
                 rss_ours.first, rss_ours.second, rss_anchor.first, rss_anchor.second, rss_ours.first / rss_anchor.first,
                 rss_ours.second / rss_anchor.second);

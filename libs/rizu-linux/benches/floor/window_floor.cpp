@@ -1,16 +1,23 @@
 // Start-up against its floor: runs a framework window program and the bare
 // SDL2 + OpenGL window in interleaved rounds (under $DISPLAY) and prints, for
-// each, the time from exec to its first frame ("frame W H" or "first frame"
-// on standard output) and its RSS then, with the min and median of the
-// per-round ratios.
+// each, the time from exec to its first pixels on screen and its RSS then,
+// with the min and median of the per-round ratios. The screen is read back
+// (XGetImage) until the window shows something other than the root's own
+// colour, which the bench sets; the program's own "first frame" line (or
+// the bare window's "frame W H") is timed too, to show how far it runs ahead
+// of what shows.
 //
-//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR] [--cold-shaders]
+//   rizu-linux_window_floor [--rounds N] [--size W H] [--fresh DIR | --warm DIR] [--cold-shaders]
 //                           [--close | --close-early | --close-shown]
-//                           [--settled] [--bare-draws] PROGRAM BARE_WINDOW
+//                           [--settled] [--bare-draws | --bare-programs] [--shot DIR] PROGRAM BARE_WINDOW
 //
 // --size opens the bare window at the program's size; --fresh gives the
-// program empty XDG configuration and data folders under DIR in every round,
-// so each start is a first start. --cold-shaders starts the program without
+// program empty XDG configuration, data and cache folders under DIR in every
+// round, so each start is a first start, with nothing compiled kept (the GL
+// driver keeps its compiled shaders in the cache folder too: the bare window
+// gets an empty one as well). --warm instead starts the program once with
+// the folders under DIR, unmeasured, and then measures starts that find
+// what the first one kept. --cold-shaders starts the program without
 // the driver's shader cache, as on a first run after an install. --close then
 // asks the program's window to close, as the window manager does, right at
 // its first frame, and measures until the program has exited. --close-early
@@ -18,7 +25,10 @@
 // frame) and reports only the close to the exit; --close-shown as soon as the
 // window is on screen. --settled also waits, after each first frame, for the
 // RSS to hold still and reports it then.
-// --bare-draws has the bare window draw a textured quad (its --draw).
+// --bare-draws has the bare window draw a textured quad (its --draw);
+// --bare-programs has it compile and draw the renderer's first-frame programs
+// (its --programs). --shot writes each side's first pixels of the first
+// round there as PPM pictures.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -43,6 +53,7 @@
 // After the C++ headers: Xlib defines macros such as None and Status.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -58,6 +69,8 @@ struct Start {
     std::optional<double> close_ms;
     // Once the RSS has held still after the first frame, with --settled.
     double settled_rss_mb = 0;
+    // When it printed its first-frame line, if it did before its first pixels.
+    std::optional<double> line_ms;
 };
 
 // The top-level window that process `pid` owns, found by _NET_WM_PID.
@@ -219,11 +232,92 @@ std::optional<double> exit_after_close(pid_t pid, Clock::time_point asked, rusag
     return std::nullopt;
 }
 
-// Until the program prints its first frame, and with `settle` until its RSS
-// settles; then it is ended, or with `ask_close` asked to close and timed to
-// its end.
-std::optional<Start> first_frame(std::vector<std::string> args, const std::vector<std::string>& extra_env,
-                                 bool ask_close = false, bool settle = false)
+// The screen as the person at it sees it. The root gets a colour of its own,
+// which no window draws: a window that has drawn nothing yet (its background
+// is none) shows the root through, so a window's first pixels are the first
+// read in which most of its middle row is of another colour.
+class ScreenProbe {
+public:
+    ScreenProbe() : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        // A window gone or moved off screen between two reads is no failure.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        const Window root = DefaultRootWindow(m_display);
+        XSetWindowBackground(m_display, root, root_pixel);
+        XClearWindow(m_display, root);
+        XSync(m_display, False);
+    }
+    ~ScreenProbe()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    ScreenProbe(const ScreenProbe&) = delete;
+    ScreenProbe& operator=(const ScreenProbe&) = delete;
+
+    bool ok() const { return m_display != nullptr; }
+
+    // The window of `pid` once it is viewable; None before.
+    Window viewable_window(pid_t pid)
+    {
+        const Window window = window_of(m_display, DefaultRootWindow(m_display), pid);
+        XWindowAttributes a{};
+        if (window == None || !XGetWindowAttributes(m_display, window, &a) || a.map_state != IsViewable)
+            return None;
+        return window;
+    }
+
+    // Whether `window` shows pixels of its own.
+    bool shows_pixels(Window window)
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, window, &a) || a.width <= 0)
+            return false;
+        XImage* row = XGetImage(m_display, window, 0, a.height / 2, static_cast<unsigned>(a.width), 1, AllPlanes,
+                                ZPixmap);
+        if (!row)
+            return false;
+        int own = 0;
+        for (int x = 0; x < a.width; ++x)
+            own += (XGetPixel(row, x, 0) & 0xffffff) != root_pixel ? 1 : 0;
+        XDestroyImage(row);
+        return own * 2 > a.width;
+    }
+
+    // The whole window as a binary PPM picture.
+    void save(Window window, const std::filesystem::path& file)
+    {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(m_display, window, &a))
+            return;
+        XImage* image = XGetImage(m_display, window, 0, 0, static_cast<unsigned>(a.width),
+                                  static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        std::ofstream out(file, std::ios::binary);
+        out << "P6\n" << a.width << " " << a.height << "\n255\n";
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+                out.write(rgb, 3);
+            }
+        XDestroyImage(image);
+    }
+
+private:
+    static constexpr unsigned long root_pixel = 0x3a1f5c;
+    Display* m_display = nullptr;
+};
+
+// Until the program's window shows its first pixels, and with `settle` until
+// its RSS settles; then it is ended, or with `ask_close` asked to close and
+// timed to its end. The first-frame line it prints meanwhile is timed too.
+std::optional<Start> first_pixels(ScreenProbe& screen, std::vector<std::string> args,
+                                  const std::vector<std::string>& extra_env, bool ask_close = false,
+                                  bool settle = false, const std::filesystem::path& shot = {})
 {
     int out[2];
     if (pipe(out) != 0)
@@ -233,25 +327,46 @@ std::optional<Start> first_frame(std::vector<std::string> args, const std::vecto
         close(out[0]);
         return std::nullopt;
     }
+    fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
     const pid_t pid = spawned->pid;
     std::optional<Start> result;
+    std::optional<double> line_ms;
     std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1) {
-        if (c != '\n') {
-            line += c;
-            continue;
+    Window window = None;
+    bool ended = false;
+    while (!ended && ms_between(spawned->start, Clock::now()) < 60000) {
+        char buffer[256];
+        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buffer[i] != '\n') {
+                    line += buffer[i];
+                } else {
+                    if (!line_ms && is_first_frame(line))
+                        line_ms = ms_between(spawned->start, Clock::now());
+                    line.clear();
+                }
+            }
         }
-        if (is_first_frame(line)) {
+        if (window == None)
+            window = screen.viewable_window(pid);
+        if (window != None && screen.shows_pixels(window)) {
             result = Start{ms_between(spawned->start, Clock::now()), rss_mb(pid)};
-            if (settle)
-                result->settled_rss_mb = settled_rss_mb(pid);
             break;
         }
-        line.clear();
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+        usleep(1000);
+    }
+    if (result) {
+        result->line_ms = line_ms;
+        if (!shot.empty())
+            screen.save(window, shot);
+        if (settle)
+            result->settled_rss_mb = settled_rss_mb(pid);
     }
     rusage usage{};
-    if (result && ask_close && ask_to_close(pid)) {
+    if (ended) {
+        // Reaped above: its CPU is not known any more.
+    } else if (result && ask_close && ask_to_close(pid)) {
         result->close_ms = exit_after_close(pid, Clock::now(), usage);
     } else {
         kill(pid, SIGKILL);
@@ -319,12 +434,15 @@ int main(int argc, char** argv)
     int rounds = 7;
     std::vector<std::string> bare_size;
     std::filesystem::path fresh;
+    std::filesystem::path warm;
     bool cold_shaders = false;
     bool close = false;
     bool close_early = false;
     bool close_shown = false;
     bool settle = false;
     bool bare_draws = false;
+    bool bare_programs = false;
+    std::filesystem::path shots;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -334,6 +452,8 @@ int main(int argc, char** argv)
             bare_size = {argv[i + 1], argv[i + 2]}, i += 2;
         else if (arg == "--fresh" && i + 1 < argc)
             fresh = argv[++i];
+        else if (arg == "--warm" && i + 1 < argc)
+            warm = argv[++i];
         else if (arg == "--cold-shaders")
             cold_shaders = true;
         else if (arg == "--close")
@@ -346,6 +466,10 @@ int main(int argc, char** argv)
             settle = true;
         else if (arg == "--bare-draws")
             bare_draws = true;
+        else if (arg == "--bare-programs")
+            bare_programs = true;
+        else if (arg == "--shot" && i + 1 < argc)
+            shots = argv[++i];
         else
             positional.push_back(arg);
     }
@@ -357,23 +481,50 @@ int main(int argc, char** argv)
     bare.insert(bare.end(), bare_size.begin(), bare_size.end());
     if (bare_draws)
         bare.push_back("--draw");
-    std::vector<std::string> program_env;
+    if (bare_programs)
+        bare.push_back("--programs");
+    ScreenProbe screen;
+    if (!screen.ok()) {
+        std::fprintf(stderr, "no X display (is $DISPLAY set?)\n");
+        return 1;
+    }
+    // The first round's pictures, where asked for.
+    auto shot = [&](int round, const char* side) {
+        return shots.empty() || round > 0 ? std::filesystem::path() : shots / fmt::format("first-pixels-{}.ppm", side);
+    };
+    std::vector<std::string> program_env, bare_env;
+    const std::filesystem::path& profile = fresh.empty() ? warm : fresh;
+    if (!profile.empty()) {
+        program_env = {"XDG_CONFIG_HOME=" + (profile / "config").string(),
+                       "XDG_DATA_HOME=" + (profile / "data").string(),
+                       "XDG_CACHE_HOME=" + (profile / "cache").string()};
+    }
     if (!fresh.empty())
-        program_env = {"XDG_CONFIG_HOME=" + (fresh / "config").string(), "XDG_DATA_HOME=" + (fresh / "data").string()};
-    if (cold_shaders)
+        bare_env = {"XDG_CACHE_HOME=" + (fresh / "bare-cache").string()};
+    if (cold_shaders) {
         program_env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+        bare_env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    }
     // Empty folders for each start with --fresh: every start is a first one.
     auto reset_fresh = [&] {
         if (fresh.empty())
             return;
         std::error_code ec;
-        std::filesystem::remove_all(fresh, ec);
-        std::filesystem::create_directories(fresh / "config", ec);
-        std::filesystem::create_directories(fresh / "data", ec);
+        for (const char* dir : {"config", "data", "cache"}) {
+            std::filesystem::remove_all(fresh / dir, ec);
+            std::filesystem::create_directories(fresh / dir, ec);
+        }
     };
-    auto run_program = [&] {
+    auto run_bare = [&](int round) {
+        if (std::error_code ec; !fresh.empty()) {
+            std::filesystem::remove_all(fresh / "bare-cache", ec);
+            std::filesystem::create_directories(fresh / "bare-cache", ec);
+        }
+        return first_pixels(screen, bare, bare_env, false, settle, shot(round, "bare"));
+    };
+    auto run_program = [&](int round) {
         reset_fresh();
-        return first_frame(program, program_env, close, settle);
+        return first_pixels(screen, program, program_env, close, settle, shot(round, "program"));
     };
     if (close_early) {
         std::vector<double> window_ms, exit_ms;
@@ -395,22 +546,37 @@ int main(int argc, char** argv)
                    median(exit_ms), exit_ms.size());
         return 0;
     }
+    if (!warm.empty()) {
+        // The start that fills the folders, settled so that what it keeps
+        // after its first frame is kept too; and one of the bare window.
+        std::error_code ec;
+        std::filesystem::remove_all(warm, ec);
+        if (!first_pixels(screen, program, program_env, false, true) || !first_pixels(screen, bare, bare_env)) {
+            std::fprintf(stderr, "the warming start showed no pixels within 60 s\n");
+            return 1;
+        }
+    }
     std::vector<double> ours_ms, bare_ms, ours_rss, bare_rss, ours_cpu, bare_cpu, close_ms, ours_settled, bare_settled;
+    std::vector<double> ours_line, bare_line;
     for (int r = 0; r < rounds; ++r) {
         std::optional<Start> o, b;
         if (r % 2 == 0) {
-            o = run_program();
-            b = first_frame(bare, {}, false, settle);
+            o = run_program(r);
+            b = run_bare(r);
         } else {
-            b = first_frame(bare, {}, false, settle);
-            o = run_program();
+            b = run_bare(r);
+            o = run_program(r);
         }
         if (!o || !b) {
-            std::fprintf(stderr, "%s printed no frame (is $DISPLAY set?)\n", (o ? bare : program)[0].c_str());
+            std::fprintf(stderr, "%s showed no pixels within 60 s\n", (o ? bare : program)[0].c_str());
             return 1;
         }
-        fmt::print("round {}: program {:.1f} ms ({:.1f} ms CPU) {:.1f} MB, bare window {:.1f} ms ({:.1f} ms CPU) {:.1f} MB{}\n",
-                   r + 1, o->ms, o->cpu_ms, o->rss_mb, b->ms, b->cpu_ms, b->rss_mb,
+        auto line = [](const Start& s) {
+            return s.line_ms ? fmt::format(", its line at {:.1f} ms", *s.line_ms) : std::string();
+        };
+        fmt::print("round {}: program {:.1f} ms ({:.1f} ms CPU) {:.1f} MB{}, bare window {:.1f} ms ({:.1f} ms CPU) "
+                   "{:.1f} MB{}{}\n",
+                   r + 1, o->ms, o->cpu_ms, o->rss_mb, line(*o), b->ms, b->cpu_ms, b->rss_mb, line(*b),
                    close ? (o->close_ms ? fmt::format(", close to exit {:.1f} ms", *o->close_ms)
                                         : std::string(", no exit within 60 s of the close"))
                          : std::string());
@@ -423,6 +589,10 @@ int main(int argc, char** argv)
         bare_rss.push_back(b->rss_mb);
         ours_cpu.push_back(o->cpu_ms);
         bare_cpu.push_back(b->cpu_ms);
+        if (o->line_ms && b->line_ms) {
+            ours_line.push_back(*o->line_ms);
+            bare_line.push_back(*b->line_ms);
+        }
         if (settle) {
             fmt::print("round {}: settled RSS program {:.1f} MB, bare window {:.1f} MB\n", r + 1, o->settled_rss_mb,
                        b->settled_rss_mb);
@@ -430,12 +600,14 @@ int main(int argc, char** argv)
             bare_settled.push_back(b->settled_rss_mb);
         }
     }
-    if (std::error_code ec; !fresh.empty())
-        std::filesystem::remove_all(fresh, ec);
+    if (std::error_code ec; !profile.empty())
+        std::filesystem::remove_all(profile, ec);
     fmt::print("{} rounds\n", rounds);
-    print("exec to first frame", ours_ms, bare_ms, "ms");
-    print("CPU to first frame", ours_cpu, bare_cpu, "ms");
-    print("RSS at first frame", ours_rss, bare_rss, "MB");
+    print("exec to first pixels on screen", ours_ms, bare_ms, "ms");
+    print("CPU to first pixels", ours_cpu, bare_cpu, "ms");
+    print("RSS at first pixels", ours_rss, bare_rss, "MB");
+    if (!ours_line.empty())
+        print("exec to its first-frame line", ours_line, bare_line, "ms");
     if (settle)
         print("RSS settled", ours_settled, bare_settled, "MB");
     if (close && !close_ms.empty())

@@ -23,6 +23,7 @@
 #include <rizu/geometry.hpp>
 #include <rizu/input.hpp>
 #include <rizu/key_context.hpp>
+#include <rizu/runnable.hpp>
 #include <rizu/scene.hpp>
 #include <rizu/style.hpp>
 #include <rizu/text_style.hpp>
@@ -246,6 +247,7 @@ struct PrepaintIndex {
 struct PaintIndex {
     std::size_t scene = 0;
     std::size_t blinking_quads = 0;
+    std::size_t stepped = 0;
     std::size_t mouse_listeners = 0;
     std::size_t input_handlers = 0;
     std::size_t cursor_styles = 0;
@@ -317,9 +319,39 @@ struct BlinkingQuad {
     std::optional<std::size_t> index;
 };
 
+// Which of several pictures painted in one place shows (a spinner's frames):
+// the one of `steps` that a clock ticking every `step` from `start` is at.
+// Clocks started on the tick of a shared one (`on_tick`) step together.
+struct StepClock {
+    Instant start;
+    Duration step{1};
+    std::uint32_t steps = 1;
+
+    // The clock whose first step starts at the last tick of a clock that
+    // ticks every `step` since the epoch, at or before `now`.
+    static StepClock on_tick(Instant now, Duration step, std::uint32_t steps);
+    std::uint32_t at(Instant now) const;
+    // The first tick after `now`.
+    Instant next_tick(Instant now) const;
+};
+
+// A box or glyph painted for one step of a stepped picture: a tick switches
+// it in the drawn scene (away, by a size of nothing), without drawing the
+// frame again.
+struct SteppedPrimitive {
+    StepClock clock;
+    std::uint32_t step = 0;
+    // As painted, shown; of the scene's quads, monochrome or polychrome sprites.
+    std::variant<Quad, MonochromeSprite, PolychromeSprite> record;
+    bool shown = true;
+    // Its place in the finished scene's list of its kind.
+    std::optional<std::size_t> index;
+};
+
 struct Frame {
     Scene scene;
     std::vector<BlinkingQuad> blinking_quads;
+    std::vector<SteppedPrimitive> stepped;
     absl::flat_hash_map<ElementStateKey, std::unique_ptr<ElementStateBox>> element_states;
     std::vector<ElementStateKey> accessed_element_states;
     std::vector<std::optional<MouseListener>> mouse_listeners;

@@ -403,8 +403,11 @@ public:
     const std::vector<PaintOperation>& paint_operations() const { return m_paint_operations; }
     const std::vector<Shadow>& shadows() const { return m_shadows; }
     const std::vector<Quad>& quads() const { return m_quads; }
-    // For switching a finished scene's blinking quads on and off in place.
+    // For switching a finished scene's blinking quads and stepped pictures
+    // in place.
     std::vector<Quad>& quads_in_place() { return m_quads; }
+    std::vector<MonochromeSprite>& monochrome_sprites_in_place() { return m_monochrome_sprites; }
+    std::vector<PolychromeSprite>& polychrome_sprites_in_place() { return m_polychrome_sprites; }
     const std::vector<Glass>& glasses() const { return m_glasses; }
     const std::vector<ScenePath<ScaledPixels>>& paths() const { return m_paths; }
     const std::vector<Underline>& underlines() const { return m_underlines; }

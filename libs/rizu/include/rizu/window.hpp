@@ -7,6 +7,7 @@
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/inlined_vector.h>
+#include <absl/functional/function_ref.h>
 #include <fmt/format.h>
 #include <xstd/panic.hpp>
 #include <xstd/type_name.hpp>
@@ -186,6 +187,16 @@ public:
     // Brings the drawn frame's blinking quads to their `visible` answers;
     // whether any changed (the frame is then presented again).
     bool show_blinking_quads();
+    // Paints with `paint` the picture of step `step` of `clock`, one of
+    // several painted in one place of which only the one `clock` is at shows
+    // (a spinner's frames). The boxes and glyphs it paints switch at each
+    // tick in the drawn frame, which is then presented again: a step needs
+    // no layout, prepaint or paint. One timer of the window keeps the ticks
+    // of all its stepped pictures.
+    void paint_step(const StepClock& clock, std::uint32_t step, absl::FunctionRef<void()> paint);
+    // Brings the drawn frame's stepped pictures to the steps their clocks
+    // are at at `now`; whether any changed (the frame is then presented again).
+    bool show_steps(Instant now);
     // Notifies the view being drawn once `delay` has passed, for animations
     // that change in steps: no frame is asked for in between. A timer already
     // due no later than this one for the same view stands for both.
@@ -471,6 +482,8 @@ private:
     void paint_deferred_draws(const absl::InlinedVector<std::size_t, 8>& order, App& app);
     std::optional<AnyElement> prepaint_tooltip(App& app);
     void finish_frame();
+    // Keeps a timer for the next tick of the drawn frame's stepped pictures.
+    void schedule_step_tick(App& app);
     void notify_focus_changes(const absl::InlinedVector<FocusId, 8>& previous_path, bool previous_active,
                               App& app);
     void reset_cursor();
@@ -538,6 +551,11 @@ private:
     std::shared_ptr<InputRateTracker> m_input_rate;
     // When the pending timer of each stepping view is due.
     absl::flat_hash_map<EntityId, Instant, EntityIdHash> m_animation_timers;
+    // The next tick of the drawn frame's stepped pictures a timer waits for.
+    std::optional<Instant> m_step_tick;
+    // When the frame being drawn was begun: its stepped pictures show the
+    // steps of then.
+    Instant m_draw_began{};
 
     bool m_removed = false;
     bool m_propagate = true;

@@ -175,6 +175,7 @@ void Frame::clear()
     dispatch_tree.clear();
     scene.clear();
     blinking_quads.clear();
+    stepped.clear();
     hitboxes.clear();
     deferred_draws.clear();
     input_handlers.clear();

@@ -148,6 +148,74 @@ TEST(OutputReuseTest, WhatAPaintKeepsLivesWhileAFrameShowsIt)
     EXPECT_TRUE(first.expired());
 }
 
+namespace {
+
+// Two pictures in one place, of which a clock of 150 ms steps shows one.
+struct Spinner {
+    AnyElement render(Window&, Context<Spinner>&)
+    {
+        return AnyElement::from(HookElement(sized(20, 10), nullptr, [](Bounds<Pixels> bounds, Window& window, App&) {
+            const StepClock clock{Instant{}, std::chrono::milliseconds(150), 2};
+            for (std::uint32_t k = 0; k < 2; ++k)
+                window.paint_step(clock, k, [&] {
+                    window.paint_context().paint_quad(fill_quad(bounds, Fill::solid(Hsla{0.5f * k, 0.5f, 0.5f, 1})));
+                });
+        }));
+    }
+};
+
+// The quads the window shows (a switched-away step has no size), by colour.
+std::vector<float> shown_hues(Window& window)
+{
+    std::vector<float> hues;
+    for (const Quad& q : window.rendered_frame().scene.quads())
+        if (q.bounds.size.width.value > 0)
+            hues.push_back(q.fill.color.h);
+    return hues;
+}
+
+} // namespace
+
+TEST(OutputReuseTest, SteppedPicturesOfAReplayedViewStillSwitch)
+{
+    int renders = 0;
+    std::optional<Entity<Spinner>> spinner;
+    std::optional<Entity<Cell>> cell;
+    WindowFixture f([&](Window&, App&) {
+        std::vector<AnyElement> children;
+        // The window's first frame comes before the views exist.
+        if (spinner && cell) {
+            children.push_back(AnyView::from(*spinner).cached(fixed_size(20, 10)).into_any_element());
+            children.push_back(AnyView::from(*cell).cached(fixed_size(20, 10)).into_any_element());
+        }
+        Style row;
+        row.display = Display::Flex;
+        return AnyElement::from(StackElement(std::move(children), row));
+    });
+    f.app->update([&](App& app) {
+        spinner = app.new_entity<Spinner>([] { return Spinner{}; });
+        cell = app.new_entity<Cell>([&] { return Cell{1, 10, &renders}; });
+        app.window(f.handle.id)->refresh();
+    });
+    // The spinner's view is replayed, the cell's drawn again.
+    f.app->update([&](App& app) {
+        app.update(*cell, [](Cell& c, Context<Cell>& cx) {
+            c.width = 15;
+            cx.notify();
+        });
+    });
+    ASSERT_EQ(f.window().rendered_frame().stepped.size(), 2u);
+    const auto at = [](int ms) { return Instant{} + std::chrono::milliseconds(ms); };
+    f.window().show_steps(at(10));
+    const auto first = shown_hues(f.window());
+    EXPECT_TRUE(f.window().show_steps(at(160))) << "the next step switches";
+    const auto second = shown_hues(f.window());
+    ASSERT_EQ(first.size(), 2u) << "one step of the spinner, and the cell";
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(f.window().show_steps(at(170))) << "nothing to switch within a step";
+}
+
 TEST(HitTestTest, BehavioursCutTheStackBelowThem)
 {
     auto box = [](std::uint64_t id, HitboxBehavior behavior) {
