@@ -4,7 +4,8 @@
 // menu, a dialog, a drawer). It measures the trigger every frame into the
 // anchor cell it shares with its content; a press on the trigger builds the
 // content (a view of type T), adds it to the window root's overlays, and
-// after the current flush moves focus into it. When the content reports
+// after the current flush moves focus into it; while it is open, Tab and
+// Shift-Tab only visit the stops inside it. When the content reports
 // `DismissCompletedEvent`, focus goes back to the element focused before
 // (or is cleared) and the overlay entry is removed. The dismiss-completed
 // subscription is one-shot, so a closing content cannot hand focus back
@@ -143,7 +144,7 @@ private:
                       })
             .detach();
         rizu::window_root(window).update(app, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>& cx) {
-            root.add_overlay(key, rizu::AnyView::from(*content));
+            root.add_overlay(key, rizu::AnyView::from(*content), state->focus_handle);
             cx.notify();
         });
         popper_root_defer_focus(window, app, std::move(previous), state->focus_handle);
