@@ -525,6 +525,45 @@ TEST(DialogAndDrawer, TabStaysInsideEscapeClosesAndEnterInAFieldPressesThePrimar
     }
 }
 
+// A dialog whose button opens a popup and closes the dialog, as a menu row
+// that opens a drawer does: focus stays in the popup, and goes back to what
+// had it before the dialog when the popup closes.
+TEST(PopperRoot, FocusGoesBackThroughAContentThatOpenedAnother)
+{
+    std::optional<Entity<Popup>> inner;
+    auto make = [&](App& app) {
+        Entity<headless::DialogContent> dialog = make_dialog(app, 300);
+        const auto dismiss = app.read(dialog).popper_state()->renderer();
+        app.read(dialog).options()->children = std::make_shared<std::function<AnyElement(Window&, App&)>>(
+            [&inner, dismiss](Window&, App&) {
+                auto open = std::make_shared<headless::PopperRoot<Popup>::ContentBuilder>(
+                    [&inner, dismiss](Window&, App& a) {
+                        headless::emit_dismiss_event(dismiss, a);
+                        inner = Popup::create(a);
+                        return inner;
+                    });
+                return headless::PopperRoot<Popup>(ElementId("inner"), colored(100, 40, trigger_color).into_any_element(),
+                                                   open)
+                    .into_any_element();
+            });
+        return std::optional(dialog);
+    };
+    RootFixture<headless::DialogContent> f(make, center());
+    f.focus_before();
+    f.click(250, 220);
+    f.advance(200ms);
+    ASSERT_EQ(f.focused(), f.content_focus());
+    f.click(300, 270); // the dialog's button, at its top-left
+    f.advance(200ms);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(f.overlay_count(), 1u) << "the dialog closed";
+    EXPECT_EQ(f.focused(), f.app->read(*inner).state->focus_handle.id()) << "focus stays in the popup it opened";
+    f.click(700, 550); // the popup's backdrop
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), f.before.id()) << "and goes back to what had it before the dialog";
+}
+
 TEST(DrawerLayout, SizesBySizeAndPlacement)
 {
     StyleRefinement s = headless::drawer_size_style({}, 4, headless::DrawerPlacement::Top);

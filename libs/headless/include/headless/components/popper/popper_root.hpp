@@ -56,6 +56,8 @@ rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<Popp
                                      PopperOpen open);
 
 // Gives focus back (or clears it) and removes the root's overlay entries.
+// When focus has meanwhile gone into another overlay that this one opened,
+// it stays there, and that overlay gives it back where this one would have.
 void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueElementId& id,
                        const std::optional<rizu::FocusHandle>& previous);
 // Moves focus into the content after the current flush.
@@ -144,7 +146,7 @@ private:
                       })
             .detach();
         rizu::window_root(window).update(app, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>& cx) {
-            root.add_overlay(key, rizu::AnyView::from(*content), state->focus_handle);
+            root.add_overlay(key, rizu::AnyView::from(*content), state->focus_handle, previous);
             cx.notify();
         });
         popper_root_defer_focus(window, app, std::move(previous), state->focus_handle);

@@ -35,6 +35,8 @@ public:
         // The overlay's own focus: while the newest overlay that has one is
         // open, Tab and Shift-Tab only visit the stops inside it.
         std::optional<FocusHandle> focus;
+        // Where focus goes back to when it closes (none: nowhere).
+        std::optional<FocusHandle> return_focus;
     };
 
     // Called every frame with the root's box; returns it styled.
@@ -46,10 +48,12 @@ public:
 
     const AnyView& content() const { return m_content; }
     const std::vector<Overlay>& overlays() const { return m_overlays; }
-    void add_overlay(UniqueElementId id, AnyView view, std::optional<FocusHandle> focus = std::nullopt)
+    void add_overlay(UniqueElementId id, AnyView view, std::optional<FocusHandle> focus = std::nullopt,
+                     std::optional<FocusHandle> return_focus = std::nullopt)
     {
-        m_overlays.push_back({std::move(id), std::move(view), std::move(focus)});
+        m_overlays.push_back({std::move(id), std::move(view), std::move(focus), std::move(return_focus)});
     }
+    std::vector<Overlay>& overlays_mut() { return m_overlays; }
     // The focus of the newest overlay that keeps Tab inside it.
     std::optional<FocusId> tab_scope() const;
     // Removes every overlay opened by the element `id`, keeping the others in order.
