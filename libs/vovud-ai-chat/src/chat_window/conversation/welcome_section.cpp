@@ -124,6 +124,7 @@ rizu::StatefulElement<Div> link_label(App& app, std::string_view label)
     const theme::Theme& theme = theme::Theme::global(app);
     auto link = vovud_ui::Link::create(7, app)
                     .child(SharedString(std::string(label)))
+                    .focusable()
                     .tab_index(0)
                     .id(ElementId(SharedString(std::string(label))));
     link.interactivity().focus_style =

@@ -26,14 +26,17 @@ rizu::AnyElement rename_body(const headless::DrawerOptions& options, App& app,
                              const headless::PrimaryPress& save_name)
 {
     vovud_ui::TextField field(rizu::ElementId("EditConversationName"));
-    (void)std::move(field.input()).placeholder(SharedString::from_static("Name"));
+    (void)std::move(field.input()).placeholder(SharedString::from_static("Name")).tab_index(0);
     if (*pending)
         (void)std::move(field.input()).default_value(**pending);
     (void)std::move(field.input())
         .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, App&)>>(
             [pending](headless::TextInputRenderer& input, App&) { *pending = SharedString(input.text_string()); }));
 
-    auto save = vovud_ui::Button().label(SharedString::from_static("Save")).color_variant(theme::ColorVariant::Primary);
+    auto save = vovud_ui::Button()
+                    .label(SharedString::from_static("Save"))
+                    .color_variant(theme::ColorVariant::Primary)
+                    .tab_index(0);
     save.base_mut().debug_selector = "EditConversationSave";
     add_button_click(save, [save_name](const rizu::ClickEvent&, Window& window, App& app) { (*save_name)(window, app); });
 
