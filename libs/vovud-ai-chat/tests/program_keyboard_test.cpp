@@ -122,14 +122,16 @@ TEST_F(ProgramKeyboard, EveryControlOfTheFirstWindowIsATabStopInReadingOrderWith
     constexpr int title_bar = 48, sidebar_right = 300;
     std::size_t i = 0;
     for (; i < rings.size() && rings[i].bottom < title_bar; ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(rings[i].middle_x(), rings[i - 1].middle_x()) << "title bar stop " << i;
+        }
     }
     EXPECT_GE(i, 4u) << "the title bar's buttons";
     const std::size_t sidebar_first = i;
     for (; i < rings.size() && rings[i].right < sidebar_right; ++i) {
-        if (i > sidebar_first)
+        if (i > sidebar_first) {
             EXPECT_GT(rings[i].middle_y(), rings[i - 1].middle_y()) << "sidebar stop " << i;
+        }
     }
     ASSERT_EQ(i - sidebar_first, 2u) << "the search field and the row";
     EXPECT_LT(rings[sidebar_first].middle_y(), first_row_y - 16) << "the search field";
