@@ -29,6 +29,14 @@ ai_icons::AiIcon modality_icon(Modality m)
     return m == Modality::Image ? ai_icons::AiIcon::Image : ai_icons::AiIcon::Text;
 }
 
+void one_line(rizu::StyleRefinement& style)
+{
+    style.min_size.width = rizu::Length(rizu::Pixels(0));
+    style.overflow.x = rizu::Overflow::Hidden;
+    style.text.white_space = rizu::WhiteSpace::Nowrap;
+    style.text.text_overflow = rizu::TextOverflow::truncate("\xe2\x80\xa6");
+}
+
 void set_gap(rizu::StyleRefinement& style, rizu::DefiniteLength gap)
 {
     style.gap.width = gap;
@@ -110,12 +118,13 @@ rizu::AnyElement trigger_content(const ProviderModel& entry, float gap)
     row.style().flex_direction = rizu::FlexDirection::Row;
     row.style().align_items = rizu::AlignItems::Center;
     model_picker_cpp::set_gap(row.style(), rizu::DefiniteLength(rizu::Pixels(gap)));
-    row.style().overflow.x = rizu::Overflow::Hidden;
     row.style().overflow.y = rizu::Overflow::Hidden;
-    row.style().text.white_space = rizu::WhiteSpace::Nowrap;
-    row.style().text.text_overflow = rizu::TextOverflow::truncate("\xe2\x80\xa6");
+    model_picker_cpp::one_line(row.style());
     row.child(model_picker_cpp::icon(ai_icons::provider_icon(entry.provider.kind())));
-    row.child(rizu::Div().child(entry.model.name()).into_any_element());
+    rizu::Div name;
+    model_picker_cpp::one_line(name.style());
+    name.child(entry.model.name());
+    row.child(std::move(name).into_any_element());
     return std::move(row).into_any_element();
 }
 
@@ -145,6 +154,8 @@ ModelRows model_rows(std::string_view search, const std::vector<ProviderModel>& 
                 rizu::Div name;
                 name.style().flex_grow = 1;
                 name.style().margin.right = rizu::Length(rizu::rems(0.75f));
+                // A name of any length stays on its line, cut with an ellipsis.
+                model_picker_cpp::one_line(name.style());
                 name.child(content.name);
                 if (content.description) {
                     const SharedString description = *content.description;

@@ -21,6 +21,8 @@ std::vector<rizu::KeyBinding> component_key_bindings()
     b.push_back(rizu::KeyBinding::make("up", menu::SelectPrevious{}, "MenuContent"));
     b.push_back(rizu::KeyBinding::make("down", menu::SelectNext{}, "MenuContent"));
     b.push_back(rizu::KeyBinding::make("escape", menu::Cancel{}, "MenuContent"));
+    b.push_back(rizu::KeyBinding::make("escape", dialog_content::Cancel{}, "DialogContent"));
+    b.push_back(rizu::KeyBinding::make("escape", drawer_content::Cancel{}, "DrawerContent"));
     return b;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <rizu/components/focus_tab/focus_tab.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
 
 #include "headless/actions.hpp"
@@ -12,6 +13,7 @@
 #include "headless/components/popper/anchored_overlay.hpp"
 #include "headless/components/popper/popper_backdrop.hpp"
 #include "headless/components/popper/popper_root.hpp"
+#include "headless/components/text_input/text_input.hpp"
 #include "ui_fixture.hpp"
 
 namespace headless_popper_test {
@@ -102,7 +104,7 @@ struct RootFixture : UiFixture {
                     return opened;
                 });
             Div other = colored(60, 20, other_color);
-            std::move(other).track_focus(before);
+            std::move(other).tab_index(0).track_focus(before);
             return div()
                 .size_full()
                 .child(div().absolute().left(Pixels(200)).top(Pixels(200)).child(
@@ -419,6 +421,149 @@ TEST(DrawerContent, SlidesInFromItsEdge)
     }
 }
 
+// A body of a single-line field and a button, both tab stops; the primary
+// press and the button's clicks are counted.
+struct KeyboardBody {
+    std::shared_ptr<int> primary = std::make_shared<int>(0);
+    std::shared_ptr<int> button_clicks = std::make_shared<int>(0);
+    std::shared_ptr<FocusHandle> field;
+    std::shared_ptr<FocusHandle> button;
+
+    explicit KeyboardBody(App& app)
+        : field(std::make_shared<FocusHandle>(app.focus_table())),
+          button(std::make_shared<FocusHandle>(app.focus_table()))
+    {
+    }
+    headless::PrimaryPress press() const
+    {
+        return std::make_shared<std::function<void(Window&, App&)>>([p = primary](Window&, App&) { ++*p; });
+    }
+    AnyElement build() const
+    {
+        headless::TextField input(ElementId("field"));
+        (void)std::move(input).focus_handle(*field).tab_index(0);
+        Div press = colored(80, 20, other_color);
+        std::move(press).tab_index(0).track_focus(*button);
+        auto counted = std::move(press).id(ElementId("button")).on_click(
+            [c = button_clicks](const ClickEvent&, Window&, App&) { ++*c; });
+        return div()
+            .child(div().w(Pixels(200)).h(Pixels(24)).child(std::move(input).into_any_element()))
+            .child(std::move(counted).into_any_element())
+            .into_any_element();
+    }
+};
+
+template <typename T>
+void keyboard_round(std::function<Entity<T>(App&, const KeyboardBody&)> make, headless::PopperAnchorType type)
+{
+    std::shared_ptr<KeyboardBody> body;
+    headless::PopperAnchor a;
+    a.popper_anchor_type = type;
+    RootFixture<T> f(
+        [&](App& app) {
+            body = std::make_shared<KeyboardBody>(app);
+            return std::optional(make(app, *body));
+        },
+        a);
+    f.app->bind_keys({KeyBinding::make("tab", focus_tab::Tab{}), KeyBinding::make("shift-tab", focus_tab::ShiftTab{})});
+    f.focus_before();
+    f.click(250, 220);
+    f.advance(200ms);
+    ASSERT_EQ(f.focused(), f.content_focus());
+    const struct {
+        const char* key;
+        FocusId want;
+    } steps[] = {{"tab", body->field->id()},
+                 {"tab", body->button->id()},
+                 {"tab", body->field->id()},
+                 {"shift-tab", body->button->id()},
+                 {"shift-tab", body->field->id()}};
+    for (const auto& step : steps) {
+        f.key(step.key);
+        EXPECT_EQ(f.focused(), step.want) << step.key << ": never the stop behind the popup";
+    }
+    f.key("enter");
+    EXPECT_EQ(*body->primary, 1) << "enter in the field";
+    f.key("tab");
+    f.key("enter");
+    EXPECT_EQ(*body->button_clicks, 1) << "enter on the button presses it";
+    EXPECT_EQ(*body->primary, 1) << "and not the primary";
+    f.key("escape");
+    f.advance(200ms);
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), f.before.id()) << "focus goes back to what had it";
+}
+
+TEST(DialogAndDrawer, TabStaysInsideEscapeClosesAndEnterInAFieldPressesThePrimary)
+{
+    {
+        SCOPED_TRACE("dialog");
+        keyboard_round<headless::DialogContent>(
+            [](App& app, const KeyboardBody& body) {
+                Entity<headless::DialogContent> d = make_dialog(app, 300);
+                const auto& options = app.read(d).options();
+                options->primary = body.press();
+                options->children = std::make_shared<std::function<AnyElement(Window&, App&)>>(
+                    [&body](Window&, App&) { return body.build(); });
+                return d;
+            },
+            headless::PopperAnchorType::Center);
+    }
+    {
+        SCOPED_TRACE("drawer");
+        keyboard_round<headless::DrawerContent>(
+            [](App& app, const KeyboardBody& body) {
+                Entity<headless::DrawerContent> d = make_drawer(app, std::nullopt);
+                const auto& options = app.read(d).options();
+                options->primary = body.press();
+                options->body =
+                    std::make_shared<std::function<AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
+                        [&body](const headless::DrawerOptions&, Window&, App&) { return body.build(); });
+                return d;
+            },
+            headless::PopperAnchorType::Drawer);
+    }
+}
+
+// A dialog whose button opens a popup and closes the dialog, as a menu row
+// that opens a drawer does: focus stays in the popup, and goes back to what
+// had it before the dialog when the popup closes.
+TEST(PopperRoot, FocusGoesBackThroughAContentThatOpenedAnother)
+{
+    std::optional<Entity<Popup>> inner;
+    auto make = [&](App& app) {
+        Entity<headless::DialogContent> dialog = make_dialog(app, 300);
+        const auto dismiss = app.read(dialog).popper_state()->renderer();
+        app.read(dialog).options()->children = std::make_shared<std::function<AnyElement(Window&, App&)>>(
+            [&inner, dismiss](Window&, App&) {
+                auto open = std::make_shared<headless::PopperRoot<Popup>::ContentBuilder>(
+                    [&inner, dismiss](Window&, App& a) {
+                        headless::emit_dismiss_event(dismiss, a);
+                        inner = Popup::create(a);
+                        return inner;
+                    });
+                return headless::PopperRoot<Popup>(ElementId("inner"), colored(100, 40, trigger_color).into_any_element(),
+                                                   open)
+                    .into_any_element();
+            });
+        return std::optional(dialog);
+    };
+    RootFixture<headless::DialogContent> f(make, center());
+    f.focus_before();
+    f.click(250, 220);
+    f.advance(200ms);
+    ASSERT_EQ(f.focused(), f.content_focus());
+    f.click(300, 270); // the dialog's button, at its top-left
+    f.advance(200ms);
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(f.overlay_count(), 1u) << "the dialog closed";
+    EXPECT_EQ(f.focused(), f.app->read(*inner).state->focus_handle.id()) << "focus stays in the popup it opened";
+    f.click(700, 550); // the popup's backdrop
+    f.draw();
+    EXPECT_EQ(f.overlay_count(), 0u);
+    EXPECT_EQ(f.focused(), f.before.id()) << "and goes back to what had it before the dialog";
+}
+
 TEST(DrawerLayout, SizesBySizeAndPlacement)
 {
     StyleRefinement s = headless::drawer_size_style({}, 4, headless::DrawerPlacement::Top);
@@ -684,6 +829,50 @@ TEST(SelectContent, ALongListOpensAtItsChosenRowUnderAHeaderThatStays)
         if (q.bounds.size.height.value == 20 && q.fill.color.s == 0.8f) {
             EXPECT_GE(q.content_mask.bounds.origin.y.value, after->origin.y.value + 30) << "rows clip below the header";
         }
+}
+
+TEST(SelectContent, EnterAndSpaceChooseTheHighlightedRowAsAClickDoes)
+{
+    const struct {
+        const char* key;
+        bool header;
+        bool picks;
+    } cases[] = {
+        {"enter", false, true},
+        {"space", false, true},
+        {"enter", true, true},
+        {"space", true, false}, // the header's search field types it
+        {"shift-enter", false, false},
+    };
+    for (const auto& c : cases) {
+        SelectSetup setup;
+        const bool header = c.header;
+        RootFixture<headless::SelectContent> f(
+            [setup, header](App& app) {
+                Entity<headless::SelectContent> content = setup(app);
+                if (header) {
+                    const FocusHandle focus = app.read(content).popper_state()->focus_handle;
+                    app.read(content).state()->header = std::make_shared<std::function<AnyElement(
+                        const std::shared_ptr<headless::SelectContentState>&, Window&, App&)>>(
+                        [focus](const std::shared_ptr<headless::SelectContentState>&, Window&, App&) {
+                            Div field = colored(200, 30, other_color);
+                            std::move(field).track_focus(focus);
+                            return field.into_any_element();
+                        });
+                }
+                return std::optional(content);
+            },
+            below());
+        f.click(250, 220);
+        f.key(c.key);
+        EXPECT_EQ(f.overlay_count(), 1u) << c.key << ": nothing highlighted, nothing chosen";
+        f.key("down");
+        f.key("down");
+        f.key(c.key);
+        f.draw();
+        EXPECT_EQ((*setup.clicks)[3], c.picks ? 1 : 0) << c.key << " header " << c.header;
+        EXPECT_EQ(f.overlay_count(), c.picks ? 0u : 1u) << c.key << " header " << c.header;
+    }
 }
 
 // Rows 0 and 2 enabled, row 1 disabled, 20 px each, below a header that

@@ -268,6 +268,7 @@ TEST(KeyBindingGroups, EveryGroupParsesInItsOrder)
         {BindingGroup::RichText, 2},      {BindingGroup::SelectContent, 3},
         {BindingGroup::MenuContent, 3},   {BindingGroup::NewConversationKey, 1},
         {BindingGroup::NewConversationInput, 1}, {BindingGroup::ConversationInput, 1},
+        {BindingGroup::OverlayContent, 2},
     };
     for (const auto& [group, size] : sizes) {
         const auto entries = app::binding_group(group);

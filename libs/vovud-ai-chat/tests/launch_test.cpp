@@ -105,7 +105,7 @@ TEST(LaunchSequence, OpensTheWindowBindsKeysSetsMenusAndLoadsPromptsAndKeys)
         std::vector<std::string_view> expected;
         for (auto group : {app::BindingGroup::FocusTab, app::BindingGroup::TextInput, app::BindingGroup::RichText,
                            app::BindingGroup::SelectContent, app::BindingGroup::MenuContent,
-                           app::BindingGroup::NewConversationKey, app::BindingGroup::NewConversationInput,
+                           app::BindingGroup::OverlayContent, app::BindingGroup::NewConversationKey, app::BindingGroup::NewConversationInput,
                            app::BindingGroup::ConversationInput})
             for (const auto& entry : app::binding_group(group))
                 expected.push_back(entry.action);

@@ -2,7 +2,8 @@
 
 // Start-up of the unstyled components: installs the `ResizerComponents` and
 // `PopperElements` globals and binds the default keys of the select and menu
-// lists ("up", "down", "escape") and of rich text ("ctrl-c", "ctrl-shift-c").
+// lists ("up", "down", "escape"), of dialogs and drawers ("escape") and of
+// rich text ("ctrl-c", "ctrl-shift-c").
 
 #include <vector>
 

@@ -2,6 +2,7 @@
 #include <xlog/capture.hpp>
 
 #include <rizu/components/bounded/bounded.hpp>
+#include <rizu/div.hpp>
 #include <rizu/elements/callback_element.hpp>
 #include <rizu/elements/empty.hpp>
 #include <rizu/elements/text_element.hpp>
@@ -73,6 +74,47 @@ TEST(TextElementTest, LaysItsTextOutInTheCurrentTextStyle)
     const Frame& frame = f.window().rendered_frame();
     ASSERT_EQ(frame.hitboxes.size(), 1u);
     EXPECT_GT(frame.hitboxes[0].bounds.origin.x, Pixels(0)) << "the text took its width";
+}
+
+TEST(TextElementTest, ALabelCutWithAnEllipsisIsOneLineOfBoundedLength)
+{
+    const std::string long_name(300'000, 'n');
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"short", "short"},
+        {"two\nlines\r\n", "two lines  "},
+        {long_name, std::string(truncated_label_limit, 'n') + "\u2026"},
+        // Cut at a character, never inside one.
+        {std::string(truncated_label_limit - 1, 'n') + "\u00e9", std::string(truncated_label_limit - 1, 'n') + "\u2026"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(one_line_label(SharedString(c.text)).view(), c.shown) << c.text.substr(0, 20);
+    const SharedString kept("kept as it is");
+    EXPECT_EQ(one_line_label(kept).data(), kept.data()) << "a short one-line label is not copied";
+
+    // In a cut label the break is a space; elsewhere it still breaks the line.
+    auto label = [](bool cut, const char* text) {
+        Div box;
+        box.style().size.width = Length(Pixels(120));
+        if (cut) {
+            box.style().text.white_space = WhiteSpace::Nowrap;
+            box.style().text.text_overflow = TextOverflow::truncate("\u2026");
+        }
+        std::move(box).child(into_any_element(text));
+        return std::move(box).into_any_element();
+    };
+    auto height_of = [&](bool cut, const char* text) {
+        WindowFixture::next_text_system = std::make_shared<TestTextSystem>(std::vector<std::string>{"Noto Sans"});
+        WindowFixture f([&](Window&, App&) {
+            return AnyElement::from(StackElement({label(cut, text), AnyElement::from(QuadElement("after", sized(10, 10)))},
+                                                 Style{}));
+        });
+        return f.window().rendered_frame().hitboxes.at(0).bounds.origin.y;
+    };
+    EXPECT_EQ(height_of(true, "first\nsecond"), height_of(true, "first"));
+    EXPECT_GT(height_of(false, "first\nsecond"), height_of(false, "first"));
 }
 
 // A callback element's paint records the transformation it paints under

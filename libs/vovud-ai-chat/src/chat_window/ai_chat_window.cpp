@@ -295,6 +295,11 @@ Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state
     // The kit's root: drawers, popovers and tooltips draw in the kit's font.
     auto root = vovud_ui::WindowRoot::create(rizu::AnyView::from(view), app);
     window.set_root_view(rizu::AnyView::from(root));
+    // The root holds focus until something takes it, so that the first Tab
+    // of a fresh start, heard there, reaches the window's first stop.
+    if (const std::optional<rizu::FocusHandle> focus = root.update(
+            app, [](rizu::WindowRoot& r, rizu::Context<rizu::WindowRoot>&) { return r.focus_handle(); }))
+        window.focus(focus->id(), app);
     return root;
 }
 

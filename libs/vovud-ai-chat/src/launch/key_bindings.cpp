@@ -81,6 +81,12 @@ constexpr std::array<BindingEntry, 3> menu_content{{
     {"escape", "menu::Cancel", "MenuContent"},
 }};
 
+// Escape closes a dialog or a drawer as it closes a list.
+constexpr std::array<BindingEntry, 2> overlay_content{{
+    {"escape", "dialog_content::Cancel", "DialogContent"},
+    {"escape", "drawer_content::Cancel", "DrawerContent"},
+}};
+
 // The keystroke reader takes "+" as a modifier separator too, so this is
 // Super+N.
 constexpr std::array<BindingEntry, 1> new_conversation{{
@@ -106,6 +112,7 @@ std::span<const BindingEntry> binding_group(BindingGroup group)
     case BindingGroup::RichText: return rich_text;
     case BindingGroup::SelectContent: return select_content;
     case BindingGroup::MenuContent: return menu_content;
+    case BindingGroup::OverlayContent: return overlay_content;
     case BindingGroup::NewConversationKey: return new_conversation;
     case BindingGroup::NewConversationInput: return new_conversation_input;
     case BindingGroup::ConversationInput: return conversation_input;

@@ -179,6 +179,7 @@ void launch_app(rizu::App& app, const LaunchOptions& options)
     bind_keys(app, BindingGroup::RichText);
     bind_keys(app, BindingGroup::SelectContent);
     bind_keys(app, BindingGroup::MenuContent);
+    bind_keys(app, BindingGroup::OverlayContent);
     // The unstyled components' globals (their keys are in the table above)
     // and the kit's tooltip look. The sidebar draws its own edge, so the
     // resize handle's line stays clear.

@@ -116,6 +116,13 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
     const auto state = content.read(app).popper_state();
     content.update(app, [&](vovud_ui::DrawerContent& d, rizu::Context<vovud_ui::DrawerContent>&) {
         d.props().size = 2;
+        // Create or Save, also pressed by Enter in the name field; not again
+        // while a save is on its way.
+        d.props().primary = std::make_shared<std::function<void(rizu::Window&, rizu::App&)>>(
+            [drawer, prompts, toaster](rizu::Window&, rizu::App& app) {
+                if (!drawer.read(app).is_saving)
+                    confirm_prompt_drawer(app, drawer, prompts, toaster).detach();
+            });
         d.props().header = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&,
                                                                            rizu::App&)>>(
             [](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
@@ -125,7 +132,7 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
             });
         d.props().body = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, rizu::Window&,
                                                                          rizu::App&)>>(
-            [drawer, prompts, toaster, state](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
+            [drawer, state](const headless::DrawerOptions& o, rizu::Window&, rizu::App& app) {
                 const PromptDrawer& d = drawer.read(app);
                 auto name = text_input_field(d.name, Texts::name_label, false,
                                              [drawer](rizu::App& app, rizu::SharedString text) {
@@ -139,8 +146,8 @@ std::optional<Entity<vovud_ui::DrawerContent>> open_prompt_drawer(Entity<PromptD
                     std::move(vovud_ui::Button())
                         .label(text_of(d.kind == PromptDrawer::Kind::New ? Texts::create : Texts::save))
                         .disabled(d.is_saving),
-                    [drawer, prompts, toaster](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) {
-                        confirm_prompt_drawer(app, drawer, prompts, toaster).detach();
+                    [confirm = o.primary](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
+                        (*confirm)(window, app);
                     });
                 return settings_text_font(rizu::div())
                     .flex()

@@ -63,6 +63,10 @@ rizu::AnyElement DialogContent::render(rizu::Window& window, rizu::Context<Dialo
                 cx.notify();
             });
         });
+    std::move(box).on_action<text_input::Enter>(
+        [primary = m_options->primary, renderer](const text_input::Enter&, rizu::Window& w, rizu::App& app) {
+            press_primary(primary, renderer, w, app);
+        });
     rizu::StatefulElement<rizu::Div> content = std::move(box).id(rizu::ElementId("DialogContent"));
     content.style().overflow.y = rizu::Overflow::Scroll;
     if (m_options->children)

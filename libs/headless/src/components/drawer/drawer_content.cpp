@@ -80,6 +80,10 @@ rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<Drawe
                 cx.notify();
             });
         });
+    std::move(column).on_action<text_input::Enter>(
+        [primary = m_options->primary, renderer](const text_input::Enter&, rizu::Window& w, rizu::App& app) {
+            press_primary(primary, renderer, w, app);
+        });
     if (m_options->header)
         column.header = (*m_options->header)(*m_options, window, cx.app);
     if (m_options->body)

@@ -66,25 +66,13 @@ bool focus_is_on_menu(const rizu::Window& window, const rizu::FocusHandle& box,
 
 // A header (a search field) shares the menu's focus handle and keeps the
 // keyboard, so typing goes on; enter there picks the highlighted row.
+// Without one, the highlighted row holds focus and takes enter as a click.
 void list_content_impl::Kind<MenuContent>::box_listeners(const SharedMenuContentState& state,
                                                          const SharedPopperContentState& popper,
                                                          SectionedScrollArea& box)
 {
-    if (!state->header)
-        return;
-    std::move(box).on_key_down([state, renderer = popper->renderer()](const rizu::KeyDownEvent& e, rizu::Window& w,
-                                                                      rizu::App& app) {
-        if (e.keystroke.key != "enter" || e.keystroke.modifiers.number_of_modifiers() != 0)
-            return;
-        const std::optional<std::size_t> ix = state->focused_ix;
-        if (!ix || *ix >= state->items.size() || !state->items[*ix].is_choosable())
-            return;
-        w.stop_propagation();
-        const ClickCallback on_click = state->items[*ix].item->on_click;
-        if (on_click)
-            (*on_click)(w, app);
-        emit_dismiss_event(renderer, app);
-    });
+    if (state->header)
+        MenuOps::pick_on_keys(state, popper, box, false);
 }
 
 void MenuContent::focus_highlighted(rizu::Window& window, rizu::App& app)

@@ -36,4 +36,14 @@ void set_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::A
     app.update(renderer, [](PopperContentRenderer& r, rizu::Context<PopperContentRenderer>&) { r.dismissing = true; });
 }
 
+void press_primary(const PrimaryPress& primary, const rizu::Entity<PopperContentRenderer>& renderer,
+                   rizu::Window& window, rizu::App& app)
+{
+    // Once closing, a second enter must not press it again.
+    if (!primary || is_dismissing(renderer, app))
+        return;
+    app.stop_propagation();
+    (*primary)(window, app);
+}
+
 } // namespace headless

@@ -1,5 +1,7 @@
 #include "headless/components/popper/popper_root.hpp"
 
+#include <algorithm>
+
 #include "headless/components/popper/window_mouse.hpp"
 
 #include <rizu/interactivity/interaction_rules.hpp>
@@ -93,14 +95,36 @@ void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueE
 {
     XLOG_DEBUG(popper_root_log_target, "on dismiss completed event");
     XLOG_DEBUG(popper_root_log_target, "unique_element_id={}", id.to_string());
-    if (previous) {
-        XLOG_DEBUG(popper_root_log_target, "focus on previous element");
-        XLOG_DEBUG(popper_root_log_target, "focus_handle={}", previous->debug_form());
-        window.focus(previous->id(), app);
-    } else {
-        window.blur();
-    }
     rizu::window_root(window).update(app, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>& cx) {
+        std::optional<rizu::FocusHandle> back = previous;
+        std::optional<rizu::FocusId> own;
+        for (const rizu::WindowRoot::Overlay& overlay : root.overlays())
+            if (overlay.id == id) {
+                back = overlay.return_focus;
+                if (overlay.focus)
+                    own = overlay.focus->id();
+            }
+        const rizu::DispatchTree& tree = window.rendered_frame().dispatch_tree;
+        auto inside_own = [&](rizu::FocusId focus) {
+            const auto path = tree.focus_path(focus);
+            return own && std::ranges::find(path, *own) != path.end();
+        };
+        // A choice in this content may have opened another (a menu row that
+        // opens a drawer) and focus is there now: it stays, and that one
+        // gives focus back to where this one would have.
+        const std::optional<rizu::FocusId> focused = window.focused();
+        const bool elsewhere = focused && own && !inside_own(*focused) && tree.focusable_node(*focused);
+        if (elsewhere) {
+            for (rizu::WindowRoot::Overlay& overlay : root.overlays_mut())
+                if (overlay.id != id && overlay.return_focus && inside_own(overlay.return_focus->id()))
+                    overlay.return_focus = back;
+        } else if (back) {
+            XLOG_DEBUG(popper_root_log_target, "focus on previous element");
+            XLOG_DEBUG(popper_root_log_target, "focus_handle={}", back->debug_form());
+            window.focus(back->id(), app);
+        } else {
+            window.blur();
+        }
         root.remove_overlays(id);
         cx.notify();
     });

@@ -70,6 +70,30 @@ struct Ops {
         set_highlight(self, next, move == ListMove::First, cx);
     }
 
+    // Enter (and space, when `space_too`) with no modifier picks the
+    // highlighted row as a click on it would.
+    static void pick_on_keys(const std::shared_ptr<State>& state, const SharedPopperContentState& popper,
+                             SectionedScrollArea& box, bool space_too)
+    {
+        std::move(box).on_key_down([state, renderer = popper->renderer(), space_too](
+                                       const rizu::KeyDownEvent& e, rizu::Window& w, rizu::App& app) {
+            const std::string_view key = e.keystroke.key;
+            if ((key != "enter" && !(space_too && key == "space")) || e.keystroke.modifiers.number_of_modifiers() != 0)
+                return;
+            const std::optional<std::size_t> ix = state->focused_ix;
+            if (!ix || *ix >= state->items.size() || !state->items[*ix].is_choosable())
+                return;
+            w.stop_propagation();
+            // A held key repeats before the closing frame: one pick only.
+            if (is_dismissing(renderer, app))
+                return;
+            const ClickCallback on_click = state->items[*ix].item->on_click;
+            if (on_click)
+                (*on_click)(w, app);
+            emit_dismiss_event(renderer, app);
+        });
+    }
+
     static void cancel(Content& self, rizu::Context<Content>& cx)
     {
         XLOG_DEBUG(K::like_target, "cancel");

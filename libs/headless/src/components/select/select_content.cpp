@@ -21,12 +21,22 @@ struct Kind<SelectContent> {
     static constexpr const char* key_context = "SelectContent";
     static constexpr bool as_wide_as_trigger = true;
     static void moved(SelectContent&, rizu::Window&, rizu::App&) {}
-    static void box_listeners(const SharedSelectContentState&, const SharedPopperContentState&, SectionedScrollArea&) {}
+    static void box_listeners(const SharedSelectContentState& state, const SharedPopperContentState& popper,
+                              SectionedScrollArea& box);
 };
 
 } // namespace list_content_impl
 
 using SelectOps = list_content_impl::Ops<SelectContent>;
+
+// The rows never hold focus, so the list itself picks with enter, and with
+// space unless a header (a search field) types it.
+void list_content_impl::Kind<SelectContent>::box_listeners(const SharedSelectContentState& state,
+                                                           const SharedPopperContentState& popper,
+                                                           SectionedScrollArea& box)
+{
+    SelectOps::pick_on_keys(state, popper, box, !state->header);
+}
 
 rizu::Entity<SelectContent> SelectContent::create(rizu::App& app, SelectLook look)
 {

@@ -2,7 +2,10 @@
 
 #include <xlog/log.hpp>
 
+#include <algorithm>
+
 #include <rizu/app.hpp>
+#include <rizu/components/window/window_root.hpp>
 #include <rizu/window.hpp>
 
 namespace rizu::focus_tab {
@@ -11,7 +14,21 @@ void move_focus(TabDirection direction, Window& window, App& app)
 {
     if (!window.accepts_focus())
         return;
-    TabOrder order(window.rendered_frame().tab_stops);
+    const Frame& frame = window.rendered_frame();
+    std::optional<FocusId> scope;
+    if (const std::optional<AnyEntity>& root = window.root())
+        if (std::optional<Entity<WindowRoot>> typed = root->downcast<WindowRoot>())
+            scope = app.read(*typed).tab_scope();
+    std::function<bool(FocusId)> inside;
+    if (scope) {
+        // By the focus ids on each stop's path, so that a popup whose search
+        // field shares the popup's handle still holds its other stops.
+        inside = [&](FocusId stop) {
+            const auto path = frame.dispatch_tree.focus_path(stop);
+            return std::ranges::find(path, *scope) != path.end();
+        };
+    }
+    TabOrder order(frame.tab_stops, inside);
     if (std::optional<FocusId> target = order.target(window.focused(), direction))
         window.focus(*target, app);
 }

@@ -17,12 +17,17 @@ bool TabOrder::Before::operator()(const Node& a, const Node& b) const
     return a.insertion < b.insertion;
 }
 
-TabOrder::TabOrder(const TabStopMap& map)
+TabOrder::TabOrder(const TabStopMap& map) : TabOrder(map, {}) {}
+
+TabOrder::TabOrder(const TabStopMap& map, const std::function<bool(FocusId)>& keep)
 {
     for (const TabStopOperation& op : map.operations()) {
         switch (op.kind) {
         case TabStopOperation::Kind::Insert:
-            insert(op.focus, op.index, op.tab_stop);
+            if (!keep || keep(op.focus))
+                insert(op.focus, op.index, op.tab_stop);
+            else
+                ++m_insertions;
             break;
         case TabStopOperation::Kind::BeginGroup:
             begin_group(op.index);

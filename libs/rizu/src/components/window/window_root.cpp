@@ -60,6 +60,14 @@ void WindowRoot::count_frame(Window&, App& app)
     m_measured_at = now;
 }
 
+std::optional<FocusId> WindowRoot::tab_scope() const
+{
+    for (auto it = m_overlays.rbegin(); it != m_overlays.rend(); ++it)
+        if (it->focus)
+            return it->focus->id();
+    return std::nullopt;
+}
+
 void WindowRoot::remove_overlays(const UniqueElementId& id)
 {
     std::erase_if(m_overlays, [&](const Overlay& overlay) { return overlay.id == id; });

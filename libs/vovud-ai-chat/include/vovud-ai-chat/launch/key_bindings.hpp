@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's key bindings and application menu. The bindings are data: a
-// keystroke text, an action name and an optional key context, in eight
+// keystroke text, an action name and an optional key context, in nine
 // groups added in launch order. Among bindings of one context depth the one
 // added later wins, so the order is part of the behaviour (the second
 // "ctrl-backspace" deletes a word, not a character).
@@ -30,6 +30,7 @@ enum class BindingGroup : std::uint8_t {
     NewConversationKey = 6,
     NewConversationInput = 7,
     ConversationInput = 8,
+    OverlayContent = 9,
 };
 
 std::span<const BindingEntry> binding_group(BindingGroup group);

@@ -243,7 +243,8 @@ headless::DrawerSectionBuilder drawer_header(headless::SharedPopperContentState 
             auto close = vovud_ui::Button()
                              .icon(TablerIcon::X)
                              .variant(vovud_ui::ButtonVariant::Ghost)
-                             .radius(theme::Radius::Full);
+                             .radius(theme::Radius::Full)
+                             .tab_index(0);
             dismiss_on_click(close, popper->renderer());
             return xcomponents::drawer_header(SharedString("Thread"), std::move(close), options.size, app);
         });

@@ -119,10 +119,17 @@ AnyElement welcome_title(const theme::Theme& theme, const Entity<TitleRenderer>&
 
 rizu::StatefulElement<Div> link_label(App& app, std::string_view label)
 {
-    // 7: no size of its own, the card's text size.
-    return vovud_ui::Link::create(7, app)
-        .child(SharedString(std::string(label)))
-        .id(ElementId(SharedString(std::string(label))));
+    // 7: no size of its own, the card's text size. A tab stop in reading
+    // order, with the kits' focus ring.
+    const theme::Theme& theme = theme::Theme::global(app);
+    auto link = vovud_ui::Link::create(7, app)
+                    .child(SharedString(std::string(label)))
+                    .focusable()
+                    .tab_index(0)
+                    .id(ElementId(SharedString(std::string(label))));
+    link.interactivity().focus_style =
+        kit_common::focus_outline({}, theme.scale(theme::ColorVariant::Primary).alpha.step(8), 2.0f, false);
+    return link;
 }
 
 rizu::StatefulElement<Div> card(const theme::Theme& theme, std::string_view title, std::vector<AnyElement> items)

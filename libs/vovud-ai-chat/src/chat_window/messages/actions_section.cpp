@@ -46,6 +46,9 @@ vovud_ui::Button bar_button(const char* id, BarButton b)
                       .variant(vovud_ui::ButtonVariant::Ghost)
                       .color_variant(b.danger ? theme::ColorVariant::Danger : theme::ColorVariant::Muted)
                       .disabled(!b.enabled);
+    // With the thread's other controls, in reading order.
+    if (b.enabled)
+        (void)std::move(button).tab_index(10);
     button.base_mut().element_id = rizu::ElementId(id);
     if (b.tooltip)
         button.base_mut().tooltip_builder = rizu::TooltipBuilder{

@@ -100,7 +100,8 @@ rizu::Entity<vovud_ui::DialogContent> delete_confirmation(rizu::SharedString tit
             [renderer, title, text, confirm = std::move(confirm)](rizu::Window&, rizu::App& app) {
                 auto remove = vovud_ui::Button()
                                   .label(rizu::SharedString::from_static("Delete"))
-                                  .color_variant(theme::ColorVariant::Danger);
+                                  .color_variant(theme::ColorVariant::Danger)
+                                  .tab_index(0);
                 overlay_click(remove, [renderer, confirm](rizu::Window&, rizu::App& app) {
                     confirm(app);
                     headless::emit_dismiss_event(renderer, app);

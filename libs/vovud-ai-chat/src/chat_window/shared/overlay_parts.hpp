@@ -2,7 +2,8 @@
 
 // Parts the window's drawers and dialogs share: the "Cancel" button, the X
 // and a drawer's header (its title and a close button). The buttons close
-// their overlay through the popper content's renderer.
+// their overlay through the popper content's renderer; like every button of
+// an overlay they are tab stops, as Tab stays inside the overlay.
 
 #include <cstdint>
 
@@ -27,7 +28,8 @@ inline vovud_ui::Button cancel_button(rizu::Entity<headless::PopperContentRender
     auto cancel = vovud_ui::Button()
                       .label(rizu::SharedString::from_static("Cancel"))
                       .color_variant(theme::ColorVariant::Muted)
-                      .variant(variant);
+                      .variant(variant)
+                      .tab_index(0);
     cancel.base_mut().debug_selector = "CancelButton";
     dismiss_on_click(cancel, std::move(dismiss));
     return cancel;
@@ -35,7 +37,11 @@ inline vovud_ui::Button cancel_button(rizu::Entity<headless::PopperContentRender
 
 inline vovud_ui::Button close_button(rizu::Entity<headless::PopperContentRenderer> dismiss)
 {
-    auto close = vovud_ui::Button().icon(tabler_icons::TablerIcon::X).icon_only(true).variant(vovud_ui::ButtonVariant::Ghost);
+    auto close = vovud_ui::Button()
+                     .icon(tabler_icons::TablerIcon::X)
+                     .icon_only(true)
+                     .variant(vovud_ui::ButtonVariant::Ghost)
+                     .tab_index(0);
     dismiss_on_click(close, std::move(dismiss));
     return close;
 }

@@ -168,6 +168,7 @@ AnyElement render_sidebar(Window& window, App& app, const Entity<xmodels::AIChat
     vovud_ui::TextField search(ElementId("AIChatSidebarSearchField"));
     (void)std::move(search.input())
         .placeholder(SharedString::from_static(search_placeholder))
+        .tab_index(0)
         .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, App&)>>(
             [renderer, window_state](headless::TextInputRenderer& input, App& app) {
                 set_search_text(app, renderer, window_state, SharedString(input.text().to_string()));
@@ -261,7 +262,11 @@ AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& win
     vovud_ui::Button button;
     button.base_mut().element_id = ElementId(static_cast<std::uint64_t>(id));
     button.base_mut().debug_selector = fmt::format("ConversationPreview-{}", id);
-    (void)std::move(button).variant(vovud_ui::ButtonVariant::Ghost).color_variant(theme::ColorVariant::Muted);
+    // A tab stop: Enter opens the conversation, the menu key its menu.
+    (void)std::move(button)
+        .variant(vovud_ui::ButtonVariant::Ghost)
+        .color_variant(theme::ColorVariant::Muted)
+        .tab_index(0);
     (void)std::move(button.inner()).selected(selected);
     button.style().justify_content = rizu::AlignContent::Start;
     button.style().overflow.x = rizu::Overflow::Hidden;

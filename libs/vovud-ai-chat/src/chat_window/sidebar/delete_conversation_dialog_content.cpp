@@ -21,7 +21,7 @@ rizu::AnyElement body(App& app, const Entity<headless::PopperContentRenderer>& d
                       const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t conversation_id)
 {
     vovud_ui::Button confirm;
-    (void)std::move(confirm).label(rizu::SharedString::from_static("Delete")).color_variant(theme::ColorVariant::Danger);
+    (void)std::move(confirm).label(rizu::SharedString::from_static("Delete")).color_variant(theme::ColorVariant::Danger).tab_index(0);
     confirm.base_mut().debug_selector = "DeleteConversationConfirm";
     add_button_click(confirm, [dismiss, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
         headless::emit_dismiss_event(dismiss, app);

@@ -23,22 +23,22 @@ using PendingName = std::shared_ptr<std::optional<SharedString>>;
 
 rizu::AnyElement rename_body(const headless::DrawerOptions& options, App& app,
                              const Entity<headless::PopperContentRenderer>& dismiss, const PendingName& pending,
-                             const Entity<xmodels::AIChatWindowState>& window_state, std::int64_t conversation_id)
+                             const headless::PrimaryPress& save_name)
 {
     vovud_ui::TextField field(rizu::ElementId("EditConversationName"));
-    (void)std::move(field.input()).placeholder(SharedString::from_static("Name"));
+    (void)std::move(field.input()).placeholder(SharedString::from_static("Name")).tab_index(0);
     if (*pending)
         (void)std::move(field.input()).default_value(**pending);
     (void)std::move(field.input())
         .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, App&)>>(
             [pending](headless::TextInputRenderer& input, App&) { *pending = SharedString(input.text_string()); }));
 
-    auto save = vovud_ui::Button().label(SharedString::from_static("Save")).color_variant(theme::ColorVariant::Primary);
+    auto save = vovud_ui::Button()
+                    .label(SharedString::from_static("Save"))
+                    .color_variant(theme::ColorVariant::Primary)
+                    .tab_index(0);
     save.base_mut().debug_selector = "EditConversationSave";
-    add_button_click(save, [dismiss, pending, window_state, conversation_id](const rizu::ClickEvent&, Window&, App& app) {
-        headless::emit_dismiss_event(dismiss, app);
-        ai_chat_sidebar::rename_conversation(app, window_state, conversation_id, *pending);
-    });
+    add_button_click(save, [save_name](const rizu::ClickEvent&, Window& window, App& app) { (*save_name)(window, app); });
 
     return vovud_ui::drawer_content_section_style(rizu::div(), options.size, app)
         .debug_selector("EditConversationDrawer")
@@ -70,13 +70,19 @@ rizu::Entity<vovud_ui::DrawerContent> edit_conversation_drawer_content(
     auto drawer = vovud_ui::DrawerContent::create(app);
     drawer.update(app, [&](vovud_ui::DrawerContent& d, rizu::Context<vovud_ui::DrawerContent>&) {
         auto dismiss = d.popper_state()->renderer();
+        // Save, also pressed by Enter in the name field.
+        d.props().primary = std::make_shared<std::function<void(Window&, App&)>>(
+            [dismiss, pending, window_state, conversation_id](Window&, App& app) {
+                headless::emit_dismiss_event(dismiss, app);
+                ai_chat_sidebar::rename_conversation(app, window_state, conversation_id, *pending);
+            });
         d.props().header = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
             [dismiss](const headless::DrawerOptions& o, Window&, App& app) {
                 return drawer_header(SharedString::from_static("Conversation"), close_button(dismiss), o.size, app);
             });
         d.props().body = std::make_shared<std::function<rizu::AnyElement(const headless::DrawerOptions&, Window&, App&)>>(
-            [dismiss, pending, window_state, conversation_id](const headless::DrawerOptions& o, Window&, App& app) {
-                return rename_body(o, app, dismiss, pending, window_state, conversation_id);
+            [dismiss, pending, save_name = d.props().primary](const headless::DrawerOptions& o, Window&, App& app) {
+                return rename_body(o, app, dismiss, pending, save_name);
             });
     });
     return drawer;

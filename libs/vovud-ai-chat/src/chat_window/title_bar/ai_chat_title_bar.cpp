@@ -55,8 +55,10 @@ AnyElement icon_button(IconButton b, std::source_location at = std::source_locat
     (void)std::move(button)
                  .child_svg(tabler_icons::tabler_icon(b.icon).size(rizu::Length(rizu::Pixels(18))).flex_none())
                  .color_variant(b.color)
-                 .disabled(b.disabled)
-                 .tab_index(0);
+                 .disabled(b.disabled);
+    // A disabled button is no stop: Tab would land where nothing shows.
+    if (!b.disabled)
+        (void)std::move(button).tab_index(0);
     if (b.on_click && !b.disabled)
         add_button_click(button, std::move(b.on_click));
     button.base_mut().debug_selector = "TitleBarButton:" + b.tooltip;

@@ -2,7 +2,8 @@
 
 // The unstyled body of a modal dialog: a view opened by a popper root, laid
 // over a dimming backdrop, centred by the shared anchor. It takes focus,
-// answers `dialog_content::Cancel` in its key context "DialogContent", and
+// answers `dialog_content::Cancel` in its key context "DialogContent" (and
+// `text_input::Enter` from a single-line field with its primary press), and
 // closes through the popper protocol: a dismiss sets `dismissing`, the
 // dialog slides 2 rem down and fades out over 150 ms, then reports
 // `DismissCompletedEvent` (again every frame until the root removes it).
@@ -32,6 +33,7 @@ struct DialogOptions {
     ElementBuilder children;
     // 0 to 3; read by the kits only.
     std::uint8_t size = 2;
+    PrimaryPress primary;
 };
 
 class DialogContent {

@@ -3,7 +3,9 @@
 // The unstyled body of a drawer that slides in from a window edge: a view
 // opened by a popper root over a dimming backdrop, a column whose header
 // stays while its body scrolls. It takes focus, answers
-// `drawer_content::Cancel` in its key context "DrawerContent", and closes
+// `drawer_content::Cancel` in its key context "DrawerContent" (and
+// `text_input::Enter` from a single-line field with its primary press), and
+// closes
 // through the popper protocol with a 150 ms slide back out. Also the layout
 // functions the kits size drawers and their sections with.
 
@@ -34,6 +36,7 @@ struct DrawerOptions {
     DrawerPlacement drawer_placement = DrawerPlacement::Right;
     // 0 to 4; the kits pass it to `drawer_size_style`.
     std::uint8_t size = 2;
+    PrimaryPress primary;
     // The window's viewport, written by the look at every render so the
     // section builders can size their content to it.
     rizu::Size<rizu::Pixels> viewport_size{};

@@ -8,6 +8,7 @@
 // renderer's `dismissing` (never reset), the content plays its exit, then
 // emits the completed event, and the root removes it and gives focus back.
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,7 @@
 
 namespace rizu {
 class App;
+class Window;
 }
 
 namespace headless {
@@ -44,10 +46,18 @@ struct PopperContentState {
 
 using SharedPopperContentState = std::shared_ptr<PopperContentState>;
 
+// What a dialog's or drawer's primary button does; Enter in a single-line
+// field inside the content presses it too.
+using PrimaryPress = std::shared_ptr<std::function<void(rizu::Window&, rizu::App&)>>;
+
 void emit_dismiss_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 void emit_dismiss_completed_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 bool is_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 // Sets `dismissing` under a lease, without a notification.
 void set_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
+// Runs `primary` (and ends the action's propagation) unless absent or the
+// content is closing.
+void press_primary(const PrimaryPress& primary, const rizu::Entity<PopperContentRenderer>& renderer,
+                   rizu::Window& window, rizu::App& app);
 
 } // namespace headless

@@ -4,7 +4,8 @@
 // menu, a dialog, a drawer). It measures the trigger every frame into the
 // anchor cell it shares with its content; a press on the trigger builds the
 // content (a view of type T), adds it to the window root's overlays, and
-// after the current flush moves focus into it. When the content reports
+// after the current flush moves focus into it; while it is open, Tab and
+// Shift-Tab only visit the stops inside it. When the content reports
 // `DismissCompletedEvent`, focus goes back to the element focused before
 // (or is cleared) and the overlay entry is removed. The dismiss-completed
 // subscription is one-shot, so a closing content cannot hand focus back
@@ -55,6 +56,8 @@ rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<Popp
                                      PopperOpen open);
 
 // Gives focus back (or clears it) and removes the root's overlay entries.
+// When focus has meanwhile gone into another overlay that this one opened,
+// it stays there, and that overlay gives it back where this one would have.
 void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueElementId& id,
                        const std::optional<rizu::FocusHandle>& previous);
 // Moves focus into the content after the current flush.
@@ -143,7 +146,7 @@ private:
                       })
             .detach();
         rizu::window_root(window).update(app, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>& cx) {
-            root.add_overlay(key, rizu::AnyView::from(*content));
+            root.add_overlay(key, rizu::AnyView::from(*content), state->focus_handle, previous);
             cx.notify();
         });
         popper_root_defer_focus(window, app, std::move(previous), state->focus_handle);

@@ -227,6 +227,12 @@ rizu::Div register_text_input_actions(rizu::Div box, const rizu::Entity<TextInpu
 
 rizu::Div register_text_field_actions(rizu::Div box, const rizu::Entity<TextInputRenderer>& renderer)
 {
+    // A field has one line, so enter is for what holds it (a dialog's or a
+    // drawer's primary button): sent as an action up the focused path.
+    box.on_key_down([](const rizu::KeyDownEvent& e, rizu::Window& window, rizu::App& app) {
+        if (e.keystroke.key == "enter" && e.keystroke.modifiers.number_of_modifiers() == 0)
+            window.dispatch_action(text_input::Enter{}, app);
+    });
     box.on_action<text_input::Paste>(
         [renderer](const text_input::Paste&, rizu::Window& window, rizu::App& app) {
             XLOG_DEBUG("headless::components::text_field::xaction::text_field_actions", "paste");

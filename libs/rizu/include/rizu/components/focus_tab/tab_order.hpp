@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -25,6 +26,9 @@ class TabOrder {
 public:
     TabOrder() = default;
     explicit TabOrder(const TabStopMap& map);
+    // Only the inserted handles that `keep` accepts: the stops of an open
+    // popup, say, so that Tab cannot leave it.
+    TabOrder(const TabStopMap& map, const std::function<bool(FocusId)>& keep);
 
     void insert(FocusId focus, std::int64_t tab_index, bool tab_stop);
     void begin_group(std::int64_t tab_index);

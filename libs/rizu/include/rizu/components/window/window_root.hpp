@@ -2,7 +2,8 @@
 
 // The root view of a window: the window's content view, the overlays that
 // components open above it (popups, menus), the Tab and Shift-Tab listeners
-// that move focus through the frame's tab stops, and a style hook through
+// that move focus through the frame's tab stops (only those of the newest
+// overlay while one is open), and a style hook through
 // which a component kit themes the whole window. With RIZU_DEBUG_FPS or
 // RIZU_DEBUG_FPS_NO_REFRESH set it also shows the frame rate.
 
@@ -31,6 +32,11 @@ public:
     struct Overlay {
         UniqueElementId id;
         AnyView view;
+        // The overlay's own focus: while the newest overlay that has one is
+        // open, Tab and Shift-Tab only visit the stops inside it.
+        std::optional<FocusHandle> focus;
+        // Where focus goes back to when it closes (none: nowhere).
+        std::optional<FocusHandle> return_focus;
     };
 
     // Called every frame with the root's box; returns it styled.
@@ -42,7 +48,14 @@ public:
 
     const AnyView& content() const { return m_content; }
     const std::vector<Overlay>& overlays() const { return m_overlays; }
-    void add_overlay(UniqueElementId id, AnyView view) { m_overlays.push_back({std::move(id), std::move(view)}); }
+    void add_overlay(UniqueElementId id, AnyView view, std::optional<FocusHandle> focus = std::nullopt,
+                     std::optional<FocusHandle> return_focus = std::nullopt)
+    {
+        m_overlays.push_back({std::move(id), std::move(view), std::move(focus), std::move(return_focus)});
+    }
+    std::vector<Overlay>& overlays_mut() { return m_overlays; }
+    // The focus of the newest overlay that keeps Tab inside it.
+    std::optional<FocusId> tab_scope() const;
     // Removes every overlay opened by the element `id`, keeping the others in order.
     void remove_overlays(const UniqueElementId& id);
     std::optional<FocusHandle>& focus_handle() { return m_focus; }

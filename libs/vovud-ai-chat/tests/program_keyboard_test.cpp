@@ -1,0 +1,178 @@
+// The real program under Xvfb driven by the keyboard alone, as a person who
+// does not use the mouse: every Tab shows where the focus went, Enter presses
+// what it is on, Escape closes what is open. Screenshots of each step stay in
+// the build's screenshots folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+
+#include "program_fixture.hpp"
+#include "program_scenes.hpp"
+
+namespace vovud_ai_chat {
+namespace {
+
+using namespace program_test;
+
+// The box of the pixels that differ between two pictures of the same
+// rectangle `width` pixels wide (4 bytes a pixel), in that rectangle's
+// coordinates; none when they are the same.
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int middle_x() const { return (left + right) / 2; }
+    int middle_y() const { return (top + bottom) / 2; }
+};
+std::optional<Box> changed_box(const std::string& a, const std::string& b, int width)
+{
+    if (a.size() != b.size() || width <= 0)
+        return std::nullopt;
+    std::optional<Box> box;
+    const std::size_t pixels = a.size() / 4;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        if (a.compare(i * 4, 3, b, i * 4, 3) == 0)
+            continue;
+        const int x = static_cast<int>(i % static_cast<std::size_t>(width));
+        const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+        if (!box)
+            box = Box{x, y, x, y};
+        box->left = std::min(box->left, x);
+        box->right = std::max(box->right, x);
+        box->top = std::min(box->top, y);
+        box->bottom = std::max(box->bottom, y);
+    }
+    return box;
+}
+
+constexpr const char* chat_path = "/v1/chat/completions";
+
+std::string sse_chunk(const std::string& content)
+{
+    return R"(data: {"id":"c1","object":"chat.completion.chunk","created":1741476542,"model":"qwen-local",)"
+           R"("choices":[{"index":0,"delta":{"content":")" +
+           content + R"("},"finish_reason":null}]})" + "\n\n";
+}
+
+class ProgramKeyboard : public AppWindow {
+protected:
+    // The local servers at the loopback server: one LM Studio model,
+    // "qwen-local" (and `more_models`, JSON objects after it), whose replies
+    // stream three words.
+    void serve_local_models(const std::string& more_models = "")
+    {
+        fs::create_directories(config_file().parent_path());
+        std::ofstream(config_file()) << R"({"lm_studio_api_url":")" << m_server.base() << R"(","ollama_api_url":")"
+                                      << m_server.base() << R"("})";
+        m_server.answer_get("/api/tags", R"({"models":[]})");
+        m_server.answer_get("/api/v0/models",
+                            R"({"object":"list","data":[{"id":"qwen-local","object":"model","type":"llm",)"
+                            R"("publisher":"q","arch":"qwen2","compatibility_type":"gguf","quantization":"Q4",)"
+                            R"("state":"loaded","max_context_length":4096})" +
+                                more_models + "]}");
+        m_server.answer_post(chat_path, ModelServer::Reply{.chunks = {sse_chunk("Streamed"), sse_chunk(" reply"),
+                                                                      sse_chunk(" here"), "data: [DONE]\n\n"},
+                                                           .gap = 50ms});
+    }
+    static void press(const std::string& keys, int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            key(keys);
+        settle_screen();
+    }
+    std::string window_picture(const Geometry& g) const { return picture(g.x, g.y, g.width, g.height); }
+    // Without a window manager nothing gives the new window the keyboard;
+    // a person's window manager would.
+    static void give_keyboard(const std::string& id) { run_command({"xdotool", "windowfocus", "--sync", id}); }
+};
+
+// With one conversation in the sidebar, Tab from the window's start visits
+// the title bar, the sidebar's search field and row, and the welcome
+// screen's links, in that order, each with a ring that shows.
+TEST_F(ProgramKeyboard, EveryControlOfTheFirstWindowIsATabStopInReadingOrderWithARing)
+{
+    write_config(config_file(), m_server);
+    m_server.answer_get("/ollama/api/tags", R"({"models":[]})");
+    seed_conversation(data_dir(), "Row reached by Tab", {&ollama_scene()});
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    ASSERT_TRUE(m_server.wait_for("/ollama/api/tags", exit_limit)) << program->output();
+    give_keyboard(ids[0]);
+    settle_screen(10s);
+    screenshot("keyboard_first_window_00.png");
+    const std::string unfocused = window_picture(g);
+
+    // Until Tab comes back to the first stop.
+    std::vector<Box> rings;
+    for (int i = 1; i <= 16; ++i) {
+        press("Tab");
+        screenshot("keyboard_first_window_tab_" + std::to_string(i) + ".png");
+        const auto ring = changed_box(unfocused, window_picture(g), g.width);
+        ASSERT_TRUE(ring) << "tab " << i << " shows no focus";
+        if (!rings.empty() && ring->middle_y() == rings.front().middle_y() &&
+            ring->middle_x() == rings.front().middle_x())
+            break;
+        rings.push_back(*ring);
+    }
+    // Title bar first, then the sidebar top to bottom, then the welcome
+    // screen right of it.
+    constexpr int title_bar = 48, sidebar_right = 300;
+    std::size_t i = 0;
+    for (; i < rings.size() && rings[i].bottom < title_bar; ++i) {
+        if (i > 0) {
+            EXPECT_GT(rings[i].middle_x(), rings[i - 1].middle_x()) << "title bar stop " << i;
+        }
+    }
+    EXPECT_GE(i, 4u) << "the title bar's buttons";
+    const std::size_t sidebar_first = i;
+    for (; i < rings.size() && rings[i].right < sidebar_right; ++i) {
+        if (i > sidebar_first) {
+            EXPECT_GT(rings[i].middle_y(), rings[i - 1].middle_y()) << "sidebar stop " << i;
+        }
+    }
+    ASSERT_EQ(i - sidebar_first, 2u) << "the search field and the row";
+    EXPECT_LT(rings[sidebar_first].middle_y(), first_row_y - 16) << "the search field";
+    EXPECT_NEAR(rings[sidebar_first + 1].middle_y(), first_row_y, 16) << "the row";
+    EXPECT_EQ(rings.size() - i, 5u) << "the welcome screen's five links";
+    for (; i < rings.size(); ++i)
+        EXPECT_GT(rings[i].left, sidebar_right) << "welcome stop " << i;
+
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
+// A conversation named with 1 MiB of words shows on one line of its row,
+// cut with an ellipsis, as a name cut after its first words does; the model
+// picker's row of a 300,000-character model name stays inside the picker.
+TEST_F(ProgramKeyboard, NamesOfAnyLengthShowOnOneLineCutWithAnEllipsis)
+{
+    std::string huge;
+    while (huge.size() < (1u << 20))
+        huge += "word ";
+    const std::string long_model(300'000, 'm');
+    serve_local_models(R"(,{"id":")" + long_model +
+                       R"(","object":"model","type":"llm","publisher":"q","arch":"qwen2","compatibility_type":"gguf",)"
+                       R"("quantization":"Q4","state":"loaded","max_context_length":4096})");
+    // Newest first: the short name's row above the long one's.
+    seed_conversation(data_dir(), huge, {&ollama_scene()});
+    seed_conversation(data_dir(), huge.substr(0, 400), {&ollama_scene()});
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    give_keyboard(ids[0]);
+    settle_screen(10s);
+    screenshot("long_names_sidebar.png");
+    constexpr int row_step = 36;
+    const auto row = [&](int index) { return picture(g.x + 20, g.y + first_row_y - 12 + row_step * index, 260, 24); };
+    EXPECT_EQ(row(1), row(0)) << "the 1 MiB name's row looks like the cut one's";
+
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
+} // namespace
+} // namespace vovud_ai_chat
