@@ -13,9 +13,9 @@
 
 #include <cstdio>
 
-#include "vovud-ai-chat/app/launch_app.hpp"
-#include "vovud-ai-chat/app/single_instance.hpp"
-#include "vovud-ai-chat/app_asset_manager.hpp"
+#include "vovud-ai-chat/assets/app_asset_manager.hpp"
+#include "vovud-ai-chat/launch/launch_app.hpp"
+#include "vovud-ai-chat/launch/single_instance.hpp"
 
 int main()
 {

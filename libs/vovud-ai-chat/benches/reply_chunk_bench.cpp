@@ -15,8 +15,8 @@
 
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
-#include "vovud-ai-chat/xerod/content.hpp"
-#include "vovud-ai-chat/xmodels/message.hpp"
+#include "vovud-ai-chat/engine/display_markdown.hpp"
+#include "vovud-ai-chat/model/message.hpp"
 
 namespace {
 

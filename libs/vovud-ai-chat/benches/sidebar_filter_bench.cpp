@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
+#include "vovud-ai-chat/chat_window/sidebar/ai_chat_sidebar.hpp"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fmt/format.h>
 
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 
 namespace {
 

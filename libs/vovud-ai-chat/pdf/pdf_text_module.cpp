@@ -1,6 +1,6 @@
 // The module behind pdf_text_entry.hpp.
 
-#include "xai/pdf_text_entry.hpp"
+#include "providers/pdf_text_entry.hpp"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include <vovud-ai-chat/app_asset_manager.hpp>
+#include "vovud-ai-chat/assets/app_asset_manager.hpp"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "fifo_release.hpp"
-#include "vovud-ai-chat/app/app_config_state.hpp"
+#include "vovud-ai-chat/app_state/app_config_state.hpp"
 
 namespace vovud_ai_chat::app {
 namespace {

@@ -15,10 +15,10 @@
 #include "rizu/action_registry.hpp"
 #include "rizu/key_binding.hpp"
 #include "syntax/syntax_manager.hpp"
-#include "vovud-ai-chat/ai_chat_window/actions.hpp"
-#include "vovud-ai-chat/app/key_bindings.hpp"
-#include "vovud-ai-chat/app/launch_app.hpp"
-#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/app_state/app_state.hpp"
+#include "vovud-ai-chat/chat_window/shared/actions.hpp"
+#include "vovud-ai-chat/launch/key_bindings.hpp"
+#include "vovud-ai-chat/launch/launch_app.hpp"
 #include "xapp/xapp.hpp"
 
 namespace vovud_ai_chat {

@@ -26,8 +26,8 @@
 #include "rizu-test/private_display.hpp"
 #include "rizu/color.hpp"
 #include "theme/theme.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
 #include "xdb/pool.hpp"
 
 // Last: Xlib's macros clash with the framework's names.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rizu-test/test_platform.hpp"
-#include "vovud-ai-chat/xmodels/thread.hpp"
+#include "vovud-ai-chat/model/thread.hpp"
 
 namespace vovud_ai_chat {
 namespace {

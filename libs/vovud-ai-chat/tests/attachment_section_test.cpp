@@ -7,8 +7,8 @@
 #include "fifo_release.hpp"
 #include "rizu-test/test_platform.hpp"
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/xconversation_input/attachment_section.hpp"
-#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/chat_window/composer/attachment_section.hpp"
+#include "vovud-ai-chat/model/ai_chat_window_state.hpp"
 
 namespace vovud_ai_chat {
 namespace {

@@ -12,11 +12,11 @@
 #include "rizu/window.hpp"
 #include "settings_fixture.hpp"
 #include "theme/theme.hpp"
-#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xsettings/appearance.hpp"
-#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
-#include "vovud-ai-chat/xtoaster/toaster.hpp"
+#include "vovud-ai-chat/chat_window/ai_chat_window.hpp"
+#include "vovud-ai-chat/model/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/notices/toaster.hpp"
+#include "vovud-ai-chat/settings/appearance.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
 #include "vovud-ui/xinit.hpp"
 
 namespace vovud_ai_chat::testing {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "program_fixture.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
 #include "xdb/pool.hpp"
 
 namespace vovud_ai_chat {

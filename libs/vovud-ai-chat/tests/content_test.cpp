@@ -4,12 +4,12 @@
 
 #include <fmt/format.h>
 
-#include "../src/xai/files.hpp"
+#include "../src/providers/files.hpp"
 #include "engine_files.hpp"
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xai/content.hpp"
-#include "vovud-ai-chat/xerod/content.hpp"
-#include "vovud-ai-chat/xerod/prompt_filter.hpp"
+#include "vovud-ai-chat/engine/display_markdown.hpp"
+#include "vovud-ai-chat/engine/prompt_filter.hpp"
+#include "vovud-ai-chat/providers/request_content.hpp"
 #include "xfile/file_in_folder.hpp"
 #include "xfile/image_source.hpp"
 #include "xlog/capture.hpp"
@@ -274,8 +274,8 @@ TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
 } // namespace
 } // namespace vovud_ai_chat
 
-#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_views.hpp"
-#include "vovud-ai-chat/xmodels/message.hpp"
+#include "vovud-ai-chat/chat_window/messages/message_views.hpp"
+#include "vovud-ai-chat/model/message.hpp"
 
 namespace vovud_ai_chat {
 namespace {

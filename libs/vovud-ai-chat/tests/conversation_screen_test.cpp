@@ -15,10 +15,10 @@
 
 #include "program_fixture.hpp"
 #include "rizu-linux/credentials.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xdb/pool.hpp"
 
 // Last: Xlib's macros clash with the framework's names.

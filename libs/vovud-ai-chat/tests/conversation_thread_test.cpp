@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/prompt.hpp"
-#include "vovud-ai-chat/xdb/seed_prompts.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/prompt.hpp"
+#include "vovud-ai-chat/store/seed_prompts.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 
 namespace vovud_ai_chat {
 namespace conversation_thread_test {

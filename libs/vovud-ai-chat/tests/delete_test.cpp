@@ -3,10 +3,10 @@
 #include <fstream>
 
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
-#include "vovud-ai-chat/xmodels/delete_from_store.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/delete_from_store.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {

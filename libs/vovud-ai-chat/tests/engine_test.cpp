@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/conversation_title.hpp"
 #include "engine_fixture.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xerod/ai_chat_window_state.hpp"
-#include "vovud-ai-chat/xerod/conversation.hpp"
-#include "vovud-ai-chat/xerod/thread.hpp"
-#include "vovud-ai-chat/xmodels/store_operations.hpp"
-#include "xerod/conversation_title.hpp"
+#include "vovud-ai-chat/engine/conversation.hpp"
+#include "vovud-ai-chat/engine/start_and_load.hpp"
+#include "vovud-ai-chat/engine/store_operations.hpp"
+#include "vovud-ai-chat/engine/thread.hpp"
+#include "vovud-ai-chat/store/message.hpp"
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {
@@ -108,6 +108,23 @@ TEST_F(Engine, SendReachesEveryThreadWithAModelAndStoresEachItemAsItArrives)
 // A fast stream is applied in a few updates and written a bounded number of
 // times: at once for its first update, then at most every 250 ms, and whole
 // at its end.
+// The engine's log keeps the module names it has always logged under, whatever
+// folder its code lives in: they are what a log filter or a reader searches.
+TEST_F(Engine, ASendLogsUnderTheModuleNamesOfTheEngine)
+{
+    xlog::LogCapture capture;
+    open_conversation({"echo"});
+    compose("hi there");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] { return messages(columns[0]).size() == 2 && all_settled(columns[0]); }));
+    for (const char* target : {"vovud_ai_chat::xerod::conversation::send_conversation_threads_message",
+                               "vovud_ai_chat::xerod::conversation::send_language_model_message",
+                               "vovud_ai_chat::xai::language_model::request_from_message",
+                               "vovud_ai_chat::xerod::thread::update_user_message"})
+        EXPECT_FALSE(capture.records(xlog::Level::Debug, target).empty()) << target;
+}
+
 TEST_F(Engine, ManyChunksAreWrittenABoundedNumberOfTimesAndWholeAtTheEnd)
 {
     {

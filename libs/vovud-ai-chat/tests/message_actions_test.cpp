@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "bpe/encoder.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/message_list_section/message_actions.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xerod/content.hpp"
+#include "vovud-ai-chat/chat_window/messages/message_actions.hpp"
+#include "vovud-ai-chat/engine/display_markdown.hpp"
+#include "vovud-ai-chat/store/message.hpp"
 #include "window_fixture.hpp"
 
 namespace vovud_ai_chat {

@@ -2,7 +2,7 @@
 
 #include "rizu-test/test_platform.hpp"
 #include "rizu/app.hpp"
-#include "vovud-ai-chat/xerod/message_task/message_task_manager.hpp"
+#include "vovud-ai-chat/engine/message_task_manager.hpp"
 
 namespace vovud_ai_chat {
 namespace {

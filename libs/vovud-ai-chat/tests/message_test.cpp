@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/content.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/stored_content.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xlog/capture.hpp"
 
 namespace vovud_ai_chat {

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/migrate.hpp"
-#include "vovud-ai-chat/xdb/seed_prompts.hpp"
+#include "vovud-ai-chat/store/migrate.hpp"
+#include "vovud-ai-chat/store/seed_prompts.hpp"
 #include "xdb/init.hpp"
 #include "xlog/capture.hpp"
 

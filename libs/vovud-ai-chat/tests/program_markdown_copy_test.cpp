@@ -8,7 +8,7 @@
 
 #include "program_fixture.hpp"
 #include "program_scenes.hpp"
-#include "vovud-ai-chat/app/app_config_state.hpp"
+#include "vovud-ai-chat/app_state/app_config_state.hpp"
 
 namespace vovud_ai_chat {
 namespace {

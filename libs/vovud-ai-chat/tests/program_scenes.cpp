@@ -6,10 +6,10 @@
 
 #include "ai/content.hpp"
 #include "rizu-linux/credentials.hpp"
-#include "vovud-ai-chat/app/app_config_state.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/app_state/app_config_state.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xdb/connection.hpp"
 #include "xdb/pool.hpp"
 

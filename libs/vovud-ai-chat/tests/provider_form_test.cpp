@@ -10,8 +10,8 @@
 #include "ai/provider/validate.hpp"
 #include "rizu-linux/credentials.hpp"
 #include "settings_fixture.hpp"
-#include "vovud-ai-chat/xsettings/api_key.hpp"
-#include "vovud-ai-chat/xsettings/provider_form.hpp"
+#include "vovud-ai-chat/settings/api_key.hpp"
+#include "vovud-ai-chat/settings/provider_form.hpp"
 #include "xkeychain/app_keychain.hpp"
 #include "xlog/capture.hpp"
 

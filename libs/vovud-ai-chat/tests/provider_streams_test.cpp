@@ -7,8 +7,8 @@
 
 #include "ai/provider/catalogue.hpp"
 #include "engine_fixture.hpp"
-#include "vovud-ai-chat/xai/default_provider_gateway.hpp"
-#include "vovud-ai-chat/xerod/conversation.hpp"
+#include "vovud-ai-chat/engine/conversation.hpp"
+#include "vovud-ai-chat/providers/default_provider_gateway.hpp"
 
 // The engine against the real provider clients and decoders: the loopback
 // server replays each provider's recorded streams.

@@ -11,10 +11,10 @@
 #include "default-http-client/default_http_client.hpp"
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "store/main_db_cell.hpp"
 #include "store_fixture.hpp"
 #include "syntax/syntax_manager.hpp"
-#include "vovud-ai-chat/app_state.hpp"
-#include "xdb/main_db_cell.hpp"
+#include "vovud-ai-chat/app_state/app_state.hpp"
 #include "xkeychain/keychain.hpp"
 #include "xruntime/spawn_runtime.hpp"
 

@@ -11,8 +11,8 @@
 
 #include "program_fixture.hpp"
 #include "theme/theme.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
-#include "vovud-ai-chat/xdb/prompt.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/prompt.hpp"
 #include "xdb/pool.hpp"
 
 namespace vovud_ai_chat {

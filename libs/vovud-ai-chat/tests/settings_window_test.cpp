@@ -8,10 +8,10 @@
 #include "headless/xinit.hpp"
 #include "settings_fixture.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/notices/toaster.hpp"
+#include "vovud-ai-chat/settings/appearance.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
-#include "vovud-ai-chat/xdb/prompt.hpp"
-#include "vovud-ai-chat/xsettings/appearance.hpp"
-#include "vovud-ai-chat/xtoaster/toaster.hpp"
+#include "vovud-ai-chat/store/prompt.hpp"
 #include "vovud-ui/xinit.hpp"
 
 namespace vovud_ai_chat::testing {

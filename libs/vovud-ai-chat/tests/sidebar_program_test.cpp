@@ -11,8 +11,8 @@
 
 #include "program_fixture.hpp"
 #include "program_scenes.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
 #include "xdb/pool.hpp"
 
 namespace vovud_ai_chat {

@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "rizu-test/test_platform.hpp"
+#include "store/main_db_cell.hpp"
+#include "vovud-ai-chat/chat_window/sidebar/ai_chat_sidebar.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "window_fixture.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
-#include "xdb/main_db_cell.hpp"
 #include "xruntime/spawn_runtime.hpp"
 
 namespace vovud_ai_chat {

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "vovud-ai-chat/xdb/main_db.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
 #include "xdb/connection.hpp"
 #include "xdb/pool.hpp"
 

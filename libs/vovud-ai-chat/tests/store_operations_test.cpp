@@ -5,13 +5,14 @@
 #include <thread>
 
 #include "rizu-test/test_platform.hpp"
+#include "store/main_db_cell.hpp"
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
-#include "vovud-ai-chat/xmodels/load_conversation.hpp"
-#include "vovud-ai-chat/xmodels/store_operations.hpp"
-#include "xdb/main_db_cell.hpp"
+#include "vovud-ai-chat/engine/message_task_manager.hpp"
+#include "vovud-ai-chat/engine/store_operations.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/load_conversation.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xlog/capture.hpp"
 #include "xruntime/spawn_runtime.hpp"
 

@@ -5,17 +5,17 @@
 #include <chrono>
 #include <thread>
 
-#include "xdb/main_db_cell.hpp"
 #include "rizu-test/test_dispatcher.hpp"
 #include "rizu-test/test_platform.hpp"
-#include "vovud-ai-chat/xdb/launch.hpp"
-#include "xruntime/spawn_runtime.hpp"
-#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
 #include "rizu/platform_scheduler.hpp"
+#include "store/main_db_cell.hpp"
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/prompt.hpp"
-#include "vovud-ai-chat/xdb/store_task.hpp"
+#include "vovud-ai-chat/model/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/launch.hpp"
+#include "vovud-ai-chat/store/prompt.hpp"
+#include "vovud-ai-chat/store/store_task.hpp"
+#include "xruntime/spawn_runtime.hpp"
 
 namespace vovud_ai_chat {
 namespace {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.hpp"
+#include "headless/xinit.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
-#include "headless/xinit.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/chat_window/threads/thread_list_section.hpp"
+#include "vovud-ai-chat/engine/store_operations.hpp"
 #include "vovud-ui/xinit.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/thread_list_section/thread_list_section.hpp"
-#include "vovud-ai-chat/xmodels/store_operations.hpp"
 
 namespace vovud_ai_chat {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_choices.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/xthread/edit_thread/thread_settings.hpp"
 #include "composer_input.hpp"
+#include "vovud-ai-chat/chat_window/composer/composer_choices.hpp"
+#include "vovud-ai-chat/chat_window/composer/thread_settings.hpp"
 #include "window_fixture.hpp"
 
 namespace vovud_ai_chat {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_sidebar/ai_chat_sidebar.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/ai_chat_title_bar/title_bar_actions.hpp"
-#include "vovud-ai-chat/ai_chat_window/xcomponents/conversation_input_section/composer_layout.hpp"
+#include "vovud-ai-chat/chat_window/composer/composer_layout.hpp"
+#include "vovud-ai-chat/chat_window/sidebar/ai_chat_sidebar.hpp"
+#include "vovud-ai-chat/chat_window/title_bar/title_bar_actions.hpp"
 #include "window_fixture.hpp"
 
 namespace vovud_ai_chat {

@@ -7,12 +7,12 @@
 
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
+#include "store/main_db_cell.hpp"
 #include "store_fixture.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
-#include "vovud-ai-chat/xerod/conversation.hpp"
-#include "vovud-ai-chat/xmodels/ai_chat_window_state.hpp"
-#include "xdb/main_db_cell.hpp"
+#include "vovud-ai-chat/engine/conversation.hpp"
+#include "vovud-ai-chat/model/ai_chat_window_state.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xruntime/spawn_runtime.hpp"
 
 namespace vovud_ai_chat::testing {

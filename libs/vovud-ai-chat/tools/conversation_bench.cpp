@@ -84,10 +84,10 @@
 
 #include "rizu-linux/credentials.hpp"
 #include "rizu-test/private_display.hpp"
-#include "vovud-ai-chat/xdb/conversation.hpp"
-#include "vovud-ai-chat/xdb/main_db.hpp"
-#include "vovud-ai-chat/xdb/message.hpp"
-#include "vovud-ai-chat/xdb/thread.hpp"
+#include "vovud-ai-chat/store/conversation.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/thread.hpp"
 #include "xdb/pool.hpp"
 
 // Last: Xlib's macros would clash with the names above.

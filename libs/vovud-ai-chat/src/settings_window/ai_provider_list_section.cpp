@@ -4,15 +4,15 @@
 #include <fmt/format.h>
 
 #include "headless/component_element.hpp"
-#include "vovud-ui/components/text_field/text_field.hpp"
 #include "rizu/window.hpp"
-#include "settings_window/settings_look.hpp"
+#include "settings_look.hpp"
+#include "vovud-ai-chat/settings/provider_form.hpp"
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
-#include "vovud-ai-chat/xsettings/provider_form.hpp"
 #include "vovud-ui/components/async_status_icon/async_status_icon.hpp"
 #include "vovud-ui/components/button/button.hpp"
 #include "vovud-ui/components/form/settings_panel.hpp"
 #include "vovud-ui/components/rich_text/rich_text.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
 
 namespace vovud_ai_chat::settings_window {
 

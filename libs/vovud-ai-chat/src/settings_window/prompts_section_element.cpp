@@ -3,19 +3,19 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/data_grid/data_grid.hpp"
-#include "vovud-ui/components/data_grid/data_grid.hpp"
-#include "vovud-ui/components/text_area/text_area.hpp"
-#include "vovud-ui/components/text_field/text_field.hpp"
 #include "rizu/window.hpp"
-#include "settings_window/settings_look.hpp"
+#include "settings_look.hpp"
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/settings_window/prompts_section.hpp"
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
 #include "vovud-ui/components/button/button.hpp"
+#include "vovud-ui/components/data_grid/data_grid.hpp"
 #include "vovud-ui/components/dialog/dialog_content.hpp"
 #include "vovud-ui/components/drawer/drawer_content.hpp"
 #include "vovud-ui/components/popper/popper_root.hpp"
+#include "vovud-ui/components/text_area/text_area.hpp"
+#include "vovud-ui/components/text_field/text_field.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::settings_window {

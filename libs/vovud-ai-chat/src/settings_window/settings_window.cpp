@@ -6,11 +6,10 @@
 #include "rizu/platform.hpp"
 #include "rizu/view.hpp"
 #include "rizu/window.hpp"
+#include "settings_look.hpp"
 #include "theme/theme.hpp"
-#include "vovud-ai-chat/ai_chat_window/ai_chat_window.hpp"
-#include "settings_window/settings_look.hpp"
+#include "vovud-ai-chat/settings/appearance.hpp"
 #include "vovud-ai-chat/settings_window/settings_content.hpp"
-#include "vovud-ai-chat/xsettings/appearance.hpp"
 #include "vovud-ui/components/button/button.hpp"
 #include "vovud-ui/components/window/window_root.hpp"
 #include "xapp/app_release.hpp"
@@ -119,7 +118,7 @@ Entity<SettingsWindow> SettingsWindow::create(const Entity<AppState>& app_state,
                                    .vertical_inset = 0.0f,
                                    .toaster = xtoaster::new_toaster(app)};
     });
-    detach_logged(app, ai_chat_window::read_prompt_vec_entity(app_state, app));
+    detach_logged(app, read_prompt_vec_entity(app_state, app));
     auto sidebar = app.new_entity<SettingsSidebar>([&] {
         return SettingsSidebar{.version = xapp::running_release().version,
                                .tabs = std::vector<SettingsContentTab>(all_tabs.begin(), all_tabs.end()),

@@ -10,12 +10,12 @@
 #include <optional>
 #include <vector>
 
+#include "kit-common/data_grid.hpp"
 #include "rizu/app_core.hpp"
 #include "rizu/task.hpp"
-#include "kit-common/data_grid.hpp"
-#include "vovud-ai-chat/xerod/prompt_filter.hpp"
-#include "vovud-ai-chat/xsettings/prompt.hpp"
-#include "vovud-ai-chat/xtoaster/toaster.hpp"
+#include "vovud-ai-chat/engine/prompt_filter.hpp"
+#include "vovud-ai-chat/notices/toaster.hpp"
+#include "vovud-ai-chat/settings/prompt.hpp"
 
 namespace vovud_ai_chat::settings_window {
 

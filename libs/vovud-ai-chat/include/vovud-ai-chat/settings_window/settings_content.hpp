@@ -8,7 +8,7 @@
 
 #include "rizu/app.hpp"
 #include "rizu/element.hpp"
-#include "vovud-ai-chat/app_state.hpp"
+#include "vovud-ai-chat/app_state/app_state.hpp"
 #include "vovud-ai-chat/settings_window/settings_window.hpp"
 
 namespace vovud_ai_chat::settings_window {

@@ -12,8 +12,8 @@
 
 #include "rizu/app.hpp"
 #include "rizu/components/window/window_root.hpp"
-#include "vovud-ai-chat/app_state.hpp"
-#include "vovud-ai-chat/xtoaster/toaster.hpp"
+#include "vovud-ai-chat/app_state/app_state.hpp"
+#include "vovud-ai-chat/notices/toaster.hpp"
 
 namespace vovud_ai_chat::settings_window {
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vovud-ai-chat/model/message.hpp"
+#include "vovud-ai-chat/store/iden.hpp"
+#include "xdb/connection.hpp"
+#include "xdb/pool.hpp"
+#include "xstd/error.hpp"
+
+// Statements on the table "messages". Writes run on the connection the caller
+// hands in; reads take their own pooled connection.
+namespace vovud_ai_chat::xdb::message {
+
+// How many messages a thread loads: its newest ones.
+inline constexpr std::int64_t thread_message_limit = 1000;
+
+// Content that cannot be stored (an in-memory file part) is written as NULL.
+xstd::Result<std::int64_t> create_message(::xdb::Connection& connection, std::int64_t thread_id,
+                                          xmodels::Role role, const std::optional<ai::Content>& content);
+xstd::Result<void> update_message_content(::xdb::Connection& connection, std::int64_t id,
+                                          const std::optional<ai::Content>& content);
+xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connection, std::int64_t id,
+                                                      const std::optional<std::string_view>& provider_message_id);
+// TRUE when pinned, NULL otherwise.
+xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::int64_t id, bool is_pinned);
+xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id);
+
+// For each thread, its newest `thread_message_limit` messages; the result is
+// grouped by thread in ascending thread id and each thread's messages are in
+// id order (oldest first).
+xstd::Result<std::vector<xmodels::Message>> read_messages(const ::xdb::Pool& pool,
+                                                          std::span<const std::int64_t> thread_ids);
+xstd::Result<std::vector<xmodels::Message>> read_messages(std::span<const std::int64_t> thread_ids);
+// At most 1,000 bookmarked messages, without provider message ids.
+xstd::Result<std::vector<xmodels::Message>> read_pinned_messages(const ::xdb::Pool& pool);
+xstd::Result<std::vector<xmodels::Message>> read_pinned_messages();
+
+} // namespace vovud_ai_chat::xdb::message

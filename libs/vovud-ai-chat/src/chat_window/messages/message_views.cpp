@@ -1,0 +1,307 @@
+#include "vovud-ai-chat/chat_window/messages/message_views.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "../shared/keyed_element_state.hpp"
+#include "headless/component_element.hpp"
+#include "headless/components/async_pattern/async_pattern.hpp"
+#include "headless/rich_text/markdown_to_rich_text.hpp"
+#include "headless/rich_text/rich_text.hpp"
+#include "rizu/div.hpp"
+#include "rizu/frame_timing.hpp"
+#include "rizu/window.hpp"
+#include "tabler-icons/tabler_icon_element.hpp"
+#include "theme/theme.hpp"
+#include "vovud-ai-chat/chat_window/messages/actions_section.hpp"
+#include "vovud-ai-chat/engine/display_markdown.hpp"
+#include "vovud-ui/components/rich_text/rich_text.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section {
+
+namespace message_views_detail {
+
+using xmodels::AsyncStatus;
+
+constexpr const char* user_type_path =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::user_message::user_message::UserMessage";
+constexpr const char* assistant_type_path = "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::"
+                                            "assistant_message::assistant_message::AssistantMessage";
+constexpr std::string_view user_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::user_message::user_message";
+constexpr std::string_view assistant_target =
+    "vovud_ai_chat::ai_chat_window::xcomponents::message_list_section::assistant_message::assistant_message";
+
+std::string view_debug_markdown(const std::optional<rizu::SharedString>& markdown)
+{
+    return markdown ? fmt::format("Some({:?})", markdown->view()) : std::string("None");
+}
+
+float view_space(rizu::App& app, std::size_t step)
+{
+    if (const auto* t = app.try_global<theme::Theme>())
+        return t->space[step - 1];
+    return theme::space_scale(1.0f)[step - 1];
+}
+
+// The user's bubble: a faint primary border in the Brisel look, the accent's
+// third alpha step as its fill in the Radix look.
+rizu::Div view_bubble(rizu::Div bubble, rizu::App& app)
+{
+    const auto* t = app.try_global<theme::Theme>();
+    if (!t)
+        return bubble;
+    if (t->variant == theme::ThemeVariant::BriselUI) {
+        rizu::Hsla border = t->polychromy().base.primary;
+        border.a *= 0.1f;
+        bubble.style().corner_superellipse = 0.5f;
+        return std::move(bubble).border_1().border_color(border);
+    }
+    return std::move(bubble).bg(t->radix.accent_hue().scales.alpha.step(3));
+}
+
+rizu::Hsla view_danger(rizu::App& app)
+{
+    if (const auto* t = app.try_global<theme::Theme>())
+        return t->danger_scale().solid.step(11);
+    return rizu::hsla_from_u32(0xce2c31ff);
+}
+
+using headless::rich_text::RichTextRenderer;
+
+// The view's rich text state: its renderer, and a subscription that gives
+// the renderer the message's markdown again whenever the message notifies,
+// so a streaming reply is parsed once per update and not once per frame;
+// only the reply's open tail is parsed again, and the renderer shares the
+// parser's record list instead of copying it.
+rizu::Entity<RichTextRenderer> view_rich_text_state(const rizu::Entity<xmodels::Message>& message,
+                                                    std::string_view target, rizu::Window& window, rizu::App& app)
+{
+    auto renderer = keyed_element_state<rizu::Entity<RichTextRenderer>>(window, "rich_text_renderer_entity", [&] {
+        return app.new_entity<RichTextRenderer>([] { return RichTextRenderer{}; });
+    });
+    (void)keyed_element_state<std::shared_ptr<rizu::Subscription>>(window, "message_subscription", [&] {
+        return std::make_shared<rizu::Subscription>(
+            app.observe(message.entity_id(), [message, weak = renderer.downgrade(), target,
+                                               parser = std::make_shared<headless::rich_text::IncrementalMarkdown>()](
+                                                  rizu::App& app) {
+                auto renderer = weak.upgrade();
+                if (!renderer)
+                    return false;
+                auto markdown = message_markdown(message.read(app));
+                XLOG_DEBUG(target, "markdown={}", view_debug_markdown(markdown));
+                if (markdown) {
+                    parser->update_shared(*markdown);
+                    renderer->update(app, [&](RichTextRenderer& r, rizu::Context<RichTextRenderer>&) {
+                        r.set_rich_text(*markdown, parser->shared_records(), parser->kept_records());
+                    });
+                }
+                return true;
+            }));
+    });
+    return renderer;
+}
+
+rizu::AnyElement view_markdown(const rizu::SharedString& markdown, const rizu::Entity<RichTextRenderer>& renderer)
+{
+    return vovud_ui::RichText::markdown(rizu::SharedString::from_static("RichText"), markdown)
+        .renderer(renderer)
+        .into_any_element();
+}
+
+rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& app)
+{
+    return window.with_element_id(self.id, [&] {
+        const xmodels::Message& m = self.inputs.message;
+        const auto renderer = view_rich_text_state(self.inputs.entity, user_target, window, app);
+        auto markdown = message_markdown(m);
+        XLOG_DEBUG(user_target, "message_id={}, content_md={}", m.id, view_debug_markdown(markdown));
+
+        auto bubble = view_bubble(rizu::div().p(rizu::rems(1)).rounded(rizu::AbsoluteLength(rizu::rems(1))), app);
+        if (markdown)
+            std::move(bubble).child(view_markdown(*markdown, renderer));
+
+        auto actions = rizu::div()
+                           .id(rizu::ElementId("actions_section"))
+                           .flex()
+                           .direction(rizu::FlexDirection::RowReverse)
+                           .invisible()
+                           .group_hover(rizu::SharedString::from_static("UserMessage"),
+                                        [](rizu::StyleBuilder s) { return std::move(s).visible(); })
+                           .child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
+                                                  self.inputs.app_state, window, app));
+
+        return rizu::div()
+            .id(rizu::ElementId(static_cast<std::uint64_t>(m.id)))
+            .debug_selector(fmt::format("message-{}", m.id))
+            .group(rizu::SharedString::from_static("UserMessage"))
+            .w_full()
+            .flex()
+            .direction(rizu::FlexDirection::RowReverse)
+            .child(rizu::div()
+                       .flex()
+                       .flex_col()
+                       .max_w(rizu::Length(rizu::DefiniteLength::fraction(0.7f)))
+                       .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))))
+                       .child(std::move(bubble))
+                       .child(std::move(actions)))
+            .into_any_element();
+    });
+}
+
+// With frame profiling on, the first build of a reply that has ended says
+// so: the conversation benchmark times a reply from its server's last chunk
+// to this line.
+void report_reply_shown(const xmodels::Message& m)
+{
+    if (m.async_status != AsyncStatus::Succeeded && m.async_status != AsyncStatus::Errored)
+        return;
+    if (!rizu::frame_profiling_enabled())
+        return;
+    static std::unordered_set<std::int64_t> reported;
+    if (reported.insert(m.id).second)
+        std::fprintf(stderr, "reply shown: %lld\n", static_cast<long long>(m.id));
+}
+
+rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, rizu::App& app)
+{
+    return window.with_element_id(self.id, [&] {
+        const xmodels::Message& m = self.inputs.message;
+        const auto renderer = view_rich_text_state(self.inputs.entity, assistant_target, window, app);
+        report_reply_shown(m);
+        auto markdown = message_markdown(m);
+        XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, view_debug_markdown(markdown));
+
+        auto column = rizu::div()
+                          .flex()
+                          .flex_col()
+                          .w_full()
+                          .py(rizu::rems(0.5f))
+                          .px(rizu::rems(1))
+                          .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))));
+        if (markdown)
+            std::move(column).child(view_markdown(*markdown, renderer));
+        if (m.async_status == AsyncStatus::Awaiting)
+            std::move(column).child(
+                rizu::div()
+                    .debug_selector(fmt::format("spinner-{}", m.id))
+                    .child(headless::AsyncPattern{.frames = headless::braille_spinner_frames()}.into_any_element()));
+        if (m.async_status == AsyncStatus::Errored)
+            std::move(column).child(rizu::div()
+                                        .id(rizu::ElementId("ErroredMark"))
+                                        .debug_selector(fmt::format("errored-{}", m.id))
+                                        .text_color(view_danger(app))
+                                        .child(tabler_icons::tabler_icon(tabler_icons::TablerIcon::AlertCircle)
+                                                   .size(rizu::Length(rizu::rems(1)))
+                                                   .into_any_element()));
+        std::move(column).child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
+                                                         self.inputs.app_state, window, app));
+        return rizu::div()
+            .id(rizu::ElementId(static_cast<std::uint64_t>(m.id)))
+            .debug_selector(fmt::format("message-{}", m.id))
+            .flex()
+            .flex_row()
+            .w_full()
+            .child(std::move(column))
+            .into_any_element();
+    });
+}
+
+// Whether two contents are the same values, by their shared texts: a
+// change of a message gives its changed parts new texts. O(parts).
+bool same_shared(const rizu::SharedString& a, const rizu::SharedString& b)
+{
+    return a.data() == b.data() && a.size() == b.size();
+}
+
+bool same_content(const ai::Content& a, const ai::Content& b)
+{
+    if (a.is_text() || b.is_text())
+        return a.is_text() && b.is_text() && same_shared(*a.as_text(), *b.as_text());
+    const auto& x = *a.as_parts();
+    const auto& y = *b.as_parts();
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const bool same = std::visit(
+            [&](const auto& p) {
+                using P = std::decay_t<decltype(p)>;
+                const auto* q = std::get_if<P>(&y[i]);
+                if (!q)
+                    return false;
+                if constexpr (std::is_same_v<P, ai::TextPart>)
+                    return same_shared(p.text, q->text);
+                else if constexpr (std::is_same_v<P, ai::File>)
+                    return same_shared(p.path, q->path) && p.file_type == q->file_type &&
+                           p.name.has_value() == q->name.has_value() && (!p.name || same_shared(*p.name, *q->name));
+                else if constexpr (std::is_same_v<P, ai::Link>)
+                    return same_shared(p.url, q->url) && same_shared(p.content, q->content);
+                else
+                    return false;
+            },
+            static_cast<const ai::Part::variant&>(x[i]));
+        if (!same)
+            return false;
+    }
+    return true;
+}
+
+// The markdown of the messages with parts built last, kept while their
+// content stays the same: a message is rendered, copied and measured many
+// times between two changes. A few dozen cover the messages on screen.
+struct BuiltMarkdown {
+    std::int64_t id = 0;
+    xmodels::Role role = xmodels::Role::User;
+    ai::Content content;
+    rizu::SharedString markdown;
+};
+constexpr std::size_t built_markdown_kept = 64;
+
+} // namespace message_views_detail
+
+using namespace message_views_detail;
+
+std::optional<rizu::SharedString> message_markdown(const xmodels::Message& message)
+{
+    if (!message.content)
+        return std::nullopt;
+    // A text content is its markdown, shared as it is.
+    if (message.content->is_text())
+        return xerod::content::content_md(*message.content, message.role);
+    thread_local std::vector<BuiltMarkdown> built;
+    auto it = std::ranges::find(built, message.id, &BuiltMarkdown::id);
+    if (it != built.end() && it->role == message.role && same_content(it->content, *message.content))
+        return it->markdown;
+    auto markdown = xerod::content::content_md(*message.content, message.role);
+    if (it == built.end()) {
+        if (built.size() >= built_markdown_kept)
+            built.erase(built.begin());
+        it = built.insert(built.end(), BuiltMarkdown{message.id});
+    }
+    it->role = message.role;
+    it->content = *message.content;
+    it->markdown = markdown;
+    return markdown;
+}
+
+rizu::AnyElement UserMessage::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        user_type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+            return render_user(std::move(self), window, app);
+        }));
+}
+
+rizu::AnyElement AssistantMessage::into_any_element() &&
+{
+    return rizu::AnyElement::from(headless::ComponentElement(
+        assistant_type_path, [self = std::move(*this)](rizu::Window& window, rizu::App& app) mutable {
+            return render_assistant(std::move(self), window, app);
+        }));
+}
+
+} // namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section

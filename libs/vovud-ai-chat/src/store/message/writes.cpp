@@ -1,0 +1,58 @@
+#include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/stored_content.hpp"
+
+#include "../values.hpp"
+#include "xlog/log.hpp"
+
+namespace vovud_ai_chat::xdb::message {
+
+namespace {
+
+// NULL for no content and for content that cannot be written as JSON.
+::xdb::Value content_value(const std::optional<ai::Content>& content)
+{
+    if (!content)
+        return ::xdb::Null{};
+    auto json = serialize_content(*content);
+    if (!json)
+        return ::xdb::Null{};
+    return ::xdb::Value(std::move(*json));
+}
+
+} // namespace
+
+xstd::Result<std::int64_t> create_message(::xdb::Connection& connection, std::int64_t thread_id,
+                                          xmodels::Role role, const std::optional<ai::Content>& content)
+{
+    return fetch_one_number(connection,
+                            R"(INSERT INTO "messages" ("thread_id", "role", "content") VALUES (?, ?, ?) RETURNING "id")",
+                            thread_id, text(xmodels::to_string(role)), content_value(content));
+}
+
+xstd::Result<void> update_message_content(::xdb::Connection& connection, std::int64_t id,
+                                          const std::optional<ai::Content>& content)
+{
+    return execute(connection, R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)",
+                   content_value(content), id);
+}
+
+xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connection, std::int64_t id,
+                                                      const std::optional<std::string_view>& provider_message_id)
+{
+    return execute(connection, R"(UPDATE "messages" SET "provider_message_id" = ? WHERE "messages"."id" = ?)",
+                   optional_text(provider_message_id), id);
+}
+
+xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::int64_t id, bool is_pinned)
+{
+    return execute(connection, R"(UPDATE "messages" SET "is_pinned" = ? WHERE "messages"."id" = ?)",
+                   flag(is_pinned), id);
+}
+
+xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id)
+{
+    XLOG_DEBUG("vovud_ai_chat::xdb::message::delete_message", "delete_message, message_id={}", id);
+    return execute(connection, R"(DELETE FROM "messages" WHERE "messages"."id" = ?)", id);
+}
+
+} // namespace vovud_ai_chat::xdb::message
