@@ -45,6 +45,11 @@ LanguageModel listed(SharedString id, SharedString name, bool text)
 }
 
 constexpr std::string_view list_utf8_error = "stream did not contain valid UTF-8";
+
+std::string oversized_list_text()
+{
+    return fmt::format("the list is larger than {} MiB", xresponse::max_model_list_bytes / (1024 * 1024));
+}
 // Bytes asked of the body at a time while a list streams in.
 constexpr std::size_t list_piece_bytes = 64 * 1024;
 
@@ -148,8 +153,7 @@ rizu::Task<xstd::Result<Models>> read_list(http_client::HttpBody body, ListShape
             break;
         total += n;
         if (total > xresponse::max_model_list_bytes)
-            co_return xstd::errf("{} request models error: the list is larger than {} MiB", word,
-                                 xresponse::max_model_list_bytes / (1024 * 1024));
+            co_return xstd::errf("{} request models error: {}", word, oversized_list_text());
         const std::string_view piece(reinterpret_cast<const char*>(buffer.data()), n);
         if (!utf8.feed(piece))
             co_return xstd::err(std::string(list_utf8_error));
@@ -304,6 +308,11 @@ std::vector<ModelInfo> lm_studio_models(const lists::ModelsResponse<lists::lm_st
 std::vector<ModelInfo> ollama_models(const lists::ollama::LocalModels& reply)
 {
     return map_all(reply, ollama_shape.list, ollama_shape.map);
+}
+
+bool is_oversized_list(const xstd::Error& error)
+{
+    return error.root_cause().ends_with(oversized_list_text());
 }
 
 bool lacks_models_key(const Provider& provider)
