@@ -2,6 +2,7 @@
 
 #include "ai/provider/catalogue.hpp"
 #include "ai/provider/request_models.hpp"
+#include "ai/xresponse/response_error_from_http_response.hpp"
 #include "provider/client_testing.hpp"
 #include "provider/reply_testing.hpp"
 #include "route_server.hpp"
@@ -136,11 +137,90 @@ TEST(RequestModels, AClosedPortOrANonUtf8BodyFails)
     auto models = block_on(request_models(make_provider(ProviderKind::LMStudio, server.base())));
     ASSERT_FALSE(models);
     EXPECT_EQ(models.error().message(), "stream did not contain valid UTF-8");
-    // A list past a megabyte is refused rather than read to its end.
-    server.route("/api/v0/models", {200, "{\"data\":[]}" + std::string(1100 * 1024, ' ')});
-    auto oversized = block_on(request_models(make_provider(ProviderKind::LMStudio, server.base())));
-    ASSERT_FALSE(oversized);
-    EXPECT_EQ(oversized.error().message(), "The response body is larger than 1048576 bytes");
+}
+
+// A catalogue of `count` OpenRouter models with descriptions of
+// `description` bytes: {"data":[{"id":"m00000",...},...]}.
+std::string open_router_catalogue(int count, std::size_t description)
+{
+    std::string out = R"({"object":"list","data":[)";
+    for (int i = 0; i < count; ++i) {
+        if (i)
+            out += ',';
+        out += fmt::format(R"({{"id":"m{:05}","name":"Maker: Model {:05}","created":1,"description":"{}",)"
+                           R"("context_length":8192,"architecture":{{"input_modalities":["text"]}}}})",
+                           i, count - i, std::string(description, 'd'));
+    }
+    return out + "]}";
+}
+
+// Serves GET /api/v0/models as an LM Studio list of `bytes` bytes or more,
+// made as it is sent: a list of embedding models, none of them offered.
+class EndlessListServer {
+public:
+    explicit EndlessListServer(std::size_t bytes)
+    {
+        m_server.Get("/api/v0/models", [bytes](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/json", [bytes](std::size_t offset, httplib::DataSink& sink) {
+                if (offset >= bytes) {
+                    sink.write("]}", 2);
+                    sink.done();
+                    return true;
+                }
+                std::string piece = offset == 0 ? R"({"data":[)" : ",";
+                for (int i = 0; i < 100; ++i)
+                    piece += std::string(i ? "," : "") +
+                        R"({"id":"e","object":"model","type":"embeddings","publisher":"p","arch":"a",)"
+                        R"("compatibility_type":"gguf","quantization":"q","state":"s","max_context_length":1})";
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        m_server.set_keep_alive_max_count(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~EndlessListServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+};
+
+// A real catalogue passes a megabyte: it is read whole, model by model as it
+// arrives. Only a list no real server sends is refused, with an error that
+// names the provider and the limit.
+TEST(RequestModels, ListsOfManyMegabytesAreReadAndOnlyAnAbsurdOneIsRefused)
+{
+    RouteServer server;
+    const std::string catalogue = open_router_catalogue(3000, 1000);
+    ASSERT_GT(catalogue.size(), 3u * 1024 * 1024);
+    server.route("/api/v1/models", {200, catalogue});
+    auto models = block_on(request_models(make_provider(ProviderKind::OpenRouter, server.base())));
+    ASSERT_TRUE(models) << models.error().to_string();
+    ASSERT_EQ(models->size(), 3000u);
+    // Sorted by name: "Model 00001" is the last one sent.
+    EXPECT_EQ(models->front().id().view(), "m02999");
+    EXPECT_EQ(models->front().name().view(), "Model 00001");
+
+    // The same list arriving a byte at a time reads the same.
+    server.route("/api/v1/models", {200, open_router_catalogue(3, 10), "application/json", {}, ai_test::Delivery::ByteByByte});
+    auto slow = block_on(request_models(make_provider(ProviderKind::OpenRouter, server.base())));
+    ASSERT_TRUE(slow) << slow.error().to_string();
+    EXPECT_EQ(describe(*slow), (std::vector<std::string>{"m00002|Model 00001|-|-|off", "m00001|Model 00002|-|-|off",
+                                                         "m00000|Model 00003|-|-|off"}));
+
+    EndlessListServer endless(ai::xresponse::max_model_list_bytes + 1024);
+    auto refused = block_on(request_models(make_provider(ProviderKind::LMStudio, endless.base())));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().to_string(), "LM Studio request models error: the list is larger than 64 MiB");
 }
 
 template <typename Model>

@@ -732,6 +732,49 @@ TEST(DefaultHttpClient, ABodyPastItsLimitFailsTheRequest)
     EXPECT_EQ(body_text(*whole).size(), 20000u);
 }
 
+// Interim heads (100 Continue, 103 Early Hints) come before a reply's own
+// head and are never taken for it. A body past a megabyte posted to a local
+// server comes back whole, also when the caller asks the server to confirm
+// before the body goes out.
+TEST(DefaultHttpClient, InterimHeadsAreNeverTakenForTheReply)
+{
+    TestServer echo;
+    echo.server().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content(req.body, "application/octet-stream");
+    });
+    echo.start();
+    std::string big(1536 * 1024, ' ');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + i % 26);
+    DefaultHttpClient client;
+    for (bool confirm_first : {false, true}) {
+        SCOPED_TRACE(confirm_first);
+        Request request;
+        request.method = "POST";
+        request.uri = echo.url("/echo");
+        if (confirm_first)
+            request.headers.append("Expect", "100-continue");
+        request.body = HttpBody(big);
+        auto r = block_on(client.send(std::move(request)));
+        ASSERT_TRUE(r) << r.error().to_string();
+        EXPECT_EQ(r->status, 200);
+        const std::string echoed = body_text(*r);
+        EXPECT_EQ(echoed.size(), big.size());
+        EXPECT_TRUE(echoed == big);
+    }
+    // Interim heads a server sends of its own accord.
+    for (std::string interim : {"HTTP/1.1 100 Continue\r\n\r\n",
+                                "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n"}) {
+        SCOPED_TRACE(interim);
+        ScriptedServer server(interim + "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\ndone");
+        auto r = block_on(client.post_json(server.url("/"), HttpBody("{}")));
+        ASSERT_TRUE(r) << r.error().to_string();
+        EXPECT_EQ(r->status, 200);
+        EXPECT_FALSE(r->headers.contains("Link"));
+        EXPECT_EQ(body_text(*r), "done");
+    }
+}
+
 #include "curl_engine.hpp"
 
 namespace {
@@ -801,6 +844,46 @@ TEST(CurlEngine, AnEngineStillHeldAtExitHasItsThreadStopped)
     ASSERT_TRUE(transfer->head.has_value());
     ASSERT_FALSE(transfer->head->has_value());
     EXPECT_NE(transfer->head->error().to_string().find("shut down"), std::string::npos);
+}
+
+// A chunked reply may end in trailers: they come after the body and change
+// neither the head handed out, even to a waiter that looks only once the
+// exchange has ended, nor the body.
+TEST(CurlEngine, TrailersOfAChunkedReplyAreNoSecondHead)
+{
+    const std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTrailer: X-Checksum\r\n"
+                              "X-Kind: stream\r\nConnection: close\r\n\r\n"
+                              "6\r\nhello \r\n5\r\nworld\r\n0\r\nX-Checksum: abc\r\n\r\n";
+    ScriptedServer server(reply);
+    {
+        default_http_client::detail::CurlEngine engine(ClientSettings{});
+        auto transfer = engine.start({.method = "GET", .url = server.url("/")});
+        auto ended = [&] {
+            std::lock_guard lock(transfer->mutex);
+            return transfer->finished;
+        };
+        for (auto deadline = std::chrono::steady_clock::now() + 30s; !ended() && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(ended());
+        std::lock_guard lock(transfer->mutex);
+        ASSERT_TRUE(transfer->head && transfer->head->has_value());
+        const auto& head = **transfer->head;
+        EXPECT_EQ(head.status, 200);
+        EXPECT_EQ(head.headers.get("X-Kind"), "stream");
+        EXPECT_FALSE(head.headers.contains("X-Checksum"));
+        std::string body;
+        for (const auto& chunk : transfer->chunks)
+            body.append(chunk.begin(), chunk.end());
+        EXPECT_EQ(body, "hello world");
+        EXPECT_FALSE(transfer->body_error);
+    }
+    // The same through the client, read as a caller reads it.
+    DefaultHttpClient client;
+    auto r = block_on(client.get(server.url("/"), HttpBody(), false));
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(r->headers.get("X-Kind"), "stream");
+    EXPECT_EQ(body_text(*r), "hello world");
+    EXPECT_FALSE(r->headers.contains("X-Checksum"));
 }
 
 } // namespace

@@ -83,6 +83,19 @@ struct CodeBlockFixture {
             return colors;
         });
     }
+    // How many glyphs of the last frame are drawn in `color`.
+    std::size_t glyphs_coloured(std::uint32_t color)
+    {
+        return app->update([&](App& cx) {
+            const Scene& scene = cx.window(handle.id)->rendered_frame().scene;
+            std::size_t count = 0;
+            for (const auto& sprite : scene.monochrome_sprites())
+                count += hsla_to_rgba(sprite.color).to_u32() == color;
+            for (const auto& sprite : scene.subpixel_sprites())
+                count += hsla_to_rgba(sprite.color).to_u32() == color;
+            return count;
+        });
+    }
 };
 
 TEST(CodeBlock, DrawsTheCodeInTheThemeColoursAndRedrawsAfterAThemeChange)
@@ -265,6 +278,27 @@ TEST(CodeBlockBackgroundHighlight, ColoursOfAnEarlierTextAreNotShownOverWhatChan
     auto settled = fixture.glyph_colors(false);
     EXPECT_TRUE(settled.contains(fixture.comment));
     EXPECT_FALSE(settled.contains(fixture.string));
+}
+
+// An edit inside a token: until the edited text's colours arrive, the
+// earlier token's colour covers only what the two texts share, never the
+// edited text after it.
+TEST(CodeBlockBackgroundHighlight, ATokenEditedInsideKeepsItsColourOnlyOverTheSharedPart)
+{
+    const std::string common = rust_lines(2 * code_block_background_highlight_bytes);
+    BackgroundHighlightFixture fixture(common + "fn tail() { let s = \"abcdefgh\"; }\n");
+    fixture.glyph_colors();
+    ASSERT_TRUE(fixture.run_until_redrawn());
+    EXPECT_EQ(fixture.glyphs_coloured(fixture.string), 10u) << "the string and its quotes";
+
+    // The string now ends after "ab", and code follows where it went on.
+    fixture.show(common + "fn tail() { let s = \"ab\"; let t = vec![1, 2]; }\n");
+    fixture.glyph_colors();
+    EXPECT_EQ(fixture.glyphs_coloured(fixture.string), 3u) << "only the shared quote, a and b";
+
+    ASSERT_TRUE(fixture.run_until_redrawn());
+    fixture.glyph_colors(false);
+    EXPECT_EQ(fixture.glyphs_coloured(fixture.string), 4u);
 }
 
 TEST(CodeBlockBackgroundHighlight, ColoursMadeUnderAnEarlierThemeAreNotShown)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/provider/schedule_update_models.hpp"
+#include "ai/xresponse/response_error_from_http_response.hpp"
 #include "headless/xinit.hpp"
 #include "rizu/components/window/window_root.hpp"
 #include "rizu/window.hpp"
@@ -413,6 +415,44 @@ TEST_F(ChatWindowTest, ToastsGoToTheKitToasterTheWindowDraws)
         m_app->update([&](App& app) { return xtoaster::toast_texts(m_ws->read(app).toaster, app); });
     ASSERT_EQ(texts.size(), 7u);
     EXPECT_EQ(texts.back(), "toast 6");
+}
+
+// A server's model list too large to read (no real catalogue comes near)
+// is told in a toast; the provider keeps the models it had.
+TEST_F(ChatWindowTest, AModelListTooLargeToReadIsToldInAToast)
+{
+    ListServer server;
+    // Models of a kind the list leaves out, past the limit: nothing is kept.
+    std::string list = R"({"data":[)";
+    const std::string model = R"({"id":"e","object":"model","type":"embeddings","publisher":"p","arch":"a",)"
+                              R"("compatibility_type":"gguf","quantization":"q","state":"s","max_context_length":1})";
+    while (list.size() <= ai::xresponse::max_model_list_bytes)
+        list += model + ",";
+    list += model + "]}";
+    server.reply("/api/v0/models", 200, std::move(list));
+    m_app->update([&](App& app) {
+        for (const auto& p : m_state->read(app).providers.read(app).providers)
+            if (p.read(app).kind() == ai::provider::ProviderKind::LMStudio)
+                p.update(app, [&](ai::provider::Provider& provider, rizu::Context<ai::provider::Provider>&) {
+                    provider.set_api_url(rizu::SharedString(server.base()));
+                    provider.set_models({ai::provider::LanguageModel("kept", rizu::SharedString("kept"))});
+                });
+    });
+    // A window opened now starts its refresh with that address.
+    open_main_window();
+    advance(ai::provider::first_models_refresh);
+    const std::string told = "The model list from LM Studio is larger than 64 MiB and was not read; its models stay "
+                             "as they were.";
+    auto toasts = [&] { return m_app->update([&](App& app) { return xtoaster::toast_texts(m_ws->read(app).toaster, app); }); };
+    ASSERT_TRUE(settle([&] { return !toasts().empty(); })) << "no toast";
+    EXPECT_EQ(toasts(), std::vector<std::string>{told});
+    m_app->update([&](App& app) {
+        for (const auto& p : m_state->read(app).providers.read(app).providers)
+            if (p.read(app).kind() == ai::provider::ProviderKind::LMStudio) {
+                ASSERT_EQ(p.read(app).models().size(), 1u);
+                EXPECT_EQ(p.read(app).models()[0].id().view(), "kept");
+            }
+    });
 }
 
 TEST_F(ChatWindowTest, ARightPressOpensTheRowMenu_StarMovesTheRowUpAndIsStored)

@@ -173,8 +173,8 @@ TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsWritesWait)
 
     // Another writer holds the store: the reply's writes wait for it, the one
     // due once the interval passes and the last one.
-    auto holder = connection();
-    ASSERT_TRUE(holder->execute_batch("BEGIN IMMEDIATE"));
+    std::optional<::xdb::PooledConnection> holder = connection();
+    ASSERT_TRUE((*holder)->execute_batch("BEGIN IMMEDIATE"));
     m_gate.open_one();
     ASSERT_TRUE(settle([&] { return text_of(messages(column)[1].content) == "Hello "; }));
     m_platform->test_dispatcher()->advance_clock(1s);
@@ -184,8 +184,14 @@ TEST_F(Engine, AReplyEndsOnScreenWithItsLastTextWhileItsWritesWait)
     EXPECT_EQ(text_of(messages(column)[1].content), "Hello world");
     EXPECT_EQ(text_of(stored_content(id)), "Hel") << "the write went past the held store";
 
-    ASSERT_TRUE(holder->execute_batch("COMMIT"));
+    ASSERT_TRUE((*holder)->execute_batch("COMMIT"));
+    holder.reset();
     ASSERT_TRUE(settle([&] { return text_of(stored_content(id)) == "Hello world"; }));
+    // Every write has landed once no connection is out (each waited for the
+    // store holding one): the earlier write, landing after the last, must not
+    // take the end away.
+    ASSERT_TRUE(settle([&] { return pool().num_idle() == pool().size(); }));
+    EXPECT_EQ(text_of(stored_content(id)), "Hello world") << "an earlier write landed over the last one";
     drain();
     EXPECT_EQ(messages(column)[1].async_status, AsyncStatus::Succeeded);
     EXPECT_TRUE(toasts().empty()) << toasts().front();

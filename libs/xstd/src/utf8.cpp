@@ -1,5 +1,6 @@
 #include "xstd/utf8.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -55,6 +56,55 @@ bool is_utf8(std::string_view bytes)
         i += len;
     }
     return true;
+}
+
+namespace {
+
+// The length a lead byte announces; 0 for a byte that starts no sequence.
+std::size_t sequence_length(unsigned char lead)
+{
+    return lead >= 0xF0 ? (lead <= 0xF4 ? 4 : 0) : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+}
+
+} // namespace
+
+bool Utf8Check::feed(std::string_view bytes)
+{
+    if (!m_ok)
+        return false;
+    // First the sequence cut at the end of the last piece.
+    if (!m_carry.empty()) {
+        const std::size_t wanted = sequence_length(static_cast<unsigned char>(m_carry[0])) - m_carry.size();
+        const std::size_t taken = std::min(wanted, bytes.size());
+        m_carry.append(bytes.substr(0, taken));
+        bytes.remove_prefix(taken);
+        if (taken < wanted) {
+            // Still cut: its bytes so far must be continuations.
+            for (std::size_t i = 1; i < m_carry.size(); ++i)
+                if ((static_cast<unsigned char>(m_carry[i]) & 0xC0) != 0x80)
+                    m_ok = false;
+            return m_ok;
+        }
+        m_ok = is_utf8(m_carry);
+        m_carry.clear();
+        if (!m_ok)
+            return false;
+    }
+    // A sequence that starts in the last three bytes and runs past the end
+    // waits for the next piece.
+    std::size_t cut = bytes.size();
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        if (sequence_length(c) > back)
+            cut = bytes.size() - back;
+        break;
+    }
+    m_ok = is_utf8(bytes.substr(0, cut));
+    if (m_ok)
+        m_carry.assign(bytes.substr(cut));
+    return m_ok;
 }
 
 bool is_white_space(char32_t c)

@@ -232,8 +232,23 @@ TEST(IsUtf8, RefusesOverlongFormsSurrogatesAndTruncations)
         {"\xE2\x82", false},
         {"\xE2\x28\xA1", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(xstd::is_utf8(c.bytes), c.valid) << ::testing::PrintToString(c.bytes);
+    // The same verdict for the bytes in pieces, cut anywhere, and one by one.
+    auto in_pieces = [](std::string_view bytes, std::size_t cut) {
+        xstd::Utf8Check check;
+        check.feed(bytes.substr(0, cut));
+        check.feed(bytes.substr(cut));
+        return check.finish();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        EXPECT_EQ(xstd::is_utf8(c.bytes), c.valid);
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut)
+            EXPECT_EQ(in_pieces(c.bytes, cut), c.valid) << "cut at " << cut;
+        xstd::Utf8Check check;
+        for (char byte : c.bytes)
+            check.feed(std::string_view(&byte, 1));
+        EXPECT_EQ(check.finish(), c.valid) << "byte by byte";
+    }
 }
 
 } // namespace

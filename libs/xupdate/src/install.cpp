@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "http-client/http_client.hpp"
+#include "release_host.hpp"
 #include "xlog/log.hpp"
 #include "xstd/panic.hpp"
 #include "xstd/text.hpp"
@@ -28,7 +28,6 @@ namespace xupdate {
 namespace install_detail {
 
 constexpr std::size_t piece_size = 8192;
-constexpr int max_redirects = 10;
 
 struct Fd {
     int fd = -1;
@@ -59,76 +58,6 @@ struct Fd {
 xstd::Error os_error(std::string_view what, int code)
 {
     return xstd::Error(fmt::format("{}: {} (os error {})", what, std::strerror(code), code));
-}
-
-struct Url {
-    std::string scheme;
-    std::string host;
-    long port = 0;
-};
-
-// Parses an absolute address, or `location` against `base` when given.
-xstd::Result<std::string> resolve(const std::string& base, const std::string& location)
-{
-    CURLU* u = curl_url();
-    if (!u)
-        return xstd::err("out of memory");
-    std::string out;
-    const bool ok = curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
-    char* full = nullptr;
-    if (ok && curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) {
-        out = full;
-        curl_free(full);
-    }
-    curl_url_cleanup(u);
-    if (out.empty())
-        return xstd::errf("invalid redirect address: {}", location);
-    return out;
-}
-
-xstd::Result<Url> parse_url(const std::string& address)
-{
-    CURLU* u = curl_url();
-    if (!u)
-        return xstd::err("out of memory");
-    Url url;
-    char* part = nullptr;
-    bool ok = curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
-    if (ok && curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
-        url.scheme = part;
-        curl_free(part);
-    } else {
-        ok = false;
-    }
-    if (ok && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-        url.host = part;
-        curl_free(part);
-        for (auto& c : url.host)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    } else {
-        ok = false;
-    }
-    if (ok && curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
-        url.port = std::strtol(part, nullptr, 10);
-        curl_free(part);
-    } else {
-        ok = false;
-    }
-    curl_url_cleanup(u);
-    if (!ok)
-        return xstd::errf("invalid address: {}", address);
-    return url;
-}
-
-// The installer is run as it comes, so it may only come over TLS from the
-// release endpoint's own host.
-xstd::Result<void> check_source(const std::string& address, const Url& release)
-{
-    auto url = parse_url(address);
-    if (!url || url->scheme != "https" || url->host != release.host || url->port != release.port)
-        return xstd::errf("update file address is not https on the release host {}, url={}", release.host, address);
-    return {};
 }
 
 xstd::Result<void> write_all(int fd, const std::uint8_t* data, std::size_t size)
@@ -191,50 +120,38 @@ rizu::Task<xstd::Result<void>> download_installer(std::shared_ptr<http_client::H
     Fd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
     if (file.fd < 0)
         co_return std::unexpected(os_error(fmt::format("creating {}", path.string()), errno));
-    XSTD_CO_BIND(release, parse_url(source.release_base));
-
-    std::string address = std::move(url);
-    for (int hop = 0;; ++hop) {
-        XSTD_CO_CHECK(check_source(address, release));
-        http_client::Request request;
-        request.uri = address;
-        request.extensions.redirect_policy = http_client::RedirectPolicy::never();
-        auto sent = http->send(std::move(request));
-        XSTD_CO_BIND(response, co_await sent);
-        const auto status = response.status;
-        if (status >= 300 && status < 400 && status != 304 && response.headers.contains("Location")) {
-            if (hop == max_redirects)
-                co_return xstd::errf("too many redirects, url={}", address);
-            XSTD_CO_BIND(next, resolve(address, std::string(*response.headers.get("Location"))));
-            address = std::move(next);
-            continue;
-        }
-        if (status < 200 || status > 299)
-            co_return xstd::errf("Failed to download update file, app_version={}", app_version);
-        if (auto length = response.headers.get("Content-Length")) {
-            const auto declared = std::strtoull(std::string(*length).c_str(), nullptr, 10);
-            if (declared > source.max_bytes)
-                co_return xstd::errf("update file is larger than {} bytes, app_version={}", source.max_bytes,
-                                     app_version);
-        }
-        XLOG_DEBUG("xupdate::xrequest_update_file", "update_file_path={}", path.string());
-        std::array<std::uint8_t, piece_size> piece;
-        std::uint64_t total = 0;
-        for (;;) {
-            auto read = response.body.read(piece);
-            XSTD_CO_BIND(n, co_await read);
-            if (n == 0)
-                break;
-            total += n;
-            if (total > source.max_bytes)
-                co_return xstd::errf("update file is larger than {} bytes, app_version={}", source.max_bytes,
-                                     app_version);
-            XSTD_CO_CHECK(write_all(file.fd, piece.data(), n));
-        }
-        if (::fsync(file.fd) != 0)
-            co_return std::unexpected(os_error("writing the update file", errno));
-        co_return xstd::Result<void>{};
+    // Downloaded code is run: only over TLS, whatever scheme the release
+    // record itself came over.
+    XSTD_CO_BIND(origin, release_host::origin_of(source.release_base));
+    origin.scheme = "https";
+    auto getting = release_host::get(std::move(http), std::move(url), std::move(origin), "update file address");
+    XSTD_CO_BIND(response, co_await getting);
+    const auto status = response.status;
+    if (status < 200 || status > 299)
+        co_return xstd::errf("Failed to download update file, app_version={}", app_version);
+    if (auto length = response.headers.get("Content-Length")) {
+        const auto declared = std::strtoull(std::string(*length).c_str(), nullptr, 10);
+        if (declared > source.max_bytes)
+            co_return xstd::errf("update file is larger than {} bytes, app_version={}", source.max_bytes,
+                                 app_version);
     }
+    XLOG_DEBUG("xupdate::xrequest_update_file", "update_file_path={}", path.string());
+    std::array<std::uint8_t, piece_size> piece;
+    std::uint64_t total = 0;
+    for (;;) {
+        auto read = response.body.read(piece);
+        XSTD_CO_BIND(n, co_await read);
+        if (n == 0)
+            break;
+        total += n;
+        if (total > source.max_bytes)
+            co_return xstd::errf("update file is larger than {} bytes, app_version={}", source.max_bytes,
+                                 app_version);
+        XSTD_CO_CHECK(write_all(file.fd, piece.data(), n));
+    }
+    if (::fsync(file.fd) != 0)
+        co_return std::unexpected(os_error("writing the update file", errno));
+    co_return xstd::Result<void>{};
 }
 
 xstd::Result<void> install(const std::filesystem::path& installer)

@@ -81,6 +81,10 @@ public:
                 std::lock_guard lock(mutex);
                 release_target = req.target;
                 ++release_hits;
+                if (!release_redirect.empty()) {
+                    res.set_redirect(release_redirect == "self" ? req.target : release_redirect, 307);
+                    return;
+                }
             }
             while (hold_release)
                 std::this_thread::sleep_for(5ms);
@@ -97,6 +101,17 @@ public:
         tls.Get("/moved", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
             res.set_redirect(redirect_to);
+        });
+        tls.Get("/release-moved", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            res.status = release_status;
+            res.set_content(release_body, "application/json");
+        });
+        // A release record anyone could serve, over plain http.
+        plain.Get("/release", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            ++plain_hits;
+            res.set_content(release_body, "application/json");
         });
         plain.Get("/installer", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex);
@@ -194,6 +209,8 @@ public:
     int installer_hits = 0;
     int plain_hits = 0;
     std::string redirect_to;
+    // Where /release redirects with a 307; "self" for its own address.
+    std::string release_redirect;
 
     httplib::SSLServer tls{(fixtures + "/loopback.pem").c_str(), (fixtures + "/loopback.key").c_str()};
     httplib::Server plain;
@@ -277,6 +294,60 @@ TEST_F(UpdateFlow, InstallerFromAnywhereButTheReleaseHostOverTlsIsRefused)
         redirect_to = tls_url("/installer");
     }
     set_release("0.12.5", tls_url("/moved"));
+    run_attempt();
+    EXPECT_EQ(status().kind, UpdateStatus::Kind::Updated);
+}
+
+TEST_F(UpdateFlow, AReleaseRecordRedirectedOffTheReleaseHostIsRefused)
+{
+    const std::string port = std::to_string(tls_serving->port);
+    const std::string plain_port = std::to_string(plain_serving->port);
+    struct Case {
+        std::string redirect;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + plain_port + "/release",
+         "update, error=release address is not https on the release host 127.0.0.1, url=http://127.0.0.1:" + plain_port +
+             "/release"},
+        // Plain http on the release port: only the scheme tells it apart.
+        {"http://127.0.0.1:" + port + "/release",
+         "update, error=release address is not https on the release host 127.0.0.1, url=http://127.0.0.1:" + port +
+             "/release"},
+        {"https://localhost:" + port + "/release-moved",
+         "update, error=release address is not https on the release host 127.0.0.1, url=https://localhost:" + port +
+             "/release-moved"},
+        {"https://127.0.0.1:" + plain_port + "/release",
+         "update, error=release address is not https on the release host 127.0.0.1, url=https://127.0.0.1:" +
+             plain_port + "/release"},
+        {"self", "update, error=too many redirects, url=" + tls_url("/release?app_id=5b0c7a4e-2f63-4d1e-9a8b-3c6f1d2e7a90"
+                                                                      "&app_channel=STABLE&os=linux&arch=x86_64")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirect);
+        set_release("0.12.5", tls_url("/installer"));
+        {
+            std::lock_guard lock(mutex);
+            release_redirect = c.redirect;
+            release_hits = 0;
+        }
+        seen.clear();
+        xlog::LogCapture capture;
+        run_attempt();
+        ASSERT_EQ(errors(capture).size(), 1u);
+        EXPECT_EQ(errors(capture)[0], c.error);
+        EXPECT_EQ(seen, std::vector<UpdateStatus>{UpdateStatus::idle()});
+    }
+    EXPECT_EQ(plain_hits, 0);
+    EXPECT_EQ(installer_hits, 0);
+    // The loop stopped at its limit: the first ask and ten hops.
+    EXPECT_EQ(release_hits, 11);
+
+    // A redirect that stays on the release host is followed.
+    {
+        std::lock_guard lock(mutex);
+        release_redirect = tls_url("/release-moved");
+    }
     run_attempt();
     EXPECT_EQ(status().kind, UpdateStatus::Kind::Updated);
 }

@@ -9,6 +9,7 @@
 #include "ai/provider/model_search.hpp"
 #include "ai/provider/provider_model.hpp"
 #include "ai/provider/schedule_update_models.hpp"
+#include "ai/xresponse/response_error_from_http_response.hpp"
 #include "client_testing.hpp"
 #include "route_server.hpp"
 #include "xlog/capture.hpp"
@@ -222,11 +223,11 @@ protected:
         m_platform->test_dispatcher()->run_until_parked();
     }
 
-    // Runs main-thread work until `done` holds or two seconds of real time pass.
+    // Runs main-thread work until `done` holds or `limit` of real time passes.
     template <typename F>
-    bool pump_until(F done)
+    bool pump_until(F done, std::chrono::milliseconds limit = std::chrono::seconds(2))
     {
-        for (int i = 0; i < 400; ++i) {
+        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
             m_platform->test_dispatcher()->run_until_parked();
             if (done())
                 return true;
@@ -271,6 +272,29 @@ TEST_F(RefreshLoop, RunsAfterOneSecondThenEveryHourAndStopsAtTheFirstFailure)
     dispatcher->advance_clock(std::chrono::seconds(7200));
     pump_until([] { return false; });
     EXPECT_EQ(m_server.received().size(), 2u);
+}
+
+// A list larger than any real catalogue is refused: the caller hears whose
+// it was, once, and the models of the last success stay.
+TEST_F(RefreshLoop, AnOversizedListIsReportedAndTheModelsKnownStay)
+{
+    std::vector<std::string> refused;
+    auto loops = m_app->update([&](App& app) {
+        return schedule_update_models(app, *m_registry,
+                                      [&](App&, std::string_view name) { refused.emplace_back(name); });
+    });
+    auto dispatcher = m_platform->test_dispatcher();
+    dispatcher->run_until_parked();
+    dispatcher->advance_clock(std::chrono::seconds(1));
+    ASSERT_TRUE(pump_until([&] { return of(entries(), "OpenRouter").size() == 2; }));
+    EXPECT_TRUE(refused.empty());
+
+    m_server.route("/api/v1/models",
+                   {200, R"({"data":[]})" + std::string(ai::xresponse::max_model_list_bytes + 1, ' ')});
+    dispatcher->advance_clock(std::chrono::seconds(3601));
+    ASSERT_TRUE(pump_until([&] { return !refused.empty(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(refused, std::vector<std::string>{"OpenRouter"});
+    EXPECT_EQ(of(entries(), "OpenRouter"), (std::vector<std::string>{"OpenRouter|a/y|on|-", "OpenRouter|b/x|on|-"}));
 }
 
 TEST_F(RefreshLoop, AProviderWithoutAKeyIsNotAskedAndIsNoError)

@@ -57,26 +57,48 @@ struct ThreadStore {
     }
 };
 
+// Never destroyed: threads may record, and register, while the process ends.
 std::mutex registry_lock;
 std::vector<std::weak_ptr<ThreadStore>>& registry()
 {
-    static std::vector<std::weak_ptr<ThreadStore>> stores;
-    return stores;
+    static auto* stores = new std::vector<std::weak_ptr<ThreadStore>>;
+    return *stores;
 }
 
-ThreadStore& this_thread_store()
+std::shared_ptr<ThreadStore> make_thread_store()
 {
-    thread_local std::shared_ptr<ThreadStore> store = [] {
-        auto made = std::make_shared<ThreadStore>();
-        made->id = std::this_thread::get_id();
-        char name[64] = {};
-        if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0')
-            made->name = std::string(name);
-        std::lock_guard guard(registry_lock);
-        registry().push_back(made);
-        return made;
-    }();
-    return *store;
+    auto made = std::make_shared<ThreadStore>();
+    made->id = std::this_thread::get_id();
+    char name[64] = {};
+    if (pthread_getname_np(pthread_self(), name, sizeof name) == 0 && name[0] != '\0')
+        made->name = std::string(name);
+    std::lock_guard guard(registry_lock);
+    registry().push_back(made);
+    return made;
+}
+
+// The calling thread's store, through a pointer that is never destroyed: a
+// task may still run after the thread's own storage went (one run by an
+// object destroyed at exit), and then it is simply not recorded.
+thread_local ThreadStore* t_store = nullptr;
+thread_local bool t_store_gone = false;
+
+struct StoreOwner {
+    std::shared_ptr<ThreadStore> store;
+    ~StoreOwner()
+    {
+        t_store = nullptr;
+        t_store_gone = true;
+    }
+};
+
+ThreadStore* this_thread_store()
+{
+    if (t_store || t_store_gone)
+        return t_store;
+    thread_local StoreOwner owner{make_thread_store()};
+    t_store = owner.store.get();
+    return t_store;
 }
 
 bool same_place(const Record& a, const Record& b)
@@ -91,7 +113,10 @@ void record_task_timing(const TaskTiming& timing)
 {
     constexpr std::size_t capacity = task_timing_ring_capacity;
     const Record record = to_record(timing);
-    ThreadStore& store = this_thread_store();
+    ThreadStore* found = this_thread_store();
+    if (!found)
+        return;
+    ThreadStore& store = *found;
     std::lock_guard guard(store.lock);
     if (store.len > 0) {
         Record& newest = store.ring[(store.start + store.len - 1) % capacity];
@@ -110,7 +135,12 @@ void record_task_timing(const TaskTiming& timing)
     ++store.total;
 }
 
-ThreadTaskTimings get_current_thread_timings() { return this_thread_store().snapshot(); }
+ThreadTaskTimings get_current_thread_timings()
+{
+    if (ThreadStore* store = this_thread_store())
+        return store->snapshot();
+    return {std::nullopt, std::this_thread::get_id(), {}, 0};
+}
 
 std::vector<ThreadTaskTimings> get_all_timings()
 {

@@ -153,7 +153,12 @@ xstd::Result<std::unique_ptr<LinuxPlatform>> LinuxPlatform::create()
     shared->devices_lost_event = wake + 2;
     shared->forced_frame_event = wake + 3;
     shared->scale_factor = x11_scale_factor();
-    shared->dispatcher = std::make_shared<LinuxDispatcher>([wake] {
+    shared->dispatcher = std::make_shared<LinuxDispatcher>([wake, gate = shared->wake_gate] {
+        // A task posted from another thread as the platform ends (a request
+        // answered during the quit) must not reach SDL while it shuts down.
+        std::lock_guard lock(gate->mutex);
+        if (!gate->open)
+            return;
         SDL_Event event{};
         event.type = wake;
         if (SDL_PushEvent(&event) < 0)
@@ -199,6 +204,10 @@ LinuxPlatform::~LinuxPlatform()
     m_shared->set_cursor_style = nullptr;
     // Cursors and the clipboard go while SDL and the X connection live.
     m_services.reset();
+    {
+        std::lock_guard lock(m_shared->wake_gate->mutex);
+        m_shared->wake_gate->open = false;
+    }
     SDL_Quit();
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include <SDL.h>
 
@@ -29,8 +30,16 @@ inline bool is_typing_event(std::uint32_t type)
     return type == SDL_KEYDOWN || type == SDL_TEXTINPUT || type == SDL_TEXTEDITING || type == SDL_TEXTEDITING_EXT;
 }
 
+// Whether the main loop may still be woken through SDL: closed before SDL
+// shuts down, while other threads may still post tasks.
+struct WakeGate {
+    std::mutex mutex;
+    bool open = true;
+};
+
 struct PlatformShared {
     std::shared_ptr<LinuxDispatcher> dispatcher;
+    std::shared_ptr<WakeGate> wake_gate = std::make_shared<WakeGate>();
     // SDL user event types: a task turn is due; a window asks the loop to re-read the layout.
     std::uint32_t wake_event = 0;
     // A frame is due for every window; at most one is queued at a time.

@@ -164,6 +164,8 @@ bool touches_any(const std::vector<DamageRect>& rects, const DamageRect& r)
     return std::any_of(rects.begin(), rects.end(), [&](const DamageRect& x) { return touches(x, r); });
 }
 
+} // namespace
+
 // Rectangles that touch are united until none do. Each one joins the kept
 // ones, absorbing every kept one it touches (looking again once it grew), so
 // the kept ones never touch each other. A few are compared with each other;
@@ -247,6 +249,8 @@ void unite_touching(std::vector<DamageRect>& rects)
         if (alive[i])
             rects.push_back(kept[i]);
 }
+
+namespace {
 
 // The cheapest pair is looked for among all pairs at most this many
 // rectangles.

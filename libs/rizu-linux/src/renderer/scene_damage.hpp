@@ -48,6 +48,9 @@ struct DamageMove {
 DamageRect overlap(const DamageRect& a, const DamageRect& b);
 // Whether `a` and `b` share a pixel.
 bool touches(const DamageRect& a, const DamageRect& b);
+// Unites the rectangles that share a pixel until no two do: every pixel of
+// the given ones lies in one of the result, and no two of the result overlap.
+void unite_touching(std::vector<DamageRect>& rects);
 // Whether every pixel of `inner` lies in `outer`.
 bool contains(const DamageRect& outer, const DamageRect& inner);
 // The whole pixel at or past `v` towards higher values (`up`) or lower ones,

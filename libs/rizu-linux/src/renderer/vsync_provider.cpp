@@ -25,6 +25,18 @@ std::chrono::nanoseconds refresh_interval(int refresh_hz)
     return interval < kTooFast ? kFallbackInterval : interval;
 }
 
+void TickSchedule::drawn_between(Clock::time_point at)
+{
+    m_next = std::max(m_next, at + m_interval);
+}
+
+void TickSchedule::ticked(Clock::time_point now)
+{
+    m_next += m_interval;
+    if (m_next < now)
+        m_next = now + m_interval;
+}
+
 VSyncProvider::VSyncProvider(std::chrono::nanoseconds interval, Callbacks callbacks)
     : m_interval(interval < kTooFast ? kFallbackInterval : interval), m_callbacks(std::move(callbacks))
 {
@@ -100,17 +112,17 @@ void VSyncProvider::frame_drawn(bool between_ticks)
     m_wake.notify_all();
 }
 
-bool VSyncProvider::sleep_until_tick(std::chrono::steady_clock::time_point& next)
+bool VSyncProvider::sleep_until_tick(TickSchedule& schedule)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait_until(lock, next, [this] { return m_stopping || m_drawn_between_ticks; });
+        m_wake.wait_until(lock, schedule.next(), [this] { return m_stopping || m_drawn_between_ticks; });
         if (m_stopping)
             return false;
         if (!m_drawn_between_ticks)
             return true;
         m_drawn_between_ticks = false;
-        next = std::max(next, m_last_frame + m_interval);
+        schedule.drawn_between(m_last_frame);
     }
 }
 
@@ -119,19 +131,19 @@ bool VSyncProvider::sleep_for(std::chrono::nanoseconds d) { return sleep_until(s
 void VSyncProvider::run()
 {
     pthread_setname_np(pthread_self(), "VSyncProvider");
-    auto next = std::chrono::steady_clock::now() + m_interval;
+    TickSchedule schedule(m_interval, std::chrono::steady_clock::now());
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
             if (m_paused) {
                 m_wake.wait(lock, [this] { return m_stopping || !m_paused; });
                 // What resumed it waits for a frame: the first comes at once.
-                next = std::chrono::steady_clock::now();
+                schedule.resume(std::chrono::steady_clock::now());
             }
             if (m_stopping)
                 return;
         }
-        if (!sleep_until_tick(next))
+        if (!sleep_until_tick(schedule))
             return;
         auto now = std::chrono::steady_clock::now();
         {
@@ -140,10 +152,7 @@ void VSyncProvider::run()
             if (m_paused && !m_devices_invalidated.load())
                 continue;
         }
-        // Ticks missed while the machine was busy are dropped, not caught up.
-        next += m_interval;
-        if (next < now)
-            next = now + m_interval;
+        schedule.ticked(now);
 
         if (m_devices_invalidated.exchange(false)) {
             XLOG_INFO("rizu_linux::vsync", "GL devices invalidated, recovering");
@@ -155,7 +164,7 @@ void VSyncProvider::run()
                 return;
             if (m_callbacks.forced_frame)
                 m_callbacks.forced_frame();
-            next = std::chrono::steady_clock::now() + m_interval;
+            schedule = TickSchedule(m_interval, std::chrono::steady_clock::now());
             continue;
         }
         if (m_callbacks.request_frame)

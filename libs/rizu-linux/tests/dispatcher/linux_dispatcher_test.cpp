@@ -233,6 +233,30 @@ TEST(LinuxDispatcher, RunnablesOfAClosedExecutorAreDroppedUnrun)
     EXPECT_FALSE(ran);
 }
 
+// A program may end with a main-thread task still queued, run by the owner
+// of its dispatcher as that owner goes at exit: by then the main thread's own
+// storage, its task timings among it, has gone, and the task still runs and
+// the program still ends cleanly.
+TEST(LinuxDispatcherDeathTest, ATaskLeftForTheExitRunsAfterTheThreadsStorageWent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            struct RunsWhatIsLeft {
+                std::shared_ptr<LinuxDispatcher> dispatcher = std::make_shared<LinuxDispatcher>([] {}, 1);
+                ~RunsWhatIsLeft() { dispatcher->run_task_turn(); }
+            };
+            static RunsWhatIsLeft owner;
+            // One task timed on this thread first, as a running program has.
+            owner.dispatcher->dispatch_on_main_thread(rizu::Runnable::from_fn([] {}), rizu::Priority::High);
+            owner.dispatcher->run_task_turn();
+            owner.dispatcher->dispatch_on_main_thread(
+                rizu::Runnable::from_fn([] { std::fputs("the last task ran\n", stderr); }), rizu::Priority::Low);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "the last task ran");
+}
+
 TEST(LinuxDispatcherDeathTest, RealtimeAudioCannotBeDispatched)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include <rizu/platform_credentials.hpp>
 #include <rizu/platform_scheduler.hpp>
@@ -227,6 +228,34 @@ TEST_F(PlatformServicesTest, ClipboardThroughThePlatformKeepsMetadata)
     auto item = services_platform().read_from_clipboard();
     ASSERT_TRUE(item);
     EXPECT_EQ(std::get<rizu::ClipboardString>(item->entries.at(0)), (rizu::ClipboardString{"copied", "meta"}));
+}
+
+// A task posted from another thread once the platform has ended (a request
+// answered while the program quits) waits in the queue: SDL, shut down by
+// then, is not asked to wake a main loop that is gone.
+TEST(LinuxPlatformDeathTest, ATaskPostedAfterThePlatformEndedDoesNotReachSdl)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (run under scripts/with-services)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            xlog::LogCapture capture;
+            std::shared_ptr<rizu::PlatformDispatcher> dispatcher;
+            {
+                auto created = LinuxPlatform::create();
+                if (!created)
+                    std::exit(2);
+                dispatcher = (*created)->dispatcher();
+            }
+            std::thread([&] {
+                dispatcher->dispatch_on_main_thread(rizu::Runnable::from_fn([] {}), rizu::Priority::Medium);
+            }).join();
+            for (const auto& record : capture.records(xlog::Level::Error, "rizu_linux::platform"))
+                std::fprintf(stderr, "%s\n", record.message.c_str());
+            std::exit(capture.records(xlog::Level::Error, "rizu_linux::platform").empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Shell, RevealingAPathWithoutParentLogsWhy)

@@ -568,6 +568,47 @@ TEST(Damage, ManyScatteredChangesEndInAFewRectanglesCoveringThemAll)
     }
 }
 
+// Uniting rectangles that share pixels leaves none that do, and loses no
+// pixel: a rectangle that grows by a union is looked at against those
+// already kept again. Below 64 rectangles they are compared pairwise, above
+// through a grid; both are tried on scattered random sets.
+TEST(Damage, UnitedRectanglesNeverOverlapAndCoverEveryPixelGiven)
+{
+    // One that grows into a kept one it passed before: [25,35) joins the
+    // second and the union then reaches the first.
+    std::vector<std::vector<DamageRect>> sets = {
+        {{0, 20, 10, 30}, {5, 0, 30, 10}, {25, 5, 35, 25}},
+    };
+    std::uint32_t seed = 12345;
+    auto next = [&](std::int32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    for (std::size_t count : {std::size_t{12}, std::size_t{40}, std::size_t{300}})
+        for (int round = 0; round < 30; ++round) {
+            std::vector<DamageRect> rects;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int32_t x = next(900), y = next(600);
+                rects.push_back({x, y, x + 1 + next(70), y + 1 + next(40)});
+            }
+            sets.push_back(std::move(rects));
+        }
+    auto overlaps = [](const DamageRect& a, const DamageRect& b) {
+        return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+    };
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+        SCOPED_TRACE(s);
+        std::vector<DamageRect> united = sets[s];
+        unite_touching(united);
+        ASSERT_LE(united.size(), sets[s].size());
+        for (std::size_t i = 0; i < united.size(); ++i)
+            for (std::size_t j = i + 1; j < united.size(); ++j)
+                ASSERT_FALSE(overlaps(united[i], united[j])) << "rectangles " << i << " and " << j << " overlap";
+        for (const DamageRect& given : sets[s])
+            ASSERT_TRUE(std::any_of(united.begin(), united.end(), [&](const DamageRect& u) { return contains(u, given); }));
+    }
+}
+
 // Three scrolled columns: a strip of a row at each one's top and the new
 // words of its last lines hundreds of rows below, many enough to be joined
 // in reading order first. The strips join one another and the words their

@@ -178,6 +178,27 @@ TEST(ShowcaseScene, MatchesItsGoldenImageAfterTheWarmUp)
     expect_matches_golden(image, "renderer_showcase");
 }
 
+// A close asked for before the window shows stops the first frame's warm-up
+// once the program under way is linked: that window will never draw.
+TEST(ShowcaseScene, ACloseQueuedBeforeTheFirstFrameStopsTheWarmUp)
+{
+    auto renderer = headless_renderer();
+    ASSERT_TRUE(renderer->resize(200, 140));
+    rizu::Scene empty;
+    empty.finish();
+    ASSERT_TRUE(renderer->draw(empty));
+    const std::size_t cold = renderer->programs_to_warm();
+    ASSERT_GT(cold, 2u);
+    int asked = 0;
+    renderer->set_interrupt([&] {
+        ++asked;
+        return true;
+    });
+    ASSERT_TRUE(renderer->warm_first_frame_programs());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(renderer->programs_to_warm(), cold - 1);
+}
+
 // A window of plain and outlined boxes, text and plain shadows draws on the
 // warmed programs alone. Gradients, colour images and paths are not warmed:
 // each links at the first frame that draws one, so a window that never does

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,61 @@ TEST(VSyncProvider, RefreshIntervalFallsBackForUnknownRates)
     EXPECT_EQ(refresh_interval(0), 16'666'000ns);
     EXPECT_EQ(refresh_interval(-5), 16'666'000ns);
     EXPECT_EQ(refresh_interval(5000), 16'666'000ns);
+}
+
+// The pacer's schedule on a clock of the test's own, stepped a millisecond
+// at a time: it ticks whenever a tick is due, and keys typed are drawn at
+// once, between ticks.
+struct PacedClock {
+    static constexpr auto refresh = 16'666'667ns;
+    TickSchedule::Clock::time_point now{};
+    TickSchedule schedule{refresh, now};
+    int ticks = 0;
+    int typed = 0;
+
+    // Runs `length`, with a key every `key_every` when given.
+    void run(std::chrono::milliseconds length, std::optional<std::chrono::milliseconds> key_every = std::nullopt)
+    {
+        for (auto ms = 1ms; ms <= length; ms += 1ms) {
+            now += 1ms;
+            if (now >= schedule.next()) {
+                ++ticks;
+                schedule.ticked(now);
+            }
+            if (key_every && ms % *key_every == 0ms) {
+                ++typed;
+                schedule.drawn_between(now);
+            }
+        }
+    }
+};
+
+TEST(TickSchedule, AStallIsNotCaughtUpInABurstOfTicks)
+{
+    PacedClock clock;
+    clock.run(1000ms);
+    EXPECT_NEAR(clock.ticks, 60, 1);
+    // Half a second in which the pacer could not run (a busy machine).
+    clock.now += 500ms;
+    clock.ticks = 0;
+    clock.run(100ms);
+    // One tick at once, then one a refresh: not thirty to catch up.
+    EXPECT_LE(clock.ticks, 7);
+    EXPECT_GE(clock.ticks, 6);
+}
+
+TEST(TickSchedule, TypingFasterThanTheRefreshGetsItsOwnFramesAndNoTicksBetween)
+{
+    PacedClock clock;
+    clock.run(1000ms, 12ms);
+    // Each key's frame moves the next tick a refresh past it: the window
+    // draws once per key, not once per key and once per refresh besides.
+    EXPECT_EQ(clock.typed, 83);
+    EXPECT_LE(clock.ticks, 1);
+    // Once typing stops the ticks come at the refresh rate again.
+    clock.ticks = 0;
+    clock.run(1000ms);
+    EXPECT_NEAR(clock.ticks, 60, 1);
 }
 
 struct Events {

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "rizu-linux/shell/shell.hpp"
@@ -73,6 +75,36 @@ bool eventually(Pred pred)
     return pred();
 }
 
+// Whether the appearance is the GTK theme's, as with no portal.
+bool follows_gtk_theme()
+{
+    const char* saved = std::getenv("GTK_THEME");
+    const std::optional<std::string> previous = saved ? std::optional<std::string>(saved) : std::nullopt;
+    setenv("GTK_THEME", "Adwaita:dark", 1);
+    const bool dark = shell::system_appearance() == rizu::WindowAppearance::Dark;
+    setenv("GTK_THEME", "Adwaita", 1);
+    const bool light = shell::system_appearance() == rizu::WindowAppearance::Light;
+    if (previous)
+        setenv("GTK_THEME", previous->c_str(), 1);
+    else
+        unsetenv("GTK_THEME");
+    return dark && light;
+}
+
+// Before the stand-in portal goes, the scheme is handed back to no
+// preference and this process has heard it: the appearance is read once
+// per process, and later tests read it as with no portal.
+struct SchemeHandedBack {
+    FakePortal& portal;
+    ~SchemeHandedBack()
+    {
+        EXPECT_TRUE(eventually([this] {
+            portal.set_scheme(0);
+            return follows_gtk_theme();
+        })) << "the stand-in portal's scheme stayed";
+    }
+};
+
 TEST(Appearance, FollowsThePortalsSignalAndTellsWhoListens)
 {
     if (!std::getenv("DBUS_SESSION_BUS_ADDRESS"))
@@ -81,6 +113,7 @@ TEST(Appearance, FollowsThePortalsSignalAndTellsWhoListens)
     shell::on_system_appearance_changed([&] { ++changes; });
     FakePortal portal;
     ASSERT_TRUE(portal.owns_name());
+    SchemeHandedBack handed_back{portal};
     // Let the watcher's subscription see the new owner.
     std::this_thread::sleep_for(200ms);
 
@@ -112,6 +145,7 @@ TEST(Appearance, ClearingTheListenerWaitsForItsCallInProgress)
     });
     FakePortal portal;
     ASSERT_TRUE(portal.owns_name());
+    SchemeHandedBack handed_back{portal};
     const int scheme = shell::system_appearance() == rizu::WindowAppearance::Dark ? 2 : 1;
     ASSERT_TRUE(eventually([&] {
         portal.set_scheme(scheme);

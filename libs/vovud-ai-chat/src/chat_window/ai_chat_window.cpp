@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ai/provider/schedule_update_models.hpp"
+#include "ai/xresponse/response_error_from_http_response.hpp"
 #include "headless/component_element.hpp"
 #include "headless/components/resizer/resizer.hpp"
 #include "rizu/div.hpp"
@@ -148,7 +149,19 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
     detach_logged(app, read_prompt_vec_entity(app_state, app));
     read_provider_api_keys(app_state, app);
     xmodels::conversation::delete_temporary_conversations(app, state);
-    for (auto& loop : ai::provider::schedule_update_models(app, registry))
+    // A list refused for its size would otherwise leave the models as they
+    // were with only the log saying why. The loops outlive the window: they
+    // hold its toaster weakly.
+    auto refused = [weak = state.read(app).toaster.downgrade()](rizu::App& app, std::string_view provider) {
+        auto toaster = weak.upgrade();
+        if (!toaster)
+            return;
+        xtoaster::show_toast(fmt::format("The model list from {} is larger than {} MiB and was not read; its models "
+                                         "stay as they were.",
+                                         provider, ai::xresponse::max_model_list_bytes / (1024 * 1024)),
+                             *toaster, app);
+    };
+    for (auto& loop : ai::provider::schedule_update_models(app, registry, refused))
         loop.detach();
 
     view.m_subscriptions.push_back(window.observe_bounds([config](rizu::Window& window, rizu::App& app) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace xstd {
@@ -8,6 +9,19 @@ namespace xstd {
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
 // code points beyond U+10FFFF).
 bool is_utf8(std::string_view bytes);
+
+// Checks UTF-8 that arrives in pieces, a sequence perhaps cut between two.
+class Utf8Check {
+public:
+    // False once the bytes so far are malformed.
+    bool feed(std::string_view bytes);
+    // False when malformed or when the text ended inside a sequence.
+    bool finish() const { return m_ok && m_carry.empty(); }
+
+private:
+    std::string m_carry;
+    bool m_ok = true;
+};
 
 // The code point starting at byte `ix` and its byte length; a malformed or
 // truncated sequence reads as U+FFFD of length 1, the end as 0 of length 0.

@@ -38,7 +38,8 @@ std::string release_address(std::string_view base, std::string_view app_id, std:
                             std::string_view os, std::string_view arch, const std::optional<std::string>& app_version);
 
 // Asks the endpoint with one GET through `http` on the runtime and reads the
-// reply, at most `max_body` bytes of it. Main thread only.
+// reply, at most `max_body` bytes of it. Redirects are followed only on the
+// address's own scheme, host and port. Main thread only.
 rizu::Task<xstd::Result<Release>> xrequest_release(std::shared_ptr<http_client::HttpClient> http, std::string address,
                                                    std::size_t max_body, rizu::AsyncApp cx);
 

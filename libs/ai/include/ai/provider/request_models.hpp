@@ -20,6 +20,11 @@ namespace lists = ai::models_response;
 // is the caller's). Runs on the runtime and touches no entity.
 rizu::Task<xstd::Result<std::vector<ModelInfo>>> request_models(Provider provider);
 
+// True for the failure of a list larger than any real catalogue
+// (xresponse::max_model_list_bytes): the server answered, but nothing of it
+// was taken.
+bool is_oversized_list(const xstd::Error& error);
+
 // True when asking would fail only because the provider has no key (a
 // provider the user has not set up yet, not a failure).
 bool lacks_models_key(const Provider& provider);

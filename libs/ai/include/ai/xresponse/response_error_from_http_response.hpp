@@ -16,10 +16,13 @@
 
 namespace ai::xresponse {
 
-// The most read of an error body or a model list: both are small, and the
-// server decides how much it sends.
+// The most read of an error body: it is small, and the server decides how
+// much it sends.
 inline constexpr std::size_t max_error_body_bytes = 1024 * 1024;
-inline constexpr std::size_t max_model_list_bytes = 1024 * 1024;
+// The most read of a model list, far beyond any real catalogue (the largest,
+// hundreds of models with descriptions and prices, is a few megabytes). It is
+// read as it arrives, one model at a time.
+inline constexpr std::size_t max_model_list_bytes = 64 * 1024 * 1024;
 
 // Which error body a provider sends.
 enum class ErrorBody { Object, String };

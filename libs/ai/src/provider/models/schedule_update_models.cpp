@@ -11,7 +11,7 @@ namespace {
 constexpr std::string_view schedule_update_models_log = "vovud_ai_chat::xapp::app_state::schedule_update_models";
 
 rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provider> weak,
-                                    std::shared_ptr<xruntime::Runtime> runtime)
+                                    std::shared_ptr<xruntime::Runtime> runtime, ListRefused refused)
 {
     rizu::Duration wait = first_models_refresh;
     for (;;) {
@@ -39,6 +39,8 @@ rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provide
                                                   request_models(std::move(**copy)));
         auto models = co_await std::move(requesting);
         if (!models) {
+            if (refused && is_oversized_list(models.error()))
+                (void)app.update([&](rizu::App& cx) { refused(cx, name); });
             auto error = std::move(models.error()).context(fmt::format("Failed to request models, provider_name={}", name));
             rizu::log_error_at(error, std::source_location::current());
             co_return;
@@ -61,21 +63,22 @@ rizu::Task<void> update_models_loop(rizu::AsyncApp app, rizu::WeakEntity<Provide
 
 } // namespace
 
-rizu::Task<void> schedule_update_models(rizu::App& app, const rizu::Entity<Provider>& provider)
+rizu::Task<void> schedule_update_models(rizu::App& app, const rizu::Entity<Provider>& provider, ListRefused refused)
 {
     auto runtime = app.global<xruntime::AsyncRuntime>().shared();
     return app.spawn([&](rizu::AsyncApp async) {
-        return update_models_loop(std::move(async), provider.downgrade(), std::move(runtime));
+        return update_models_loop(std::move(async), provider.downgrade(), std::move(runtime), std::move(refused));
     });
 }
 
-std::vector<rizu::Task<void>> schedule_update_models(rizu::App& app, const rizu::Entity<ProviderRegistry>& registry)
+std::vector<rizu::Task<void>> schedule_update_models(rizu::App& app, const rizu::Entity<ProviderRegistry>& registry,
+                                                     ListRefused refused)
 {
     std::vector<rizu::Task<void>> loops;
     for (ProviderKind kind : {ProviderKind::OpenRouter, ProviderKind::Ollama, ProviderKind::PublicAICo, ProviderKind::LMStudio})
         for (const auto& provider : registry.read(app).providers)
             if (provider.read(app).kind() == kind)
-                loops.push_back(schedule_update_models(app, provider));
+                loops.push_back(schedule_update_models(app, provider, refused));
     return loops;
 }
 

@@ -23,6 +23,33 @@ namespace rizu_linux {
 // 16,666,000 ns.
 std::chrono::nanoseconds refresh_interval(int refresh_hz);
 
+// When the pacer ticks next: one refresh after the last tick, never behind
+// the present (ticks missed while the machine was busy are dropped, not
+// caught up in a burst), and a refresh after a frame drawn between ticks for
+// input (typing gets its frames without ticks in between). Plain arithmetic
+// on the instants it is given.
+class TickSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    TickSchedule(std::chrono::nanoseconds interval, Clock::time_point start)
+        : m_interval(interval), m_next(start + interval)
+    {
+    }
+
+    Clock::time_point next() const { return m_next; }
+    // Resumed after a pause: something waits for a frame, so at once.
+    void resume(Clock::time_point now) { m_next = now; }
+    // A frame drawn between ticks at `at`.
+    void drawn_between(Clock::time_point at);
+    // The tick due was given at `now`.
+    void ticked(Clock::time_point now);
+
+private:
+    std::chrono::nanoseconds m_interval;
+    Clock::time_point m_next;
+};
+
 class VSyncProvider {
 public:
     struct Callbacks {
@@ -59,8 +86,9 @@ private:
     // False when stopping.
     bool sleep_for(std::chrono::nanoseconds d);
     bool sleep_until(std::chrono::steady_clock::time_point t);
-    // Sleeps until `next`, moved by frames drawn meanwhile. False when stopping.
-    bool sleep_until_tick(std::chrono::steady_clock::time_point& next);
+    // Sleeps until the schedule's next tick, moved by frames drawn
+    // meanwhile. False when stopping.
+    bool sleep_until_tick(TickSchedule& schedule);
 
     std::chrono::nanoseconds m_interval;
     Callbacks m_callbacks;
