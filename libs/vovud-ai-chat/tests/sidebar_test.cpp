@@ -78,7 +78,7 @@ TEST(SidebarFilter, TemporaryThenStarredThenScore_TiesKeepListOrder)
 TEST(SidebarFilter, RowLabels)
 {
     EXPECT_EQ(sidebar::preview_label(std::nullopt), "Untitled");
-    EXPECT_EQ(sidebar::preview_label(SharedString("")), "Untitled");
+    EXPECT_EQ(sidebar::preview_label(SharedString("")), "");
     EXPECT_EQ(sidebar::preview_label(SharedString("Plans")), "Plans");
 }
 
@@ -147,12 +147,12 @@ TEST_F(Sidebar, RenameAndDelete)
     drain();
     EXPECT_EQ(raw("conversations", "name", a), "text:Old");
 
-    // The empty text is stored as it is; the row reads "Untitled".
+    // The empty text is stored as it is; the row's label is empty.
     with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, a, SharedString("")); });
     ASSERT_TRUE(settle([&] { return raw("conversations", "name", a) == "text:"; }));
     with_app([&](App& app, const AIChatWindowState& s) {
         EXPECT_EQ(s.conversation.read(app).name, SharedString(""));
-        EXPECT_EQ(sidebar::preview_label(s.conversation_preview_vec_entity.read(app)[0].read(app).name), "Untitled");
+        EXPECT_EQ(sidebar::preview_label(s.conversation_preview_vec_entity.read(app)[0].read(app).name), "");
     });
     // Renaming another conversation leaves the open one's name alone.
     with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, b, SharedString("New")); });
