@@ -24,6 +24,8 @@ rizu::Task<xstd::Result<void>> MemoryCredentials::write_credentials(std::string 
                                                                     std::vector<std::uint8_t> secret)
 {
     std::lock_guard lock(m_mutex);
+    if (write_error)
+        return rizu::Task<xstd::Result<void>>::ready(xstd::err(*write_error));
     m_entries[target(url)] = rizu::Credential{std::move(user_name), std::move(secret)};
     return rizu::Task<xstd::Result<void>>::ready(xstd::Result<void>());
 }

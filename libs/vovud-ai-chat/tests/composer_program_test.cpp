@@ -63,14 +63,16 @@ protected:
     }
 
     // The program on the new-conversation screen, the platform's file
-    // dialog replaced by a script that prints the lines of `dialog_answer()`.
+    // dialog replaced by a script that keeps its arguments in
+    // `dialog_arguments()` and prints the lines of `dialog_answer()`.
     Geometry open_new_conversation(std::unique_ptr<ChildProcess>& program)
     {
         const fs::path bin = m_root / "bin";
         fs::create_directories(bin);
         {
             std::ofstream script(bin / "zenity");
-            script << "#!/bin/sh\ncat '" << dialog_answer().string() << "'\n";
+            script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << dialog_arguments().string() << "'\ncat '"
+                   << dialog_answer().string() << "'\n";
         }
         fs::permissions(bin / "zenity", fs::perms::owner_all);
         program = start({"PATH=" + bin.string() + ":" + std::getenv("PATH")});
@@ -83,6 +85,7 @@ protected:
         return g;
     }
     fs::path dialog_answer() const { return m_root / "dialog_answer"; }
+    fs::path dialog_arguments() const { return m_root / "dialog_arguments"; }
     // Plain-text files, which the type checks accept.
     std::vector<fs::path> text_files(int count)
     {
@@ -194,6 +197,10 @@ TEST_F(ComposerProgram, FourFilesAreRefusedAndThreeAreAttached)
     const std::uint32_t card = pixel(g.x + add_files.x + 60, g.y + add_files.y);
     click(g, add_files.x, add_files.y);
     EXPECT_TRUE(toast_shown(g, 0)) << "Please select 3 files only";
+    // The dialog's window names the action and the program.
+    std::ifstream arguments(dialog_arguments());
+    const std::string given((std::istreambuf_iterator<char>(arguments)), std::istreambuf_iterator<char>());
+    EXPECT_NE(given.find("--title=Attach Files - Vovud AI Chat\n"), std::string::npos) << given;
     settle_screen();
     screenshot("composer_7_four_files.png");
     EXPECT_EQ(pixel(g.x + add_files.x + 60, g.y + add_files.y), card) << "no chip";

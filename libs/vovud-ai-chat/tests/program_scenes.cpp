@@ -1,5 +1,7 @@
 #include "program_scenes.hpp"
 
+#include <unistd.h>
+
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -168,6 +170,16 @@ void write_config(const fs::path& config_file, const ModelServer& server, bool d
     if (dark)
         config.app_theme_mode = xstd::AppThemeMode::Dark;
     ASSERT_TRUE(config.save());
+}
+
+void set_up_scene_providers(ModelServer& server, const fs::path& config_file, const std::string& tag, bool dark)
+{
+    store_key(server, openai_scene(), "sk-" + tag + "-" + std::to_string(getpid()));
+    store_key(server, anthropic_scene(), "sk-ant-" + tag + "-" + std::to_string(getpid()));
+    write_config(config_file, server, dark);
+    server.answer_get("/ollama/api/tags",
+                      R"({"models":[{"name":"llama3.2:latest","model":"llama3.2:latest","modified_at":"2025-01-01T00:00:00Z",)"
+                      R"("size":1,"digest":"x","details":{"format":"gguf","family":"llama"}}]})");
 }
 
 std::int64_t seed_conversation(const fs::path& data_dir, const std::string& name,

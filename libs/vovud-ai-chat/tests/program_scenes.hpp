@@ -46,6 +46,12 @@ void store_key(const ModelServer& server, const SceneProvider& provider, const s
 // asked), written by the program's own writer.
 void write_config(const fs::path& config_file, const ModelServer& server, bool dark = false);
 
+// The three providers as a user would have set them up: the cloud keys in
+// the keyring (`tag` makes them the test's own), the local server's address
+// in the configuration, and its model list on the loopback server.
+void set_up_scene_providers(ModelServer& server, const fs::path& config_file, const std::string& tag,
+                            bool dark = false);
+
 // A conversation with one thread per provider, made through the store.
 std::int64_t seed_conversation(const fs::path& data_dir, const std::string& name,
                                const std::vector<const SceneProvider*>& threads);

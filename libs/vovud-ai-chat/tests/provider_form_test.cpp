@@ -159,9 +159,44 @@ TEST_F(ProviderFormTest, WithoutAKeyringSavingAKeyFailsWithAToastAndWritesNoFile
     save(f);
     expect_outcome(f, AsyncStatus::Errored);
     EXPECT_EQ(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(toaster, app); }),
-              std::vector<std::string>{"No keyring is available: the key was not saved"});
+              std::vector<std::string>{
+                  "No keyring is available: the key was not saved; it is not kept after Vovud AI Chat quits"});
     EXPECT_TRUE(m_platform->memory_credentials->entries().empty());
     EXPECT_FALSE(std::filesystem::exists(config_path().parent_path() / "keychain.json"));
+}
+
+// A key the keyring refuses: the notice says it is not kept, the field stays
+// open with the key as typed, and Save stores it once the keyring takes it.
+TEST_F(ProviderFormTest, AKeyTheKeyringRefusesStaysEditableAndSaveTriesAgain)
+{
+    auto open_ai = provider(ProviderKind::OpenAI);
+    auto f = form(ProviderKind::OpenAI);
+    auto toaster = m_app->update([&](rizu::App& app) {
+        auto t = xtoaster::new_toaster(app);
+        f.update(app, [&](ProviderFormRenderer& r, rizu::Context<ProviderFormRenderer>&) { r.toaster = t; });
+        return t;
+    });
+    m_platform->memory_credentials->write_error = "Failed to write credentials to the Secret Service: locked";
+    type_key(f, "sk-again-secret-12345");
+    save(f);
+    expect_outcome(f, AsyncStatus::Errored);
+    EXPECT_EQ(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(toaster, app); }),
+              std::vector<std::string>{
+                  "Failed to write credentials to the Secret Service: locked; it is not kept after Vovud AI Chat quits"});
+    EXPECT_FALSE(stored("https://api.openai.com"));
+    EXPECT_EQ(value(open_ai).api_key()->view(), "sk-again-secret-12345") << "used until the program quits";
+    auto shown = view(f);
+    EXPECT_FALSE(shown.field_disabled);
+    EXPECT_EQ(shown.field_initial_text.view(), "sk-again-secret-12345");
+    EXPECT_FALSE(shown.buttons_disabled);
+
+    // The keyring is back: Save stores the key, and the field shows it masked.
+    m_platform->memory_credentials->write_error.reset();
+    save(f);
+    expect_outcome(f, AsyncStatus::Succeeded);
+    EXPECT_EQ(stored("https://api.openai.com"), "sk-again-secret-12345");
+    EXPECT_TRUE(view(f).field_disabled);
+    EXPECT_EQ(view(f).field_initial_text.view(), "sk-a…");
 }
 
 TEST_F(ProviderFormTest, ResetForgetsTheKeyAndAFailedDeleteShowsTheAlert)
@@ -302,9 +337,16 @@ TEST_F(ProviderFormTest, OllamaSaveAndResetMoveItsClientAndSaveTheAddress)
     EXPECT_EQ(server.paths(), std::vector<std::string>{"/api/tags"});
     ASSERT_TRUE(std::get<ai::provider::OllamaProvider>(value(ollama)).models);
 
+    const auto generation = view(f).key_field_generation;
     reset(f);
     EXPECT_EQ(status(f), AsyncStatus::Ready);
     m_platform->test_dispatcher()->run_until_parked();
+    // The field is made again from the address now stored, not left with
+    // the text it held; an unedited field saves nothing.
+    EXPECT_EQ(view(f).field_initial_text.view(), "http://127.0.0.1:11434");
+    EXPECT_EQ(view(f).key_field_generation, generation + 1);
+    save(f);
+    EXPECT_EQ(status(f), AsyncStatus::Ready);
     const auto whole = value(ollama);
     const auto& reset_value = std::get<ai::provider::OllamaProvider>(whole);
     EXPECT_EQ(reset_value.api_url.view(), "http://127.0.0.1:11434");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "headless/xinit.hpp"
 #include "settings_fixture.hpp"
 #include "theme/theme.hpp"
@@ -325,6 +328,31 @@ TEST_F(SettingsWindowTest, GeneralSectionRowsFollowTheFamilyAndEveryChoiceIsSave
     EXPECT_TRUE(light.selected && dark.selected);
     EXPECT_EQ(code.items.size(), syntax::embedded_syntax_themes().size());
     EXPECT_EQ(code.items[*code.selected].view(), code.trigger_text.view());
+    // Listed as a person reads them, case aside: "macOS Classic" before "Tokyo Night".
+    auto reads_in_order = [](const std::vector<rizu::SharedString>& names) {
+        auto lower = [](std::string_view n) {
+            std::string out(n);
+            for (char& c : out)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return out;
+        };
+        return std::ranges::is_sorted(names, {}, [&](const rizu::SharedString& n) { return lower(n.view()); });
+    };
+    EXPECT_TRUE(reads_in_order(light.items));
+    EXPECT_TRUE(reads_in_order(dark.items));
+    EXPECT_TRUE(reads_in_order(code.items));
+    // "macOS Classic …" before "Twilight", where a list has both.
+    std::size_t with_both = 0;
+    for (const auto* items : {&light.items, &dark.items, &code.items}) {
+        auto first = [&](std::string_view start) {
+            return std::ranges::find_if(*items, [&](const rizu::SharedString& n) { return n.view().starts_with(start); });
+        };
+        if (first("macOS Classic") == items->end() || first("Twilight") == items->end())
+            continue;
+        ++with_both;
+        EXPECT_LT(first("macOS Classic"), first("Twilight"));
+    }
+    EXPECT_GT(with_both, 0u);
 
     const std::size_t other = *dark.selected == 0 ? 1 : 0;
     with([&](rizu::App& app, const AppState& s) {
@@ -339,18 +367,17 @@ TEST_F(SettingsWindowTest, GeneralSectionRowsFollowTheFamilyAndEveryChoiceIsSave
 
     // A dark code theme chosen for light mode; the highlighter takes it at once
     // since the mode in force is light.
-    const auto& themes = syntax::embedded_syntax_themes();
-    const std::size_t last = themes.size() - 1;
+    const std::size_t last = code.items.size() - 1;
     with([&](rizu::App& app, const AppState& s) {
         xsettings::general_select_choose(app, s, xsettings::GeneralSelect::LightSyntaxTheme, last);
         xsettings::syntax_theme_select_change(app, s.syntax_theme_state, "no such theme", LightDarkMode::Light);
     });
     m_platform->test_dispatcher()->run_until_parked();
-    EXPECT_NE(config_text().find(fmt::format(R"("syntax_light_theme_name":"{}")", themes[last].name.view())),
+    EXPECT_NE(config_text().find(fmt::format(R"("syntax_light_theme_name":"{}")", code.items[last].view())),
               std::string::npos);
     EXPECT_EQ(with([](rizu::App& app, const AppState&) { return syntax::SyntaxManager::global(app).syntax_theme.name; })
                   .view(),
-              themes[last].name.view());
+              code.items[last].view());
     EXPECT_EQ(xsettings::syntax_theme_select_id(LightDarkMode::Dark), "SyntaxThemeSelect-Dark");
 }
 

@@ -6,6 +6,7 @@
 
 #include "rizu-test/test_platform.hpp"
 #include "store/main_db_cell.hpp"
+#include "vovud-ai-chat/chat_window/composer/thread_settings.hpp"
 #include "vovud-ai-chat/chat_window/sidebar/ai_chat_sidebar.hpp"
 #include "vovud-ai-chat/store/conversation.hpp"
 #include "vovud-ai-chat/store/thread.hpp"
@@ -77,7 +78,7 @@ TEST(SidebarFilter, TemporaryThenStarredThenScore_TiesKeepListOrder)
 TEST(SidebarFilter, RowLabels)
 {
     EXPECT_EQ(sidebar::preview_label(std::nullopt), "Untitled");
-    EXPECT_EQ(sidebar::preview_label(SharedString("")), "Untitled");
+    EXPECT_EQ(sidebar::preview_label(SharedString("")), "");
     EXPECT_EQ(sidebar::preview_label(SharedString("Plans")), "Plans");
 }
 
@@ -146,12 +147,12 @@ TEST_F(Sidebar, RenameAndDelete)
     drain();
     EXPECT_EQ(raw("conversations", "name", a), "text:Old");
 
-    // The empty text is stored as it is; the row reads "Untitled".
+    // The empty text is stored as it is; the row's label is empty.
     with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, a, SharedString("")); });
     ASSERT_TRUE(settle([&] { return raw("conversations", "name", a) == "text:"; }));
     with_app([&](App& app, const AIChatWindowState& s) {
         EXPECT_EQ(s.conversation.read(app).name, SharedString(""));
-        EXPECT_EQ(sidebar::preview_label(s.conversation_preview_vec_entity.read(app)[0].read(app).name), "Untitled");
+        EXPECT_EQ(sidebar::preview_label(s.conversation_preview_vec_entity.read(app)[0].read(app).name), "");
     });
     // Renaming another conversation leaves the open one's name alone.
     with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, b, SharedString("New")); });
@@ -195,6 +196,43 @@ TEST_F(Sidebar, TheRendererFollowsTheSearchAndThePreviewList)
         s.conversation_preview_vec_entity.notify(app);
     });
     EXPECT_EQ(ids(), (std::vector<std::string>{"better", "beta"}));
+}
+
+// A conversation of three threads: a model chosen in the third column's
+// drawer becomes the row's provider at once, and a rename keeps it.
+TEST_F(Sidebar, TheRowsProviderFollowsAColumnsModelAtOnceAndARenameKeepsIt)
+{
+    auto id = stored("Three");
+    {
+        auto c = connection();
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(xdb::thread::create_thread(*c, id, {}));
+    }
+    open(id);
+    auto renderer = m_app->update([&](App& app) {
+        return app.new_entity<sidebar::AIChatSidebarRenderer>([] { return sidebar::AIChatSidebarRenderer{}; });
+    });
+    auto subscription = m_app->update([&](App& app) { return sidebar::observe_conversation_previews(app, renderer, *m_state); });
+    auto row_provider = [&] {
+        return m_app->update([&](App& app) {
+            const auto& rows = renderer.read(app).conversation_previews;
+            return rows.empty() || !rows[0].preview.provider_id ? std::string()
+                                                                : std::string(rows[0].preview.provider_id->view());
+        });
+    };
+    auto third = with_app([](App& app, const AIChatWindowState& s) {
+        const auto threads = s.conversation.read(app).thread_vec_entity.read(app);
+        EXPECT_EQ(threads.size(), 3u);
+        return threads.back();
+    });
+    with_app([&](App& app, const AIChatWindowState& s) {
+        ai_chat_window::xcomponents::xthread::edit_thread::set_model(app, third, SharedString("anthropic"),
+                                                                     SharedString("claude"), s.conversation_preview_vec_entity);
+    });
+    EXPECT_EQ(row_provider(), "anthropic");
+    with_app([&](App& app, const AIChatWindowState&) { sidebar::rename_conversation(app, *m_state, id, SharedString("Renamed")); });
+    EXPECT_EQ(row_provider(), "anthropic");
+    ASSERT_TRUE(settle([&] { return raw("conversations", "provider_id", id) == "text:anthropic"; }));
 }
 
 // Each keystroke that extends the query searches only the last matches: the

@@ -279,12 +279,13 @@ TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)
     }
 }
 
-// The vertical layout at the main window's default size leaves the three
-// columns 200 px beside the 400 px composer: each keeps 100 px, its bar's
-// buttons apart, and the row scrolls sideways.
-TEST_F(ThreadColumns, VerticalColumnsKeepTheirMinimumAndTheRowScrollsSideways)
+// The vertical layout at the main window's default size: the 400 px composer
+// stands at the right, its send button in the window; beside it the three
+// columns keep 200 px each (a line of words, the bar's buttons apart) and
+// their row scrolls sideways under a sideways wheel, over a message too.
+TEST_F(ThreadColumns, VerticalColumnsKeepRoomForWordsAndTheComposerStaysInTheWindow)
 {
-    open_conversation({"remote-files", "remote-files", "remote-files"});
+    open_conversation({"echo", "echo", "echo"});
     m_app->update([&](App& app) {
         m_state->read(app).conversation_section_layout.update(
             app, [](xmodels::ConversationSectionLayout& l, rizu::Context<xmodels::ConversationSectionLayout>& cx) {
@@ -292,16 +293,27 @@ TEST_F(ThreadColumns, VerticalColumnsKeepTheirMinimumAndTheRowScrollsSideways)
                 cx.notify();
             });
     });
+    compose("hello");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] {
+        return std::all_of(columns.begin(), columns.end(), [&](auto& c) { return messages(c).size() == 2; });
+    }));
     m_window->simulate_resize({rizu::Pixels(600), rizu::Pixels(500)}, 1.0f);
     draw();
     draw();
+    auto send_button = bounds("SendButton");
+    ASSERT_TRUE(send_button);
+    EXPECT_LE(send_button->origin.x.value + send_button->size.width.value, 600.0f);
+    EXPECT_GE(send_button->origin.x.value, 200.0f);
+
     std::vector<rizu::Bounds<rizu::Pixels>> boxes;
-    for (const auto& column : threads()) {
+    for (const auto& column : columns) {
         auto id = m_app->update([&](App& app) { return column.read(app).id; });
         auto box = bounds(fmt::format("thread-{}", id));
         auto bar = bounds(fmt::format("thread-actions-{}", id));
         ASSERT_TRUE(box && bar);
-        EXPECT_GE(box->size.width.value, 100.0f) << id;
+        EXPECT_GE(box->size.width.value, 200.0f) << id;
         EXPECT_GE(bar->origin.x.value, box->origin.x.value) << id;
         EXPECT_GT(bar->size.width.value, 60.0f) << "both buttons still there";
         boxes.push_back(*box);
@@ -310,17 +322,20 @@ TEST_F(ThreadColumns, VerticalColumnsKeepTheirMinimumAndTheRowScrollsSideways)
     for (std::size_t i = 1; i < boxes.size(); ++i)
         EXPECT_GE(boxes[i].origin.x.value, boxes[i - 1].origin.x.value + boxes[i - 1].size.width.value - 0.5f);
 
-    // Sideways: a horizontal wheel over the row brings the composer panel in.
-    const float first_left = boxes[0].origin.x.value;
+    // A sideways wheel over the first reply, in lines as a mouse gives them,
+    // brings the next columns in; the composer stays where it is.
+    const auto reply = bounds(fmt::format("message-{}", messages(columns[0])[1].id));
+    ASSERT_TRUE(reply);
     rizu::ScrollWheelEvent event;
-    event.position = {rizu::Pixels(50), rizu::Pixels(100)};
-    event.delta = rizu::ScrollDelta::pixels({rizu::Pixels(-300), rizu::Pixels(0)});
+    event.position = {reply->origin.x + rizu::Pixels(20), reply->origin.y + rizu::Pixels(5)};
+    event.delta = rizu::ScrollDelta::lines({-30, 0});
     m_window->simulate_input(rizu::MouseMoveEvent{event.position, std::nullopt, {}});
     m_window->simulate_input(std::move(event));
     draw();
     const auto first = threads()[0];
     auto id = m_app->update([&](App& app) { return first.read(app).id; });
-    EXPECT_LT(bounds(fmt::format("thread-{}", id))->origin.x.value, first_left - 50) << "the row scrolled sideways";
+    EXPECT_LT(bounds(fmt::format("thread-{}", id))->origin.x.value, boxes[0].origin.x.value - 50) << "the row scrolled";
+    EXPECT_EQ(bounds("SendButton"), send_button);
 }
 
 TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)

@@ -122,13 +122,13 @@ TEST_F(ThreadSettings, EveryChangeReachesTheThreadAtOnceAndTheStoreInOrder)
     auto thread = open_thread();
     const auto id = id_of(thread);
     auto preview = with_app([](App& app, const AIChatWindowState& s) { return s.conversation_preview_vec_entity.read(app)[0]; });
-    with_app([&](App& app, const AIChatWindowState&) {
+    with_app([&](App& app, const AIChatWindowState& s) {
         edit::set_slider(app, thread, SliderKind::Temperature, 0.7f);
         edit::set_slider(app, thread, SliderKind::PresencePenalty, -3.0f);
         edit::set_slider(app, thread, SliderKind::TopP, 0.4f);
         edit::set_message_context_limit(app, thread, 1);
         edit::set_reasoning_effort(app, thread, ReasoningEffort::Two);
-        edit::set_model(app, thread, SharedString("anthropic"), SharedString("claude"), preview);
+        edit::set_model(app, thread, SharedString("anthropic"), SharedString("claude"), s.conversation_preview_vec_entity);
         const auto& t = thread.read(app);
         EXPECT_EQ(t.temperature, 0.699999988079071);
         EXPECT_EQ(t.presence_penalty, -1.0);

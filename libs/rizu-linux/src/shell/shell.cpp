@@ -215,6 +215,8 @@ std::vector<std::string> open_dialog_arguments(const rizu::PathPromptOptions& op
         args.emplace_back("--multiple");
         args.emplace_back("--separator=\n");
     }
+    // zenity has no label for its accepting button: the prompt is the
+    // dialog's title.
     if (options.prompt)
         args.push_back("--title=" + *options.prompt);
     return args;

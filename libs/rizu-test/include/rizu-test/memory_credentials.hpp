@@ -21,7 +21,8 @@ public:
 
     // Tests set it to stand for a session without a keyring.
     bool reachable = true;
-    // Tests set it to make every delete fail with this message.
+    // Tests set them to make every write, or every delete, fail with this message.
+    std::optional<std::string> write_error;
     std::optional<std::string> delete_error;
 
     // The stored entries by target, for tests to inspect.

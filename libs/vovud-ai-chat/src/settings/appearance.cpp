@@ -1,5 +1,8 @@
 #include "vovud-ai-chat/settings/appearance.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include <fmt/format.h>
 
 #include "theme/theme.hpp"
@@ -29,9 +32,35 @@ app::ThemeVariant config_variant(theme::ThemeVariant v)
     return v == theme::ThemeVariant::BriselUI ? app::ThemeVariant::BriselUI : app::ThemeVariant::RadixThemes;
 }
 
+// Names in the order a person reads them: letters compared without their
+// case ("macOS Classic" before "Twilight"); equal names keep list order.
+bool reads_before(std::string_view a, std::string_view b)
+{
+    return std::ranges::lexicographical_compare(a, b, [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+template <typename T, typename Name>
+void sort_by_name(std::vector<const T*>& list, Name name)
+{
+    std::ranges::stable_sort(list, [&](const T* a, const T* b) { return reads_before(name(*a), name(*b)); });
+}
+
 std::vector<const theme::BriselUIPolychromy*> offered_polychromies(const theme::Theme& t, LightDarkMode mode)
 {
-    return theme::polychromies_of_mode(t.polychromy_list, mode);
+    auto offered = theme::polychromies_of_mode(t.polychromy_list, mode);
+    sort_by_name(offered, [](const theme::BriselUIPolychromy& p) { return p.name().view(); });
+    return offered;
+}
+
+std::vector<const syntax::SyntaxTheme*> offered_syntax_themes(const SyntaxThemeState& state)
+{
+    std::vector<const syntax::SyntaxTheme*> offered;
+    for (const auto& theme : state.syntax_themes)
+        offered.push_back(&theme);
+    sort_by_name(offered, [](const syntax::SyntaxTheme& t) { return t.name.view(); });
+    return offered;
 }
 
 } // namespace appearance_ops
@@ -109,10 +138,10 @@ SelectModel syntax_theme_select(rizu::App& app, const rizu::Entity<SyntaxThemeSt
     const auto& s = state.read(app);
     const auto& current = mode == LightDarkMode::Dark ? s.dark_syntax_theme : s.light_syntax_theme;
     SelectModel model{.trigger_text = current.name};
-    for (const auto& theme : s.syntax_themes) {
-        if (!model.selected && theme.name.view() == current.name.view())
+    for (const auto* theme : offered_syntax_themes(s)) {
+        if (!model.selected && theme->name.view() == current.name.view())
             model.selected = model.items.size();
-        model.items.push_back(theme.name);
+        model.items.push_back(theme->name);
     }
     return model;
 }
@@ -236,9 +265,9 @@ void general_select_choose(rizu::App& app, const AppState& state, GeneralSelect 
     case GeneralSelect::LightSyntaxTheme:
     case GeneralSelect::DarkSyntaxTheme: {
         const auto mode = select == GeneralSelect::DarkSyntaxTheme ? LightDarkMode::Dark : LightDarkMode::Light;
-        const auto& themes = state.syntax_theme_state.read(app).syntax_themes;
-        if (position < themes.size()) {
-            const auto name = themes[position].name;
+        const auto offered = offered_syntax_themes(state.syntax_theme_state.read(app));
+        if (position < offered.size()) {
+            const auto name = offered[position]->name;
             syntax_theme_select_change(app, state.syntax_theme_state, name.view(), mode);
         }
         return;

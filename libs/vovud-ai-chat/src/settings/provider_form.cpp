@@ -132,11 +132,19 @@ rizu::Task<void> save_key(rizu::AsyncApp cx, std::shared_ptr<xruntime::Runtime> 
         if (!writing)
             co_return;
         stored = co_await std::move(*writing);
-        // The keychain's refusal (no keyring) is something the user must see.
+        // The keychain's refusal (no keyring) is something the user must see:
+        // the key works until the program quits, and the field stays open
+        // for Save to store it again.
         if (!stored)
             (void)cx.update([&](rizu::App& app) {
+                renderer.update(app, [](ProviderFormRenderer& state, rizu::Context<ProviderFormRenderer>& rcx) {
+                    state.key_not_stored = true;
+                    rcx.notify();
+                });
                 if (auto toaster = renderer.read(app).toaster)
-                    xtoaster::show_toast(stored.error().message(), *toaster, app);
+                    xtoaster::show_toast(fmt::format("{}; it is not kept after Vovud AI Chat quits",
+                                                     stored.error().message()),
+                                         *toaster, app);
             });
     }
     if (!stored)
@@ -146,6 +154,7 @@ rizu::Task<void> save_key(rizu::AsyncApp cx, std::shared_ptr<xruntime::Runtime> 
         (void)cx.update([&](rizu::App& app) {
             renderer.update(app, [](ProviderFormRenderer& state, rizu::Context<ProviderFormRenderer>& rcx) {
                 state.api_key_input.reset();
+                state.key_not_stored = false;
                 ++state.key_field_generation;
                 rcx.notify();
             });
@@ -200,6 +209,9 @@ ProviderFormView provider_form_view(rizu::App& app, const Entity<ProviderFormRen
     view.field = form_field(provider.kind());
     if (view.field == ProviderFormField::ApiUrl) {
         view.field_initial_text = fields.api_url;
+    } else if (r.key_not_stored) {
+        // The key as typed, to be saved again.
+        view.field_initial_text = r.api_key_input.value_or(rizu::SharedString());
     } else if (auto key = provider.api_key()) {
         view.field_initial_text = rizu::SharedString(masked_api_key(key->view()));
         view.field_disabled = true;
@@ -236,7 +248,7 @@ rizu::Task<void> save_provider_form(rizu::App& app, const Entity<ProviderFormRen
         return nothing();
     // The field of a saved key shows it masked and takes no edits; its text
     // is no key to store.
-    if (!address && copy.api_key())
+    if (!address && copy.api_key() && !r.key_not_stored)
         return nothing();
     set_status(app, renderer, AsyncStatus::Awaiting);
     auto runtime = app.global<xruntime::AsyncRuntime>().shared();
@@ -263,6 +275,12 @@ rizu::Task<void> reset_provider_form(rizu::App& app, const Entity<ProviderFormRe
             p.set_api_url(default_api_url(kind));
             pcx.notify();
         });
+        // The field shows the address now stored, not the text it held.
+        renderer.update(app, [](ProviderFormRenderer& state, rizu::Context<ProviderFormRenderer>& cx) {
+            state.api_url_input.reset();
+            ++state.key_field_generation;
+            cx.notify();
+        });
         set_status(app, renderer, AsyncStatus::Ready);
         return nothing();
     }
@@ -275,6 +293,7 @@ rizu::Task<void> reset_provider_form(rizu::App& app, const Entity<ProviderFormRe
     auto deleting = delete_api_key(api_url, app);
     renderer.update(app, [&](ProviderFormRenderer& state, rizu::Context<ProviderFormRenderer>& cx) {
         state.api_key_input.reset();
+        state.key_not_stored = false;
         ++state.key_field_generation;
         cx.notify();
     });

@@ -51,8 +51,9 @@ struct ThemeModeToggle {
 ThemeModeToggle theme_mode_toggle(const ThemeModeState& state);
 
 // code themes
-// Every code theme, light and dark ones alike, in list order; the selected
-// position is the first with the current theme's name.
+// Every code theme, light and dark ones alike, by name as a person reads
+// (case aside); the selected position is the first with the current theme's
+// name.
 SelectModel syntax_theme_select(rizu::App& app, const rizu::Entity<SyntaxThemeState>& state, xstd::LightDarkMode mode);
 // "SyntaxThemeSelect-Light" or "SyntaxThemeSelect-Dark".
 std::string syntax_theme_select_id(xstd::LightDarkMode mode);
@@ -64,7 +65,7 @@ void syntax_theme_select_change(rizu::App& app, const rizu::Entity<SyntaxThemeSt
 // theme family and colour themes (need the theme global)
 SelectModel theme_select(rizu::App& app);
 void theme_select_change(rizu::App& app, const rizu::Entity<app::AppConfigState>& config, app::ThemeVariant variant);
-// The colour themes of one mode, in list order.
+// The colour themes of one mode, by name as a person reads (case aside).
 SelectModel polychromy_select(rizu::App& app, xstd::LightDarkMode mode);
 // The colour theme at `position` among those of `mode`; a position past the
 // end changes nothing but the redraw.

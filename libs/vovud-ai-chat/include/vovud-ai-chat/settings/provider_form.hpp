@@ -34,9 +34,12 @@ struct ProviderFormRenderer {
     rizu::Entity<ai::provider::Provider> provider;
     bool is_last = false;
     AsyncStatus status = AsyncStatus::Ready;
-    // Grows at every Reset of a key, so the drawing makes a fresh, empty key
-    // field (its lasting text state is keyed by it).
+    // Grows at every Reset and every stored key, so the drawing makes a
+    // fresh field from what is stored (its lasting text state is keyed by it).
     std::uint64_t key_field_generation = 0;
+    // The provider's key could not be stored: it is used until the program
+    // quits, the field stays editable and Save stores it again.
+    bool key_not_stored = false;
     // Where a key that could not be stored says why (the settings window's).
     std::optional<rizu::Entity<xtoaster::Toaster>> toaster;
 };
@@ -70,13 +73,16 @@ inline constexpr rizu::Duration status_display = std::chrono::seconds(3);
 // Save. An address is checked, applied and the server's model list fetched;
 // the list is stored after the status display. A key is checked (not blank,
 // white space dropped), set on the provider and written to the credential
-// store. A field never edited, or a key field while the provider has a key
-// (it is disabled then): nothing happens. The returned task ends when
-// the status is Ready again; it may be detached.
+// store; when the store refuses it, a notice says the key is not kept and
+// the field stays as typed, so Save can try again. A field never edited, or
+// a key field while the provider has a stored key (it is disabled then):
+// nothing happens. The returned task ends when the status is Ready again; it
+// may be detached.
 [[nodiscard]] rizu::Task<void> save_provider_form(rizu::App& app, const rizu::Entity<ProviderFormRenderer>& renderer);
 
 // Reset. A local server goes back to its default address (its client is
-// rebuilt and the provider notified, as Save does). A cloud provider loses its
+// rebuilt and the provider notified, as Save does), which its field then
+// shows. A cloud provider loses its
 // key, its stored credential is deleted and the key field starts afresh;
 // while the delete runs the form is Awaiting, and a failed delete shows
 // Errored. The returned task ends when the form is Ready again.

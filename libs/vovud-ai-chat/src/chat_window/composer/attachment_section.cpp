@@ -151,8 +151,9 @@ rizu::Task<xstd::Result<void>> xcompute_file_path_vec_entity(rizu::AsyncApp cx,
 void open_attachment_dialog(rizu::App& app, const rizu::Entity<xmodels::AIChatWindowState>& state,
                             std::source_location at)
 {
-    auto prompt = app.platform().prompt_for_paths(
-        rizu::PathPromptOptions{.files = true, .directories = false, .multiple = true, .prompt = std::nullopt});
+    // The dialog names the action and the program (its window title here).
+    auto prompt = app.platform().prompt_for_paths(rizu::PathPromptOptions{
+        .files = true, .directories = false, .multiple = true, .prompt = std::string(attach_dialog_title)});
     detach_logging_errors(
         app, app.foreground_executor().spawn(xcompute_file_path_vec_entity(app.to_async(), std::move(prompt), state), at),
         at);

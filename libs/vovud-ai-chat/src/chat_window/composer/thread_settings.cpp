@@ -205,20 +205,26 @@ std::optional<SharedString> read_system_prompt(std::string_view text)
 }
 
 void set_model(rizu::App& app, const Entity<Thread>& thread, SharedString provider_id, SharedString model_id,
-               const std::optional<Entity<xmodels::ConversationPreview>>& preview)
+               const xmodels::VecEntity<xmodels::ConversationPreview>& previews)
 {
+    std::int64_t conversation_id = 0;
     change_and_save(app, thread, [&](Thread& t) {
         t.provider_id = provider_id;
         t.model_id = model_id;
+        conversation_id = t.conversation_id;
     });
-    if (!preview)
+    for (const auto& preview : previews.read(app)) {
+        if (preview.read(app).id != conversation_id)
+            continue;
+        preview.update(app, [&](xmodels::ConversationPreview& p, rizu::Context<xmodels::ConversationPreview>&) {
+            p.provider_id = provider_id;
+        });
+        // The sidebar keeps copies of its rows: without this its icon changed
+        // only at the list's next change, a rename.
+        previews.notify(app);
+        xerod::conversation::update_conversation_provider_id(app, conversation_id, provider_id);
         return;
-    std::int64_t conversation_id = 0;
-    preview->update(app, [&](xmodels::ConversationPreview& p, rizu::Context<xmodels::ConversationPreview>&) {
-        p.provider_id = provider_id;
-        conversation_id = p.id;
-    });
-    xerod::conversation::update_conversation_provider_id(app, conversation_id, provider_id);
+    }
 }
 
 void set_reasoning_effort(rizu::App& app, const Entity<Thread>& thread, std::optional<ReasoningEffort> effort)

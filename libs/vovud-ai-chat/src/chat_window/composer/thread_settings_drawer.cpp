@@ -274,7 +274,7 @@ std::string debug_optional(const std::optional<SharedString>& s)
 // The drawer of a stored thread: every change saved, the two texts after a
 // pause in typing or when the drawer closes.
 Entity<vovud_ui::DrawerContent> open_edit_thread_drawer(rizu::App& app, Entity<xmodels::Thread> thread,
-                                                        std::optional<Entity<xmodels::ConversationPreview>> preview,
+                                                        xmodels::VecEntity<xmodels::ConversationPreview> previews,
                                                         Entity<AppState> app_state)
 {
     struct TextSave {
@@ -283,7 +283,7 @@ Entity<vovud_ui::DrawerContent> open_edit_thread_drawer(rizu::App& app, Entity<x
     };
     auto texts = std::make_shared<TextSave>(TextSave{ThreadTextSave(thread), {}});
     Handlers handlers{
-        .model = [thread, preview](rizu::App& app, SharedString p, SharedString m) { set_model(app, thread, p, m, preview); },
+        .model = [thread, previews](rizu::App& app, SharedString p, SharedString m) { set_model(app, thread, p, m, previews); },
         .reasoning = [thread](rizu::App& app, auto e) { set_reasoning_effort(app, thread, e); },
         .context = [thread](rizu::App& app, auto l) { set_message_context_limit(app, thread, l); },
         .output_tokens = [texts](rizu::App& app, std::string_view t) { texts->save.set_output_token_limit_text(app, t); },
@@ -391,13 +391,7 @@ rizu::AnyElement thread_settings_drawer_root(const Entity<xmodels::AIChatWindowS
             for (const auto& thread : conversation.thread_vec_entity.read(app)) {
                 if (thread.read(app).id != thread_id)
                     continue;
-                std::optional<Entity<xmodels::ConversationPreview>> preview;
-                for (const auto& p : s.conversation_preview_vec_entity.read(app))
-                    if (p.read(app).id == conversation.id) {
-                        preview = p;
-                        break;
-                    }
-                return open_edit_thread_drawer(app, thread, preview, app_state);
+                return open_edit_thread_drawer(app, thread, s.conversation_preview_vec_entity, app_state);
             }
             return std::nullopt;
         })

@@ -183,7 +183,9 @@ rizu::Subscription observe_conversation_previews(rizu::App& app, const Entity<AI
 
 SharedString preview_label(const std::optional<SharedString>& name)
 {
-    if (!name || name->view().empty())
+    // A name cleared on purpose stays empty; only a conversation never named
+    // reads "Untitled".
+    if (!name)
         return SharedString::from_static("Untitled");
     return *name;
 }

@@ -284,7 +284,8 @@ AnyElement render_button(App& app, const Entity<xmodels::AIChatWindowState>& win
     add_button_click(button, [window_state, id](const rizu::ClickEvent&, Window&, App& app) {
         open_conversation_preview(app, window_state, id);
     });
-    if (name)
+    // An empty name has nothing to tell on hover.
+    if (name && !name->view().empty())
         set_button_tooltip(button, *name);
     // A position anchor: only a right press opens the menu, at the pointer.
     auto root = vovud_ui::PopperRoot<vovud_ui::MenuContent>::component();

@@ -32,6 +32,9 @@ constexpr const char* thread_list_type =
 constexpr std::string_view composer_panel = "ConversationInputSection";
 // The resizer's own minimum, kept while the row shrinks.
 constexpr float column_min_width = 100.0f;
+// Beside the vertical composer a column keeps room for a line of words:
+// narrower, words break inside and the action bar stands on end.
+constexpr float vertical_column_min_width = 200.0f;
 
 struct ThreadsSectionRenderer {
     float vertical_composer_width = thread_list_section::vertical_composer_width;
@@ -181,6 +184,9 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
     if (conversation.id != 0)
         threads = conversation.thread_vec_entity.read(app);
     const bool with_actions = threads.size() >= 2;
+    const bool vertical =
+        state.conversation_section_layout.read(app).value == xmodels::ConversationSectionLayout::vertical;
+    const float min_width = vertical ? vertical_column_min_width : column_min_width;
 
     auto handle = std::make_shared<headless::HandleRenderer>(
         [border](rizu::Div line, rizu::Window&, rizu::App&) { return std::move(line).bg(border).into_any_element(); });
@@ -188,8 +194,8 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
                    .axis(headless::ResizerAxis::Horizontal)
                    .renderer(resizer);
     const auto provider = self.app_state.read(app).open_ai_provider;
-    // What the panels need at least; a narrower section scrolls them sideways.
-    float least_width = column_min_width * static_cast<float>(threads.size());
+    // What the columns need at least; a narrower section scrolls them sideways.
+    const float least_width = min_width * static_cast<float>(threads.size());
     for (const auto& entity : threads) {
         const xmodels::Thread& thread = entity.read(app);
         auto column = rizu::div().debug_selector(fmt::format("thread-{}", thread.id)).relative().size_full().overflow_hidden().child(
@@ -202,34 +208,37 @@ rizu::AnyElement render(ThreadListSection self, rizu::Window& window, rizu::App&
         if (with_actions)
             std::move(column).child(cached_column_actions(self, entity, window, app));
         std::move(row).panel(headless::Resizable(rizu::ElementId(static_cast<std::uint64_t>(thread.id)))
-                                       .min_size(column_min_width)
+                                       .min_size(min_width)
                                        .fill(true)
                                        .handle_renderer(handle)
                                        .child(std::move(column).into_any_element()));
     }
-    if (state.conversation_section_layout.read(app).value == xmodels::ConversationSectionLayout::vertical) {
-        const float initial = section.read(app).vertical_composer_width;
-        const float width =
-            headless::resizable_size(resizer.read(app), rizu::ElementId(composer_panel), app).value_or(initial);
-        least_width += width;
-        std::move(row).panel(headless::Resizable(rizu::ElementId(composer_panel))
-                                       .min_size(width)
-                                       .max_size(width)
-                                       .default_size(initial)
-                                       .handle_renderer(handle)
-                                       .child(rizu::div()
-                                                  .size_full()
-                                                  .child(conversation_input_section::vertical_conversation_input_section(
-                                                      self.message_text_area_renderer, self.window_state,
-                                                      self.app_state, window, app))
-                                                  .into_any_element()));
-    }
     row.style().min_size.width = rizu::Length(rizu::Pixels(least_width));
     headless::ScrollArea sideways;
-    return std::move(sideways)
-        .axis(headless::ScrollAxis::Horizontal)
-        .fill(true)
-        .child(std::move(row).into_any_element())
+    auto columns = std::move(sideways)
+                       .axis(headless::ScrollAxis::Horizontal)
+                       .fill(true)
+                       .child(std::move(row).into_any_element())
+                       .into_any_element();
+    if (!vertical)
+        return columns;
+    // The vertical composer stands beside the scrolled row, not in it: its
+    // send button never leaves the window, however many columns there are.
+    const float width = section.read(app).vertical_composer_width;
+    auto composer = rizu::div()
+                        .flex_none()
+                        .h_full()
+                        .w(rizu::Length(rizu::Pixels(width)))
+                        .border_color(border)
+                        .child(conversation_input_section::vertical_conversation_input_section(
+                            self.message_text_area_renderer, self.window_state, self.app_state, window, app));
+    composer.style().border_widths.left = rizu::AbsoluteLength(rizu::Pixels(1));
+    return rizu::div()
+        .flex()
+        .flex_row()
+        .size_full()
+        .child(rizu::div().relative().flex_grow().min_w(rizu::Length(rizu::Pixels(0))).h_full().child(std::move(columns)))
+        .child(std::move(composer))
         .into_any_element();
 }
 

@@ -19,6 +19,8 @@ inline constexpr std::size_t max_files = 3;
 // Only this much of each file is read, to learn its type.
 inline constexpr std::size_t sniff_bytes = 1024;
 inline constexpr std::string_view too_large_toast = "Please select files up to 32 MB";
+// The file dialog's window title: the action and the program.
+inline constexpr std::string_view attach_dialog_title = "Attach Files - Vovud AI Chat";
 
 // The add button: opens the multi-file dialog and, once it answers, replaces
 // the list with the accepted files (see xcompute_file_path_vec_entity).

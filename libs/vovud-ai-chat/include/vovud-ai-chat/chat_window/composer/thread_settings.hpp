@@ -13,6 +13,7 @@
 #include "rizu/app_core.hpp"
 #include "rizu/shared_string.hpp"
 #include "vovud-ai-chat/model/conversation_preview.hpp"
+#include "vovud-ai-chat/model/vec_entity.hpp"
 #include "vovud-ai-chat/model/thread.hpp"
 #include "vovud-ai-chat/model/transient_thread.hpp"
 
@@ -68,8 +69,10 @@ std::optional<rizu::SharedString> read_system_prompt(std::string_view text);
 
 // handlers of a saved thread; each sets the entity and writes the whole
 // settings row, in the order of the edits.
+// The model also becomes the conversation's provider, in the sidebar (whose
+// list is notified, so its row shows it at once) and in the store.
 void set_model(rizu::App& app, const rizu::Entity<xmodels::Thread>& thread, rizu::SharedString provider_id,
-               rizu::SharedString model_id, const std::optional<rizu::Entity<xmodels::ConversationPreview>>& preview);
+               rizu::SharedString model_id, const xmodels::VecEntity<xmodels::ConversationPreview>& previews);
 void set_reasoning_effort(rizu::App& app, const rizu::Entity<xmodels::Thread>& thread,
                           std::optional<xmodels::ReasoningEffort> effort);
 void set_message_context_limit(rizu::App& app, const rizu::Entity<xmodels::Thread>& thread,

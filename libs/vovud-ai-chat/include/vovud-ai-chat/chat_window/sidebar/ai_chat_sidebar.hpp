@@ -53,7 +53,7 @@ void set_search_text(rizu::App& app, const rizu::Entity<AIChatSidebarRenderer>& 
                                                                const rizu::Entity<AIChatSidebarRenderer>& renderer,
                                                                const rizu::Entity<xmodels::AIChatWindowState>& state);
 
-// A row's text: its name, or "Untitled" when it has none or an empty one.
+// A row's text: its name (empty when it was cleared), or "Untitled" when it has none.
 rizu::SharedString preview_label(const std::optional<rizu::SharedString>& name);
 
 // A row's click. The open conversation's own row does nothing; a row whose
