@@ -18,15 +18,6 @@ namespace {
 
 using namespace program_test;
 
-constexpr const char* chat_path = "/v1/chat/completions";
-
-std::string sse_chunk(const std::string& content)
-{
-    return R"(data: {"id":"c1","object":"chat.completion.chunk","created":1741476542,"model":"qwen-local",)"
-           R"("choices":[{"index":0,"delta":{"content":")" +
-           content + R"("},"finish_reason":null}]})" + "\n\n";
-}
-
 // Points in the 900 x 576 window, from its screenshots.
 struct Spot {
     int x, y;
@@ -57,9 +48,10 @@ protected:
                             R"({"object":"list","data":[{"id":"qwen-local","object":"model","type":"llm",)"
                             R"("publisher":"q","arch":"qwen2","compatibility_type":"gguf","quantization":"Q4",)"
                             R"("state":"loaded","max_context_length":4096}]})");
-        m_server.answer_post(chat_path, ModelServer::Reply{.chunks = {sse_chunk("Streamed"), sse_chunk(" reply"),
-                                                                      sse_chunk(" here"), "data: [DONE]\n\n"},
-                                                           .gap = 150ms});
+        m_server.answer_post(local_chat_path,
+                             ModelServer::Reply{.chunks = {local_sse_chunk("Streamed"), local_sse_chunk(" reply"),
+                                                           local_sse_chunk(" here"), "data: [DONE]\n\n"},
+                                                .gap = 150ms});
     }
 
     // The program on the new-conversation screen, the platform's file
@@ -150,7 +142,7 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     key("Return");
     EXPECT_TRUE(toast_shown(g, 1)) << "Please select a model";
     screenshot("composer_3_no_model.png");
-    EXPECT_TRUE(m_server.posted(chat_path).empty());
+    EXPECT_TRUE(m_server.posted(local_chat_path).empty());
     // The text stays in the composer.
     key("ctrl+a");
     key("ctrl+c");
@@ -166,8 +158,8 @@ TEST_F(ComposerProgram, RefusalsKeepTheTextAndAChosenModelStreamsItsReplyIntoThe
     screenshot("composer_5_model_chosen.png");
     click(g, message_text.x, message_text.y);
     key("Return");
-    ASSERT_TRUE(eventually([&] { return !m_server.posted(chat_path).empty(); }));
-    EXPECT_NE(m_server.posted(chat_path).front().find("Hello there"), std::string::npos);
+    ASSERT_TRUE(eventually([&] { return !m_server.posted(local_chat_path).empty(); }));
+    EXPECT_NE(m_server.posted(local_chat_path).front().find("Hello there"), std::string::npos);
     ASSERT_TRUE(eventually([&] {
         const auto stored = stored_messages();
         return stored.size() >= 2 && stored[1].find("Streamed reply here") != std::string::npos;

@@ -208,4 +208,14 @@ protected:
     fs::path m_root;
 };
 
+// The local OpenAI-style server's chat path, and one streamed chunk of its reply.
+constexpr const char* local_chat_path = "/v1/chat/completions";
+
+inline std::string local_sse_chunk(const std::string& content)
+{
+    return R"(data: {"id":"c1","object":"chat.completion.chunk","created":1741476542,"model":"qwen-local",)"
+           R"("choices":[{"index":0,"delta":{"content":")" +
+           content + R"("},"finish_reason":null}]})" + "\n\n";
+}
+
 } // namespace vovud_ai_chat::program_test

@@ -46,15 +46,6 @@ std::optional<Box> changed_box(const std::string& a, const std::string& b, int w
     return box;
 }
 
-constexpr const char* chat_path = "/v1/chat/completions";
-
-std::string sse_chunk(const std::string& content)
-{
-    return R"(data: {"id":"c1","object":"chat.completion.chunk","created":1741476542,"model":"qwen-local",)"
-           R"("choices":[{"index":0,"delta":{"content":")" +
-           content + R"("},"finish_reason":null}]})" + "\n\n";
-}
-
 class ProgramKeyboard : public AppWindow {
 protected:
     // The local servers at the loopback server: one LM Studio model,
@@ -71,9 +62,10 @@ protected:
                             R"("publisher":"q","arch":"qwen2","compatibility_type":"gguf","quantization":"Q4",)"
                             R"("state":"loaded","max_context_length":4096})" +
                                 more_models + "]}");
-        m_server.answer_post(chat_path, ModelServer::Reply{.chunks = {sse_chunk("Streamed"), sse_chunk(" reply"),
-                                                                      sse_chunk(" here"), "data: [DONE]\n\n"},
-                                                           .gap = 50ms});
+        m_server.answer_post(local_chat_path,
+                             ModelServer::Reply{.chunks = {local_sse_chunk("Streamed"), local_sse_chunk(" reply"),
+                                                           local_sse_chunk(" here"), "data: [DONE]\n\n"},
+                                                .gap = 50ms});
     }
     static void press(const std::string& keys, int times = 1)
     {
