@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "footnotes_reply.hpp"
 #include "headless/rich_text/incremental_markdown.hpp"
 
 namespace {
@@ -61,9 +62,8 @@ constexpr std::size_t chunk = 3;
 
 // Each iteration streams the whole reply in 3-byte chunks into one parser
 // and times the chunks of its last 4 KB.
-void stream(benchmark::State& state, Sources sources)
+void stream(benchmark::State& state, const std::string& reply)
 {
-    const std::string reply = cited_reply(reply_bytes, sources);
     const std::size_t start = reply.size() - measured_bytes;
     std::size_t chunks = 0;
     for (auto _ : state) {
@@ -82,13 +82,30 @@ void stream(benchmark::State& state, Sources sources)
         benchmark::Counter(static_cast<double>(chunks), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void StreamedReplyEndPlain(benchmark::State& state) { stream(state, Sources::None); }
-void StreamedReplyEndWithReferences(benchmark::State& state) { stream(state, Sources::AfterEachSection); }
-void StreamedReplyEndDefinedLast(benchmark::State& state) { stream(state, Sources::AtTheEnd); }
+void StreamedReplyEndPlain(benchmark::State& state)
+{
+    stream(state, cited_reply(reply_bytes, Sources::None));
+}
+void StreamedReplyEndWithReferences(benchmark::State& state)
+{
+    stream(state, cited_reply(reply_bytes, Sources::AfterEachSection));
+}
+void StreamedReplyEndDefinedLast(benchmark::State& state)
+{
+    stream(state, cited_reply(reply_bytes, Sources::AtTheEnd));
+}
 BENCHMARK(StreamedReplyEndPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(StreamedReplyEndWithReferences)->Unit(benchmark::kMillisecond)->Iterations(2);
 // While the closing definitions arrive, every text that cites the one being
 // written reads anew with each chunk: its link changes.
 BENCHMARK(StreamedReplyEndDefinedLast)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A reply of `count` footnotes streamed. Each definition that arrives
+// changes how a claim before it reads.
+void StreamedFootnotesEnd(benchmark::State& state)
+{
+    stream(state, footnotes_reply(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(StreamedFootnotesEnd)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

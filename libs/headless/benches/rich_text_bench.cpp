@@ -14,6 +14,7 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 
+#include "footnotes_reply.hpp"
 #include "headless/rich_text/markdown_to_rich_text.hpp"
 #include "headless/rich_text/rich_text.hpp"
 #include "rich_text_kit.hpp"
@@ -61,6 +62,16 @@ void MarkdownToRichText100KB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(MarkdownToRichText100KB)->Unit(benchmark::kMillisecond);
+
+// Peak memory shows in the process's maximum resident size (`/usr/bin/time -v`).
+void MarkdownToRichTextFootnotes(benchmark::State& state)
+{
+    const std::string text = footnotes_reply(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(markdown_to_rich_text(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(MarkdownToRichTextFootnotes)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A streaming reply converts its whole text again after each delta.
 void ReparseAfterOneDelta(benchmark::State& state)
@@ -182,6 +193,14 @@ void FrameWithReplyKB(benchmark::State& state)
     frames_of(state, reply(static_cast<std::size_t>(state.range(0)) * 1024), 2);
 }
 BENCHMARK(FrameWithReplyKB)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The first frame with a reply of that many footnotes on screen: it lays
+// out every block once.
+void FirstFrameWithFootnotes(benchmark::State& state)
+{
+    frames_of(state, footnotes_reply(static_cast<std::size_t>(state.range(0))), 0);
+}
+BENCHMARK(FirstFrameWithFootnotes)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One frame with a reply that is one list of the given number of items, or
 // one table of as many rows (its top shows): off-screen items and rows

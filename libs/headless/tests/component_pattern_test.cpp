@@ -181,6 +181,7 @@ TEST(KitLayout, TableCellIsAShareOfTheRowAndAlignsItsText)
     f.build = [](Window&, App&) {
         std::vector<AnyElement> cells;
         cells.push_back(headless::table_cell_box(headless::rich_text::ColumnAlignment::Center, 3, {}, {}).into_any_element());
+        cells.push_back(headless::table_cell_box(std::nullopt, 3, {}, {}).into_any_element());
         auto cell = headless::table_cell_box(std::nullopt, 3, {}, {});
         cell.style().size.height = Length(Pixels(10));
         cell.style().background = Background(Hsla{0, 0, 0, 1});
@@ -191,7 +192,7 @@ TEST(KitLayout, TableCellIsAShareOfTheRowAndAlignsItsText)
     };
     f.draw();
     ASSERT_EQ(f.quads().size(), 1u);
-    EXPECT_NEAR(f.quads()[0].bounds.origin.x.value, 100, 0.01);
+    EXPECT_NEAR(f.quads()[0].bounds.origin.x.value, 200, 0.01);
     EXPECT_NEAR(f.quads()[0].bounds.size.width.value, 100, 0.01);
     EXPECT_EQ(headless::table_cell_box(headless::rich_text::ColumnAlignment::Center, 3, {}, {}).style().text.text_align,
               TextAlign::Center);

@@ -423,6 +423,46 @@ TEST(MarkdownToRichText, ModelMarkupBecomesItsBlocks)
         EXPECT_EQ(joined(code).find("FootnoteReference"), std::string::npos) << code << "\n" << joined(code);
 }
 
+// A reply citing thousands of footnotes keeps every reference and every
+// definition, in order, with what the merging of definition lists and the
+// undefined references do around them.
+TEST(MarkdownToRichText, AReplyOfManyFootnotesKeepsEveryOne)
+{
+    constexpr std::size_t count = 20000;
+    std::string markdown;
+    for (std::size_t i = 0; i < count; ++i)
+        markdown += "Claim " + std::to_string(i) + "[^" + std::to_string(i) + "].\n";
+    markdown += "Unknown[^none].\n\n";
+    // Half the definitions in one paragraph, half each a paragraph.
+    for (std::size_t i = 0; i < count; ++i)
+        markdown += "[^" + std::to_string(i) + "]: Source " + std::to_string(i) + (i < count / 2 ? "\n" : "\n\n");
+    markdown += "Term\n: one\n\nOther\n: two\n";
+    const RichTextMarkups markups = markdown_to_rich_text(markdown);
+    std::size_t references = 0;
+    std::size_t lists = 0;
+    std::vector<std::string> labels;
+    std::string shown;
+    for (const RichTextMarkup& markup : markups) {
+        if (std::holds_alternative<FootnoteReference>(markup))
+            ++references;
+        if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            if (const auto* definition = std::get_if<FootnoteDefinitionTag>(tag))
+                labels.emplace_back(definition->label.view());
+            if (std::holds_alternative<DefinitionListTag>(*tag))
+                ++lists;
+        }
+        if (const auto* text = std::get_if<Text>(&markup))
+            shown += shown_text(markdown, *text);
+    }
+    EXPECT_EQ(references, count);
+    ASSERT_EQ(labels.size(), count);
+    for (std::size_t i = 0; i < count; i += 997)
+        EXPECT_EQ(labels[i], std::to_string(i));
+    EXPECT_EQ(lists, 1u);
+    EXPECT_NE(shown.find("Unknown[^none]."), std::string::npos);
+    EXPECT_NE(shown.find("[19999] Source 19999"), std::string::npos);
+}
+
 TEST(MarkdownToRichText, MathKeepsItsParagraphRangeOrdered)
 {
     for (const char* md : {"$$x+y$$", "text\n\n$$\na^2\n$$\n", "$x$", "> $$y$$"}) {

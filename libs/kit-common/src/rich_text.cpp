@@ -30,15 +30,21 @@ rizu::AbsoluteLength px(float v) { return rizu::AbsoluteLength(rizu::Pixels(v));
 // Tables, their rows and cells, laid out by the shared table geometry.
 class TableComponent final : public RichTextComponent {
 public:
-    explicit TableComponent(rizu::StyleRefinement style) : m_style(std::move(style)) {}
+    TableComponent(rizu::StyleRefinement style, rizu::ElementId id) : m_style(std::move(style)), m_id(std::move(id))
+    {
+    }
     void child(rizu::AnyElement element) override { m_children.push_back(std::move(element)); }
     rizu::AnyElement into_any_element() && override
     {
-        return headless::table_box(m_style, std::move(m_children)).into_any_element();
+        // Its id keeps how far it is scrolled sideways.
+        rizu::Div table = headless::table_box(m_style, std::move(m_children));
+        table.interactivity().element_id = std::move(m_id);
+        return std::move(table).into_any_element();
     }
 
 private:
     rizu::StyleRefinement m_style;
+    rizu::ElementId m_id;
     std::vector<rizu::AnyElement> m_children;
 };
 
@@ -205,7 +211,8 @@ void fill_table_callbacks(headless::rich_text::RichTextCallbacks& cb, TableLookF
                 const rizu::AbsoluteLength r{rizu::rems(0.25f)};
                 style.corner_radii = {r, r, r, r};
                 style.text.font_size = rizu::AbsoluteLength(rizu::rems(0.875f));
-                return std::make_unique<TableComponent>(std::move(style));
+                return std::make_unique<TableComponent>(
+                    std::move(style), rizu::ElementId(rizu::SharedString::from_static("table"), tag.rich_text_ix.source));
             });
     if (!cb.table_head)
         cb.table_head = shared_callback<RichTextComponentBox(rizu::Window&, rizu::App&)>(
@@ -323,6 +330,23 @@ rizu_image::ImageSource resolve_image_source(std::string_view url)
     return rizu_image::ImageSource(rizu::ImageSource::from_text(url));
 }
 
+rizu_image::ElementBuilder alt_text_fallback(const headless::rich_text::ImageTag& tag, const Theme& theme,
+                                             float corners)
+{
+    if (!tag.alt_text || tag.alt_text->empty())
+        return nullptr;
+    return [alt = *tag.alt_text, border = theme.border(), corners]() {
+        rizu::Div placeholder;
+        set_border(placeholder.style(), 1, border);
+        set_corners(placeholder.style(), corners);
+        const rizu::DefiniteLength pad{rizu::rems(0.5f)};
+        placeholder.style().padding = {pad, pad, pad, pad};
+        placeholder.style().text.overflow_wrap = rizu::OverflowWrap::WrapBreakWord;
+        placeholder.child(alt);
+        return std::move(placeholder).into_any_element();
+    };
+}
+
 void fill_image_callback(headless::rich_text::RichTextCallbacks& cb, rizu::StyleRefinement frame)
 {
     using namespace rich_text_cpp;
@@ -340,7 +364,9 @@ void fill_image_callback(headless::rich_text::RichTextCallbacks& cb, rizu::Style
             fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
             fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1));
             set_corners(fill, corners);
-            box.child(rizu_image::img(resolve_image_source(tag.url.view())).with_style(std::move(fill)));
+            rizu_image::Img picture = rizu_image::img(resolve_image_source(tag.url.view())).with_style(std::move(fill));
+            picture = std::move(picture).with_fallback(alt_text_fallback(tag, theme, corners));
+            box.child(std::move(picture));
             return element_component(std::move(box).into_any_element());
         });
 }

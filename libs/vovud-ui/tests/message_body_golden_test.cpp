@@ -105,6 +105,24 @@ TEST(MessageBodyGolden, BothLooksLightAndDarkMatchTheirGoldenImage)
     rizu_linux::testing::expect_matches_golden(image, "message_body");
 }
 
+// A message body of text alone on the look's background.
+radix_themes_test::KitWindow::Build text_body(const std::string& markdown, theme::ThemeVariant look)
+{
+    return [&markdown, look](Window&, App& app) {
+        const theme::Theme& t = theme::Theme::global(app);
+        Div root;
+        kit_common::set_padding(root.style(), 16);
+        root.style().size.width = Length(DefiniteLength::fraction(1));
+        root.style().size.height = Length(DefiniteLength::fraction(1));
+        root.style().background = Background(t.background());
+        root.style().text.color =
+            look == theme::ThemeVariant::BriselUI ? t.polychromy().base.foreground : radix_themes::gray(t, 12);
+        root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
+        root.child(vovud_ui::RichText::markdown("RichText", SharedString(markdown)).into_any_element());
+        return root.into_any_element();
+    };
+}
+
 // A selection dragged from a paragraph into a table's head shows on the
 // head's opaque background, in every look.
 TEST(MessageBodyGolden, SelectionShowsOnTheTableHead)
@@ -115,19 +133,7 @@ TEST(MessageBodyGolden, SelectionShowsOnTheTableHead)
     expect_themes_match_golden(
         "message_body_selection", width, height,
         [&markdown](theme::ThemeVariant look, bool) -> radix_themes_test::KitWindow::Build {
-            return [&markdown, look](Window&, App& app) {
-                const theme::Theme& t = theme::Theme::global(app);
-                Div root;
-                kit_common::set_padding(root.style(), 16);
-                root.style().size.width = Length(DefiniteLength::fraction(1));
-                root.style().size.height = Length(DefiniteLength::fraction(1));
-                root.style().background = Background(t.background());
-                root.style().text.color = look == theme::ThemeVariant::BriselUI ? t.polychromy().base.foreground
-                                                                                 : radix_themes::gray(t, 12);
-                root.style().text.font_family = SharedString::from_static("IBM Plex Sans");
-                root.child(vovud_ui::RichText::markdown("RichText", SharedString(markdown)).into_any_element());
-                return root.into_any_element();
-            };
+            return text_body(markdown, look);
         },
         [](radix_themes_test::KitWindow& w) -> const Scene& {
             w.draw();
@@ -137,6 +143,21 @@ TEST(MessageBodyGolden, SelectionShowsOnTheTableHead)
             w.release(200, 76);
             return w.draw();
         });
+}
+
+// A table in a column narrower than it: its cells keep their words and
+// numbers whole and it runs past the column's edge, to be scrolled sideways.
+TEST(MessageBodyGolden, ATableWiderThanItsColumnKeepsItsWordsWhole)
+{
+    const std::string markdown = "Results:\n| Item | Where | Price | Stock |\n|-|:-:|-:|-:|\n"
+                                 "| Widget | Centre | 22.50 | 1,204 |\n| Gadget, large | North | 1,234.50 | 7 |\n";
+    const std::uint32_t width = 240, height = 200;
+    expect_themes_match_golden(
+        "message_body_narrow_table", width, height,
+        [&markdown](theme::ThemeVariant look, bool) -> radix_themes_test::KitWindow::Build {
+            return text_body(markdown, look);
+        },
+        [](radix_themes_test::KitWindow& w) -> const Scene& { return w.draw(); });
 }
 
 } // namespace

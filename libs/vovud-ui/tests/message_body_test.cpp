@@ -188,6 +188,88 @@ TEST(MessageBody, QuotesTablesLinksAndCodeBlocksInEachLook)
     }
 }
 
+// In a narrow column a table's cells keep their words and numbers whole:
+// each column is as wide as its longest word, the rows line up, and a table
+// wider than its place scrolls sideways under a horizontal wheel.
+TEST(MessageBody, TableColumnsHoldTheirLongestWordsAndScrollSideways)
+{
+    const char* markdown = "Results:\n| Item | Where | Price |\n|-|:-:|-:|\n| Widget | Centre | 22.50 |\n"
+                           "| A | B | 1,234.50 |\n";
+    for (theme::ThemeVariant look : both_looks) {
+        SCOPED_TRACE(theme::display_name(look));
+        KitWindow w(
+            [markdown](Window&, App& app) {
+                if (!app.has_global<syntax::SyntaxManager>()) {
+                    EXPECT_TRUE(syntax::SyntaxManager::init(app));
+                }
+                Div root;
+                root.style().size.width = Length(Pixels(160));
+                root.child(vovud_ui::RichText::markdown("RichText", SharedString(markdown)).into_any_element());
+                return root.into_any_element();
+            },
+            theme_of(look));
+        // "Results:", the head and two rows: one line each, no cell broken.
+        const std::vector<float> tops = line_tops(w);
+        ASSERT_EQ(tops.size(), 4u);
+        // The left edges of a row's glyphs, left to right.
+        auto row_glyphs = [&](float row_top) {
+            std::vector<float> lefts;
+            for (const auto& g : w.glyphs())
+                if (top(g.bounds) == row_top)
+                    lefts.push_back(left(g.bounds));
+            std::sort(lefts.begin(), lefts.end());
+            return lefts;
+        };
+        // Column lines (a cell's right border) stand at the same places in
+        // the head and both rows.
+        std::vector<std::vector<float>> lines_by_row(3);
+        for (const Quad& q : w.scene().quads()) {
+            if (q.border_widths.right.value != 1 || q.border_widths.left.value != 0)
+                continue;
+            for (std::size_t r = 0; r < 3; ++r)
+                if (top(q.bounds) <= tops[r + 1] && tops[r + 1] < top(q.bounds) + height(q.bounds))
+                    lines_by_row[r].push_back(left(q.bounds) + width(q.bounds));
+        }
+        for (auto& lines : lines_by_row)
+            std::sort(lines.begin(), lines.end());
+        ASSERT_EQ(lines_by_row[0].size(), 2u);
+        EXPECT_EQ(lines_by_row[0], lines_by_row[1]);
+        EXPECT_EQ(lines_by_row[0], lines_by_row[2]);
+        // "Widget" ends inside its own column.
+        ASSERT_GE(row_glyphs(tops[2]).size(), 6u);
+        EXPECT_LT(row_glyphs(tops[2])[5], lines_by_row[1][0]);
+        // Wider than its 160 pixels: the number's last digits lie past them
+        // (and are clipped) until a horizontal wheel scrolls them in.
+        const std::vector<float> before = row_glyphs(tops[3]);
+        EXPECT_LT(before.size(), std::string("AB1,234.50").size());
+        ScrollWheelEvent wheel;
+        wheel.position = {Pixels(20), Pixels(tops[2])};
+        wheel.delta = ScrollDelta::pixels({Pixels(-200), Pixels(0)});
+        w.test_window->simulate_input(std::move(wheel));
+        w.draw();
+        const std::vector<float> after = row_glyphs(tops[3]);
+        ASSERT_GE(after.size(), std::string("1,234.50").size());
+        EXPECT_LT(after.back(), 160);
+        EXPECT_GT(after.back(), before.back());
+        EXPECT_EQ(line_tops(w), tops) << "the wheel moved the table only sideways";
+    }
+}
+
+// A picture that cannot be shown (here, one outside the files folder)
+// leaves its alt text in its place; one without alt text leaves nothing.
+TEST(MessageBody, APictureThatCannotLoadShowsItsAltText)
+{
+    for (theme::ThemeVariant look : both_looks) {
+        SCOPED_TRACE(theme::display_name(look));
+        KitWindow w(message_body("![A cat sitting](file:///nonexistent/cat.png)\n"), theme_of(look));
+        w.draw();
+        EXPECT_EQ(w.glyphs().size(), std::string("Acatsitting").size());
+        KitWindow bare(message_body("![](file:///nonexistent/cat.png)\n"), theme_of(look));
+        bare.draw();
+        EXPECT_TRUE(bare.glyphs().empty());
+    }
+}
+
 TEST(MessageBody, AThematicBreakDrawsNothing)
 {
     for (theme::ThemeVariant look : both_looks) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <iterator>
 #include <unordered_set>
 
 #include "rich_text/markdown_events.hpp"
@@ -101,25 +102,35 @@ public:
     {
         events = references(std::move(events));
         note_footnote_definitions(events);
+        // Every event moves on: a reply of many footnotes has millions, and
+        // each copy of the list would cost as much as the list.
+        // A definition adds five events for its reference and a paragraph
+        // split two: room made once spares a copy of the list as it grows.
         std::vector<MdEvent> out;
-        out.reserve(events.size());
+        out.reserve(events.size() + 7 * m_definitions + 16);
         for (std::size_t i = 0; i < events.size(); ++i) {
-            const MdEvent& ev = events[i];
+            MdEvent& ev = events[i];
             if (ev.kind != EventKind::Start || ev.tag != TagKind::Paragraph) {
-                out.push_back(ev);
+                out.push_back(std::move(ev));
                 continue;
             }
             std::size_t j = i + 1;
             while (j < events.size() && !(events[j].kind == EventKind::End && events[j].tag == TagKind::Paragraph))
                 ++j;
             if (j >= events.size()) {
-                out.push_back(ev);
+                out.push_back(std::move(ev));
                 continue;
             }
-            paragraph(out, events[i], std::vector<MdEvent>(events.begin() + i + 1, events.begin() + j), events[j]);
+            paragraph(out, events[i],
+                      std::vector<MdEvent>(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                                           std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(j))),
+                      events[j]);
             i = j;
         }
-        return undefined_references_as_written(merge_definition_lists(std::move(out)));
+        std::vector<MdEvent>().swap(events);
+        merge_definition_lists(out);
+        undefined_references_as_written(out);
+        return out;
     }
 
 private:
@@ -131,8 +142,9 @@ private:
     {
         if (m_masked.data() == m_md.data())
             return events;
+        // Each bracket adds its reference and the text after it.
         std::vector<MdEvent> out;
-        out.reserve(events.size());
+        out.reserve(events.size() + 2 * static_cast<std::size_t>(std::count(m_masked.begin(), m_masked.end(), footnote_mark)));
         std::size_t covered = 0; // the end of the last reference made
         // Code shows as written: "[^a-z]" in a regular expression is no
         // footnote.
@@ -299,14 +311,17 @@ private:
     void note_footnote_definitions(const std::vector<MdEvent>& events)
     {
         m_defined.insert(m_context.footnotes.begin(), m_context.footnotes.end());
-        for (const MdEvent& ev : events)
+        for (const MdEvent& ev : events) {
             if (ev.kind == EventKind::FootnoteReference && ev.e < m_md.size() && m_md[ev.e] == ':'
-                && at_line_start(m_md, ev.s))
+                && at_line_start(m_md, ev.s)) {
                 m_defined.insert(ev.value);
+                ++m_definitions;
+            }
+        }
     }
 
     // A reference to a footnote that nothing defines shows as written.
-    std::vector<MdEvent> undefined_references_as_written(std::vector<MdEvent> events) const
+    void undefined_references_as_written(std::vector<MdEvent>& events) const
     {
         for (MdEvent& ev : events) {
             if (ev.kind != EventKind::FootnoteReference || m_defined.contains(ev.value))
@@ -314,7 +329,6 @@ private:
             ev.kind = EventKind::Text;
             ev.value = std::string(m_md.substr(ev.s, ev.e - ev.s));
         }
-        return events;
     }
 
     // Where a line of a paragraph starts and ends in the source, without
@@ -532,25 +546,29 @@ private:
     }
 
     // Two lists one after the other ("Term\n: a\n\nTerm\n: b") are one.
-    static std::vector<MdEvent> merge_definition_lists(std::vector<MdEvent> events)
+    static void merge_definition_lists(std::vector<MdEvent>& events)
     {
-        std::vector<MdEvent> out;
-        out.reserve(events.size());
-        for (MdEvent& ev : events) {
-            if (ev.kind == EventKind::Start && ev.tag == TagKind::DefinitionList && !out.empty()
-                && out.back().kind == EventKind::End && out.back().tag == TagKind::DefinitionList) {
-                out.pop_back();
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            MdEvent& ev = events[i];
+            if (ev.kind == EventKind::Start && ev.tag == TagKind::DefinitionList && kept > 0
+                && events[kept - 1].kind == EventKind::End && events[kept - 1].tag == TagKind::DefinitionList) {
+                --kept;
                 continue;
             }
-            out.push_back(std::move(ev));
+            if (kept != i)
+                events[kept] = std::move(ev);
+            ++kept;
         }
-        return out;
+        events.resize(kept);
     }
 
     std::string_view m_md;
     std::string_view m_masked;
     const Context& m_context;
     std::unordered_set<std::string> m_defined;
+    // Definitions written in the text.
+    std::size_t m_definitions = 0;
 };
 
 } // namespace extensions_impl

@@ -155,6 +155,9 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
             plan.blocks.begin());
     }
     plan.kept_records.reset();
+    // What was found of tables whose records may have changed goes.
+    const std::size_t unchanged = k > 0 ? plan.blocks[k - 1].end : 0;
+    plan.table_words.erase(plan.table_words.lower_bound(unchanged), plan.table_words.end());
     std::vector<TopBlock>& blocks = plan.blocks;
     // The blocks found before from the first one found again.
     const std::vector<TopBlock> before(blocks.begin() + static_cast<std::ptrdiff_t>(k), blocks.end());
@@ -183,6 +186,69 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
     }
     plan.markups = markups;
     plan.text = text;
+}
+
+const std::vector<std::string>& table_words(BlockPlan& plan, const RichTextMarkups& markups, std::string_view text,
+                                            std::size_t at)
+{
+    const auto known = plan.table_words.find(at);
+    if (known != plan.table_words.end())
+        return known->second;
+    // Up to three words per column: a word of more characters is most
+    // often the wider one, and the layout measures all three.
+    constexpr std::size_t kept = 3;
+    std::vector<std::vector<std::string>> longest;
+    std::size_t column = 0;
+    std::size_t depth = 0;
+    for (std::size_t i = at; i < markups.size(); ++i) {
+        const RichTextMarkup& markup = markups[i];
+        if (const auto* tag = std::get_if<RichTextTag>(&markup)) {
+            if (std::holds_alternative<TableTag>(*tag))
+                ++depth;
+            else if (const auto* cell = std::get_if<TableCellTag>(tag))
+                column = static_cast<std::size_t>(cell->column_ix);
+            continue;
+        }
+        if (const auto* end = std::get_if<RichTextTagEnd>(&markup)) {
+            if (std::holds_alternative<TableTagEnd>(*end) && --depth == 0)
+                break;
+            continue;
+        }
+        const auto* piece = std::get_if<Text>(&markup);
+        if (!piece || depth != 1)
+            continue;
+        if (longest.size() <= column)
+            longest.resize(column + 1);
+        std::vector<std::string>& words = longest[column];
+        const std::string_view shown = shown_text(text, *piece);
+        auto characters = [](std::string_view word) {
+            return static_cast<std::size_t>(
+                std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+        };
+        for (std::size_t from = 0; from < shown.size();) {
+            const std::size_t start = shown.find_first_not_of(" \t\n", from);
+            if (start == std::string_view::npos)
+                break;
+            const std::size_t stop = std::min(shown.size(), shown.find_first_of(" \t\n", start));
+            const std::string_view word = shown.substr(start, stop - start);
+            from = stop;
+            if (std::find(words.begin(), words.end(), word) != words.end())
+                continue;
+            words.emplace_back(word);
+            std::sort(words.begin(), words.end(),
+                      [&](const std::string& a, const std::string& b) { return characters(a) > characters(b); });
+            if (words.size() > kept)
+                words.pop_back();
+        }
+    }
+    std::vector<std::string> joined;
+    for (const std::vector<std::string>& words : longest) {
+        std::string line;
+        for (const std::string& word : words)
+            line += (line.empty() ? "" : " ") + word;
+        joined.push_back(std::move(line));
+    }
+    return plan.table_words.emplace(at, std::move(joined)).first->second;
 }
 
 bool may_skip(const BlockPlan& plan, const TopBlock& b)

@@ -7,7 +7,10 @@
 // to the rich-text module; main thread.
 
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -99,7 +102,15 @@ struct BlockPlan {
     // Blocks, and list items and table rows, built in the last frame.
     std::size_t built = 0;
     std::size_t built_parts = 0;
+    // The longest words of each column of the table whose tag is at a
+    // record index, found once per record list.
+    std::map<std::size_t, std::vector<std::string>> table_words;
 };
+
+// The longest words (by characters, a few) of each column of the table
+// whose tag is record `at`, each column's joined by blanks.
+const std::vector<std::string>& table_words(BlockPlan& plan, const RichTextMarkups& markups, std::string_view text,
+                                            std::size_t at);
 
 // Splits the records from `from` (a block boundary) at the top-level block
 // boundaries, a tag or a rule outside every other tag and span, onto

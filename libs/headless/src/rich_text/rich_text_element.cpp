@@ -81,11 +81,34 @@ rizu::StyleRefinement definition_style()
     return style;
 }
 
+// A cell's least width for its column: the column's longest words, laid out
+// bold (no cell's text is bolder) without height and without paint. Every
+// cell of a column holds the same, so the rows line up. Each word is a line
+// of its own that does not wrap: text that may wrap counts as no width when
+// the layout asks for the least.
+rizu::AnyElement column_strut(std::string_view words)
+{
+    rizu::Div strut;
+    strut.style().size.height = rizu::Length(rizu::Pixels(0));
+    strut.style().overflow.y = rizu::Overflow::Hidden;
+    strut.style().visibility = rizu::Visibility::Hidden;
+    strut.style().text.font_weight = rizu::FontWeight::bold();
+    strut.style().text.white_space = rizu::WhiteSpace::Nowrap;
+    for (std::size_t from = 0; from < words.size();) {
+        std::size_t stop = std::min(words.find(' ', from), words.size());
+        rizu::Div word;
+        word.child(rizu::SharedString(std::string(words.substr(from, stop - from))));
+        strut.child(std::move(word).into_any_element());
+        from = stop + 1;
+    }
+    return std::move(strut).into_any_element();
+}
+
 // Walks the record list into the kit's components and text spans.
 class Builder {
 public:
-    Builder(const RichText& props, std::string_view text, rizu::Window& window, rizu::App& app)
-        : m_props(props), m_cb(props.callbacks()), m_text(text), m_window(window), m_app(app)
+    Builder(const RichText& props, std::string_view text, BlockPlan& plan, rizu::Window& window, rizu::App& app)
+        : m_props(props), m_cb(props.callbacks()), m_text(text), m_plan(plan), m_window(window), m_app(app)
     {
         if (m_cb.root)
             m_stack.push_back((*m_cb.root)(window, app));
@@ -102,6 +125,8 @@ public:
         for (std::size_t i = begin; i < end && i < markups.size(); ++i) {
             const RichTextMarkup& markup = markups[i];
             XLOG_DEBUG(target, "rich_text_markup={}", debug_form(markup));
+            m_markups = &markups;
+            m_at = i;
             std::visit([&](const auto& m) { on(m); }, markup);
         }
     }
@@ -412,14 +437,19 @@ private:
                         push((*m_cb.list)(t, w, a));
                 } else if constexpr (std::is_same_v<T, TableTag>) {
                     m_alignments = t.column_alignments;
+                    m_table_words = m_markups ? &table_words(m_plan, *m_markups, m_text, m_at) : nullptr;
                     if (m_cb.table)
                         push((*m_cb.table)(t, w, a));
                 } else if constexpr (std::is_same_v<T, TableRowTag>) {
                     if (m_cb.table_row)
                         push((*m_cb.table_row)(t, m_alignments, w, a));
                 } else if constexpr (std::is_same_v<T, TableCellTag>) {
-                    if (m_cb.table_cell)
+                    if (m_cb.table_cell) {
                         push((*m_cb.table_cell)(t, m_alignments, w, a));
+                        if (m_table_words && t.column_ix < m_table_words->size()
+                            && !(*m_table_words)[t.column_ix].empty())
+                            add_child(column_strut((*m_table_words)[t.column_ix]));
+                    }
                 } else if constexpr (std::is_same_v<T, DivTag>) {
                     if (m_cb.div)
                         push((*m_cb.div)(t, w, a));
@@ -462,6 +492,7 @@ private:
                     return bool(m_cb.list);
                 else if constexpr (std::is_same_v<T, TableTagEnd>) {
                     m_alignments.clear();
+                    m_table_words = nullptr;
                     return bool(m_cb.table);
                 } else if constexpr (std::is_same_v<T, TableRowTagEnd>)
                     return bool(m_cb.table_row);
@@ -486,6 +517,7 @@ private:
     const RichText& m_props;
     const RichTextCallbacks& m_cb;
     std::string_view m_text;
+    BlockPlan& m_plan;
     rizu::Window& m_window;
     rizu::App& m_app;
     std::vector<RichTextComponentBox> m_stack;
@@ -493,6 +525,10 @@ private:
     std::size_t m_flattened = 0;
     std::vector<rizu::TextStyleRefinement> m_styles;
     std::vector<ColumnAlignment> m_alignments;
+    const RichTextMarkups* m_markups = nullptr;
+    std::size_t m_at = 0;
+    // The longest words of the open table's columns.
+    const std::vector<std::string>* m_table_words = nullptr;
     rizu::SpanBuilder m_run;
     std::optional<RichTextIx> m_run_start;
     RichTextIx m_run_end;
@@ -735,7 +771,7 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
     std::shared_ptr<BlockPlan> plan = r.m_blocks ? r.m_blocks : std::make_shared<BlockPlan>();
     update_block_plan(*plan, markups, text);
 
-    Builder builder(*props, text.view(), window, app);
+    Builder builder(*props, text.view(), *plan, window, app);
     BlockSlotRecords slots;
     const bool parted = !plan->blocks.empty() && plan->blocks.front().parts.size() > 1;
     if (builder.root_is_column() && (plan->blocks.size() > 1 || parted)) {

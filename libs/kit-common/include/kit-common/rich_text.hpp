@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include <rizu-image/image_source.hpp>
+#include <rizu-image/image_style.hpp>
 
 #include "headless/rich_text/rich_text.hpp"
 #include "syntax/language.hpp"
@@ -37,6 +38,10 @@ void fill_shared_rich_text_callbacks(headless::rich_text::RichTextCallbacks& cal
 // `local_images` (the files folder only, off the main thread); any other
 // address is the framework's source for it.
 rizu_image::ImageSource resolve_image_source(std::string_view url);
+// What a picture that cannot be shown leaves in its place: its alt text in a
+// thin frame with `corners`; nothing without alt text.
+rizu_image::ElementBuilder alt_text_fallback(const headless::rich_text::ImageTag& tag, const theme::Theme& theme,
+                                             float corners);
 // Fills an unset image callback: the image fills a box with the theme's
 // corners at radius step 3, laid over `frame` (a look's own sizing).
 void fill_image_callback(headless::rich_text::RichTextCallbacks& callbacks, rizu::StyleRefinement frame = {});

@@ -164,10 +164,15 @@ rizu::Div table_cell_box(std::optional<rich_text::ColumnAlignment> alignment, st
                          const rizu::StyleRefinement& style, std::vector<rizu::AnyElement> children)
 {
     using namespace kit_layout_impl;
+    // An equal share of the row, but never narrower than its longest word:
+    // words and numbers do not break inside a cell. The rich text gives the
+    // cells of a column one least width, so that rows line up.
+    (void)column_count;
     rizu::Div cell;
-    cell.style().text.overflow_wrap = rizu::OverflowWrap::WrapBreakWord;
-    cell.style().size.width =
-        Length(DefiniteLength::fraction(column_count == 0 ? 1.0f : 1.0f / static_cast<float>(column_count)));
+    cell.style().text.overflow_wrap = rizu::OverflowWrap::WrapNormal;
+    cell.style().flex_basis = Length(Pixels(0));
+    cell.style().flex_grow = 1.0f;
+    cell.style().flex_shrink = 1.0f;
     if (alignment) {
         switch (*alignment) {
         case rich_text::ColumnAlignment::None:
@@ -185,8 +190,12 @@ rizu::Div table_cell_box(std::optional<rich_text::ColumnAlignment> alignment, st
 rizu::Div table_box(const rizu::StyleRefinement& style, std::vector<rizu::AnyElement> rows)
 {
     using namespace kit_layout_impl;
+    // A table wider than its place scrolls sideways inside it; the wheel's
+    // vertical turns still scroll what holds it.
     rizu::Div table;
     table.style().display = rizu::Display::Flex;
+    table.style().overflow.x = rizu::Overflow::Scroll;
+    table.style().restrict_scroll_to_axis = true;
     table.style().refine(style);
     rizu::Div column;
     column.style().display = rizu::Display::Flex;

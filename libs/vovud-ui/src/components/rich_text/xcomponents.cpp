@@ -90,7 +90,12 @@ rizu::StatefulDiv assistant_image_div(rizu::Div div, rizu_image::ImageSource sou
     rizu::StyleRefinement fill;
     fill.size.width = rizu::Length(rizu::DefiniteLength::fraction(1));
     fill.size.height = rizu::Length(rizu::DefiniteLength::fraction(1));
-    div.child(rizu_image::img(std::move(source)).object_fit(rizu::ObjectFit::Contain).with_style(fill));
+    // A picture that cannot be shown leaves its alt text in its place, in
+    // the frame's corners.
+    div.child(rizu_image::img(std::move(source))
+                  .object_fit(rizu::ObjectFit::Contain)
+                  .with_style(fill)
+                  .with_fallback(kit_common::alt_text_fallback(tag, theme, theme.variant == theme::ThemeVariant::BriselUI ? theme.space[5] : theme.space[3])));
     return std::move(div).id(rizu::ElementId(tag.url)).on_click(open_on_click(tag.url));
 }
 
