@@ -41,7 +41,10 @@ TEST(TextInputExample, TypesEditsUndoesAndCopiesThroughTheXServer)
 
     rizu_test::ChildProcess program({TEXT_INPUT_EXE}, {});
     ASSERT_TRUE(printed_after(program, "text ", 0)) << "the first paint reports the empty text";
-    ASSERT_EQ(run_command({"xdotool", "search", "--sync", "--name", "^text input$", "windowfocus", "--sync"}), 0);
+    // Only once mapped: the window exists before its first frame shows.
+    ASSERT_EQ(run_command({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^text input$", "windowfocus",
+                           "--sync"}),
+              0);
 
     std::size_t mark = program.output().size();
     ASSERT_EQ(run_command({"xdotool", "type", "--delay", "40", "hi you"}), 0);

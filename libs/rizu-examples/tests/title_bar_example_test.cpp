@@ -186,7 +186,8 @@ TEST(TitleBarExample, DragsMaximisesRestoresMinimisesAndClosesTheWindow)
 
     rizu_test::ChildProcess program({TITLE_BAR_EXE, "100", "80", "480", "320"}, {});
     ASSERT_TRUE(printed(program, "render 480 320 windowed")) << program.output();
-    const auto found = rizu_test::command_output({"xdotool", "search", "--sync", "--name", "^title bar$"});
+    const auto found =
+        rizu_test::command_output({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^title bar$"});
     ASSERT_TRUE(found && !found->empty());
     const std::string id = found->substr(0, found->find('\n'));
     const auto window = static_cast<::Window>(std::stoul(id));

@@ -274,7 +274,7 @@ TEST(FilterPrompts, MatchesWholeCharactersAndSurvivesEmptyNames)
 } // namespace
 } // namespace vovud_ai_chat
 
-#include "vovud-ai-chat/chat_window/messages/message_views.hpp"
+#include "vovud-ai-chat/chat_window/messages/message_rich_text.hpp"
 #include "vovud-ai-chat/model/message.hpp"
 
 namespace vovud_ai_chat {

@@ -16,6 +16,7 @@
 #include "tabler-icons/tabler_icon_element.hpp"
 #include "theme/theme.hpp"
 #include "vovud-ai-chat/chat_window/messages/message_actions.hpp"
+#include "vovud-ai-chat/chat_window/messages/message_rich_text.hpp"
 #include "vovud-ai-chat/chat_window/messages/message_views.hpp"
 #include "vovud-ai-chat/engine/store_operations.hpp"
 #include "vovud-ui/components/button/button.hpp"

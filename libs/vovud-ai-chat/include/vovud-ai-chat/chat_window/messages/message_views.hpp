@@ -48,8 +48,4 @@ struct EndedReplyProbe {
     std::function<void(std::int64_t message_id)> built;
 };
 
-// The markdown a message shows, copies, speaks and counts; none without
-// content.
-std::optional<rizu::SharedString> message_markdown(const xmodels::Message& message);
-
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::message_list_section
