@@ -246,15 +246,15 @@ TEST_F(Journey, ThePersonsWholeDayWithTheProgram)
     key("BackSpace");
     choose_first_model(g, "", "04_model_list_all");
     click_at(g, attach_button, 1s);
-    const auto dialog = find_windows("^zenity$", window_limit);
+    const auto dialog = find_windows("^Attach Files - Vovud AI Chat$", window_limit);
     ASSERT_EQ(dialog.size(), 1u) << program->output();
     focus(dialog[0]);
     key("ctrl+l");
     type_text(notes.string());
     key("Return");
-    if (!eventually([] { return windows_named("^zenity$").empty(); }, 2s))
+    if (!eventually([] { return windows_named("^Attach Files - Vovud AI Chat$").empty(); }, 2s))
         key("Return");
-    EXPECT_TRUE(eventually([] { return windows_named("^zenity$").empty(); }));
+    EXPECT_TRUE(eventually([] { return windows_named("^Attach Files - Vovud AI Chat$").empty(); }));
     focus(main);
     step("05_attached");
     click_at(g, first_message);
