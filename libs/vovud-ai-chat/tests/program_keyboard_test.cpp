@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -19,13 +20,15 @@ using namespace program_test;
 
 // The box of the pixels that differ between two pictures of the same
 // rectangle `width` pixels wide (4 bytes a pixel), in that rectangle's
-// coordinates; none when they are the same.
+// coordinates, leaving out those in and around `except`; none when no other
+// pixel differs.
 struct Box {
     int left = 0, top = 0, right = 0, bottom = 0;
     int middle_x() const { return (left + right) / 2; }
     int middle_y() const { return (top + bottom) / 2; }
 };
-std::optional<Box> changed_box(const std::string& a, const std::string& b, int width)
+std::optional<Box> changed_box(const std::string& a, const std::string& b, int width,
+                               const std::optional<Box>& except = std::nullopt)
 {
     if (a.size() != b.size() || width <= 0)
         return std::nullopt;
@@ -36,6 +39,9 @@ std::optional<Box> changed_box(const std::string& a, const std::string& b, int w
             continue;
         const int x = static_cast<int>(i % static_cast<std::size_t>(width));
         const int y = static_cast<int>(i / static_cast<std::size_t>(width));
+        if (except && x >= except->left - 3 && x <= except->right + 3 && y >= except->top - 3 &&
+            y <= except->bottom + 3)
+            continue;
         if (!box)
             box = Box{x, y, x, y};
         box->left = std::min(box->left, x);
@@ -74,6 +80,27 @@ protected:
         settle_screen();
     }
     std::string window_picture(const Geometry& g) const { return picture(g.x, g.y, g.width, g.height); }
+    // Presses `keys` until the focus ring (the pixels that changed, less the
+    // ring it left) lies on `target`, a control's box in window coordinates,
+    // at most `limit` times: walks to a control by where the focus shows, as
+    // a person does.
+    bool tab_to(const Geometry& g, const Box& target, const std::string& keys = "Tab", int limit = 30)
+    {
+        for (int i = 0; i < limit; ++i) {
+            const std::string before = window_picture(g);
+            press(keys);
+            const auto ring = changed_box(before, window_picture(g), g.width, m_ring);
+            if (!ring)
+                continue;
+            m_ring = ring;
+            constexpr int slack = 8;
+            if (ring->left >= target.left - slack && ring->right <= target.right + slack &&
+                ring->top >= target.top - slack && ring->bottom <= target.bottom + slack)
+                return true;
+        }
+        return false;
+    }
+    std::optional<Box> m_ring;
     // Without a window manager nothing gives the new window the keyboard;
     // a person's window manager would.
     static void give_keyboard(const std::string& id) { run_command({"xdotool", "windowfocus", "--sync", id}); }
@@ -131,6 +158,81 @@ TEST_F(ProgramKeyboard, EveryControlOfTheFirstWindowIsATabStopInReadingOrderWith
     EXPECT_EQ(rings.size() - i, 5u) << "the welcome screen's five links";
     for (; i < rings.size(); ++i)
         EXPECT_GT(rings[i].left, sidebar_right) << "welcome stop " << i;
+
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
+// A whole conversation without the mouse: start it from the welcome screen,
+// choose the model in the picker, type and send, open the thread's settings,
+// change a value and close the drawer.
+TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
+{
+    serve_local_models();
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    give_keyboard(ids[0]);
+    settle_screen(10s);
+    int shot = 0;
+    auto step = [&](const std::string& name) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%02d", shot++);
+        screenshot("keyboard_journey_" + std::string(number) + "_" + name + ".png");
+    };
+    step("started");
+
+    ASSERT_TRUE(tab_to(g, Box{400, 340, 540, 362})) << "Start Conversation";
+    step("on_start");
+    press("Return");
+    step("new_conversation");
+
+    // The composer of the new conversation: its model picker, searched and
+    // chosen from by keys.
+    ASSERT_TRUE(tab_to(g, Box{360, 336, 560, 368})) << "the model picker";
+    step("on_model");
+    press("Return");
+    step("picker_open");
+    type_text("qwen");
+    press("Down");
+    step("picker_searched");
+    press("Return");
+    step("model_chosen");
+    // The choice leaves focus at the window's start: back to the picker, and
+    // the message field is the stop before it. What is typed shows there.
+    ASSERT_TRUE(tab_to(g, Box{360, 336, 560, 368})) << "the model picker again";
+    press("shift+Tab");
+    type_text("Hello by keys");
+    settle_screen();
+    step("typed");
+    press("Return");
+    const std::int64_t conversation = 1;
+    ASSERT_TRUE(eventually([&] {
+        const auto stored = stored_messages(data_dir(), conversation);
+        return stored && stored->size() == 2 && stored->back().text == "Streamed reply here";
+    })) << program->output();
+    settle_screen();
+    step("replied");
+
+    // The thread's settings: the button beside the picker opens its drawer.
+    ASSERT_TRUE(tab_to(g, Box{524, 526, 550, 552})) << "the thread settings button";
+    step("on_thread_settings");
+    press("Return");
+    step("drawer_open");
+    const Box context_limit{480, 304, 880, 344};
+    ASSERT_TRUE(tab_to(g, context_limit)) << "the drawer's message context limit";
+    step("on_context_limit");
+    const auto limit_shown = [&] { return picture(g.x + context_limit.left + 12, g.y + context_limit.top + 6, 200, 20); };
+    const std::string all_messages = limit_shown();
+    press("Return");
+    step("context_limit_list");
+    press("Down");
+    press("Return");
+    step("context_limit_chosen");
+    EXPECT_NE(limit_shown(), all_messages) << "the chosen limit shows in the select";
+    press("Escape");
+    step("drawer_closed");
 
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();

@@ -323,8 +323,18 @@ Entity<rizu::WindowRoot> open_main_window_root(const Entity<AppState>& app_state
     // The root holds focus until something takes it, so that the first Tab
     // of a fresh start, heard there, reaches the window's first stop.
     if (const std::optional<rizu::FocusHandle> focus = root.update(
-            app, [](rizu::WindowRoot& r, rizu::Context<rizu::WindowRoot>&) { return r.focus_handle(); }))
+            app, [](rizu::WindowRoot& r, rizu::Context<rizu::WindowRoot>&) { return r.focus_handle(); })) {
         window.focus(focus->id(), app);
+        // And takes it back when what had it goes away (the welcome screen's
+        // link that started a conversation): Tab goes on from the window's
+        // start rather than being heard by nothing.
+        window
+            .on_focus_lost([id = focus->id()](rizu::Window& w, rizu::App& a) {
+                w.focus(id, a);
+                return true;
+            })
+            .detach();
+    }
     return root;
 }
 
