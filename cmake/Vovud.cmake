@@ -11,11 +11,16 @@
 #
 # With VOVUD_UNITY (the default) the C++ sources of the library and of its
 # tests compile as unity files of about VOVUD_UNITY_BATCH sources each, so
-# file-local names must be unique within a library. -DVOVUD_UNITY=OFF gives
-# the plain per-file build for debugging.
+# file-local names must be unique within a library. The default batch puts a
+# whole library (and its tests) in one unit: a cold build parses the shared
+# headers and instantiates their templates once per library instead of once
+# per batch, about a third of a unit's compile time. A working build folder
+# can take a smaller batch (-DVOVUD_UNITY_BATCH=8) for quicker rebuilds of
+# one edited source; -DVOVUD_UNITY=OFF gives the plain per-file build for
+# debugging.
 
 option(VOVUD_UNITY "Compile libraries and tests as unity files" ON)
-set(VOVUD_UNITY_BATCH 24 CACHE STRING "Sources per unity file (at most)")
+set(VOVUD_UNITY_BATCH 1000 CACHE STRING "Sources per unity file (at most)")
 
 # vovud_unity_batches(<out-var> <tag> <sources...>)
 #

@@ -31,7 +31,7 @@ constexpr Spot quick_prompt{661, 353};
 // The left edge of the quick-prompt menu, which opens above its button.
 constexpr int quick_menu_left = 548;
 // Toasts stack in the top-right corner below the 48 px title bar, 56 px apart.
-constexpr int title_bar = 48;
+constexpr int title_bar_height = 48;
 
 class ComposerProgram : public AppWindow {
 protected:
@@ -116,7 +116,7 @@ protected:
     // row of the toast at `index` (0 the first) holds text.
     static bool toast_text(const Geometry& g, int index)
     {
-        return region_has(g.x + 580, g.y + title_bar + 22 + 56 * index, 260, 16, 0x202020, 60);
+        return region_has(g.x + 580, g.y + title_bar_height + 22 + 56 * index, 260, 16, 0x202020, 60);
     }
     static bool toast_shown(const Geometry& g, int index)
     {
@@ -221,7 +221,7 @@ TEST_F(ComposerProgram, APipeAndAFileOverTheLimitAreRefusedAndTheWindowGoesOn)
     click(g, add_files.x, add_files.y);
     EXPECT_TRUE(toast_shown(g, 0)) << "the pipe: Please select supported files";
     // The first text takes two lines: the second toast sits lower than after a one-line one.
-    EXPECT_TRUE(eventually([&] { return region_has(g.x + 580, g.y + title_bar + 22 + 56, 260, 60, 0x202020, 60); }, 3s))
+    EXPECT_TRUE(eventually([&] { return region_has(g.x + 580, g.y + title_bar_height + 22 + 56, 260, 60, 0x202020, 60); }, 3s))
         << "the large file: Please select files up to 32 MB";
     EXPECT_TRUE(region_has(g.x + add_files.x + 20, g.y + add_files.y - 10, 400, 20, 0x202020, 60)) << "a chip";
     settle_screen();

@@ -465,8 +465,8 @@ Memory memory_of(pid_t pid)
     return {status_field(proc / "status", "VmRSS:"), status_field(proc / "smaps_rollup", "Pss:")};
 }
 
-// The process and all its descendants, summed.
-Memory tree_memory(pid_t root)
+// The process and all its descendants.
+std::vector<pid_t> process_tree(pid_t root)
 {
     std::vector<pid_t> tree{root};
     for (bool grew = true; grew;) {
@@ -490,6 +490,13 @@ Memory tree_memory(pid_t root)
             }
         }
     }
+    return tree;
+}
+
+// The process and all its descendants, summed.
+Memory tree_memory(pid_t root)
+{
+    const auto tree = process_tree(root);
     Memory sum;
     for (pid_t pid : tree) {
         auto m = memory_of(pid);
@@ -1273,28 +1280,7 @@ setTimeout(tick, 20);
 // The CPU seconds of a process and all its descendants.
 double tree_cpu_seconds(pid_t root)
 {
-    std::vector<pid_t> tree{root};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const pid_t pid = std::atoi(entry.path().filename().c_str());
-            if (pid <= 0 || std::ranges::find(tree, pid) != tree.end())
-                continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const auto close = text.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(text.substr(close + 2));
-            char state = 0;
-            pid_t parent = 0;
-            rest >> state >> parent;
-            if (std::ranges::find(tree, parent) != tree.end()) {
-                tree.push_back(pid);
-                grew = true;
-            }
-        }
-    }
+    const auto tree = process_tree(root);
     double sum = 0;
     for (pid_t pid : tree)
         sum += cpu_seconds(pid);

@@ -79,11 +79,6 @@ struct PlaceAt : PlainElement {
     }
 };
 
-bool same_quads(const std::vector<Quad>& a, const std::vector<Quad>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Quad)) == 0;
-}
-
 std::size_t view_states(const Frame& frame)
 {
     std::size_t count = 0;

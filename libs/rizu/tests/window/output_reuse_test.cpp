@@ -30,11 +30,6 @@ struct Cell {
     }
 };
 
-bool same_quads(const std::vector<Quad>& a, const std::vector<Quad>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Quad)) == 0;
-}
-
 } // namespace
 
 TEST(OutputReuseTest, CachedViewsRepeatTheirOutputAndMatchAForcedRefresh)

@@ -3,6 +3,7 @@
 // A window on the headless TestPlatform whose surface records every scene it
 // is handed, with a root view built from a test closure.
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,12 @@ inline Style sized(float w, float h)
 }
 
 // The same fixed size as a refinement (the layout style of a cached view).
+// Two frames drew the same quads, byte for byte.
+inline bool same_quads(const std::vector<Quad>& a, const std::vector<Quad>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Quad)) == 0;
+}
+
 inline StyleRefinement fixed_size(float w, float h)
 {
     StyleRefinement style;
