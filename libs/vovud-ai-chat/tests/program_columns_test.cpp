@@ -15,7 +15,6 @@ namespace {
 using namespace program_test;
 
 // Places in the 900 × 576 window.
-constexpr int layout_toggle_x = 337, layout_toggle_y = 456;
 constexpr int send_x = 862, send_y = 539;
 
 class ProgramColumns : public AppWindow {

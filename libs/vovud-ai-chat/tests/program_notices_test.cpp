@@ -16,9 +16,6 @@ namespace {
 
 using namespace program_test;
 
-// Places in the 900 × 576 window.
-constexpr int layout_toggle_x = 337, layout_toggle_y = 456;
-
 class ProgramNotices : public AppWindow {
 protected:
     void set_up_providers() { set_up_scene_providers(m_server, config_file(), "notices"); }

@@ -78,4 +78,7 @@ std::optional<StoredConversation> stored_conversation(const fs::path& data_dir, 
 // "ok" when SQLite finds the database sound.
 std::string integrity_check(const fs::path& database_file);
 
+// The composer's layout toggle in the 900 × 576 window of a conversation.
+constexpr int layout_toggle_x = 337, layout_toggle_y = 456;
+
 } // namespace vovud_ai_chat::program_test
