@@ -225,9 +225,16 @@ struct Screenshot {
 
 Screenshot screenshot(Display* display, Window window)
 {
+    // The window maps only once its first frame is drawn, a moment after the
+    // program reports that frame; reading an unmapped one is an X error.
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (XGetWindowAttributes(display, window, &attributes) && attributes.map_state != IsViewable &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     Screenshot shot{attributes.width, attributes.height, {}};
+    if (attributes.map_state != IsViewable)
+        return shot;
     XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
     if (!image)
         return shot;

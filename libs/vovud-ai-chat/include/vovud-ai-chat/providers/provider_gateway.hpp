@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -54,8 +53,6 @@ class ReplyItems {
 public:
     virtual ~ReplyItems() = default;
     virtual rizu::Task<std::optional<xstd::Result<ai::ProviderResponse>>> next() = 0;
-    // Records of the reply that could not be read and were left out.
-    virtual std::size_t records_skipped() const { return 0; }
 };
 
 class ProviderGateway {
