@@ -28,7 +28,7 @@ struct Example {
     std::string html;
 };
 
-// The spec writes a tab as "→" in its examples.
+// CommonMark's examples write a tab as "→".
 std::string with_tabs(std::string text)
 {
     const std::string arrow = "\xe2\x86\x92";
@@ -276,7 +276,7 @@ struct Exception {
     int number;
     const char* reason;
 };
-// The markdown parser (md4c 0.4.8) reads by the spec's version 0.30; these
+// The markdown parser (md4c 0.4.8) reads by CommonMark 0.30; these
 // examples read otherwise under 0.31.
 const Exception text_exceptions[] = {
     {171, "a textarea opens an HTML block that runs past blank lines only since 0.31"},
