@@ -380,8 +380,16 @@ void CurlEngine::run()
                     fmt::format("the body is larger than {} bytes", transfer->request.max_body_bytes.value_or(0))));
             else if (transfer->refused_redirect)
                 error = xstd::Error(request_error("a redirect to another host was not followed: the request carries a key"));
-            else if (code != CURLE_OK)
-                error = xstd::Error(request_error(curl_error_text(code, transfer->error_buffer)));
+            else if (code != CURLE_OK) {
+                std::string text = curl_error_text(code, transfer->error_buffer);
+                // A failed connect comes without the system's reason (refused,
+                // unreachable), which is what tells a person what happened.
+                long os_errno = 0;
+                if (code == CURLE_COULDNT_CONNECT &&
+                    curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
+                    text += fmt::format(": {}", std::strerror(static_cast<int>(os_errno)));
+                error = xstd::Error(request_error(text));
+            }
             remove(transfer);
             finish(transfer, std::move(error));
         }

@@ -118,6 +118,12 @@ TEST(DefaultHttpClient, LibraryFailuresAreRequestErrors)
         ASSERT_FALSE(r) << url;
         EXPECT_TRUE(r.error().message().starts_with("Request error, ")) << r.error().message();
     }
+    // A failed connect carries the system's reason, which the library leaves out.
+    Request closed;
+    closed.uri = "http://127.0.0.1:1/";
+    auto refused = block_on(client.send(std::move(closed)));
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message().ends_with(": Connection refused")) << refused.error().message();
     Request forged;
     forged.uri = "http://127.0.0.1:1/";
     forged.headers.append("X-A", "v\r\nX-Evil: 1");

@@ -139,6 +139,93 @@ TEST(Toaster, CloseClickEndsTheToastAndDoesNotReachBelow)
     EXPECT_EQ(f.below_clicks, 1);
 }
 
+// A click on a toast's body stays with the toast: whatever lies under it
+// (a link of a message) hears nothing.
+TEST(Toaster, AClickOnAToastsBodyDoesNotReachBelow)
+{
+    ToasterFixture f;
+    f.push(0);
+    f.advance(200ms);
+    auto box = f.shown(0);
+    ASSERT_TRUE(box);
+    f.click(box->origin.x.value + 20, box->origin.y.value + 15);
+    EXPECT_EQ(f.below_clicks, 0);
+    EXPECT_EQ(f.listed(), 1u) << "only the close button closes it";
+}
+
+// The stack keeps clear of the rectangle it is given: above it when it lies
+// low (a composer under the messages), beside it when it fills the height (a
+// composer panel at the right), with only as many toasts as fit; the others
+// wait and the newest show.
+TEST(Toaster, TheStackKeepsClearOfItsRectangleAndShowsWhatFits)
+{
+    ToasterFixture f;
+    f.app->update([&](App& cx) {
+        f.toaster->update(cx, [](headless::Toaster<KitToast>& t, Context<headless::Toaster<KitToast>>&) {
+            t.set_max_shown(3);
+        });
+    });
+    const auto clear = f.app->read(*f.toaster).keep_clear();
+    for (int i = 0; i < 5; ++i)
+        f.push(i);
+    f.advance(200ms);
+    EXPECT_FALSE(f.shown(1)) << "at most three";
+    for (int i = 2; i < 5; ++i)
+        ASSERT_TRUE(f.shown(i)) << i;
+
+    struct Case {
+        const char* name;
+        Bounds<Pixels> rect;
+        std::vector<int> shown;
+        float right;
+    };
+    const Case cases[] = {
+        // 600 px high: room above 100 px for two toasts.
+        {"low", {{Pixels(100), Pixels(100)}, {Pixels(700), Pixels(400)}}, {3, 4}, 800 - 8},
+        {"tall, right", {{Pixels(400), Pixels(0)}, {Pixels(400), Pixels(600)}}, {2, 3, 4}, 400 - 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear->bounds = c.rect;
+        f.draw();
+        for (int i = 0; i < 5; ++i) {
+            const bool expected = std::ranges::find(c.shown, i) != c.shown.end();
+            ASSERT_EQ(f.shown(i).has_value(), expected) << i;
+            if (!expected)
+                continue;
+            const auto box = *f.shown(i);
+            EXPECT_FALSE(box.intersects(c.rect)) << i;
+            EXPECT_EQ(box.right(), Pixels(c.right)) << i;
+        }
+    }
+    // The newest of the two shown is the lower.
+    clear->bounds = cases[0].rect;
+    f.draw();
+    EXPECT_LT(f.shown(3)->origin.y, f.shown(4)->origin.y);
+}
+
+// The marker records the box it fills.
+TEST(Toaster, TheMarkerRecordsTheBoxItFills)
+{
+    UiFixture f;
+    auto clear = std::make_shared<headless::ToastKeepClear>();
+    f.build = [&](Window&, App&) {
+        return div()
+            .size_full()
+            .child(div()
+                       .relative()
+                       .ml(Length(Pixels(30)))
+                       .mt(Length(Pixels(40)))
+                       .w(Pixels(200))
+                       .h(Pixels(50))
+                       .child(headless::toast_keep_clear_marker(clear)))
+            .into_any_element();
+    };
+    f.draw();
+    ASSERT_TRUE(clear->bounds);
+    EXPECT_EQ(*clear->bounds, (Bounds<Pixels>{{Pixels(30), Pixels(40)}, {Pixels(200), Pixels(50)}}));
+}
+
 TEST(Toast, EasingFollowsTheCurve)
 {
     EXPECT_FLOAT_EQ(headless::toast_easing(0.5f), 0.5f);

@@ -65,6 +65,14 @@ protected:
     {
         return m_app->update([&](App& app) { return xtoaster::toast_texts(m_state->read(app).toaster, app); });
     }
+    // How often the newest toast's notice was given.
+    std::size_t count_of_last()
+    {
+        return m_app->update([&](App& app) {
+            const auto& list = app.read(m_state->read(app).toaster.read(app).toasts()).toasts;
+            return list.empty() ? 0 : app.read(list.back()).count();
+        });
+    }
 
     testing::TempDir m_dir;
     std::shared_ptr<rizu_test::TestPlatform> m_platform = std::make_shared<rizu_test::TestPlatform>();
@@ -122,10 +130,12 @@ TEST_F(Attachments, UnsupportedFilesAreToastedOnceEach_TheRestReplaceTheList)
     EXPECT_EQ(names(), (std::vector<std::string>{"a.jpg", "b.txt"}));
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Please select supported files (jpg, png, pdf, plain text)"}));
 
-    // Only unsupported files: the list ends empty, one toast per file.
+    // Only unsupported files: the list ends empty, the same notice counted
+    // once per file on its toast.
     ASSERT_TRUE(pick(std::vector<fs::path>{bad, bad}));
     EXPECT_TRUE(names().empty());
-    EXPECT_EQ(toasts().size(), 3u);
+    EXPECT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(count_of_last(), 3u);
 }
 
 TEST_F(Attachments, RefusalsLeaveTheListAsItWas)
@@ -141,14 +151,31 @@ TEST_F(Attachments, RefusalsLeaveTheListAsItWas)
     ASSERT_TRUE(pick(std::vector<fs::path>{a, a, a}));
     EXPECT_EQ(names().size(), 3u);
 
-    // Cancelled, failed dialog, unreadable file: nothing changes.
+    // Cancelled or a failed dialog: nothing changes, nothing is said.
     ASSERT_TRUE(pick(std::optional<std::vector<fs::path>>()));
     EXPECT_FALSE(pick(xstd::err("the file dialog failed with exit code 2")));
-    auto unreadable = pick(std::vector<fs::path>{a, m_dir.path() / "missing.txt"});
-    ASSERT_FALSE(unreadable);
-    EXPECT_NE(unreadable.error().message().find("cannot open"), std::string::npos);
-    EXPECT_EQ(names().size(), 3u);
     EXPECT_EQ(toasts().size(), 1u);
+
+    // A file that cannot be read: a toast says which and why (the log keeps
+    // the path), and the list stays as it was.
+    auto loop = m_dir.path() / "loop.txt";
+    fs::create_symlink(loop, loop);
+    struct Case {
+        fs::path path;
+        std::string toast;
+    };
+    const Case cases[] = {
+        {m_dir.path() / "missing.txt", "Unable to read \"missing.txt\": No such file or directory"},
+        {loop, "Unable to read \"loop.txt\": Too many levels of symbolic links"},
+        {"/proc/self/mem", "Unable to read \"mem\": Input/output error"},
+    };
+    for (const auto& c : cases) {
+        auto unreadable = pick(std::vector<fs::path>{a, c.path});
+        ASSERT_FALSE(unreadable) << c.path;
+        EXPECT_NE(unreadable.error().message().find(c.path.string()), std::string::npos);
+        EXPECT_EQ(toasts().back(), c.toast);
+        EXPECT_EQ(names().size(), 3u);
+    }
 }
 
 TEST_F(Attachments, ALongUtf8FileCutInsideACharacterIsStillText)
@@ -183,7 +210,8 @@ TEST_F(Attachments, AFileOverTheLimitIsRefusedWithAToast_NothingIsCopied)
     fs::resize_file(at_limit, xmodels::max_attachment_bytes);
     ASSERT_TRUE(pick(std::vector<fs::path>{huge, over, at_limit}));
     EXPECT_EQ(names(), (std::vector<std::string>{"limit.txt"}));
-    EXPECT_EQ(toasts(), (std::vector<std::string>(2, std::string(attachments::too_large_toast))));
+    EXPECT_EQ(toasts(), (std::vector<std::string>{std::string(attachments::too_large_toast)}));
+    EXPECT_EQ(count_of_last(), 2u) << "one toast, counted twice";
     EXPECT_EQ(attachments::too_large_toast, "Please select files up to 32 MB");
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(m_dir.path()))

@@ -244,8 +244,7 @@ TEST_F(ComposerView, EnterChecksTheTextThenTheModelAndKeepsWhatWasTyped)
     EXPECT_EQ(toasts(), (std::vector<std::string>{"Please enter a message"}));
     type("   ");
     key("enter");
-    EXPECT_EQ(toasts().size(), 2u);
-    EXPECT_EQ(toasts().back(), "Please enter a message");
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"Please enter a message"})) << "a repeat is counted, not shown twice";
 
     type("hello");
     key("enter");
@@ -254,7 +253,7 @@ TEST_F(ComposerView, EnterChecksTheTextThenTheModelAndKeepsWhatWasTyped)
     // shift-enter breaks the line instead of sending.
     key("shift-enter");
     EXPECT_EQ(text(), "   hello\n");
-    EXPECT_EQ(toasts().size(), 3u);
+    EXPECT_EQ(toasts().size(), 2u);
 }
 
 TEST_F(ComposerView, AFocusedButtonOfTheNewConversationComposerTakesEnterAndSpace)

@@ -44,6 +44,7 @@ public:
     explicit LineItems(http_client::HttpBody body) : m_body(std::move(body)) {}
 
     rizu::Task<std::optional<xstd::Result<ai::ProviderResponse>>> next() override { return next_of(this); }
+    std::size_t records_skipped() const override { return m_skipped; }
 
     static xstd::Result<ai::ProviderResponse> item(const json& j)
     {
@@ -82,8 +83,14 @@ private:
             for (auto end = self->m_pending.find('\n'); end != std::string::npos; end = self->m_pending.find('\n')) {
                 auto line = self->m_pending.substr(0, end);
                 self->m_pending.erase(0, end + 1);
-                if (line.starts_with("data: "))
-                    self->m_ready.push_back(item(json::parse(line.substr(6))));
+                if (!line.starts_with("data: "))
+                    continue;
+                // A line that is no record is left out, as the providers' readers do.
+                auto record = json::parse(line.substr(6), nullptr, false);
+                if (record.is_discarded())
+                    ++self->m_skipped;
+                else
+                    self->m_ready.push_back(item(record));
             }
         }
         if (self->m_ready.empty())
@@ -97,6 +104,7 @@ private:
     std::string m_pending;
     std::deque<xstd::Result<ai::ProviderResponse>> m_ready;
     bool m_ended = false;
+    std::size_t m_skipped = 0;
 };
 
 inline std::string text_of(const std::optional<ai::Content>& content)
@@ -298,7 +306,7 @@ protected:
                 language_model("openai", "fails"),      language_model("openai", "broken"),
                 language_model("openai", "images"),     language_model("openai", "remote-files"),
                 image_model("openai", "painter"),       image_model("openai", "bad-painter"),
-                language_model("openai", "many")};
+                language_model("openai", "many"),       language_model("openai", "skips")};
             std::vector<rizu::Entity<ai::provider::ProviderModel>> entries;
             for (const auto& m : models)
                 entries.push_back(app.new_entity<ai::provider::ProviderModel>(
@@ -360,6 +368,12 @@ protected:
         s.Post(R"(/chat/fails)", [this](const httplib::Request& req, httplib::Response& res) {
             record(req.body);
             res.set_content("data: {\"text\":\"partial\"}\n\ndata: {\"error\":\"Overloaded\"}\n\n", "text/event-stream");
+        });
+        // Two records that cannot be read among good ones.
+        s.Post(R"(/chat/skips)", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req.body);
+            res.set_content("data: {\"text\":\"whole \"}\n\ndata: {cut\n\ndata: {\"text\":\"enough\"}\n\ndata: ]\n\n",
+                            "text/event-stream");
         });
         s.Post(R"(/chat/broken)", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
@@ -472,6 +486,17 @@ protected:
     std::vector<std::string> toasts()
     {
         return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) { return xtoaster::toast_texts(s.toaster, app); });
+    }
+
+    // Toasts as often as they were raised: a repeat is counted on its toast.
+    std::size_t toasts_raised()
+    {
+        return with_app([](rizu::App& app, const xmodels::AIChatWindowState& s) {
+            std::size_t n = 0;
+            for (const auto& toast : app.read(s.toaster.read(app).toasts()).toasts)
+                n += app.read(toast).count();
+            return n;
+        });
     }
 
     std::vector<rizu::Entity<xmodels::Thread>> threads()

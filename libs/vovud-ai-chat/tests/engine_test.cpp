@@ -241,7 +241,9 @@ TEST_F(Engine, ASendTheStoreRefusesGivesTheTextAndAttachmentsBack)
     testing::write_file(data_dir() / "a.txt", "A");
     compose("keep me", {{SharedString((data_dir() / "a.txt").string()), ai::FileType::Txt}});
     send();
-    ASSERT_TRUE(settle([&] { return toasts().size() == 2; }));
+    // Both columns fail alike: one toast, counted twice.
+    auto counted = [&](std::size_t n) { return settle([&] { return toasts().size() == 1 && toasts_raised() == n; }); };
+    ASSERT_TRUE(counted(2));
     EXPECT_EQ(toasts().back(), "attempt to write a readonly database");
     with_app([&](App& app, const AIChatWindowState& s) {
         const auto& composer = s.transient_conversation.read(app);
@@ -256,7 +258,7 @@ TEST_F(Engine, ASendTheStoreRefusesGivesTheTextAndAttachmentsBack)
     compose("newer");
     send();
     compose("newest");
-    ASSERT_TRUE(settle([&] { return toasts().size() == 4; }));
+    ASSERT_TRUE(counted(4));
     with_app([&](App& app, const AIChatWindowState& s) {
         EXPECT_EQ(s.transient_conversation.read(app).message_content, SharedString("newest"));
     });
@@ -387,6 +389,43 @@ TEST_F(Engine, FailedRepliesAreErroredWithOneToastAndKeepWhatArrived)
     auto shown = toasts();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{"Overloaded", "Provider error, status 500"}));
+    // Each failed reply says why in its own place, as its toast does, and the
+    // store keeps it: read back, the replies are still failed.
+    EXPECT_EQ(partial.failure, rizu::SharedString("Overloaded"));
+    EXPECT_EQ(refused.failure, rizu::SharedString("Provider error, status 500"));
+    const std::vector<std::int64_t> ids{partial.thread_id, refused.thread_id};
+    ASSERT_TRUE(settle([&] {
+        auto read = xdb::message::read_messages(pool(), ids);
+        return read && read->size() == 4 && (*read)[1].failure && (*read)[3].failure;
+    }));
+    auto read = xdb::message::read_messages(pool(), ids).value();
+    EXPECT_EQ(read[1].async_status, AsyncStatus::Errored);
+    EXPECT_EQ(read[1].failure, rizu::SharedString("Overloaded"));
+    EXPECT_EQ(read[3].failure, rizu::SharedString("Provider error, status 500"));
+    EXPECT_EQ(read[0].async_status, AsyncStatus::Ready) << "the user's message";
+
+    // Sent again, the same failure is counted on its toast, not shown twice.
+    compose("again");
+    send();
+    // The toast follows the reply's end: wait for both counts.
+    ASSERT_TRUE(settle([&] { return toasts_raised() == 4; }));
+    EXPECT_EQ(toasts().size(), 2u);
+    EXPECT_EQ(messages(columns[0]).size(), 4u);
+}
+
+// Records of a stream that cannot be read are left out of an otherwise good
+// reply, which says so in a toast.
+TEST_F(Engine, ARecordLeftOutOfAGoodReplyIsToldInAToast)
+{
+    open_conversation({"skips"});
+    compose("go");
+    send();
+    auto column = threads()[0];
+    ASSERT_TRUE(settle([&] { return all_settled(column); }));
+    auto reply = messages(column)[1];
+    EXPECT_EQ(reply.async_status, AsyncStatus::Succeeded);
+    EXPECT_EQ(text_of(reply.content), "whole enough");
+    EXPECT_EQ(toasts(), std::vector<std::string>{"2 parts of the reply could not be read and were left out"});
 }
 
 TEST_F(Engine, ContextLimitAndReasoningShapeTheRequest)
@@ -577,13 +616,13 @@ TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
     send();
     auto columns = threads();
     // A reply shows its end before its last write fails.
-    ASSERT_TRUE(settle([&] { return toasts().size() == 2 && all_settled(columns[0]) && all_settled(columns[1]); }));
+    ASSERT_TRUE(settle([&] { return toasts_raised() == 2 && all_settled(columns[0]) && all_settled(columns[1]); }));
     for (const auto& column : columns) {
         auto reply = messages(column)[1];
         EXPECT_EQ(reply.async_status, AsyncStatus::Errored);
         EXPECT_FALSE(stored_content(reply.id));
     }
-    EXPECT_EQ(toasts(), (std::vector<std::string>{"Unable to save the reply", "Unable to save the reply"}));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"Unable to save the reply"}) << "the same failure, counted";
 
     // A regenerated image the store refuses ends the same way.
     auto thread_id = m_app->update([&](App& app) { return columns[0].read(app).id; });
@@ -591,7 +630,7 @@ TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
     with_app([&](App& app, const AIChatWindowState&) {
         conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, id);
     });
-    ASSERT_TRUE(settle([&] { return toasts().size() == 3 && all_settled(columns[0]); }));
+    ASSERT_TRUE(settle([&] { return toasts_raised() == 3 && all_settled(columns[0]); }));
     EXPECT_EQ(messages(columns[0])[1].async_status, AsyncStatus::Errored);
     EXPECT_EQ(toasts().back(), "Unable to save the reply");
 }

@@ -244,6 +244,55 @@ TEST_F(MessageStore, ReadingLoadsTheNewestMessagesOfEachThreadInOrder)
     EXPECT_EQ(threads[1].messages.size(), 3u);
 }
 
+// A reply that did not end well reads back failed: with its failure, or,
+// when the program's end cut it, with the words for that. A stopped or
+// finished reply, and one whose message is gone, leave nothing behind.
+TEST_F(MessageStore, RepliesThatDidNotEndWellReadBackFailed)
+{
+    auto c = connection();
+    auto make = [&] { return message::create_message(*c, m_thread, Role::Assistant, std::nullopt).value(); };
+    const auto failed = make(), cut = make(), stopped = make(), finished = make(), deleted = make();
+    for (auto id : {failed, cut, stopped, finished, deleted})
+        ASSERT_TRUE(message::begin_reply(*c, id));
+    ASSERT_TRUE(message::end_reply(*c, failed, "The connection to 127.0.0.1:9 was refused"));
+    ASSERT_TRUE(message::end_reply(*c, stopped, std::nullopt));
+    ASSERT_TRUE(message::end_reply(*c, finished, std::nullopt));
+    ASSERT_TRUE(message::delete_message(*c, deleted));
+    // The program starts again.
+    ASSERT_TRUE(message::mark_cut_replies(*c, message::cut_reply_failure));
+
+    auto messages = read({m_thread});
+    ASSERT_EQ(messages.size(), 4u);
+    struct Case {
+        std::int64_t id;
+        xmodels::AsyncStatus status;
+        std::optional<std::string_view> failure;
+    };
+    const Case cases[] = {
+        {failed, xmodels::AsyncStatus::Errored, "The connection to 127.0.0.1:9 was refused"},
+        {cut, xmodels::AsyncStatus::Errored, message::cut_reply_failure},
+        {stopped, xmodels::AsyncStatus::Ready, std::nullopt},
+        {finished, xmodels::AsyncStatus::Ready, std::nullopt},
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messages[i].id, cases[i].id);
+        EXPECT_EQ(messages[i].async_status, cases[i].status);
+        EXPECT_EQ(messages[i].failure.has_value(), cases[i].failure.has_value());
+        if (messages[i].failure && cases[i].failure)
+            EXPECT_EQ(messages[i].failure->view(), *cases[i].failure);
+    }
+    {
+        auto left = c->prepare(R"(SELECT count(*) FROM "unfinished_replies" WHERE "message_id" = ?)");
+        ASSERT_TRUE(left && left->bind_all(deleted) && left->step().value_or(false));
+        EXPECT_EQ(left->text(0), "0") << "the row went with its message";
+    }
+
+    // A reply begun again is running until it ends; the failure goes.
+    ASSERT_TRUE(message::begin_reply(*c, failed));
+    EXPECT_EQ(read({m_thread})[0].async_status, xmodels::AsyncStatus::Ready);
+}
+
 TEST_F(MessageStore, MessagesNeedAnExistingThread)
 {
     auto c = connection();

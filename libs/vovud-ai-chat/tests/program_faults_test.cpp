@@ -11,6 +11,7 @@
 #include "program_fixture.hpp"
 #include "program_scenes.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/store/message.hpp"
 
 namespace vovud_ai_chat {
 namespace {
@@ -33,15 +34,7 @@ protected:
 
     // Keys, the local server's address and its model list, as a user would
     // have set them up.
-    void set_up_providers(bool dark = false)
-    {
-        store_key(m_server, openai_scene(), "sk-faults-" + std::to_string(getpid()));
-        store_key(m_server, anthropic_scene(), "sk-ant-faults-" + std::to_string(getpid()));
-        write_config(config_file(), m_server, dark);
-        m_server.answer_get("/ollama/api/tags",
-                            R"({"models":[{"name":"llama3.2:latest","model":"llama3.2:latest","modified_at":"2025-01-01T00:00:00Z",)"
-                            R"("size":1,"digest":"x","details":{"format":"gguf","family":"llama"}}]})");
-    }
+    void set_up_providers(bool dark = false) { set_up_scene_providers(m_server, config_file(), "faults", dark); }
 
     // Fails the test, rather than indexing nothing, when the window is gone.
     void close_main_window()
@@ -173,6 +166,14 @@ TEST_F(ProgramFaults, AKillWhileThreeRepliesStreamLosesNothingReceived)
     open_first_conversation(*again);
     settle_screen();
     screenshot("kill_restarted.png");
+    // Cut by the kill, the replies read back failed: they say they were cut,
+    // as a reply a network failure stopped says why.
+    stored = stored_messages(data_dir(), id);
+    ASSERT_TRUE(stored) << stored.error().to_string();
+    for (std::size_t t = 0; t < 3; ++t) {
+        EXPECT_FALSE((*stored)[2 * t].failure);
+        EXPECT_EQ((*stored)[2 * t + 1].failure.value_or(""), xdb::message::cut_reply_failure);
+    }
     close_main_window();
     EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
 }

@@ -216,6 +216,8 @@ xstd::Result<std::vector<StoredMessage>> stored_messages(const fs::path& data_di
             StoredMessage stored{.thread_id = t.thread.id, .assistant = m.role == xmodels::Role::Assistant};
             if (m.content)
                 stored.text = std::string(ai::join_text_parts(*m.content).view());
+            if (m.failure)
+                stored.failure = std::string(m.failure->view());
             out.push_back(std::move(stored));
         }
     }

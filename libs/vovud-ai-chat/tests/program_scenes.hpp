@@ -61,6 +61,8 @@ struct StoredMessage {
     bool assistant = false;
     // The text parts joined; absent when the row has no content.
     std::optional<std::string> text;
+    // Why the reply failed, when it did (or was cut).
+    std::optional<std::string> failure;
 };
 // Every message of the conversation, thread by thread, oldest first; an error
 // text when the store cannot read them.

@@ -223,7 +223,8 @@ TEST_F(PromptsSectionTest, AFailedStoreKeepsTheDrawerOpenWithItsTextAndShowsAToa
     run([&](rizu::App& app) { return confirm_delete_prompt(app, 100, list, t); });
     EXPECT_EQ(names(), std::vector<std::string>{"kept"});
     EXPECT_EQ(m_app->update([&](rizu::App& app) { return xtoaster::toast_texts(t, app); }),
-              (std::vector<std::string>{"the database is unavailable", "the database is unavailable"}));
+              std::vector<std::string>{"the database is unavailable"})
+        << "the second failure is counted on the first one's toast";
     xdb::detail::reset_main_db_for_testing();
     xdb::publish_main_db(pool());
 }

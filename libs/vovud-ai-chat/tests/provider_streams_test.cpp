@@ -229,7 +229,7 @@ TEST_F(ProviderStreams, EachProvidersReplyIsShownStoredAndRegenerated)
 
         // The regenerated reply replaces the old one; it does not add to it.
         regenerate(column, sent.id);
-        ASSERT_TRUE(settle([&] { return toasts().size() == 2 * want.toasts.size() && settled(column); }));
+        ASSERT_TRUE(settle([&] { return toasts_raised() == 2 * want.toasts.size() && settled(column); }));
         auto again = messages(column)[1];
         EXPECT_EQ(again.async_status, want.status);
         EXPECT_EQ(text_of(again.content), want.text);

@@ -338,6 +338,29 @@ TEST_F(ThreadColumns, VerticalColumnsKeepRoomForWordsAndTheComposerStaysInTheWin
     EXPECT_EQ(bounds("SendButton"), send_button);
 }
 
+// A failed reply says why in its own place, on one line beside its mark.
+TEST_F(ThreadColumns, AFailedReplySaysWhyOnOneLine)
+{
+    open_conversation({"fails", "echo"});
+    compose("go");
+    send();
+    auto columns = threads();
+    ASSERT_TRUE(settle([&] {
+        return messages(columns[0]).size() == 2 && messages(columns[0])[1].async_status == AsyncStatus::Errored &&
+               messages(columns[1]).size() == 2 && messages(columns[1])[1].async_status == AsyncStatus::Succeeded;
+    }));
+    draw();
+    const auto failed = messages(columns[0])[1];
+    auto mark = bounds(fmt::format("errored-{}", failed.id));
+    auto words = bounds(fmt::format("failure-{}", failed.id));
+    ASSERT_TRUE(mark && words);
+    EXPECT_GT(words->origin.x.value, mark->origin.x.value) << "after the mark";
+    EXPECT_LT(words->size.height.value, 30.0f) << "one line";
+    auto column = bounds(fmt::format("thread-{}", failed.thread_id));
+    EXPECT_LE(words->origin.x.value + words->size.width.value, column->origin.x.value + column->size.width.value);
+    EXPECT_FALSE(shown(fmt::format("failure-{}", messages(columns[1])[1].id))) << "a good reply says nothing";
+}
+
 TEST_F(ThreadColumns, TheListFollowsItsEndUntilScrolledUpAndAgainAtTheEnd)
 {
     open_conversation({"echo"});

@@ -65,6 +65,9 @@ struct OpenLog {
     std::mutex mutex;
     std::vector<vovud_ui::EmbedTarget> opened;
     bool fail = false;
+    // What the window was told, and which window.
+    std::vector<std::string> refused;
+    std::vector<rizu::WindowId> windows;
 };
 
 // `files`: the files folder pictures load from.
@@ -88,12 +91,18 @@ void install_opener(KitWindow& w, const DataFolder& data, std::shared_ptr<OpenLo
 {
     w.app->update([&](App& cx) {
         cx.set_global(vovud_ui::EmbedOpener{
-            data.files(), [log](const vovud_ui::EmbedTarget& target) -> xstd::Result<void> {
+            data.files(),
+            [log](const vovud_ui::EmbedTarget& target) -> xstd::Result<void> {
                 std::lock_guard lock(log->mutex);
                 log->opened.push_back(target);
                 if (log->fail)
                     return xstd::err("no program for this file");
                 return {};
+            },
+            [log](const xstd::Error& error, rizu::WindowId window, App&) {
+                std::lock_guard lock(log->mutex);
+                log->refused.push_back(error.message());
+                log->windows.push_back(window);
             }});
     });
 }
@@ -290,8 +299,15 @@ TEST(MessageEmbeds, ALinkInTheTextOpensOnlyWebAddressesAndAttachments)
         if (c.opened) {
             ASSERT_EQ(log->opened.size(), 1u);
             EXPECT_EQ(log->opened[0], *c.opened);
+            EXPECT_TRUE(log->refused.empty());
         } else {
             EXPECT_TRUE(log->opened.empty());
+            // The window clicked in hears why, not only the log.
+            ASSERT_EQ(log->refused.size(), 1u);
+            EXPECT_TRUE(log->refused[0].starts_with("The link ")) << log->refused[0];
+            EXPECT_TRUE(log->refused[0].ends_with(" was not opened: only web addresses and files in the files folder open"))
+                << log->refused[0];
+            EXPECT_EQ(log->windows.at(0), w.handle.id);
         }
         EXPECT_TRUE(w.platform->opened_urls.empty());
     }

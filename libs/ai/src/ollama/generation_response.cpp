@@ -52,6 +52,7 @@ std::vector<GenerationResponse> GenerationStreamReader::push(std::string_view ch
             // not grow the buffer without bound.
             XLOG_WARN("ai::ollama", "dropped an unterminated generate line of {} bytes", m_pending.size());
             m_pending.clear();
+            ++m_dropped;
         }
         return {};
     }

@@ -172,6 +172,31 @@ TEST(ReplyDecoders, OllamaBatchesJoinToTheWholeReply)
     }
 }
 
+// Records that cannot be read are left out and counted, so that the reply,
+// whole otherwise, can say it is not.
+TEST(ReplyDecoders, OllamaCountsTheRecordsItLeavesOut)
+{
+    auto decoder = ai::provider::ollama_decoder();
+    ReplyResults out;
+    auto record = [](std::string_view text) {
+        return std::string(R"({"model":"m","created_at":"t","response":")") + std::string(text) + R"(","done":false})" + "\n";
+    };
+    decoder->feed(record("A") + "{cut\n" + record("B"), out);
+    EXPECT_EQ(decoder->skipped(), 1u);
+    const std::string mebibyte(1 << 20, 'x');
+    for (int i = 0; i < 65; ++i)
+        decoder->feed(mebibyte, out);
+    decoder->feed("\n" + record("C"), out);
+    decoder->finish(out);
+    EXPECT_EQ(decoder->skipped(), 2u) << "a line too long to be a record";
+    std::string text;
+    for (const auto& r : out) {
+        ASSERT_TRUE(r.has_value());
+        text += std::string(r->content->as_text()->view());
+    }
+    EXPECT_EQ(text, "ABC");
+}
+
 TEST(ReplyDecoders, LongUnreadablePayloadIsLoggedCut)
 {
     xlog::LogCapture capture;

@@ -20,6 +20,7 @@
 #include "vovud-ai-chat/notices/app_update.hpp"
 #include "vovud-ai-chat/settings/api_key.hpp"
 #include "vovud-ai-chat/store/store_task.hpp"
+#include "vovud-ui/components/rich_text/open_embed.hpp"
 #include "vovud-ui/components/sidebar_animator/sidebar_animator.hpp"
 #include "vovud-ui/components/window/window_root.hpp"
 #include "xlog/log.hpp"
@@ -208,6 +209,17 @@ Entity<AIChatWindow> AIChatWindow::create(const Entity<AppState>& app_state, riz
         }));
     if (app.has_global<xupdate::UpdateManager>())
         xupdate::UpdateManager::start(app);
+
+    xtoaster::register_window_toaster(handle.id, state.read(app).toaster, app);
+    // A link of a message that is refused (or fails to open) is told in the
+    // window it was clicked in, not only in the log.
+    if (const auto* data = app.try_global<xmodels::DataFolder>(); data && !app.has_global<vovud_ui::EmbedOpener>())
+        app.set_global(vovud_ui::EmbedOpener{
+            .files_dir = data->files_dir(),
+            .open = {},
+            .refused = [](const xstd::Error& error, rizu::WindowId window, rizu::App& app) {
+                xtoaster::show_window_toast(error.message(), window, app);
+            }});
 
     view.m_subscriptions.push_back(app.observe(state.read(app).toaster.entity_id(), [handle](rizu::App& app) {
         if (auto* w = app.window(handle.id))

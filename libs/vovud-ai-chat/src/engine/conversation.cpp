@@ -16,6 +16,7 @@
 #include "vovud-ai-chat/engine/message_task_manager.hpp"
 #include "vovud-ai-chat/engine/start_and_load.hpp"
 #include "vovud-ai-chat/engine/thread.hpp"
+#include "vovud-ai-chat/notices/plain_words.hpp"
 #include "vovud-ai-chat/providers/request_content.hpp"
 #include "vovud-ai-chat/providers/response.hpp"
 #include "vovud-ai-chat/store/conversation.hpp"
@@ -95,12 +96,20 @@ struct Reply {
     Entity<MessageTaskManager> manager;
     MessageTaskKey key;
     Services services;
+    Entity<xtoaster::Toaster> toaster;
 };
+
+// What a failed reply says, on its own place and in its notice: a failure
+// of the network named as what became of the connection to the provider.
+std::string failure_words(const xstd::Error& error, const ai::provider::Provider& provider)
+{
+    return xtoaster::plain_words(error.message(), provider.fields().api_url.view());
+}
 
 ReplyTarget target_of(const Reply& r, std::int64_t message_id)
 {
     return ReplyTarget{.cx = r.cx, .thread = r.thread, .provider = r.model.provider, .message_id = message_id,
-                       .services = r.services};
+                       .services = r.services, .toaster = r.toaster};
 }
 
 struct MessageIds {
@@ -160,6 +169,7 @@ rizu::Task<xstd::Result<MessageIds>> create_user_assistant_messages(Services ser
         MessageIds ids;
         ids.user = XSTD_TRY(xdb::message::create_message(c, thread_id, Role::User, ai::Content(text)));
         ids.assistant = XSTD_TRY(xdb::message::create_message(c, thread_id, Role::Assistant, std::nullopt));
+        XSTD_CHECK(xdb::message::begin_reply(c, ids.assistant));
         XLOG_DEBUG("vovud_ai_chat::xerod::thread::create_user_assistant_messages",
                    "user_message_id={}, assistant_message_id={}", ids.user, ids.assistant);
         return ids;
@@ -190,11 +200,24 @@ xstd::Result<void> add_user_assistant_messages(const Reply& r, MessageIds ids, S
     return {};
 }
 
-// Marks how the reply ended: a failed reply is Errored, never Succeeded.
-void finish(const Reply& r, std::int64_t message_id, bool succeeded)
+// Marks how the reply ended: a failed reply is Errored, never Succeeded, and
+// says why; the store keeps it, after the reply's last write.
+void finish(const Reply& r, std::int64_t message_id, const xstd::Result<void>& result)
 {
+    std::optional<std::string> failure;
+    if (!result)
+        failure = failure_words(result.error(), r.model.provider);
     (void)r.cx.update([&](rizu::App& app) {
-        set_status(app, r.thread, message_id, succeeded ? AsyncStatus::Succeeded : AsyncStatus::Errored);
+        if (auto message = Thread::find_message(app, r.thread, message_id))
+            message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
+                m.failure = failure ? std::optional(SharedString(*failure)) : std::nullopt;
+                cx.notify();
+            });
+        set_status(app, r.thread, message_id, result ? AsyncStatus::Succeeded : AsyncStatus::Errored);
+        xdb::write_row(app, fmt::format("messages:{}", message_id), [message_id, failure](::xdb::Connection& c) {
+            return xdb::message::end_reply(c, message_id,
+                                           failure ? std::optional<std::string_view>(*failure) : std::nullopt);
+        });
     });
 }
 
@@ -321,7 +344,7 @@ rizu::Task<xstd::Result<void>> send_to_thread(Reply r, SharedString text, std::v
         auto awaited_18 = language_reply(r, ids, text, std::move(attachments), is_web_search_enabled);
         result = co_await awaited_18;
     }
-    finish(r, ids.assistant, result.has_value());
+    finish(r, ids.assistant, result);
     co_return result;
 }
 
@@ -417,14 +440,18 @@ rizu::Task<void> title_step(AsyncApp cx, Entity<Thread> thread, TitleTarget targ
     (void)cx.update([&](rizu::App& app) { apply_title(app, target, *title); });
 }
 
-// The task held for one thread: the reply, its toast, then the title.
+// The task held for one thread: the reply, its toast, then the title. The
+// log keeps the failure's own text; the toast says it as the reply does.
 rizu::Task<void> outer_task(AsyncApp cx, rizu::Task<xstd::Result<void>> reply, Entity<xtoaster::Toaster> toaster,
-                            Entity<Thread> thread, std::optional<TitleTarget> title, Services services)
+                            Entity<Thread> thread, ai::provider::Provider provider, std::optional<TitleTarget> title,
+                            Services services)
 {
     auto result = co_await reply;
     if (!result) {
         XLOG_ERROR("vovud_ai_chat::xerod::conversation", "reply failed: {}", result.error().to_string());
-        (void)cx.update([&](rizu::App& app) { xtoaster::show_toast(result.error().message(), toaster, app); });
+        (void)cx.update([&](rizu::App& app) {
+            xtoaster::show_toast(failure_words(result.error(), provider), toaster, app);
+        });
     }
     if (title) {
         auto awaited_22 = title_step(cx, thread, std::move(*title), services);
@@ -461,7 +488,7 @@ rizu::Task<xstd::Result<void>> regenerate_language(Reply r, std::int64_t message
                message_id, xai::debug_string(*request));
     auto awaited_23 = stream_reply(target_of(r, message_id), std::move(*request), true);
     auto result = co_await awaited_23;
-    finish(r, message_id, result.has_value());
+    finish(r, message_id, result);
     co_return result;
 }
 
@@ -482,14 +509,14 @@ rizu::Task<xstd::Result<void>> regenerate_image(Reply r, std::int64_t message_id
         return xstd::err("User message not found");
     }));
     if (!request) {
-        finish(r, message_id, false);
+        finish(r, message_id, std::unexpected(request.error()));
         co_return std::unexpected(std::move(request.error()));
     }
     XLOG_DEBUG("vovud_ai_chat::xerod::conversation::regenerate_image_model_message", "message_id={}, request={}",
                message_id, xai::debug_string(*request));
     auto awaited_24 = apply_image_response(r, message_id, std::move(*request));
     auto result = co_await awaited_24;
-    finish(r, message_id, result.has_value());
+    finish(r, message_id, result);
     co_return result;
 }
 
@@ -633,7 +660,8 @@ void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
         XLOG_DEBUG(send_target, "thread_id={}, provider={}", t.id, xai::log_form(model->provider));
         auto key = state.message_task_manager.read(app).insert();
         const bool is_language = model->model.as_language() != nullptr;
-        Reply reply{app.to_async(), thread, std::move(*model), state.message_task_manager, key, services};
+        auto provider = model->provider;
+        Reply reply{app.to_async(), thread, std::move(*model), state.message_task_manager, key, services, state.toaster};
         if (unsent)
             ++unsent->waiting;
         auto replying = send_to_thread(std::move(reply), message.text, message.attachments,
@@ -642,7 +670,8 @@ void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
         if (message.make_title && is_language)
             title = TitleTarget{state.conversation, state.conversation_preview_vec_entity, app_state, conversation_id};
         auto task = app.foreground_executor().spawn(
-            outer_task(app.to_async(), std::move(replying), state.toaster, thread, std::move(title), services));
+            outer_task(app.to_async(), std::move(replying), state.toaster, thread, std::move(provider), std::move(title),
+                       services));
         state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
             m.set(key, std::move(task));
         });
@@ -699,16 +728,22 @@ void regenerate_message(rizu::App& app, const Entity<AIChatWindowState>& state_e
     });
     message->update(app, [](Message& m, rizu::Context<Message>& cx) {
         m.async_status = AsyncStatus::Awaiting;
+        m.failure.reset();
         cx.notify();
     });
+    xdb::write_row(app, fmt::format("messages:{}", message_id),
+                   [message_id](::xdb::Connection& c) { return xdb::message::begin_reply(c, message_id); });
     auto key = state.message_task_manager.read(app).insert();
     const bool is_image = model->model.as_image() != nullptr;
-    Reply reply{app.to_async(), *thread, std::move(*model), state.message_task_manager, key, Services::of(app)};
+    auto provider = model->provider;
+    Reply reply{app.to_async(), *thread, std::move(*model), state.message_task_manager, key, Services::of(app),
+                state.toaster};
     auto services = reply.services;
     auto regenerating = is_image ? regenerate_image(std::move(reply), message_id)
                                  : regenerate_language(std::move(reply), message_id, web);
     auto task = app.foreground_executor().spawn(
-        outer_task(app.to_async(), std::move(regenerating), state.toaster, *thread, std::nullopt, services));
+        outer_task(app.to_async(), std::move(regenerating), state.toaster, *thread, std::move(provider), std::nullopt,
+                   services));
     state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
         m.set_message_key(message_id, key);
         m.set(key, std::move(task));
@@ -727,6 +762,10 @@ void stop_message(rizu::App& app, const Entity<AIChatWindowState>& state_entity,
             });
         }
     }
+    // Stopped by the user: nothing to say about it after a restart.
+    xdb::write_row(app, fmt::format("messages:{}", message_id), [message_id](::xdb::Connection& c) {
+        return xdb::message::end_reply(c, message_id, std::nullopt);
+    });
     state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
         m.remove_message(message_id);
     });

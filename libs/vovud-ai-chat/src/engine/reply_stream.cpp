@@ -80,6 +80,8 @@ struct StreamEvent {
     Kind kind = Kind::Ended;
     ai::ProviderResponse response;
     std::size_t lost_files = 0;
+    // At the end: records of the stream that could not be read.
+    std::size_t skipped = 0;
     std::optional<xstd::Error> error;
 };
 using StreamEvents = rizu::mpsc::Sender<StreamEvent>;
@@ -93,7 +95,7 @@ rizu::Task<void> read_reply(std::unique_ptr<xai::ReplyItems> stream, StreamEvent
         auto awaited_next = stream->next();
         auto item = co_await awaited_next;
         if (!item) {
-            out.send(StreamEvent{.kind = StreamEvent::Kind::Ended});
+            out.send(StreamEvent{.kind = StreamEvent::Kind::Ended, .skipped = stream->records_skipped()});
             co_return;
         }
         if (!*item) {
@@ -227,6 +229,7 @@ private:
                 continue;
             case StreamEvent::Kind::Ended:
                 m_ended = true;
+                m_skipped = event->skipped;
                 continue;
             case StreamEvent::Kind::Failed:
                 m_failure = std::move(event->error);
@@ -303,8 +306,15 @@ private:
         const auto message_id = m_target.message_id;
         auto [saved_out, saved_in] = rizu::oneshot::channel<xstd::Result<void>>();
         XSTD_CO_BIND(final_write, m_target.cx.update([&](rizu::App& app) {
-            if (m_lost_files == 0)
+            if (m_lost_files == 0) {
                 set_status(app, thread, message_id, AsyncStatus::Succeeded);
+                // The reply stands, but the user should know it is not whole.
+                if (m_skipped > 0 && m_target.toaster)
+                    xtoaster::show_toast(
+                        m_skipped == 1 ? std::string("1 part of the reply could not be read and was left out")
+                                       : fmt::format("{} parts of the reply could not be read and were left out", m_skipped),
+                        *m_target.toaster, app);
+            }
             auto snapshot = snapshot_of(app, thread, message_id);
             if (!snapshot || !m_applied)
                 return false;
@@ -344,6 +354,7 @@ private:
     bool m_ended = false;
     std::optional<SharedString> m_held_id;
     std::size_t m_lost_files = 0;
+    std::size_t m_skipped = 0;
     // The items of one turn of the loop, the failure that ended it and the
     // message as the turn's frame left it.
     std::vector<ai::ProviderResponse> m_batch;

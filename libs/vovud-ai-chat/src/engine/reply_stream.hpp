@@ -16,6 +16,7 @@
 #include "rizu/task.hpp"
 #include "services.hpp"
 #include "vovud-ai-chat/model/thread.hpp"
+#include "vovud-ai-chat/notices/toaster.hpp"
 #include "vovud-ai-chat/providers/provider_gateway.hpp"
 #include "xstd/error.hpp"
 
@@ -28,6 +29,8 @@ struct ReplyTarget {
     ai::provider::Provider provider;
     std::int64_t message_id = 0;
     detail::Services services;
+    // Where a reply that ended well but left records out says so.
+    std::optional<rizu::Entity<xtoaster::Toaster>> toaster;
 };
 
 // Streams the reply into the message. The stream is read off the main

@@ -13,6 +13,7 @@ public:
     explicit StreamItems(ai::xresponse::ReplyStream stream) : m_stream(std::move(stream)) {}
 
     rizu::Task<std::optional<xstd::Result<ai::ProviderResponse>>> next() override { return m_stream.next(); }
+    std::size_t records_skipped() const override { return m_stream.skipped(); }
 
 private:
     ai::xresponse::ReplyStream m_stream;

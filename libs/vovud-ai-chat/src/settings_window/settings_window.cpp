@@ -118,6 +118,7 @@ Entity<SettingsWindow> SettingsWindow::create(const Entity<AppState>& app_state,
                                    .vertical_inset = 0.0f,
                                    .toaster = xtoaster::new_toaster(app)};
     });
+    xtoaster::register_window_toaster(handle.id, state.read(app).toaster, app);
     detach_logged(app, read_prompt_vec_entity(app_state, app));
     auto sidebar = app.new_entity<SettingsSidebar>([&] {
         return SettingsSidebar{.version = xapp::running_release().version,

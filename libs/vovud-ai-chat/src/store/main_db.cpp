@@ -7,6 +7,7 @@
 
 #include "main_db_cell.hpp"
 #include "query.hpp"
+#include "vovud-ai-chat/store/message.hpp"
 #include "vovud-ai-chat/store/migrate.hpp"
 #include "xdb/init.hpp"
 #include "xlog/log.hpp"
@@ -48,6 +49,16 @@ xstd::Result<void> check_existing_file(const std::filesystem::path& path)
     return {};
 }
 
+// SQLite's words for a file that another connection holds locked.
+bool is_locked(const xstd::Error& error)
+{
+    const std::string text = error.to_string();
+    return text.find("database is locked") != std::string::npos ||
+           text.find("database table is locked") != std::string::npos;
+}
+
+constexpr std::string_view in_use = "The chat database is in use by another program";
+
 } // namespace
 
 xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
@@ -61,11 +72,26 @@ xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
     std::filesystem::path path = db_dir / "main.sqlite";
 
     // The toast shows the outer link: short, with the path below it.
-    if (auto checked = check_existing_file(path); !checked)
-        return xstd::err(std::move(checked.error()).context(path.native()).context("The chat database is not usable"));
+    if (auto checked = check_existing_file(path); !checked) {
+        const bool locked = is_locked(checked.error());
+        return xstd::err(std::move(checked.error())
+                             .context(path.native())
+                             .context(std::string(locked ? in_use : std::string_view("The chat database is not usable"))));
+    }
     auto pool = XSTD_TRY(::xdb::init(path));
-    if (auto migrated = migrate(pool); !migrated)
+    if (auto migrated = migrate(pool); !migrated) {
+        if (is_locked(migrated.error()))
+            return xstd::err(std::move(migrated.error()).context(path.native()).context(std::string(in_use)));
         return xstd::err(std::move(migrated.error()).context("main db should be initialized"));
+    }
+    {
+        auto connection = XSTD_TRY(pool.acquire());
+        if (auto created = message::create_unfinished_replies(*connection); !created) {
+            if (is_locked(created.error()))
+                return xstd::err(std::move(created.error()).context(path.native()).context(std::string(in_use)));
+            return std::unexpected(std::move(created.error()));
+        }
+    }
     XLOG_DEBUG(main_db_log, "main db migrated");
     return pool;
 }
@@ -88,6 +114,16 @@ void init_main_db(const std::filesystem::path& data_dir)
     auto pool = open_main_db(data_dir);
     if (!pool)
         XLOG_ERROR(main_db_log, "{}", pool.error().debug_string());
+    // Nothing runs yet: a reply still running in the store was cut when the
+    // program last stopped.
+    if (pool) {
+        auto marked = [&]() -> xstd::Result<void> {
+            auto connection = XSTD_TRY(pool->acquire());
+            return message::mark_cut_replies(*connection, message::cut_reply_failure);
+        }();
+        if (!marked)
+            XLOG_ERROR(main_db_log, "{}", marked.error().debug_string());
+    }
     publish_main_db(std::move(pool));
 }
 

@@ -33,6 +33,9 @@ public:
     virtual void fail(const xstd::Error& error, ReplyResults& out) = 0;
     // The body ended.
     virtual void finish(ReplyResults& out) = 0;
+    // Records of the body that could not be read and were left out, while
+    // the ones around them were kept.
+    virtual std::size_t skipped() const { return 0; }
 };
 
 // One reply: the body and its decoder. Ends when the body ends, or after the
@@ -47,6 +50,8 @@ public:
     // The next result; none once the stream has ended. The stream must stay
     // alive while the returned task runs.
     rizu::Task<std::optional<ReplyResult>> next();
+    // The decoder's records left out so far.
+    std::size_t skipped() const { return m_state->decoder->skipped(); }
 
 private:
     struct State {

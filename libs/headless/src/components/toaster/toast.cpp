@@ -58,6 +58,8 @@ rizu::AnyElement Toast::render(rizu::Window& window, rizu::Context<Toast>& cx)
         for (auto it = s.transformers->rbegin(); it != s.transformers->rend(); ++it)
             box = (*it)(std::move(box));
     box.interactivity().group = rizu::SharedString::from_static("Toast");
+    // The toast takes its own clicks: nothing beneath it (a link) hears them.
+    box.interactivity().hitbox_behavior = rizu::HitboxBehavior::BlockMouse;
     box.style().display = rizu::Display::Flex;
     box.style().flex_direction = rizu::FlexDirection::Row;
     box.style().align_items = rizu::AlignItems::Center;

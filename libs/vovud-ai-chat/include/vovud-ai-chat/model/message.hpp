@@ -14,8 +14,9 @@ enum class Role { User, Assistant };
 
 std::string_view to_string(Role role);
 
-// The reply state of a message. It lives only in memory: every message read
-// from the store is Ready.
+// The reply state of a message. A reply that failed, or that was cut when
+// the program stopped, is read back from the store as Errored with its
+// failure; every other stored message reads as Ready.
 enum class AsyncStatus { Ready, Awaiting, Succeeded, Errored };
 
 struct Message {
@@ -29,6 +30,8 @@ struct Message {
     std::optional<ai::Content> content;
     std::optional<bool> is_pinned;
     AsyncStatus async_status = AsyncStatus::Ready;
+    // Why an Errored reply failed, in the words its notice used.
+    std::optional<rizu::SharedString> failure;
 };
 
 // Appends a streamed text chunk: chunks that follow one another land in one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ class ReplyItems {
 public:
     virtual ~ReplyItems() = default;
     virtual rizu::Task<std::optional<xstd::Result<ai::ProviderResponse>>> next() = 0;
+    // Records of the reply that could not be read and were left out.
+    virtual std::size_t records_skipped() const { return 0; }
 };
 
 class ProviderGateway {

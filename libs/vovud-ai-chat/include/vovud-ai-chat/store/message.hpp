@@ -30,9 +30,28 @@ xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connect
 xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::int64_t id, bool is_pinned);
 xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id);
 
+// Replies that have not ended well, in a table of their own beside
+// "messages" ("unfinished_replies"; a row goes with its message): a reply is
+// written there when it starts, its failure when it fails, and its row
+// leaves when it ends well or is stopped. A row still without a failure when
+// the program starts was cut by the program's end. Such replies read back as
+// Errored with their failure.
+// The table is made when the store opens, not by a migration: the list of
+// migrations is part of the file's format, and a build that knows fewer
+// refuses a file that records more. Builds without the table ignore it.
+xstd::Result<void> create_unfinished_replies(::xdb::Connection& connection);
+xstd::Result<void> begin_reply(::xdb::Connection& connection, std::int64_t message_id);
+// `failure` none: the reply ended well or was stopped.
+xstd::Result<void> end_reply(::xdb::Connection& connection, std::int64_t message_id,
+                             const std::optional<std::string_view>& failure);
+// The failure of a reply the program's end cut.
+inline constexpr std::string_view cut_reply_failure = "The reply was cut off: Vovud AI Chat stopped before it ended";
+// At start: every reply still running is one the program's end cut.
+xstd::Result<void> mark_cut_replies(::xdb::Connection& connection, std::string_view failure);
+
 // For each thread, its newest `thread_message_limit` messages; the result is
 // grouped by thread in ascending thread id and each thread's messages are in
-// id order (oldest first).
+// id order (oldest first). A reply that failed is Errored, with its failure.
 xstd::Result<std::vector<xmodels::Message>> read_messages(const ::xdb::Pool& pool,
                                                           std::span<const std::int64_t> thread_ids);
 xstd::Result<std::vector<xmodels::Message>> read_messages(std::span<const std::int64_t> thread_ids);

@@ -1,5 +1,9 @@
 #include "vovud-ai-chat/chat_window/composer/attachment_section.hpp"
 
+#include <variant>
+
+#include <fmt/format.h>
+
 #include "vovud-ai-chat/chat_window/shared/detach_logging_errors.hpp"
 #include "vovud-ai-chat/notices/toaster.hpp"
 #include "xfile/checks.hpp"
@@ -38,17 +42,40 @@ xstd::Result<Head> read_head(const std::filesystem::path& path)
     return head;
 }
 
+// A file that could not be read, and why.
+struct Unreadable {
+    std::filesystem::path path;
+    xstd::Error error;
+};
+
 // Runs on a worker: a file on a slow or hung mount must not stop the window.
-rizu::Task<xstd::Result<std::vector<Head>>> read_heads(std::vector<std::filesystem::path> paths)
+// The first file that cannot be read ends the reading.
+rizu::Task<std::variant<std::vector<Head>, Unreadable>> read_heads(std::vector<std::filesystem::path> paths)
 {
     std::vector<Head> heads;
     for (const auto& path : paths) {
         auto head = read_head(path);
         if (!head)
-            co_return std::unexpected(std::move(head.error()));
+            co_return Unreadable{path, std::move(head.error())};
         heads.push_back(std::move(*head));
     }
     co_return heads;
+}
+
+// "Unable to read "mem": Input/output error": the file's name and the
+// system's reason, without the path the log keeps.
+std::string unreadable_toast(const Unreadable& file)
+{
+    const std::string name = file.path.filename().string();
+    std::string_view reason = file.error.message();
+    const std::string path = file.path.string();
+    for (std::string_view lead : {"cannot open ", "cannot read "}) {
+        if (reason.starts_with(lead) && reason.substr(lead.size()).starts_with(path + ": ")) {
+            reason.remove_prefix(lead.size() + path.size() + 2);
+            break;
+        }
+    }
+    return fmt::format("Unable to read \"{}\": {}", xstd::is_utf8(name) ? name : std::string("the file"), reason);
 }
 
 // A long text file cut after 1024 bytes may end inside a character; the
@@ -98,9 +125,15 @@ rizu::Task<xstd::Result<void>> xcompute_file_path_vec_entity(rizu::AsyncApp cx,
         co_return xstd::Result<void>{};
     }
     auto reading = cx.background_executor().spawn(read_heads(paths));
-    auto heads = co_await reading;
-    if (!heads)
-        co_return std::unexpected(std::move(heads.error()));
+    auto read = co_await reading;
+    if (auto* unreadable = std::get_if<Unreadable>(&read)) {
+        // Said in a toast, and the list stays as it was; the log keeps the path.
+        XSTD_CO_CHECK(cx.update([&](rizu::App& app) {
+            xtoaster::show_toast(unreadable_toast(*unreadable), state.read(app).toaster, app);
+        }));
+        co_return std::unexpected(std::move(unreadable->error));
+    }
+    auto* heads = std::get_if<std::vector<Head>>(&read);
     if (!cx.upgrade())
         co_return xstd::err("app was released");
     std::vector<xmodels::AttachedFile> kept;

@@ -170,6 +170,11 @@ rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& a
                          "SendButton");
 }
 
+rizu::AnyElement toasts_keep_clear(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app)
+{
+    return headless::toast_keep_clear_marker(state.read(app).toaster.read(app).keep_clear());
+}
+
 void send_from_text(const rizu::Entity<xmodels::TextInputRenderer>& text_input, const Handler& send,
                     rizu::Window& window, rizu::App& app)
 {

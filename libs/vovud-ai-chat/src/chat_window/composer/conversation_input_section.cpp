@@ -186,6 +186,7 @@ rizu::AnyElement InputSection::into_any_element() &&
             auto card = app.global<theme::Theme>()
                             .rounded(rizu::div())
                             .debug_selector("ComposerCard")
+                            .relative()
                             .flex()
                             .flex_col()
                             .items_start()
@@ -198,7 +199,8 @@ rizu::AnyElement InputSection::into_any_element() &&
                             .gap(rizu::DefiniteLength(rems(0.75f)))
                             .child(cached_row<ComposerTopRow>("ComposerTopRow", self.handles, window, app))
                             .child(controls::message_text_area(self.handles.text_input, self.handles.state, app))
-                            .child(cached_row<ComposerBottomRow>("ComposerBottomRow", self.handles, window, app));
+                            .child(cached_row<ComposerBottomRow>("ComposerBottomRow", self.handles, window, app))
+                            .child(controls::toasts_keep_clear(self.handles.state, app));
             auto box = rizu::div()
                            .flex()
                            .flex_col()
@@ -338,12 +340,14 @@ rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextI
             [send = handles.send(), text_input](const ConversationInputSend&, rizu::Window& w, rizu::App& a) {
                 controls::send_from_text(text_input, send, w, a);
             })
+        .relative()
         .flex()
         .flex_col()
         .size_full()
         .overflow_hidden()
         .child(std::move(upper))
         .child(std::move(text_box))
+        .child(controls::toasts_keep_clear(state, app))
         .into_any_element();
 }
 

@@ -121,6 +121,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                           .child(controls::send_button(send, window, app));
     auto card = rizu::div()
                     .debug_selector("ComposerCard")
+                    .relative()
                     .flex()
                     .flex_col()
                     .items_start()
@@ -134,7 +135,8 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                     .gap(rizu::DefiniteLength(rems(0.75f)))
                     .child(std::move(top_row))
                     .child(controls::message_text_area(text_input, state_entity, app))
-                    .child(std::move(bottom_row));
+                    .child(std::move(bottom_row))
+                    .child(controls::toasts_keep_clear(state_entity, app));
     auto placement = rizu::div()
                          .debug_selector("ComposerPlacement")
                          .absolute()

@@ -6,6 +6,8 @@
 
 #include "headless/component_element.hpp"
 #include "headless/components/async_pattern/async_pattern.hpp"
+#include "headless/components/tooltip/tooltip.hpp"
+#include "kit-common/kit.hpp"
 #include "headless/rich_text/rich_text.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
@@ -59,6 +61,34 @@ rizu::Hsla view_danger(rizu::App& app)
     if (const auto* t = app.try_global<theme::Theme>())
         return t->danger_scale().solid.step(11);
     return rizu::hsla_from_u32(0xce2c31ff);
+}
+
+// A failed reply says why in its own place: the alert mark and the failure
+// on one line, cut with an ellipsis; the whole text in its tooltip.
+rizu::AnyElement view_failure(const xmodels::Message& m, rizu::App& app)
+{
+    auto mark = rizu::div()
+                    .id(rizu::ElementId("ErroredMark"))
+                    .debug_selector(fmt::format("errored-{}", m.id))
+                    .flex()
+                    .flex_row()
+                    .items_center()
+                    .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 2))))
+                    .max_w(rizu::Length(rizu::DefiniteLength::fraction(1.0f)))
+                    .text_color(view_danger(app))
+                    .child(tabler_icons::tabler_icon(tabler_icons::TablerIcon::AlertCircle)
+                               .size(rizu::Length(rizu::rems(1)))
+                               .flex_none()
+                               .into_any_element());
+    if (!m.failure)
+        return std::move(mark).into_any_element();
+    rizu::Div words = rizu::div().debug_selector(fmt::format("failure-{}", m.id)).min_w(rizu::Length(rizu::Pixels(0)));
+    words.style() = kit_common::truncate(std::move(words.style()));
+    std::move(mark).child(std::move(words).child(*m.failure).into_any_element());
+    std::move(mark).tooltip([text = *m.failure](rizu::Window&, rizu::App& app) {
+        return rizu::AnyView::from(headless::Tooltip::text(text, app));
+    });
+    return std::move(mark).into_any_element();
 }
 
 using headless::rich_text::RichTextRenderer;
@@ -143,13 +173,7 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
                     .debug_selector(fmt::format("spinner-{}", m.id))
                     .child(headless::AsyncPattern{.frames = headless::braille_spinner_frames()}.into_any_element()));
         if (m.async_status == AsyncStatus::Errored)
-            std::move(column).child(rizu::div()
-                                        .id(rizu::ElementId("ErroredMark"))
-                                        .debug_selector(fmt::format("errored-{}", m.id))
-                                        .text_color(view_danger(app))
-                                        .child(tabler_icons::tabler_icon(tabler_icons::TablerIcon::AlertCircle)
-                                                   .size(rizu::Length(rizu::rems(1)))
-                                                   .into_any_element()));
+            std::move(column).child(view_failure(m, app));
         std::move(column).child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
                                                          self.inputs.app_state, window, app));
         return rizu::div()

@@ -9,6 +9,7 @@
 #include "vovud-ai-chat/store/message.hpp"
 #include "vovud-ai-chat/store/stored_content.hpp"
 #include "xlog/log.hpp"
+#include "xstd/text.hpp"
 
 namespace vovud_ai_chat::xdb::message {
 
@@ -93,6 +94,23 @@ xstd::Result<std::vector<xmodels::Message>> read_messages(const ::xdb::Pool& poo
         query.reset();
     }
     XLOG_DEBUG(target, "rows.len={}", messages.size());
+
+    auto failures = XSTD_TRY(Query::prepare(
+        *connection,
+        R"(SELECT "unfinished_replies"."message_id", "unfinished_replies"."failure" FROM "unfinished_replies" JOIN "messages" ON "messages"."id" = "unfinished_replies"."message_id" WHERE "messages"."thread_id" = ? AND "unfinished_replies"."failure" IS NOT NULL)"));
+    for (std::int64_t thread_id : ids) {
+        STORE_TRY_VOID(failures.bind_all(thread_id));
+        while (XSTD_TRY(failures.step())) {
+            const Row row = failures.row();
+            const std::int64_t id = row.int64(0);
+            auto it = std::ranges::find(messages, id, &xmodels::Message::id);
+            if (it == messages.end() || it->role != xmodels::Role::Assistant)
+                continue;
+            it->async_status = xmodels::AsyncStatus::Errored;
+            it->failure = rizu::SharedString(xstd::from_utf8_lossy(row.text(1)));
+        }
+        failures.reset();
+    }
     return messages;
 }
 

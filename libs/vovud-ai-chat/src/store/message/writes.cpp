@@ -49,6 +49,35 @@ xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::
                    flag(is_pinned), id);
 }
 
+xstd::Result<void> create_unfinished_replies(::xdb::Connection& connection)
+{
+    return execute(connection,
+                   R"(CREATE TABLE IF NOT EXISTS "unfinished_replies" ( "message_id" integer NOT NULL PRIMARY KEY, "failure" varchar, FOREIGN KEY ("message_id") REFERENCES "messages" ("id") ON DELETE CASCADE ON UPDATE CASCADE ))");
+}
+
+xstd::Result<void> begin_reply(::xdb::Connection& connection, std::int64_t message_id)
+{
+    return execute(connection,
+                   R"(INSERT INTO "unfinished_replies" ("message_id", "failure") VALUES (?, NULL) ON CONFLICT ("message_id") DO UPDATE SET "failure" = NULL)",
+                   message_id);
+}
+
+xstd::Result<void> end_reply(::xdb::Connection& connection, std::int64_t message_id,
+                             const std::optional<std::string_view>& failure)
+{
+    if (!failure)
+        return execute(connection, R"(DELETE FROM "unfinished_replies" WHERE "message_id" = ?)", message_id);
+    return execute(connection,
+                   R"(INSERT INTO "unfinished_replies" ("message_id", "failure") SELECT ?, ? WHERE EXISTS (SELECT 1 FROM "messages" WHERE "id" = ?) ON CONFLICT ("message_id") DO UPDATE SET "failure" = excluded."failure")",
+                   message_id, text(*failure), message_id);
+}
+
+xstd::Result<void> mark_cut_replies(::xdb::Connection& connection, std::string_view failure)
+{
+    return execute(connection, R"(UPDATE "unfinished_replies" SET "failure" = ? WHERE "failure" IS NULL)",
+                   text(failure));
+}
+
 xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id)
 {
     XLOG_DEBUG("vovud_ai_chat::xdb::message::delete_message", "delete_message, message_id={}", id);

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include <fmt/format.h>
+
 #include <rizu/app.hpp>
 #include <rizu/platform.hpp>
 #include <xdirs/xdirs.hpp>
@@ -30,17 +32,20 @@ xstd::Result<EmbedTarget> embed_target(std::string_view url, const std::filesyst
     using namespace open_embed_cpp;
     if (has_scheme(url, "http") || has_scheme(url, "https"))
         return EmbedTarget{EmbedTarget::Kind::Address, std::string(url)};
+    // Said as the window tells it; the log adds the file's own reason.
+    const std::string refused =
+        fmt::format("The link {} was not opened: only web addresses and files in the files folder open", url);
     std::optional<std::string> path = xfile::file_address_path(url);
     if (!path)
-        return xstd::errf("Refusing to open {}: only http and https addresses, and files in the files folder, open", url);
+        return xstd::err(refused);
 
     auto file = xfile::file_in_folder(*path, files_dir);
     if (!file)
-        return xstd::errf("Refusing to open {}: {}", url, file.error().message());
+        return xstd::err(std::move(file.error()).context(refused));
     return EmbedTarget{EmbedTarget::Kind::File, file->string()};
 }
 
-void open_embed(rizu::SharedString url, rizu::App& app, std::source_location at)
+void open_embed(rizu::SharedString url, rizu::App& app, std::optional<rizu::WindowId> window, std::source_location at)
 {
     EmbedOpener opener;
     if (app.has_global<EmbedOpener>())
@@ -59,15 +64,18 @@ void open_embed(rizu::SharedString url, rizu::App& app, std::source_location at)
             return {};
         };
     }
-    auto task = [](rizu::SharedString url, EmbedOpener opener, std::source_location at) -> rizu::Task<void> {
+    auto task = [](rizu::SharedString url, EmbedOpener opener, rizu::AsyncApp cx, std::optional<rizu::WindowId> window,
+                   std::source_location at) -> rizu::Task<void> {
         xstd::Result<void> opened = [&]() -> xstd::Result<void> {
             EmbedTarget target = XSTD_TRY(embed_target(url.view(), opener.files_dir));
             return opener.open(target);
         }();
+        if (!opened && opener.refused && window)
+            (void)cx.update([&](rizu::App& app) { opener.refused(opened.error(), *window, app); });
         rizu::log_err(std::move(opened), at);
         co_return;
     };
-    app.background_executor().spawn(task(std::move(url), std::move(opener), at)).detach();
+    app.background_executor().spawn(task(std::move(url), std::move(opener), app.to_async(), window, at)).detach();
 }
 
 } // namespace vovud_ui

@@ -43,7 +43,9 @@ struct Description {
             inner.on_link(std::move(*on_link_click));
         else
             inner.on_link(rt::shared_callback<void(const rizu::SharedString&, rizu::Window&, rizu::App&)>(
-                [](const rizu::SharedString& url, rizu::Window&, rizu::App& app) { open_embed(url, app); }));
+                [](const rizu::SharedString& url, rizu::Window& window, rizu::App& app) {
+                    open_embed(url, app, window.handle().id);
+                }));
         if (root_style && !builders.root)
             builders.root = rt::shared_callback<rt::RichTextComponentBox(rizu::Window&, rizu::App&)>(
                 [style = std::move(*root_style)](rizu::Window&, rizu::App&) -> rt::RichTextComponentBox {

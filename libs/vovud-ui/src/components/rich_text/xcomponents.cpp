@@ -37,7 +37,9 @@ void fix_square(rizu::StyleRefinement& style, float rems)
 // Each click opens the address from a task of its own.
 auto open_on_click(rizu::SharedString url)
 {
-    return [url = std::move(url)](const rizu::ClickEvent&, rizu::Window&, rizu::App& app) { open_embed(url, app); };
+    return [url = std::move(url)](const rizu::ClickEvent&, rizu::Window& window, rizu::App& app) {
+        open_embed(url, app, window.handle().id);
+    };
 }
 
 // The chip both user attachments share; the tag's style wins over it.

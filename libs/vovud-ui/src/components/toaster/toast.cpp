@@ -1,6 +1,9 @@
 #include "vovud-ui/components/toaster/toast.hpp"
 
+#include <fmt/format.h>
+
 #include <rizu/div.hpp>
+#include <theme/theme.hpp>
 
 #include "brisel-ui/components/overlays.hpp"
 #include "radix-themes/components/toast.hpp"
@@ -50,6 +53,28 @@ Toast& Toast::set_text(rizu::SharedString text)
         [text = std::move(text)](rizu::App&) { return rizu::into_any_element(text); });
     return *this;
 }
+
+Toast& Toast::repeat()
+{
+    ++m_count;
+    m_state->icon = std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
+        [count = m_count](rizu::Window&, rizu::App& app) {
+            const theme::Theme& t = theme::Theme::global(app);
+            const theme::ScalePair& muted = t.scale(theme::ColorVariant::Muted);
+            return rizu::div()
+                .flex_none()
+                .px(rizu::DefiniteLength(rizu::rems(0.375f)))
+                .rounded(rizu::AbsoluteLength(rizu::Pixels(9999)))
+                .bg(muted.alpha.step(4))
+                .text_color(muted.solid.step(11))
+                .text_size(rizu::AbsoluteLength(rizu::rems(0.75f)))
+                .child(rizu::SharedString(fmt::format("{}×", count)))
+                .into_any_element();
+        });
+    return *this;
+}
+
+bool Toast::is_visible() const { return m_state->status == headless::ToastStatus::Visible; }
 
 Toast& Toast::root_builder(headless::ToastState::Transformer builder)
 {

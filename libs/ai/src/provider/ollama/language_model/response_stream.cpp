@@ -23,6 +23,7 @@ public:
         if (m_reader.records_read() == 0 && !m_failed)
             out.push_back(xstd::err(std::string(ollama::unreadable_reply)));
     }
+    std::size_t skipped() const override { return m_reader.records_dropped(); }
 
 private:
     // A read that completes no record gives no item.

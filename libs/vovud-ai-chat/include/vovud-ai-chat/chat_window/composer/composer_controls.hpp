@@ -58,6 +58,10 @@ rizu::AnyElement message_text_area(const rizu::Entity<xmodels::TextInputRenderer
 // The arrow that sends.
 rizu::AnyElement send_button(Handler on_send, rizu::Window& window, rizu::App& app);
 
+// Placed inside a composer (whose box it fills, so the box must be placed
+// relatively): the window's toasts keep clear of that box.
+rizu::AnyElement toasts_keep_clear(const rizu::Entity<xmodels::AIChatWindowState>& state, rizu::App& app);
+
 // The composer's send action, fired by "enter" anywhere in its key context:
 // sends only while the text has the focus. A focused button of the composer
 // takes the key itself, so the action passes it on.

@@ -5,15 +5,18 @@
 // address in an image or embed tag), so only three kinds of address open:
 // http and https addresses as they are, and "file://" addresses naming a
 // regular file inside the data folder's "files" folder, where attachments
-// and generated files live. Anything else is refused and logged.
+// and generated files live. Anything else is refused: logged, and told to
+// the window the click came from when the application asks to hear of it.
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 
 #include <rizu/shared_string.hpp>
+#include <rizu/window_handle.hpp>
 #include <xstd/error.hpp>
 
 namespace rizu {
@@ -42,10 +45,15 @@ struct EmbedOpener {
     std::filesystem::path files_dir;
     // Runs on a background thread; empty means the platform's opener.
     std::function<xstd::Result<void>(const EmbedTarget&)> open;
+    // Runs on the main thread with a refusal or a failure to open, and the
+    // window clicked in; empty: the log alone hears of it.
+    std::function<void(const xstd::Error&, rizu::WindowId, rizu::App&)> refused;
 };
 
 // Checks and opens `url` in a detached task on the background executor; a
-// refusal or a failure writes one error line naming `at`.
-void open_embed(rizu::SharedString url, rizu::App& app, std::source_location at = std::source_location::current());
+// refusal or a failure writes one error line naming `at`, and goes to the
+// opener's `refused` with `window`, when both are there.
+void open_embed(rizu::SharedString url, rizu::App& app, std::optional<rizu::WindowId> window = std::nullopt,
+                std::source_location at = std::source_location::current());
 
 } // namespace vovud_ui

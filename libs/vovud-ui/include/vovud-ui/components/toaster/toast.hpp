@@ -12,6 +12,7 @@
 //         t.add(toast, cx);
 //     });
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,12 @@ public:
     Toast& set_text(rizu::SharedString text);
     // The text given to `set_text`, empty when the content is another element.
     const rizu::SharedString& text() const { return m_text; }
+    // The same notice once more: a count before the text says how often.
+    Toast& repeat();
+    // How often the notice was given, 1 at first.
+    std::size_t count() const { return m_count; }
+    // Shown and not closing.
+    bool is_visible() const;
     // Added to the root before anything else; the last added runs first.
     Toast& root_builder(headless::ToastState::Transformer builder);
 
@@ -61,9 +68,11 @@ private:
     rizu::Entity<radix_themes::Toast> m_radix;
     rizu::Entity<brisel_ui::Toast> m_brisel;
     rizu::SharedString m_text;
+    std::size_t m_count = 1;
 };
 
-// The window's stack of kit toasts: the five most recently pushed show.
+// The window's stack of kit toasts: the five most recently pushed show,
+// unless the toaster is told otherwise.
 using Toaster = headless::Toaster<Toast>;
 
 // Dismisses the toast: its exit plays, then the toaster forgets it.
