@@ -279,8 +279,9 @@ TEST_F(MessageStore, RepliesThatDidNotEndWellReadBackFailed)
         EXPECT_EQ(messages[i].id, cases[i].id);
         EXPECT_EQ(messages[i].async_status, cases[i].status);
         EXPECT_EQ(messages[i].failure.has_value(), cases[i].failure.has_value());
-        if (messages[i].failure && cases[i].failure)
+        if (messages[i].failure && cases[i].failure) {
             EXPECT_EQ(messages[i].failure->view(), *cases[i].failure);
+        }
     }
     {
         auto left = c->prepare(R"(SELECT count(*) FROM "unfinished_replies" WHERE "message_id" = ?)");

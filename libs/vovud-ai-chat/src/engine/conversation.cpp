@@ -208,8 +208,13 @@ void finish(const Reply& r, std::int64_t message_id, const xstd::Result<void>& r
     if (!result)
         failure = failure_words(result.error(), r.model.provider);
     (void)r.cx.update([&](rizu::App& app) {
+        // This runs once the last write has landed, frames after a good end
+        // was shown: a message left as it was must not redraw the window.
         if (auto message = Thread::find_message(app, r.thread, message_id))
             message->update(app, [&](Message& m, rizu::Context<Message>& cx) {
+                const bool same = failure ? m.failure && *m.failure == std::string_view(*failure) : !m.failure;
+                if (same)
+                    return;
                 m.failure = failure ? std::optional(SharedString(*failure)) : std::nullopt;
                 cx.notify();
             });
