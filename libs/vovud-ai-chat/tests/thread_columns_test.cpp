@@ -261,6 +261,38 @@ TEST_F(ThreadColumns, ThreeStreamsAreAppliedAndBuiltOncePerFrameAndAKeyFindsTheW
     }
 }
 
+// A reply's end is shown in a frame, and its last write lands after: the
+// landing changes nothing on screen, so it leaves the window clean.
+TEST_F(ThreadColumns, AReplyThatEndedWellLeavesTheWindowCleanWhenItsLastWriteLands)
+{
+    open_conversation({"echo"});
+    draw();
+    m_window->paced = true;
+    const auto column = threads()[0];
+    compose("hi");
+    send();
+    const auto tick = [&] {
+        m_window->simulate_request_frame();
+        m_platform->test_dispatcher()->run_until_parked();
+    };
+    ASSERT_TRUE(settle([&] {
+        tick();
+        const auto shown = messages(column);
+        return shown.size() == 2 && shown[1].async_status == AsyncStatus::Succeeded;
+    }));
+    const auto reply = messages(column)[1].id;
+    // The row that marks a running reply goes with the reply's last step.
+    const auto running = [&] {
+        auto c = connection();
+        auto q = c->prepare(R"(SELECT count(*) FROM "unfinished_replies" WHERE "message_id" = ?)").value();
+        (void)q.bind_all(reply);
+        return q.step().value() && q.text(0) != "0";
+    };
+    ASSERT_TRUE(settle([&] { return !running(); }));
+    drain();
+    EXPECT_FALSE(m_app->update([&](App& app) { return app.window(m_handle.id)->invalidator()->is_dirty(); }));
+}
+
 // Three 140 px columns: each bar stays inside its column, the model's name
 // giving way first.
 TEST_F(ThreadColumns, InNarrowColumnsTheActionBarsStayInside)
