@@ -361,7 +361,10 @@ TEST(IncrementalMarkdown, DefinitionsAtTheEndParseOnlyTheBlocksThatCiteThem)
 // the links of the closed blocks that cite it, and only theirs.
 TEST(IncrementalMarkdown, ADefinitionChangedWhileStreamingChangesTheBlocksThatCiteIt)
 {
-    const std::string head = "Cites [a] here.\n\nPlain text\n\nCites [b] and [a].\n\nMore plain text\n\n";
+    std::string plain;
+    for (int i = 0; i < 8; ++i)
+        plain += "A line of plain text that cites nothing at all.\n";
+    const std::string head = "Cites [a] here.\n\n" + plain + "\nCites [b] and [a].\n\nMore plain text\n\n";
     const std::vector<std::string> steps = {
         head + "[a]: /fir",
         head + "[a]: /first",
@@ -378,7 +381,7 @@ TEST(IncrementalMarkdown, ADefinitionChangedWhileStreamingChangesTheBlocksThatCi
         ASSERT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
             << testing::PrintToString(text);
         // The plain blocks between stay as they were.
-        EXPECT_LE(parser.reparsed_bytes(), text.size() - std::string("Plain text\n\n").size())
+        EXPECT_LE(parser.reparsed_bytes(), text.size() - plain.size())
             << testing::PrintToString(text);
     }
 }

@@ -186,6 +186,51 @@ std::string definition_line(std::string_view label, std::string_view url, std::s
     return line;
 }
 
+// The destination and title of the line `definition_line` wrote for a label
+// of `label_size` bytes.
+std::pair<std::string, std::string> read_definition_line(std::string_view line, std::size_t label_size)
+{
+    std::size_t at = label_size + 5; // "[", the label, "]: <"
+    auto read = [&](char close) {
+        std::string out;
+        for (; at < line.size() && line[at] != close; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size())
+                ++at;
+            out += line[at];
+        }
+        ++at;
+        return out;
+    };
+    std::string url = read('>');
+    std::string title;
+    if (line.substr(at, 2) == " \"") {
+        at += 2;
+        title = read('"');
+    }
+    return {std::move(url), std::move(title)};
+}
+
+// The label the source of a reference link names ("[text][label]",
+// "[label][]", "[label]"); nothing where it cannot tell.
+std::optional<std::string_view> reference_label(std::string_view link)
+{
+    std::size_t open = link.size() - 1;
+    while (open > 0) {
+        --open;
+        if ((link[open] == '[' || link[open] == ']') && !md::escaped_at(link, open))
+            break;
+    }
+    if (link[open] != '[')
+        return std::nullopt;
+    if (open == 0)
+        return link.substr(1, link.size() - 2);
+    if (link[open - 1] != ']')
+        return std::nullopt;
+    if (open + 2 == link.size())
+        return link.substr(1, open - 2);
+    return link.substr(open + 1, link.size() - open - 2);
+}
+
 // The link reference definitions of a growing text, kept so that a part of
 // it parsed alone reads links as a parse of the whole text does: the
 // definitions it uses from elsewhere are handed to its parse, and a
@@ -211,10 +256,18 @@ public:
     // ASCII). Where the last update parsed from earlier, the text from there
     // is compared: what it defined has since become closed text. `commit`
     // keeps what the text after `from` defines for the next comparison.
+    // A label defined before and after whose destination or title
+    // changed: the links that use it change only there.
+    struct Relink {
+        std::string label;
+        std::string url;
+        std::vector<std::size_t> uses;
+    };
     struct Changes {
         bool everything = false;
         std::vector<std::size_t> uses;
-        bool none() const { return !everything && uses.empty(); }
+        std::vector<Relink> relinks;
+        bool none() const { return !everything && uses.empty() && relinks.empty(); }
     };
     Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from);
     void commit()
@@ -434,7 +487,7 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
     const std::size_t base = comparable ? m_tail->from : from;
     // What the text after `base` defines now, each label's first, and the
     // part of it after `from`.
-    std::unordered_map<std::string, std::string> now;
+    std::unordered_map<std::string, Defined> now;
     Tail after{from, {}};
     const std::size_t first = first_after(base);
     if (first < m_candidates.size()) {
@@ -444,7 +497,7 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
             if (!lines[k])
                 continue;
             const markdown_impl::Definition& d = m_candidates[first + k];
-            now.try_emplace(d.label.folded, *lines[k]);
+            now.try_emplace(d.label.folded, Defined{*lines[k], first + k});
             if (d.colon >= from)
                 after.lines.try_emplace(d.label.folded, Defined{std::move(*lines[k]), first + k});
         }
@@ -459,9 +512,9 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
             for (const auto& [label, defined] : m_tail->lines)
                 changed.insert(label);
     } else {
-        for (const auto& [label, line] : now) {
+        for (const auto& [label, defined] : now) {
             const auto before = m_tail->lines.find(label);
-            if (before == m_tail->lines.end() || before->second.line != line)
+            if (before == m_tail->lines.end() || before->second.line != defined.line)
                 changed.insert(label);
         }
         for (const auto& [label, defined] : m_tail->lines)
@@ -486,9 +539,25 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
         const auto used = m_uses.find(label);
         if (used == m_uses.end() || used->second.front() >= from || defined_before(text, blocks, label, closed))
             continue;
+        // A link whose definition only moved keeps its text.
+        const auto defined = now.find(label);
+        const auto before = comparable ? m_tail->lines.find(label) : m_tail->lines.end();
+        std::vector<std::size_t>& uses = defined != now.end() && !defined->second.line.empty()
+                                                 && before != m_tail->lines.end() && !before->second.line.empty()
+                                             ? out.relinks.emplace_back().uses
+                                             : out.uses;
+        if (&uses != &out.uses) {
+            const markdown_impl::Definition& d = m_candidates[defined->second.candidate];
+            out.relinks.back().label = label;
+            out.relinks.back().url =
+                markdown_impl::read_definition_line(
+                    defined->second.line,
+                    markdown_impl::collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)).size())
+                    .first;
+        }
         for (std::size_t at : used->second)
             if (at < from)
-                out.uses.push_back(at);
+                uses.push_back(at);
     }
     std::sort(out.uses.begin(), out.uses.end());
     return out;
@@ -928,12 +997,17 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         definitions.commit();
         if (changes.everything) {
             j = 0;
-        } else if (!changes.uses.empty()) {
-            const std::size_t kept = m_records->size();
-            if (!reparse_citing(markdown, j, changes.uses))
-                j = 0;
+        } else if (!changes.uses.empty() || !changes.relinks.empty()) {
+            std::vector<std::size_t> uses = changes.uses;
+            for (const ReferenceDefinitions::Relink& relink : changes.relinks)
+                relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
+            std::sort(uses.begin(), uses.end());
+            const std::optional<std::size_t> changed =
+                uses.empty() ? std::optional<std::size_t>(first_changed) : reparse_citing(markdown, j, uses);
+            if (changed)
+                first_changed = std::min(first_changed, *changed);
             else
-                first_changed = std::min(kept, m_kept_records);
+                j = 0;
         }
     } else {
         // Without a comparison now, the next has nothing to compare with.
@@ -1012,14 +1086,99 @@ void shift_record(std::variant<Ts...>& record, std::uint64_t by)
 
 } // namespace markdown_impl
 
+// The unit of closed blocks before block `j` that holds `use`: from the
+// block before it that a parse may start from to the next such block.
+std::pair<std::size_t, std::size_t> IncrementalMarkdown::unit_of(std::size_t use, std::size_t j) const
+{
+    using namespace markdown_impl;
+    const auto& blocks = m_blocks->list;
+    const std::string_view old = m_text;
+    const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), use,
+                                         [&](std::size_t at, const TopBlock& block) {
+                                             return at < line_start(old, block.source);
+                                         });
+    std::size_t first = holder == blocks.begin() ? 0 : static_cast<std::size_t>(holder - blocks.begin()) - 1;
+    while (first > 0 && !starts_afresh(first))
+        --first;
+    std::size_t last = first + 1;
+    while (last < j && !starts_afresh(last))
+        ++last;
+    return {first, last};
+}
+
+// A definition whose destination changed changes only the destination of
+// the links that use its label: those of the units that hold its uses
+// (`relinked`) take the new one in place. A unit where that cannot be told (a picture, a
+// link whose label its source does not show) leaves its uses in `uses`.
+void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, const std::string& label,
+                                      const std::string& url, const std::vector<std::size_t>& relinked,
+                                      std::vector<std::size_t>& uses, std::size_t& first_changed)
+{
+    using namespace markdown_impl;
+    auto& records = *m_records;
+    const auto& blocks = m_blocks->list;
+    std::size_t done = 0;
+    for (std::size_t use : relinked) {
+        if (use < done)
+            continue;
+        const auto [first, last] = unit_of(use, j);
+        const std::size_t begin = first == 0 ? 0 : blocks[first].records;
+        const std::size_t end = blocks[last].records;
+        std::vector<LinkSpan*> links;
+        bool known = true;
+        for (std::size_t k = begin; k < end && known; ++k) {
+            if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag)) {
+                known = false;
+                break;
+            }
+            auto* span = std::get_if<RichTextSpan>(&records[k]);
+            LinkSpan* link = kind_if<LinkSpan>(span);
+            if (!link)
+                continue;
+            const RichTextRange& range = link->rich_text_range;
+            if (range.end.source <= range.start.source || range.end.source > markdown.size())
+                continue;
+            const std::string_view source =
+                markdown.substr(range.start.source, range.end.source - range.start.source);
+            if (source.front() != '[')
+                continue;
+            // "[label](text)" may be the label's link and text after it.
+            if (source.back() != ']') {
+                const std::size_t close = source.find(']');
+                const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
+                known = inner.exact && inner.folded != label;
+                continue;
+            }
+            const std::optional<std::string_view> named = reference_label(source);
+            const Label folded = named ? fold_label(*named) : Label{};
+            known = named && folded.exact;
+            if (known && folded.folded == label)
+                links.push_back(link);
+        }
+        done = line_start(m_text, blocks[last].source);
+        if (!known) {
+            for (std::size_t at : relinked)
+                if (at >= use && at < done)
+                    uses.push_back(at);
+            continue;
+        }
+        for (LinkSpan* link : links)
+            link->url = rizu::SharedString(url);
+        if (!links.empty())
+            first_changed = std::min(first_changed, begin);
+    }
+}
+
 // Each use lies in a unit of closed blocks: from the block before it that a
 // parse may start from to the next such block. Each unit is parsed again
 // alone, with the definitions it uses from the whole text, and its records
 // take the place of the old ones; the records after it move in the rich text
 // by what its text grew or shrank. `j`, the restart block, becomes its index
-// in the new list of blocks.
-bool IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t& j,
-                                         const std::vector<std::size_t>& uses)
+// in the new list of blocks. Where the units make up most of the text from
+// the first of them, the parse starts there instead (`j` moves back). Gives
+// the first record changed; nothing where only a whole parse will do.
+std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t& j,
+                                                               const std::vector<std::size_t>& uses)
 {
     using namespace markdown_impl;
     auto& blocks = m_blocks->list;
@@ -1039,19 +1198,16 @@ bool IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t&
     };
     std::vector<Unit> units;
     for (std::size_t use : uses) {
-        const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), use,
-                                             [&](std::size_t at, const TopBlock& block) {
-                                                 return at < line_start(old, block.source);
-                                             });
-        std::size_t first = holder == blocks.begin() ? 0 : static_cast<std::size_t>(holder - blocks.begin()) - 1;
-        while (first > 0 && !starts_afresh(first))
-            --first;
-        if (!units.empty() && units.back().last > first)
-            continue;
-        std::size_t last = first + 1;
-        while (last < j && !starts_afresh(last))
-            ++last;
-        units.push_back({first, last, {}, {}, 0});
+        const auto [first, last] = unit_of(use, j);
+        if (units.empty() || units.back().last <= first)
+            units.push_back({first, last, {}, {}, 0});
+    }
+    std::size_t unit_bytes = 0;
+    for (const Unit& unit : units)
+        unit_bytes += start_of(unit.last) - start_of(unit.first);
+    if (2 * unit_bytes > from - start_of(units.front().first)) {
+        j = units.front().first;
+        return static_cast<std::size_t>(-1);
     }
     // The units in order, each from the rich-text offset the units before
     // it leave.
@@ -1063,7 +1219,7 @@ bool IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t&
         const std::optional<ReferenceDefinitions::Used> used =
             m_blocks->definitions.used_between(markdown, blocks, start, end, from);
         if (!used)
-            return false;
+            return std::nullopt;
         Converter converter(markdown.substr(0, end), RichTextMarkups(), rich_at(unit.first) + moved);
         unit.records = converter.run(start, used->context());
         unit.blocks = converter.take_blocks();
@@ -1074,7 +1230,6 @@ bool IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t&
     }
     const std::size_t kept = records_at(units.front().first);
     const std::size_t restart = blocks[j].records;
-    m_kept_records = kept;
     std::vector<RichTextMarkup> old_records;
     if (!same) {
         // The records from the first unit to the restart, put together
@@ -1125,7 +1280,7 @@ bool IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t&
     }
     keep(blocks.size(), restart);
     blocks = std::move(new_blocks);
-    return true;
+    return kept;
 }
 
 // A run of reference definitions shows nothing, so a parse may start at any

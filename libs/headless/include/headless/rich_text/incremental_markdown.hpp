@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +58,12 @@ private:
     std::size_t restart_point(bool extends, std::size_t before = static_cast<std::size_t>(-1)) const;
     // Whether a parse of the text from block `j` alone gives its records.
     bool starts_afresh(std::size_t j) const;
-    bool reparse_citing(std::string_view markdown, std::size_t& j, const std::vector<std::size_t>& uses);
+    std::pair<std::size_t, std::size_t> unit_of(std::size_t use, std::size_t j) const;
+    void relink_uses(std::string_view markdown, std::size_t j, const std::string& label, const std::string& url,
+                     const std::vector<std::size_t>& relinked, std::vector<std::size_t>& uses,
+                     std::size_t& first_changed);
+    std::optional<std::size_t> reparse_citing(std::string_view markdown, std::size_t& j,
+                                              const std::vector<std::size_t>& uses);
     void note_definition_run(std::string_view markdown, std::size_t from, std::size_t content_end,
                              std::uint64_t rich);
     void parse(std::string_view markdown, bool extends);
