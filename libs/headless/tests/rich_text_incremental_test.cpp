@@ -121,6 +121,18 @@ const std::string replies[] = {
     "~~~\ncode ~~~\n```\n~~\n ~~~~ \t\nafter\n\n````\n```\n`````\n",
     "```\n`inline` code\n``` not closing\n```x\n\t```\nafter\n\n```\n\n\n\n",
     "```c\r\nint x;\r\n```\r\n\n```\ncode\rmore\n```\n",
+    // Definitions at the end, after every use: in lists, quotes, tables and
+    // a front paragraph, one with its destination on the next line, one
+    // given twice, one whose title stays open, a label used before any
+    // definition, lines after the run that a parse of it alone would read
+    // otherwise (an underline, an indented line, a table).
+    "See [a] and [b][] first.\n\n- item [c]\n- [text][a]\n\n> quote [B]\n\n| t | [a] |\n|---|---|\n| [c] | x |\n\n"
+    "Never [d] defined.\n\n[a]: https://example.com/a \"Title a\"\n[b]:\n  /b\n[c]: /c 'single'\n[a]: /second\n"
+    "[e]: /e \"open title\n",
+    "Text [a] and [b].\n\n[a]: /a\n[b]: /b\n===\n[b]\n\nMore [a]\n\n[a]: /x\n[c]: /c\n    indented [c]\n",
+    "Cite [x] and [y].\n\n[x]: /x\n[y]: /y\n| a | b |\n|---|---|\n| [x] | [y] |\n\n[z]: /z\nplain tail [z]\n",
+    "Claim[^1] and [1].\n\nAgain [1] here\n\n[1]: https://example.com/1\n[^1]: note [1]\n[2]: /2\n",
+    "# Title [h]\n\n```\ncode [h]\n```\n\nText [h]\n[h]: /h\n\n[h]: /second\n[g]: /g\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -235,15 +247,15 @@ TEST(IncrementalMarkdown, ALongOpenParagraphOrCodeBlockIsParsedFromNearItsEnd)
     }
 }
 
-// A reference definition forces a whole parse only while it follows the
-// restart point and a closed block before it uses its label; a definition
-// before the restart is read along with the text after it.
-TEST(IncrementalMarkdown, OnlyADefinitionAfterTheRestartUsedBeforeItForcesAWholeParse)
+// A reference definition parses a closed block again only while it follows
+// the restart point and the block uses its label; a definition before the
+// restart is read along with the text after it. None parses the whole text.
+TEST(IncrementalMarkdown, OnlyADefinitionAfterTheRestartUsedBeforeItParsesAClosedBlockAgain)
 {
     struct Case {
         std::string before;
         std::string appended;
-        bool whole;
+        bool first_block_again;
     };
     const std::string closed = "First paragraph\n\nSecond paragraph\n\n";
     const Case cases[] = {
@@ -263,7 +275,8 @@ TEST(IncrementalMarkdown, OnlyADefinitionAfterTheRestartUsedBeforeItForcesAWhole
         parser.update(c.before);
         const std::string text = c.before + c.appended;
         parser.update(text);
-        EXPECT_EQ(parser.reparsed_from() == 0, c.whole) << testing::PrintToString(text);
+        EXPECT_NE(parser.reparsed_from(), 0u) << testing::PrintToString(text);
+        EXPECT_EQ(parser.kept_records() == 0, c.first_block_again) << testing::PrintToString(text);
         EXPECT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
             << testing::PrintToString(text);
     }
@@ -311,6 +324,66 @@ TEST(IncrementalMarkdown, ARecordListGrownOverManyBlocksMatchesAWholeParse)
     EXPECT_GT(parser.records().size(), 4 * RichTextMarkups::max_block);
     EXPECT_GT(parser.kept_records(), 4 * RichTextMarkups::max_block);
     EXPECT_GT(parser.reparsed_from(), reply.size() - 100) << "the open code block is parsed from its last lines";
+}
+
+// A reply that cites its sources by label and defines them all at its end,
+// streamed in small chunks: every update gives the records of a whole
+// parse, and while the definitions arrive an update parses only the blocks
+// that cite the label being defined and the line being written.
+TEST(IncrementalMarkdown, DefinitionsAtTheEndParseOnlyTheBlocksThatCiteThem)
+{
+    std::string reply = "# Sources\n\n";
+    std::string closing;
+    for (int i = 0; i < 60; ++i) {
+        const std::string n = std::to_string(i);
+        reply += "Section " + n + " cites [" + n + "] and [the survey][" + std::to_string(i / 2) +
+                 "], with *emphasis* and `code`.\nIts second line cites [" + n + "] again.\n\n";
+        closing += "[" + n + "]: https://example.com/source/" + n + " \"Source " + n + "\"\n";
+    }
+    reply += closing;
+    const std::size_t body = reply.size() - closing.size();
+    IncrementalMarkdown parser;
+    std::size_t most = 0;
+    for (std::size_t n = 0; n <= reply.size(); n = n == reply.size() ? n + 1 : std::min(reply.size(), n + 3)) {
+        const std::string_view prefix = std::string_view(reply).substr(0, n);
+        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
+            << "prefix length " << n;
+        if (n > body + 200)
+            most = std::max(most, parser.reparsed_bytes());
+    }
+    // Three paragraphs cite a label at most, and the line being written is
+    // short: the body is many times that.
+    EXPECT_LT(most, 3 * 120 + 100u);
+    EXPECT_GT(body, 10 * most);
+}
+
+// A definition that arrives, changes or goes again while it streams changes
+// the links of the closed blocks that cite it, and only theirs.
+TEST(IncrementalMarkdown, ADefinitionChangedWhileStreamingChangesTheBlocksThatCiteIt)
+{
+    std::string plain;
+    for (int i = 0; i < 8; ++i)
+        plain += "A line of plain text that cites nothing at all.\n";
+    const std::string head = "Cites [a] here.\n\n" + plain + "\nCites [b] and [a].\n\nMore plain text\n\n";
+    const std::vector<std::string> steps = {
+        head + "[a]: /fir",
+        head + "[a]: /first",
+        head + "[a]: /first \"Ti",
+        head + "[a]: /first \"Title\"",
+        head + "[a]: /first \"Title\"\n[b]: /b",
+        head + "[a]: /first \"Title\"\n[b]: /b\n[a]: /other\n",
+        head + "[a]: /first \"Title\"\n[b]: /b\n[a]: /other\nwords",
+    };
+    IncrementalMarkdown parser;
+    parser.update(head);
+    for (const std::string& text : steps) {
+        parser.update(text);
+        ASSERT_EQ(incremental_forms(parser.records()), incremental_forms(markdown_to_rich_text(text)))
+            << testing::PrintToString(text);
+        // The plain blocks between stay as they were.
+        EXPECT_LE(parser.reparsed_bytes(), text.size() - plain.size())
+            << testing::PrintToString(text);
+    }
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

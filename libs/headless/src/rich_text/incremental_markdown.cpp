@@ -186,12 +186,57 @@ std::string definition_line(std::string_view label, std::string_view url, std::s
     return line;
 }
 
+// The destination and title of the line `definition_line` wrote for a label
+// of `label_size` bytes.
+std::pair<std::string, std::string> read_definition_line(std::string_view line, std::size_t label_size)
+{
+    std::size_t at = label_size + 5; // "[", the label, "]: <"
+    auto read = [&](char close) {
+        std::string out;
+        for (; at < line.size() && line[at] != close; ++at) {
+            if (line[at] == '\\' && at + 1 < line.size())
+                ++at;
+            out += line[at];
+        }
+        ++at;
+        return out;
+    };
+    std::string url = read('>');
+    std::string title;
+    if (line.substr(at, 2) == " \"") {
+        at += 2;
+        title = read('"');
+    }
+    return {std::move(url), std::move(title)};
+}
+
+// The label the source of a reference link names ("[text][label]",
+// "[label][]", "[label]"); nothing where it cannot tell.
+std::optional<std::string_view> reference_label(std::string_view link)
+{
+    std::size_t open = link.size() - 1;
+    while (open > 0) {
+        --open;
+        if ((link[open] == '[' || link[open] == ']') && !md::escaped_at(link, open))
+            break;
+    }
+    if (link[open] != '[')
+        return std::nullopt;
+    if (open == 0)
+        return link.substr(1, link.size() - 2);
+    if (link[open - 1] != ']')
+        return std::nullopt;
+    if (open + 2 == link.size())
+        return link.substr(1, open - 2);
+    return link.substr(open + 1, link.size() - open - 2);
+}
+
 // The link reference definitions of a growing text, kept so that a part of
 // it parsed alone reads links as a parse of the whole text does: the
-// definitions before the part that it uses are handed to its parse, and a
-// definition in the part that changes how text before it reads moves the
-// parse back to that text. What a candidate defines is what the parser
-// makes of the stretch of closed text that holds it, asked once.
+// definitions it uses from elsewhere are handed to its parse, and a
+// definition in the open tail that changes how closed text reads names the
+// uses it changes. What a candidate defines is what the parser makes of the
+// stretch of closed text that holds it, asked once.
 class ReferenceDefinitions {
 public:
     using TopBlocks = std::vector<markdown_impl::TopBlock>;
@@ -204,15 +249,32 @@ public:
     // afresh.
     void forget_tail() { m_tail.reset(); }
 
-    // Whether definitions after `from` changed since the last update in a
-    // way that changes how text before `from` reads (a label used there
-    // that nothing before `from` defines): where the first such use is.
-    // Compares what the text after `from` defines with what it defined at
-    // the last call, and keeps the answer for `reach_back_again`.
-    std::optional<std::size_t> reach_back(std::string_view text, const TopBlocks& blocks, std::size_t from);
-    // The same for a restart moved back to `from`, with the labels the last
-    // `reach_back` found changed.
-    std::optional<std::size_t> reach_back_again(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // How the definitions after `from` changed since the last update in a
+    // way that changes how text before `from` reads: the uses there of a
+    // label whose definition changed and that nothing before defines, or
+    // `everything` where only the parser can tell (labels that fold beyond
+    // ASCII). Where the last update parsed from earlier, the text from there
+    // is compared: what it defined has since become closed text. `commit`
+    // keeps what the text after `from` defines for the next comparison.
+    // A label defined before and after whose destination or title
+    // changed: the links that use it change only there.
+    struct Relink {
+        std::string label;
+        std::string url;
+        std::vector<std::size_t> uses;
+    };
+    struct Changes {
+        bool everything = false;
+        std::vector<std::size_t> uses;
+        std::vector<Relink> relinks;
+        bool none() const { return !everything && uses.empty() && relinks.empty(); }
+    };
+    Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    void commit()
+    {
+        m_tail = std::move(m_pending);
+        m_pending.reset();
+    }
     // What a parse of the text after `from` alone needs of the text before
     // it: the definitions of the labels it uses, one line each, first
     // definition first, and the footnotes it refers to that are defined.
@@ -222,6 +284,12 @@ public:
         md::Context context() const { return {definitions, footnotes}; }
     };
     Used used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // What a parse of the closed text from `start` to `end` alone needs,
+    // for a parse of the rest from `from` after the last `commit`: the
+    // first definition in the whole text of each label it uses, where that
+    // is not its own. Nothing where a use may fold beyond ASCII.
+    std::optional<Used> used_between(std::string_view text, const TopBlocks& blocks, std::size_t start,
+                                     std::size_t end, std::size_t from);
 
 private:
     // What the parser made of the candidates of a stretch of text that
@@ -231,10 +299,15 @@ private:
         std::size_t end = 0;
         std::vector<std::optional<std::string>> lines;
     };
-    // What the text after `from` defined at the last update, by label.
+    // What the text after `from` defined at the last update, by label: the
+    // line and the candidate that wrote it.
+    struct Defined {
+        std::string line;
+        std::size_t candidate = 0;
+    };
     struct Tail {
         std::size_t from = 0;
-        std::unordered_map<std::string, std::string> lines;
+        std::unordered_map<std::string, Defined> lines;
     };
 
     std::vector<std::optional<std::string>> probe(std::string_view text, std::size_t start, std::size_t end,
@@ -256,8 +329,9 @@ private:
     // its first line of text.
     static std::size_t closed_before(std::string_view text, const TopBlocks& blocks, std::size_t from);
     void scan_uses(std::string_view text, std::size_t to);
-    std::optional<std::size_t> reach(std::string_view text, const TopBlocks& blocks, std::size_t from);
     std::size_t first_after(std::size_t from) const;
+    // A definition as a parse of another part reads it.
+    void add_used(std::string_view text, Used& used, std::size_t candidate, const std::string& line) const;
 
     // Whatever may define a reference, over the whole text, in order, and
     // the candidates of each folded label.
@@ -265,13 +339,11 @@ private:
     std::unordered_map<std::string, std::vector<std::size_t>> m_by_label;
     std::map<std::size_t, Probe> m_probes;
     std::optional<Tail> m_tail;
-    // The labels whose definition after the restart changed at this update;
-    // all of them where one folds beyond ASCII.
-    std::vector<std::string> m_changed;
-    bool m_changed_inexact = false;
+    std::optional<Tail> m_pending;
     // Where each label bracketed in the text before `m_uses_scanned` is
-    // first used; `m_inexact_use` where the first that is not compared is.
-    std::unordered_map<std::string, std::size_t> m_first_use;
+    // used, in order; `m_inexact_use` where the first that is not compared
+    // is.
+    std::unordered_map<std::string, std::vector<std::size_t>> m_uses;
     std::optional<std::size_t> m_inexact_use;
     std::size_t m_uses_scanned = 0;
 };
@@ -403,81 +475,143 @@ void ReferenceDefinitions::scan_uses(std::string_view text, std::size_t to)
         if (!label.exact)
             m_inexact_use = m_inexact_use.value_or(at);
         else
-            m_first_use.try_emplace(label.folded, at);
+            m_uses[label.folded].push_back(at);
     });
     m_uses_scanned = to;
 }
 
-std::optional<std::size_t> ReferenceDefinitions::reach_back(std::string_view text, const TopBlocks& blocks,
-                                                            std::size_t from)
+ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view text, const TopBlocks& blocks,
+                                                           std::size_t from)
 {
-    m_changed.clear();
-    m_changed_inexact = false;
-    const std::size_t first = first_after(from);
-    // What the text after `from` defines now, each label's first.
-    Tail now{from, {}};
+    const bool comparable = m_tail && m_tail->from <= from;
+    const std::size_t base = comparable ? m_tail->from : from;
+    // What the text after `base` defines now, each label's first, and the
+    // part of it after `from`.
+    std::unordered_map<std::string, Defined> now;
+    Tail after{from, {}};
+    const std::size_t first = first_after(base);
     if (first < m_candidates.size()) {
         const std::size_t count = m_candidates.size() - first;
-        std::vector<std::optional<std::string>> lines = probe(text, from, text.size(), first, count);
-        for (std::size_t k = 0; k < count; ++k)
-            if (lines[k])
-                now.lines.try_emplace(m_candidates[first + k].label.folded, std::move(*lines[k]));
+        std::vector<std::optional<std::string>> lines = probe(text, base, text.size(), first, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (!lines[k])
+                continue;
+            const markdown_impl::Definition& d = m_candidates[first + k];
+            now.try_emplace(d.label.folded, Defined{*lines[k], first + k});
+            if (d.colon >= from)
+                after.lines.try_emplace(d.label.folded, Defined{std::move(*lines[k]), first + k});
+        }
     }
-    if (!m_tail || m_tail->from > from) {
+    std::unordered_set<std::string> changed;
+    if (!comparable) {
         // Nothing to compare with: every label defined after `from`, then
         // or now, may have changed.
         for (std::size_t k = first; k < m_candidates.size(); ++k)
-            m_changed.push_back(m_candidates[k].label.folded);
+            changed.insert(m_candidates[k].label.folded);
         if (m_tail)
-            for (const auto& [label, line] : m_tail->lines)
-                m_changed.push_back(label);
+            for (const auto& [label, defined] : m_tail->lines)
+                changed.insert(label);
     } else {
-        for (const auto& [label, line] : now.lines) {
+        for (const auto& [label, defined] : now) {
             const auto before = m_tail->lines.find(label);
-            if (before == m_tail->lines.end() || before->second != line)
-                m_changed.push_back(label);
+            if (before == m_tail->lines.end() || before->second.line != defined.line)
+                changed.insert(label);
         }
-        for (const auto& [label, line] : m_tail->lines)
-            if (!now.lines.contains(label))
-                m_changed.push_back(label);
+        for (const auto& [label, defined] : m_tail->lines)
+            if (!now.contains(label))
+                changed.insert(label);
     }
-    for (std::size_t k = first; k < m_candidates.size(); ++k)
-        if (!m_candidates[k].label.exact
-            && std::find(m_changed.begin(), m_changed.end(), m_candidates[k].label.folded) != m_changed.end())
-            m_changed_inexact = true;
-    m_tail = std::move(now);
-    return reach(text, blocks, from);
-}
-
-std::optional<std::size_t> ReferenceDefinitions::reach_back_again(std::string_view text, const TopBlocks& blocks,
-                                                                  std::size_t from)
-{
-    return reach(text, blocks, from);
-}
-
-std::optional<std::size_t> ReferenceDefinitions::reach(std::string_view text, const TopBlocks& blocks,
-                                                       std::size_t from)
-{
-    if (m_changed.empty())
-        return std::nullopt;
+    m_pending = std::move(after);
+    Changes out;
+    if (changed.empty())
+        return out;
     // A label that folds beyond ASCII is matched by the parser alone.
-    if (m_changed_inexact)
-        return 0;
+    for (std::size_t k = first; k < m_candidates.size(); ++k)
+        if (!m_candidates[k].label.exact && changed.contains(m_candidates[k].label.folded))
+            out.everything = true;
     scan_uses(text, from);
-    const std::size_t closed = closed_before(text, blocks, from);
-    std::optional<std::size_t> found;
-    auto reaches = [&](std::size_t at) {
-        if (at < from)
-            found = std::min(found.value_or(at), at);
-    };
-    for (const std::string& label : m_changed) {
-        const auto used = m_first_use.find(label);
-        if (used != m_first_use.end() && used->second < from && !defined_before(text, blocks, label, closed))
-            reaches(used->second);
-        if (m_inexact_use)
-            reaches(*m_inexact_use);
+    if (out.everything || (m_inexact_use && *m_inexact_use < from)) {
+        out.everything = true;
+        return out;
     }
-    return found;
+    const std::size_t closed = closed_before(text, blocks, base);
+    for (const std::string& label : changed) {
+        const auto used = m_uses.find(label);
+        if (used == m_uses.end() || used->second.front() >= from || defined_before(text, blocks, label, closed))
+            continue;
+        // A link whose definition only moved keeps its text.
+        const auto defined = now.find(label);
+        const auto before = comparable ? m_tail->lines.find(label) : m_tail->lines.end();
+        std::vector<std::size_t>& uses = defined != now.end() && !defined->second.line.empty()
+                                                 && before != m_tail->lines.end() && !before->second.line.empty()
+                                             ? out.relinks.emplace_back().uses
+                                             : out.uses;
+        if (&uses != &out.uses) {
+            const markdown_impl::Definition& d = m_candidates[defined->second.candidate];
+            out.relinks.back().label = label;
+            out.relinks.back().url =
+                markdown_impl::read_definition_line(
+                    defined->second.line,
+                    markdown_impl::collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)).size())
+                    .first;
+        }
+        for (std::size_t at : used->second)
+            if (at < from)
+                uses.push_back(at);
+    }
+    std::sort(out.uses.begin(), out.uses.end());
+    return out;
+}
+
+void ReferenceDefinitions::add_used(std::string_view text, Used& used, std::size_t candidate,
+                                    const std::string& line) const
+{
+    const markdown_impl::Definition& d = m_candidates[candidate];
+    if (line.empty())
+        used.footnotes.push_back(markdown_impl::collapsed_label(text.substr(d.open + 2, d.colon - d.open - 2)));
+    else
+        used.definitions += line;
+}
+
+std::optional<ReferenceDefinitions::Used> ReferenceDefinitions::used_between(std::string_view text,
+                                                                             const TopBlocks& blocks,
+                                                                             std::size_t start, std::size_t end,
+                                                                             std::size_t from)
+{
+    const std::size_t closed = closed_before(text, blocks, from);
+    std::unordered_set<std::string> labels;
+    bool inexact = false;
+    markdown_impl::for_each_use(text, start, end, [&](const markdown_impl::Label& label, std::size_t) {
+        if (!label.exact)
+            inexact = true;
+        else
+            labels.insert(label.folded);
+    });
+    if (inexact)
+        return std::nullopt;
+    Used out;
+    for (const std::string& label : labels) {
+        bool found = false;
+        const auto same = m_by_label.find(label);
+        for (std::size_t i : same == m_by_label.end() ? std::vector<std::size_t>{} : same->second) {
+            if (m_candidates[i].colon >= closed)
+                break;
+            const std::optional<std::string> line = defined_by(text, blocks, i, closed);
+            if (!line)
+                continue;
+            // The part reads its own definition itself.
+            if (m_candidates[i].open < start || m_candidates[i].open >= end)
+                add_used(text, out, i, *line);
+            found = true;
+            break;
+        }
+        if (found || !m_tail)
+            continue;
+        const auto defined = m_tail->lines.find(label);
+        if (defined != m_tail->lines.end())
+            add_used(text, out, defined->second.candidate, defined->second.line);
+    }
+    return out;
 }
 
 ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view text, const TopBlocks& blocks,
@@ -580,34 +714,38 @@ IncrementalMarkdown::~IncrementalMarkdown() = default;
 IncrementalMarkdown::IncrementalMarkdown(IncrementalMarkdown&&) noexcept = default;
 IncrementalMarkdown& IncrementalMarkdown::operator=(IncrementalMarkdown&&) noexcept = default;
 
+bool IncrementalMarkdown::starts_afresh(std::size_t j) const
+{
+    using namespace markdown_impl;
+    const auto& blocks = m_blocks->list;
+    if (j == 0 || j >= blocks.size())
+        return false;
+    if (blocks[j].after_definitions)
+        return true;
+    // A block that starts after a blank line with its first line complete:
+    // the blocks before it are closed, and no appended text can make that
+    // line continue them.
+    const std::string_view old = m_text;
+    const std::size_t start = line_start(old, blocks[j].source);
+    if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
+        return false;
+    // A container that holds only definitions has no content to place it:
+    // one placed on the line of the block before it would be read twice.
+    if (start <= line_start(old, blocks[j - 1].source))
+        return false;
+    // A block right after a definition list may still turn into one and
+    // join it.
+    return follows_blank_line(old, start) && !is_definition_list(*m_records, blocks[j - 1].records);
+}
+
 std::size_t IncrementalMarkdown::restart_point(bool extends, std::size_t before) const
 {
     using namespace markdown_impl;
-    if (!m_blocks || !extends)
+    if (!m_blocks || !extends || m_blocks->list.empty() || front_matter_may_close(m_text))
         return 0;
-    const std::string_view old = m_text;
-    if (front_matter_may_close(old))
-        return 0;
-    // The last top-level block that starts after a blank line with its first
-    // line complete: the blocks before it are closed, and no appended text
-    // can make that line continue them.
-    const auto& blocks = m_blocks->list;
-    if (blocks.empty())
-        return 0;
-    for (std::size_t j = std::min(blocks.size() - 1, before) + 1; j-- > 1;) {
-        const std::size_t start = line_start(old, blocks[j].source);
-        if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
-            continue;
-        // A container that holds only definitions has no content to place
-        // it: one placed on the line of the block before it would be read
-        // twice.
-        if (start <= line_start(old, blocks[j - 1].source))
-            continue;
-        // A block right after a definition list may still turn into one
-        // and join it.
-        if (follows_blank_line(old, start) && !is_definition_list(*m_records, blocks[j - 1].records))
+    for (std::size_t j = std::min(m_blocks->list.size() - 1, before) + 1; j-- > 1;)
+        if (starts_afresh(j))
             return j;
-    }
     return 0;
 }
 
@@ -759,6 +897,7 @@ bool IncrementalMarkdown::grow_open_code(std::string_view markdown)
     m_blocks->line_restarts.clear();
     m_kept_records = last.records;
     m_reparsed_from = from;
+    m_reparsed_bytes = markdown.size() - from;
     return true;
 }
 
@@ -807,8 +946,9 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     // Anything but one paragraph (a setext underline, a table, a definition
     // or a footnote line, a new block) may change it from its start; so
     // may a definition after a blank line that changes its links.
-    if (!one_paragraph(events) || definitions.reach_back(markdown, m_blocks->list, restart.source))
+    if (!one_paragraph(events) || !definitions.changes(markdown, m_blocks->list, restart.source).none())
         return false;
+    definitions.commit();
     m_records->resize(restart.records);
     Converter converter(markdown, std::move(*m_records), restart.rich);
     *m_records = converter.continue_paragraph(std::move(events), restart);
@@ -816,6 +956,7 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     m_blocks->code_scanned = 0;
     m_kept_records = restart.records - (restart.at == RestartAt::Word || converter.joined() ? 1 : 0);
     m_reparsed_from = restart.source;
+    m_reparsed_bytes = markdown.size() - restart.source;
     return true;
 }
 
@@ -847,27 +988,31 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     m_blocks->code_scanned = 0;
     std::size_t j = restart_point(extends);
     // A definition after the restart that changes how a closed block reads
-    // moves the restart back to that block or before it.
-    bool compared = false;
-    while (j > 0) {
-        const std::size_t from = line_start(m_text, blocks[j].source);
-        const std::optional<std::size_t> reach = compared ? definitions.reach_back_again(markdown, blocks, from)
-                                                          : definitions.reach_back(markdown, blocks, from);
-        compared = true;
-        if (!reach)
-            break;
-        const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), *reach,
-                                             [&](std::size_t at, const TopBlock& block) {
-                                                 return at < line_start(m_text, block.source);
-                                             });
-        if (holder == blocks.begin())
+    // parses that block again.
+    std::size_t first_changed = static_cast<std::size_t>(-1);
+    m_reparsed_bytes = 0;
+    if (j > 0) {
+        const ReferenceDefinitions::Changes changes =
+            definitions.changes(markdown, blocks, line_start(m_text, blocks[j].source));
+        definitions.commit();
+        if (changes.everything) {
             j = 0;
-        else
-            j = restart_point(extends, static_cast<std::size_t>(holder - blocks.begin()) - 1);
-    }
-    // Without a comparison now, the next has nothing to compare with.
-    if (!compared)
+        } else if (!changes.uses.empty() || !changes.relinks.empty()) {
+            std::vector<std::size_t> uses = changes.uses;
+            for (const ReferenceDefinitions::Relink& relink : changes.relinks)
+                relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
+            std::sort(uses.begin(), uses.end());
+            const std::optional<std::size_t> changed =
+                uses.empty() ? std::optional<std::size_t>(first_changed) : reparse_citing(markdown, j, uses);
+            if (changed)
+                first_changed = std::min(first_changed, *changed);
+            else
+                j = 0;
+        }
+    } else {
+        // Without a comparison now, the next has nothing to compare with.
         definitions.forget_tail();
+    }
     if (j == 0) {
         Converter converter(markdown);
         *m_records = converter.run();
@@ -875,6 +1020,8 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         m_blocks->line_restarts = converter.take_line_restarts();
         m_reparsed_from = 0;
         m_kept_records = 0;
+        m_reparsed_bytes = markdown.size();
+        note_definition_run(markdown, 0, converter.content_end(), converter.rich_end());
     } else {
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
@@ -882,12 +1029,297 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, from);
         Converter converter(markdown, std::move(*m_records), restart.rich);
         *m_records = converter.run(from, used.context());
-        m_kept_records = restart.records;
-        blocks.resize(j);
+        m_kept_records = std::min(restart.records, first_changed);
+        // A line after definitions is no block the parse finds again.
+        blocks.resize(restart.after_definitions ? j + 1 : j);
         for (const TopBlock& block : converter.take_blocks())
             blocks.push_back(block);
         m_blocks->line_restarts = converter.take_line_restarts();
         m_reparsed_from = from;
+        m_reparsed_bytes += markdown.size() - from;
+        note_definition_run(markdown, from, converter.content_end(), converter.rich_end());
+    }
+}
+
+namespace markdown_impl {
+
+void shift_rich(RichTextIx& ix, std::uint64_t by)
+{
+    ix.rich += by;
+}
+
+void shift_rich(RichTextRange& range, std::uint64_t by)
+{
+    shift_rich(range.start, by);
+    shift_rich(range.end, by);
+}
+
+template <typename... Ts>
+void shift_record(std::variant<Ts...>& record, std::uint64_t by);
+
+// Every rich-text offset a record holds moves by `by` (modulo 2^64, so that
+// it may move back).
+template <typename T>
+void shift_record(T& record, std::uint64_t by)
+{
+    if constexpr (requires { record.rich_text_range; })
+        shift_rich(record.rich_text_range, by);
+    if constexpr (requires { record.rich_text_ix; })
+        shift_rich(record.rich_text_ix, by);
+    // A code block without text keeps its empty range.
+    if constexpr (requires { record.text_rich_text_range; })
+        if (record.text_rich_text_range.start.source != 0)
+            shift_rich(record.text_rich_text_range, by);
+}
+
+template <typename T>
+void shift_record(Boxed<T>& record, std::uint64_t by)
+{
+    shift_record(*record, by);
+}
+
+template <typename... Ts>
+void shift_record(std::variant<Ts...>& record, std::uint64_t by)
+{
+    std::visit([by](auto& alternative) { shift_record(alternative, by); }, record);
+}
+
+} // namespace markdown_impl
+
+// The unit of closed blocks before block `j` that holds `use`: from the
+// block before it that a parse may start from to the next such block.
+std::pair<std::size_t, std::size_t> IncrementalMarkdown::unit_of(std::size_t use, std::size_t j) const
+{
+    using namespace markdown_impl;
+    const auto& blocks = m_blocks->list;
+    const std::string_view old = m_text;
+    const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), use,
+                                         [&](std::size_t at, const TopBlock& block) {
+                                             return at < line_start(old, block.source);
+                                         });
+    std::size_t first = holder == blocks.begin() ? 0 : static_cast<std::size_t>(holder - blocks.begin()) - 1;
+    while (first > 0 && !starts_afresh(first))
+        --first;
+    std::size_t last = first + 1;
+    while (last < j && !starts_afresh(last))
+        ++last;
+    return {first, last};
+}
+
+// A definition whose destination changed changes only the destination of
+// the links that use its label: those of the units that hold its uses
+// (`relinked`) take the new one in place. A unit where that cannot be told (a picture, a
+// link whose label its source does not show) leaves its uses in `uses`.
+void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, const std::string& label,
+                                      const std::string& url, const std::vector<std::size_t>& relinked,
+                                      std::vector<std::size_t>& uses, std::size_t& first_changed)
+{
+    using namespace markdown_impl;
+    auto& records = *m_records;
+    const auto& blocks = m_blocks->list;
+    std::size_t done = 0;
+    for (std::size_t use : relinked) {
+        if (use < done)
+            continue;
+        const auto [first, last] = unit_of(use, j);
+        const std::size_t begin = first == 0 ? 0 : blocks[first].records;
+        const std::size_t end = blocks[last].records;
+        std::vector<LinkSpan*> links;
+        bool known = true;
+        for (std::size_t k = begin; k < end && known; ++k) {
+            if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag)) {
+                known = false;
+                break;
+            }
+            auto* span = std::get_if<RichTextSpan>(&records[k]);
+            LinkSpan* link = kind_if<LinkSpan>(span);
+            if (!link)
+                continue;
+            const RichTextRange& range = link->rich_text_range;
+            if (range.end.source <= range.start.source || range.end.source > markdown.size())
+                continue;
+            const std::string_view source =
+                markdown.substr(range.start.source, range.end.source - range.start.source);
+            if (source.front() != '[')
+                continue;
+            // "[label](text)" may be the label's link and text after it.
+            if (source.back() != ']') {
+                const std::size_t close = source.find(']');
+                const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
+                known = inner.exact && inner.folded != label;
+                continue;
+            }
+            const std::optional<std::string_view> named = reference_label(source);
+            const Label folded = named ? fold_label(*named) : Label{};
+            known = named && folded.exact;
+            if (known && folded.folded == label)
+                links.push_back(link);
+        }
+        done = line_start(m_text, blocks[last].source);
+        if (!known) {
+            for (std::size_t at : relinked)
+                if (at >= use && at < done)
+                    uses.push_back(at);
+            continue;
+        }
+        for (LinkSpan* link : links)
+            link->url = rizu::SharedString(url);
+        if (!links.empty())
+            first_changed = std::min(first_changed, begin);
+    }
+}
+
+// Each use lies in a unit of closed blocks: from the block before it that a
+// parse may start from to the next such block. Each unit is parsed again
+// alone, with the definitions it uses from the whole text, and its records
+// take the place of the old ones; the records after it move in the rich text
+// by what its text grew or shrank. `j`, the restart block, becomes its index
+// in the new list of blocks. Where the units make up most of the text from
+// the first of them, the parse starts there instead (`j` moves back). Gives
+// the first record changed; nothing where only a whole parse will do.
+std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t& j,
+                                                               const std::vector<std::size_t>& uses)
+{
+    using namespace markdown_impl;
+    auto& blocks = m_blocks->list;
+    auto& records = *m_records;
+    const std::string_view old = m_text;
+    const std::size_t from = line_start(old, blocks[j].source);
+    auto start_of = [&](std::size_t k) { return k == 0 ? std::size_t{0} : line_start(old, blocks[k].source); };
+    auto records_at = [&](std::size_t k) { return k == 0 ? std::size_t{0} : blocks[k].records; };
+    auto rich_at = [&](std::size_t k) { return k == 0 ? std::uint64_t{0} : blocks[k].rich; };
+
+    struct Unit {
+        std::size_t first = 0; // block index
+        std::size_t last = 0;  // block index after it
+        RichTextMarkups records;
+        std::vector<TopBlock> blocks;
+        std::uint64_t rich_end = 0;
+    };
+    std::vector<Unit> units;
+    for (std::size_t use : uses) {
+        const auto [first, last] = unit_of(use, j);
+        if (units.empty() || units.back().last <= first)
+            units.push_back({first, last, {}, {}, 0});
+    }
+    std::size_t unit_bytes = 0;
+    for (const Unit& unit : units)
+        unit_bytes += start_of(unit.last) - start_of(unit.first);
+    if (2 * unit_bytes > from - start_of(units.front().first)) {
+        j = units.front().first;
+        return static_cast<std::size_t>(-1);
+    }
+    // The units in order, each from the rich-text offset the units before
+    // it leave.
+    std::uint64_t moved = 0;
+    bool same = true;
+    for (Unit& unit : units) {
+        const std::size_t start = start_of(unit.first);
+        const std::size_t end = start_of(unit.last);
+        const std::optional<ReferenceDefinitions::Used> used =
+            m_blocks->definitions.used_between(markdown, blocks, start, end, from);
+        if (!used)
+            return std::nullopt;
+        Converter converter(markdown.substr(0, end), RichTextMarkups(), rich_at(unit.first) + moved);
+        unit.records = converter.run(start, used->context());
+        unit.blocks = converter.take_blocks();
+        unit.rich_end = converter.rich_end();
+        moved = unit.rich_end - rich_at(unit.last);
+        same = same && moved == 0 && unit.records.size() == records_at(unit.last) - records_at(unit.first);
+        m_reparsed_bytes += end - start;
+    }
+    const std::size_t kept = records_at(units.front().first);
+    const std::size_t restart = blocks[j].records;
+    std::vector<RichTextMarkup> old_records;
+    if (!same) {
+        // The records from the first unit to the restart, put together
+        // again.
+        old_records.reserve(restart - kept);
+        for (std::size_t k = kept; k < restart; ++k)
+            old_records.push_back(std::move(records[k]));
+        records.resize(kept);
+    }
+    std::vector<TopBlock> new_blocks(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(units.front().first));
+    std::uint64_t rich_by = 0;
+    std::size_t at = kept;
+    std::size_t block = units.front().first;
+    // Blocks and records between units keep their place in the source and
+    // move in the list and the rich text.
+    auto keep = [&](std::size_t block_end, std::size_t record_end) {
+        const std::size_t to = same ? at : records.size();
+        for (; block < block_end; ++block) {
+            if (block == j)
+                j = new_blocks.size();
+            TopBlock moved_block = blocks[block];
+            moved_block.records = moved_block.records - at + to;
+            moved_block.rich += rich_by;
+            new_blocks.push_back(moved_block);
+        }
+        for (; !same && at < record_end; ++at) {
+            shift_record(old_records[at - kept], rich_by);
+            records.push_back(std::move(old_records[at - kept]));
+        }
+        at = std::max(at, record_end);
+    };
+    for (Unit& unit : units) {
+        keep(unit.first, records_at(unit.first));
+        const std::size_t base = same ? records_at(unit.first) : records.size();
+        for (TopBlock found : unit.blocks) {
+            found.records += base;
+            new_blocks.push_back(found);
+        }
+        for (std::size_t k = 0; k < unit.records.size(); ++k) {
+            if (same)
+                records[base + k] = std::move(unit.records[k]);
+            else
+                records.push_back(std::move(unit.records[k]));
+        }
+        rich_by = unit.rich_end - rich_at(unit.last);
+        at = records_at(unit.last);
+        block = unit.last;
+    }
+    keep(blocks.size(), restart);
+    blocks = std::move(new_blocks);
+    return kept;
+}
+
+// A run of reference definitions shows nothing, so a parse may start at any
+// line of it that opens with a bracket once the lines before it, parsed
+// alone, read as definitions alone: such a line cannot continue them. The
+// run starts after the last content, and its lines are checked as they
+// complete, each once.
+void IncrementalMarkdown::note_definition_run(std::string_view markdown, std::size_t from, std::size_t content_end,
+                                              std::uint64_t rich)
+{
+    using namespace markdown_impl;
+    auto& blocks = m_blocks->list;
+    if (blocks.empty() || front_matter_may_close(markdown))
+        return;
+    const std::size_t records = m_records->size();
+    std::size_t line = 0;
+    if (blocks.back().after_definitions && content_end <= from && blocks.back().source == from) {
+        line = from;
+    } else {
+        // After a block whose end is known (a container of definitions
+        // alone has none) and a blank line.
+        if (is_definition_list(*m_records, blocks.back().records)
+            || content_end <= line_start(markdown, blocks.back().source))
+            return;
+        line = std::max(from, content_end);
+        while (line < markdown.size() && std::string_view(" \t\n").find(markdown[line]) != std::string_view::npos)
+            ++line;
+        if (line >= markdown.size() || markdown[line] != '[' || !follows_blank_line(markdown, line))
+            return;
+        blocks.push_back({line, records, rich, true});
+    }
+    for (std::size_t next = markdown.find('\n', line); next != std::string_view::npos;
+         next = markdown.find('\n', next + 1)) {
+        if (next + 1 >= markdown.size() || markdown[next + 1] != '[')
+            continue;
+        if (!md::parse_markdown(markdown.substr(line, next + 1 - line), md::TextStart::InsideDocument).empty())
+            return;
+        line = next + 1;
+        blocks.push_back({line, records, rich, true});
     }
 }
 

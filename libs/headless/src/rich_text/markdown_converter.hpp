@@ -32,6 +32,10 @@ struct TopBlock {
     std::size_t source = 0;
     std::size_t records = 0;
     std::uint64_t rich = 0;
+    // A line after a run of reference definitions, which a parse may start
+    // from as from a block: `source` is its start, and it is no block of
+    // its own.
+    bool after_definitions = false;
 };
 
 class Converter {
@@ -60,6 +64,10 @@ public:
     // The last two line restarts of the open top-level paragraph, the last
     // one found last.
     std::vector<LineRestart> take_line_restarts() { return m_restarts.take(); }
+    // Where the last event read ends in the source, and the rich-text
+    // offset after the last record.
+    std::size_t content_end() const { return m_content_end; }
+    std::uint64_t rich_end() const { return m_rt; }
 
 private:
     RichTextMarkups run_events(std::vector<md::MdEvent> events, std::size_t from, std::size_t skip = 0);
@@ -94,6 +102,7 @@ private:
     // Where the text piece being shown starts.
     std::size_t m_piece_start = 0;
     bool m_joined = false;
+    std::size_t m_content_end = 0;
 };
 
 } // namespace headless::rich_text::markdown_impl

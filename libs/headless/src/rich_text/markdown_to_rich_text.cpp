@@ -196,6 +196,7 @@ void Converter::handle(const md::MdEvent& ev)
     const std::size_t s = std::min(ev.s, m_md.size());
     const std::size_t e = std::min(ev.e, m_md.size());
     const std::size_t n = e > s ? e - s : 0;
+    m_content_end = std::max(m_content_end, e);
     XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
     const bool block_start = ev.kind == md::EventKind::Start && md::is_block(ev.tag);
     if (m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule))

@@ -5,8 +5,12 @@
 // appended text can change.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <rizu/shared_string.hpp>
 
@@ -17,7 +21,9 @@ namespace headless::rich_text {
 // The records of a text that grows at its end, as a reply does while it
 // streams in: the records of the top-level blocks that appended text cannot
 // change are kept, and only the open tail is parsed again, so the work per
-// update follows the tail, not the whole text. Every update gives the same
+// update follows the tail, not the whole text. A reference definition in the
+// tail that changes how closed text reads parses again only the closed blocks
+// that use its label. Every update gives the same
 // records as `markdown_to_rich_text`; a text that does not extend the last
 // one is parsed whole. Kept records keep their identity (a code block's span
 // layout stays the same cell). Used from one thread at a time.
@@ -41,12 +47,25 @@ public:
     std::size_t kept_records() const { return m_kept_records; }
     // The source offset the last update parsed from: 0 for a whole parse.
     std::size_t reparsed_from() const { return m_reparsed_from; }
+    // How many bytes of the text the last update parsed again: the tail
+    // and the closed blocks it changed.
+    std::size_t reparsed_bytes() const { return m_reparsed_bytes; }
 
 private:
     struct Blocks;
     // The last block, at most `before`, from which a parse of the rest alone
     // gives the same records; 0 for none.
     std::size_t restart_point(bool extends, std::size_t before = static_cast<std::size_t>(-1)) const;
+    // Whether a parse of the text from block `j` alone gives its records.
+    bool starts_afresh(std::size_t j) const;
+    std::pair<std::size_t, std::size_t> unit_of(std::size_t use, std::size_t j) const;
+    void relink_uses(std::string_view markdown, std::size_t j, const std::string& label, const std::string& url,
+                     const std::vector<std::size_t>& relinked, std::vector<std::size_t>& uses,
+                     std::size_t& first_changed);
+    std::optional<std::size_t> reparse_citing(std::string_view markdown, std::size_t& j,
+                                              const std::vector<std::size_t>& uses);
+    void note_definition_run(std::string_view markdown, std::size_t from, std::size_t content_end,
+                             std::uint64_t rich);
     void parse(std::string_view markdown, bool extends);
     bool grow_open_code(std::string_view markdown);
     bool continue_paragraph(std::string_view markdown);
@@ -56,6 +75,7 @@ private:
     std::unique_ptr<Blocks> m_blocks;
     std::size_t m_reparsed_from = 0;
     std::size_t m_kept_records = 0;
+    std::size_t m_reparsed_bytes = 0;
 };
 
 } // namespace headless::rich_text
