@@ -166,7 +166,9 @@ std::string stream_chunk(int k)
 // What a long reply is made of: prose with some lists and small code
 // blocks, lists alone (nested, each item a line), one C++ code block from
 // the first chunk to the last, or sections of prose with a 12-line code
-// block in every third.
+// block in every third. C++ blocks are coloured only where C++'s own
+// highlights match (auto, noexcept, a call through a namespace), so the code
+// is made of those: C's int and return alone would stay plain.
 enum class ReplyKind { Mixed, Lists, Code, CodeSections };
 
 std::optional<ReplyKind> reply_kind(std::string_view name)
@@ -203,7 +205,7 @@ std::string reply_chunk(ReplyKind kind, int k, int chunks, std::size_t bytes)
             break;
         case ReplyKind::Code:
             out += i % 6 == 0 ? fmt::format("// Step {}: scale the value and keep the sum.\n", i)
-                              : fmt::format("int step_{0}(int x) {{ return x * {0} + 1; }}\n", i);
+                              : fmt::format("auto step_{0}(int x) noexcept {{ return std::max(x * {0}, 1); }}\n", i);
             break;
         case ReplyKind::CodeSections:
             if (i % 30 == 0) {
@@ -211,7 +213,7 @@ std::string reply_chunk(ReplyKind kind, int k, int chunks, std::size_t bytes)
             } else if (i % 30 == 10) {
                 out += "\n\n```cpp\n";
                 for (int line = 0; line < 12; ++line)
-                    out += fmt::format("int part_{0}_{1}(int x) {{ return x + {1}; }}\n", i, line);
+                    out += fmt::format("auto part_{0}_{1}(int x) noexcept {{ return std::max(x, {1}); }}\n", i, line);
                 out += "```\n\n";
             } else {
                 out += fmt::format("word{} and more text ", i);

@@ -238,11 +238,38 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     while (next_element < order.size())
         place_element(layout.width);
 
+    return wrap(std::make_shared<const Line>(Size<Pixels>{Pixels(layout.width + shift), Pixels(height)},
+                                             std::move(items), len),
+                text, elements, wrap_width, line_clamp, overflow_wrap);
+}
+
+std::shared_ptr<const LineBoxState> LineBoxState::rewrapped(std::string_view text,
+                                                            std::span<const SpanElementLayout> elements,
+                                                            std::optional<Pixels> wrap_width,
+                                                            std::optional<std::size_t> line_clamp,
+                                                            std::optional<OverflowWrap> overflow_wrap) const
+{
+    return wrap(m_line, text, elements, wrap_width, line_clamp, overflow_wrap);
+}
+
+const Line& LineBoxState::line() const
+{
+    static const Line none;
+    return m_line ? *m_line : none;
+}
+
+std::shared_ptr<const LineBoxState> LineBoxState::wrap(std::shared_ptr<const Line> shaped, std::string_view text,
+                                                       std::span<const SpanElementLayout> elements,
+                                                       std::optional<Pixels> wrap_width,
+                                                       std::optional<std::size_t> line_clamp,
+                                                       std::optional<OverflowWrap> overflow_wrap)
+{
+    const std::size_t len = text.size();
     auto state = std::make_shared<LineBoxState>();
-    state->m_line = Line({Pixels(layout.width + shift), Pixels(height)}, std::move(items), len);
+    state->m_line = std::move(shaped);
     state->m_len = len;
     state->m_wrap_width = wrap_width;
-    const Line& line = state->m_line;
+    const Line& line = *state->m_line;
 
     std::vector<LineUnit> units = units_of(line, text);
     std::vector<std::size_t> starts{0};
@@ -308,7 +335,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::empty(Pixels line_height,
         x += e.bounds.size.width;
         height = std::max(height, e.bounds.size.height);
     }
-    state->m_line = Line({x, height}, {}, 0);
+    state->m_line = std::make_shared<const Line>(Size<Pixels>{x, height}, std::vector<LineItem>{}, 0);
     state->m_segments.push_back(Segment{{}, 0, 0, Pixels(0), height, x});
     state->m_size = {x, height};
     return state;
@@ -319,7 +346,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::estimated(std::size_t len, std
 {
     auto state = std::make_shared<LineBoxState>();
     rows = std::max<std::size_t>(rows, 1);
-    state->m_line = Line({width, row_height}, {}, len);
+    state->m_line = std::make_shared<const Line>(Size<Pixels>{width, row_height}, std::vector<LineItem>{}, len);
     state->m_len = len;
     for (std::size_t i = 0; i < rows; ++i) {
         const std::size_t at = len * i / rows;
@@ -351,7 +378,7 @@ std::optional<std::size_t> LineBoxState::utf8_ix_for_position(Point<Pixels> posi
         if (top > position.y) {
             Pixels x = position.x - alignment_offset(align, available_width, segment.width);
             x = std::clamp(x, Pixels(0), std::max(segment.width, Pixels(0)));
-            return m_line.utf8_ix_for_x(x + segment.position_x_in_line);
+            return line().utf8_ix_for_x(x + segment.position_x_in_line);
         }
     }
     return std::nullopt;

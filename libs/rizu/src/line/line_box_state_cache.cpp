@@ -78,7 +78,20 @@ std::shared_ptr<const LineBoxState> LineBoxStateCache::lookup(
             state = std::move(node.mapped());
         }
     }
-    if (!state && budget) {
+    // Wrapped for a width (or clamped): the paragraph's unwrapped state,
+    // found or shaped, is wrapped again, so that every width shares its
+    // glyphs and the paragraph is shaped once. That state keeps its entry in
+    // this frame only; its line lives on in the states that share it.
+    if (!state && (wrap_width || line_clamp || overflow_wrap)) {
+        if (auto shaped = lookup(platform, text, runs, elements, std::nullopt, std::nullopt, std::nullopt, budget)) {
+            state = shaped->rewrapped(text.view(), elements, wrap_width, line_clamp, overflow_wrap);
+            auto owned = std::make_shared<LineCacheKey>(std::move(probe));
+            owned->text = SharedString(text.view());
+            key = std::move(owned);
+        } else {
+            return nullptr;
+        }
+    } else if (!state && budget) {
         if (m_budget_used >= *budget) {
             m_deferred = true;
             return nullptr;

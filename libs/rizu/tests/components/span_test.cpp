@@ -106,8 +106,8 @@ TEST(SpanMeasure, RepeatedWidthIsAnsweredFromTheMeasurement)
     f.measure(in, AvailableSpace::definite(px(90)));
     f.measure(in, AvailableSpace::definite(px(90)));
     EXPECT_EQ(f.platform->layout_calls, 1);
-    f.measure(in, AvailableSpace::definite(px(200)));
-    EXPECT_EQ(f.platform->layout_calls, 2);
+    EXPECT_EQ(f.measure(in, AvailableSpace::definite(px(200))), size(px(110), px(20))) << "measured anew";
+    EXPECT_EQ(f.platform->layout_calls, 1) << "the shaped line wrapped again";
 }
 
 TEST(SpanMeasure, WidthIsTheWidestParagraphRoundedUp)

@@ -335,16 +335,56 @@ TEST(LineBoxStateCache, ComputesOncePerKeyAndFrame)
     EXPECT_EQ(cache.line_index(), 1u);
     ask(px(30));
     EXPECT_EQ(cache.line_index(), 2u);
-    EXPECT_EQ(f.platform->layout_calls, 2);
+    EXPECT_EQ(f.platform->layout_calls, 1) << "another width wraps the line already shaped";
 
     cache.finish_frame();
     EXPECT_EQ(cache.line_index(), 0u);
     EXPECT_EQ(ask(), a) << "carried over from the previous frame";
-    EXPECT_EQ(f.platform->layout_calls, 2);
+    EXPECT_EQ(f.platform->layout_calls, 1);
     cache.finish_frame();
     cache.finish_frame();
     ask();
-    EXPECT_EQ(f.platform->layout_calls, 3) << "dropped after a frame without use";
+    EXPECT_EQ(f.platform->layout_calls, 2) << "dropped after a frame without use";
+}
+
+// A paragraph at several widths, clamps and overflow rules is shaped once:
+// each state shares the shaped line and wraps as one shaped on its own would.
+TEST(LineBoxStateCache, WidthsOfOneParagraphShareItsShapedLine)
+{
+    Fixture f;
+    LineBoxStateCache& cache = f.window.line_box_cache();
+    const std::string text = "hello wide world of words";
+    const LineLayoutRun runs[] = {{text.size(), FontId{0}, 16, 20}};
+    struct Case {
+        std::optional<Pixels> width;
+        std::optional<std::size_t> clamp;
+        std::optional<OverflowWrap> overflow;
+    };
+    const Case cases[] = {{px(1000), {}, {}},
+                          {px(60), {}, {}},
+                          {px(60), 2, {}},
+                          {px(25), {}, OverflowWrap::WrapAnywhere},
+                          {{}, 1, {}}};
+    std::shared_ptr<const LineBoxState> first;
+    for (const Case& c : cases) {
+        auto state =
+            cache.line_box_state(*f.platform, SharedString(text), runs, {}, c.width, c.clamp, c.overflow);
+        auto alone = LineBoxState::compute(*f.platform, text, runs, {}, c.width, c.clamp, c.overflow);
+        EXPECT_EQ(state->size(), alone->size());
+        EXPECT_TRUE(std::ranges::equal(state->segments(), alone->segments()));
+        EXPECT_EQ(state->wrap_width(), c.width);
+        if (first)
+            EXPECT_EQ(&state->line(), &first->line()) << "one shaped line";
+        first = state;
+    }
+    EXPECT_EQ(cache.computed_count(), 1u);
+
+    // The wrapped states outlive the unwrapped one they were made from.
+    for (int frame = 0; frame < 3; ++frame) {
+        cache.finish_frame();
+        cache.line_box_state(*f.platform, SharedString(text), runs, {}, px(60), std::nullopt, std::nullopt);
+    }
+    EXPECT_EQ(cache.computed_count(), 1u);
 }
 
 TEST(LineBoxStateCache, ReuseRangeCarriesStatesOver)

@@ -136,7 +136,15 @@ public:
     static std::shared_ptr<const LineBoxState> estimated(std::size_t len, std::size_t rows, Pixels row_height,
                                                          Pixels width);
 
-    const Line& line() const { return m_line; }
+    // This paragraph wrapped for another width, clamp or overflow rule: the
+    // shaped line is shared, not shaped again. `text` and `elements` are the
+    // ones it was shaped from.
+    std::shared_ptr<const LineBoxState> rewrapped(std::string_view text, std::span<const SpanElementLayout> elements,
+                                                  std::optional<Pixels> wrap_width,
+                                                  std::optional<std::size_t> line_clamp,
+                                                  std::optional<OverflowWrap> overflow_wrap) const;
+
+    const Line& line() const;
     Size<Pixels> size() const { return m_size; }
     std::optional<Pixels> wrap_width() const { return m_wrap_width; }
     std::span<const Segment> segments() const { return m_segments; }
@@ -158,7 +166,15 @@ public:
                                                  bool prefer_next_segment) const;
 
 private:
-    Line m_line;
+    static std::shared_ptr<const LineBoxState> wrap(std::shared_ptr<const Line> line, std::string_view text,
+                                                    std::span<const SpanElementLayout> elements,
+                                                    std::optional<Pixels> wrap_width,
+                                                    std::optional<std::size_t> line_clamp,
+                                                    std::optional<OverflowWrap> overflow_wrap);
+
+    // Shared by the states of one paragraph at several widths: the glyphs
+    // are most of a state's weight.
+    std::shared_ptr<const Line> m_line;
     Size<Pixels> m_size;
     std::optional<Pixels> m_wrap_width;
     Segments m_segments;
