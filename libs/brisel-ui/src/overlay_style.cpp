@@ -1,6 +1,7 @@
 #include "brisel-ui/overlay_style.hpp"
 
 #include "headless/components/drawer/drawer_content.hpp"
+#include "kit-common/dialog.hpp"
 #include "kit-common/kit.hpp"
 
 namespace brisel_ui {
@@ -57,6 +58,16 @@ rizu::StyleRefinement tooltip_box_look(rizu::StyleRefinement style, const Theme&
 rizu::StyleRefinement drawer_box_look(rizu::StyleRefinement style, const Theme& t)
 {
     brisel_overlay_cpp::fill(style, solid(t, ColorVariant::Muted, 2));
+    style.box_shadow = floating_shadow(t);
+    return style;
+}
+
+rizu::StyleRefinement dialog_box_look(rizu::StyleRefinement style, const Theme& t, std::uint8_t size)
+{
+    style = kit_common::dialog_box_shape(std::move(style), t, size);
+    brisel_overlay_cpp::fill(style, solid(t, ColorVariant::Muted, 2));
+    style.text.color = solid(t, ColorVariant::Muted, 12);
+    kit_common::set_border(style, 1, neutral_solid(t, 6));
     style.box_shadow = floating_shadow(t);
     return style;
 }

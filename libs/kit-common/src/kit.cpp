@@ -1,4 +1,5 @@
 #include "kit-common/kit.hpp"
+#include "kit-common/dialog.hpp"
 
 #include "headless/components/button/button.hpp"
 
@@ -199,6 +200,16 @@ void set_height(rizu::StyleRefinement& style, float px)
     style.min_size.height = h;
     style.max_size.height = h;
 }
+
+rizu::StyleRefinement dialog_box_shape(rizu::StyleRefinement style, const theme::Theme& t, std::uint8_t size)
+{
+    const std::uint8_t k = std::min<std::uint8_t>(size, 3);
+    set_padding(style, space(t, 3 + k));
+    set_corners(style, radius_step(t, k < 2 ? 4 : 5));
+    return style;
+}
+
+float dialog_center_px(const theme::Theme& t) { return space(t, 4); }
 
 rizu::StyleRefinement truncate(rizu::StyleRefinement style)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "headless/components/layout/kit_layout.hpp"
+#include "kit-common/dialog.hpp"
 #include "radix-themes/typography.hpp"
 
 namespace radix_themes {
@@ -32,15 +33,13 @@ rizu::StyleRefinement row_text(rizu::StyleRefinement style, const Theme& t, cons
 
 rizu::StyleRefinement dialog_box_style(rizu::StyleRefinement style, const Theme& t, std::uint8_t size)
 {
-    const std::uint8_t k = std::min<std::uint8_t>(size, 3);
-    kit_common::set_padding(style, kit_common::space(t, 3 + k));
-    kit_common::set_corners(style, kit_common::radius_step(t, k < 2 ? 4 : 5));
+    style = kit_common::dialog_box_shape(std::move(style), t, size);
     overlay_style_cpp::fill(style, panel(t));
     style.box_shadow = shadow_level(t, 6);
     return style;
 }
 
-float dialog_center_px(const Theme& t) { return kit_common::space(t, 4); }
+float dialog_center_px(const Theme& t) { return kit_common::dialog_center_px(t); }
 
 rizu::StyleRefinement drawer_box_look(rizu::StyleRefinement style, const Theme& t)
 {

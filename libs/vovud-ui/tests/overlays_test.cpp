@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "brisel-ui/colors.hpp"
+#include "kit-common/kit.hpp"
 #include "popup_fixture.hpp"
 #include "radix-themes/colors.hpp"
 #include "vovud-ui/components/dialog/dialog_content.hpp"
@@ -115,6 +116,37 @@ TEST(KitDialog, CentredWidthKeepsSixteenPixelsFromEachSide)
         d.w->click(10, 10);
         d.w->advance(std::chrono::milliseconds(200));
         EXPECT_TRUE(panel_of_width(*d.w, c.expected)) << c.center_width << " in " << c.window_width;
+    }
+}
+
+// In the second look the panel takes the colour theme's surface and border,
+// dark themes included, and keeps the shape of its size.
+TEST(KitDialog, ThePanelFollowsTheColourThemeOfTheSecondLook)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        DialogWindow d(400, 600);
+        d.w->theme().variant = theme::ThemeVariant::BriselUI;
+        d.w->theme().set_dark(dark);
+        d.w->draw();
+        d.w->click(10, 10);
+        d.w->advance(std::chrono::milliseconds(200));
+        const Hsla surface = brisel_ui::solid(d.w->theme(), theme::ColorVariant::Muted, 2);
+        std::optional<Quad> panel, border;
+        for (const Quad& q : d.w->scene().quads())
+            if (std::abs(radix_themes_test::width(q.bounds) - 400) < 0.01f) {
+                // The fill and the border are quads of their own.
+                if (near(q.fill.color, surface))
+                    panel = q;
+                else if (q.fill.color.a == 0 && q.border_widths.top.value > 0)
+                    border = q;
+            }
+        ASSERT_TRUE(panel) << "a 400-pixel panel on Muted solid 2";
+        ASSERT_TRUE(border) << "its border";
+        EXPECT_TRUE(near(border->border_color, brisel_ui::neutral_solid(d.w->theme(), 6)));
+        EXPECT_EQ(border->border_widths.top.value, 1.0f);
+        EXPECT_EQ(border->border_widths.left.value, 1.0f);
+        EXPECT_EQ(panel->corner_radii.top_left.value, kit_common::radius_step(d.w->theme(), 5));
     }
 }
 

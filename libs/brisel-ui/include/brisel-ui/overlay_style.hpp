@@ -18,6 +18,10 @@ rizu::StyleRefinement toast_style(rizu::StyleRefinement style, const Theme& them
 rizu::StyleRefinement tooltip_box_look(rizu::StyleRefinement style, const Theme& theme);
 // Muted solid 2 and the floating shadow (the size is the drawer's).
 rizu::StyleRefinement drawer_box_look(rizu::StyleRefinement style, const Theme& theme);
+// A dialog's box: the shared padding and corners of its size, Muted solid 2
+// with Muted solid 12 text, a 1-pixel neutral solid 6 border and the
+// floating shadow.
+rizu::StyleRefinement dialog_box_look(rizu::StyleRefinement style, const Theme& theme, std::uint8_t size);
 
 // drawer sections, by drawer size 0 to 4
 rizu::StyleRefinement drawer_top_section_style(rizu::StyleRefinement style, std::uint8_t size, const Theme& theme);

@@ -8,6 +8,7 @@
 #include "brisel-ui/components/button.hpp"
 #include "brisel-ui/overlay_style.hpp"
 #include "headless/components/tooltip/tooltip.hpp"
+#include "kit-common/dialog.hpp"
 #include "kit-common/kit.hpp"
 
 namespace brisel_ui {
@@ -57,6 +58,23 @@ rizu::AnyElement DrawerContent::render(rizu::Window& window, rizu::Context<Drawe
     rizu::StyleRefinement style = headless::drawer_size_style({}, m_options->size, m_options->drawer_placement);
     m_styled_length = kit_common::set_kit_entry(m_options->style, m_styled_length,
                                                 kit_common::refine_fn(drawer_box_look(std::move(style), theme)));
+    return rizu::AnyView::from(m_inner).into_any_element();
+}
+
+rizu::Entity<DialogContent> DialogContent::create(std::shared_ptr<headless::DialogOptions> options,
+                                                  headless::SharedPopperContentState state, rizu::App& app)
+{
+    auto inner = headless::DialogContent::create(options, state, app);
+    return app.new_entity<DialogContent>(
+        [&] { return DialogContent(std::move(options), std::move(state), std::move(inner)); });
+}
+
+rizu::AnyElement DialogContent::render(rizu::Window&, rizu::Context<DialogContent>& cx)
+{
+    const Theme& theme = Theme::global(cx.app);
+    m_options->center_px = rizu::Pixels(kit_common::dialog_center_px(theme));
+    m_styled_length = kit_common::set_kit_entry(m_options->style, m_styled_length,
+                                                kit_common::refine_fn(dialog_box_look({}, theme, m_options->size)));
     return rizu::AnyView::from(m_inner).into_any_element();
 }
 

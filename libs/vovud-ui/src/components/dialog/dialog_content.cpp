@@ -2,6 +2,7 @@
 
 #include <rizu/div.hpp>
 
+#include "brisel-ui/components/overlays.hpp"
 #include "brisel-ui/overlay_style.hpp"
 #include "radix-themes/components/overlays.hpp"
 #include "radix-themes/overlay_style.hpp"
@@ -15,16 +16,19 @@ rizu::Entity<DialogContent> DialogContent::create(rizu::App& app)
     auto props = std::make_shared<headless::DialogOptions>();
     headless::SharedPopperContentState state = headless::PopperContentState::create(app);
     auto radix = radix_themes::DialogContent::create(std::make_shared<headless::DialogOptions>(), state, app);
-    auto brisel = radix_themes::DialogContent::create(std::make_shared<headless::DialogOptions>(), state, app);
+    auto brisel = brisel_ui::DialogContent::create(std::make_shared<headless::DialogOptions>(), state, app);
     return app.new_entity<DialogContent>(
         [&] { return DialogContent(std::move(props), std::move(state), std::move(radix), std::move(brisel)); });
 }
 
 rizu::AnyElement DialogContent::render(rizu::Window&, rizu::Context<DialogContent>& cx)
 {
-    const rizu::Entity<radix_themes::DialogContent>& look = active_look(cx.app) == Look::Brisel ? m_brisel : m_radix;
-    *cx.app.read(look).options() = *m_props;
-    return rizu::AnyView::from(look).into_any_element();
+    if (active_look(cx.app) == Look::Brisel) {
+        *cx.app.read(m_brisel).options() = *m_props;
+        return rizu::AnyView::from(m_brisel).into_any_element();
+    }
+    *cx.app.read(m_radix).options() = *m_props;
+    return rizu::AnyView::from(m_radix).into_any_element();
 }
 
 rizu::Div dialog_top_section(rizu::Div div, rizu::App& app)

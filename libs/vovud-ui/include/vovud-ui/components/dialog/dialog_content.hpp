@@ -1,9 +1,8 @@
 #pragma once
 
 // The kit's modal dialog: a view opened by a popper root (usually
-// `PopperRoot<DialogContent>::center`). It is drawn by the first look's
-// dialog in both design systems; only the section styles follow the look in
-// force. The caller fills `props` (width, children) in the content builder
+// `PopperRoot<DialogContent>::center`). Both looks give it the same shape;
+// its colours and section styles follow the look in force. The caller fills `props` (width, children) in the content builder
 // and closes the dialog through the popper state's renderer. Every render
 // hands the look a fresh copy of the props, so the look's own style entry
 // never lands in the caller's list.
@@ -15,6 +14,9 @@
 #include "headless/components/dialog/dialog_content.hpp"
 
 namespace radix_themes {
+class DialogContent;
+}
+namespace brisel_ui {
 class DialogContent;
 }
 namespace rizu {
@@ -35,7 +37,7 @@ public:
     rizu::AnyElement render(rizu::Window& window, rizu::Context<DialogContent>& cx);
 
     DialogContent(std::shared_ptr<headless::DialogOptions> props, headless::SharedPopperContentState state,
-                  rizu::Entity<radix_themes::DialogContent> radix, rizu::Entity<radix_themes::DialogContent> brisel)
+                  rizu::Entity<radix_themes::DialogContent> radix, rizu::Entity<brisel_ui::DialogContent> brisel)
         : m_props(std::move(props)), m_state(std::move(state)), m_radix(std::move(radix)), m_brisel(std::move(brisel))
     {
     }
@@ -43,9 +45,9 @@ public:
 private:
     std::shared_ptr<headless::DialogOptions> m_props;
     headless::SharedPopperContentState m_state;
-    // One per design system; both draw the first look.
+    // One per design system.
     rizu::Entity<radix_themes::DialogContent> m_radix;
-    rizu::Entity<radix_themes::DialogContent> m_brisel;
+    rizu::Entity<brisel_ui::DialogContent> m_brisel;
 };
 
 // The title and the body text of a dialog, in the look in force.
