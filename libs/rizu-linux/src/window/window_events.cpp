@@ -39,8 +39,6 @@ std::optional<MouseButton> pressed_button(Uint32 state)
     return std::nullopt;
 }
 
-Modifiers current_modifiers() { return input::modifiers_from_sdl(SDL_GetModState()); }
-
 // The text event SDL queued for the key press being handled, if it is next.
 std::optional<std::string> peek_text_event()
 {
@@ -251,6 +249,8 @@ void WindowState::handle_window_event(const SDL_WindowEvent& event)
     case SDL_WINDOWEVENT_FOCUS_GAINED:
     case SDL_WINDOWEVENT_FOCUS_LOST: {
         const bool active = event.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        // Keys may change unseen while another window has them.
+        key_event_mod.reset();
         platform->spawn([state = shared_from_this(), active] {
             state->active_status_cb.call(active);
             // A cached read: cheap on every focus gain.
@@ -281,8 +281,14 @@ void WindowState::send_modifiers_if_changed(std::uint16_t mod)
     send_input(ModifiersChangedEvent{modifiers, caps});
 }
 
+Modifiers WindowState::mouse_modifiers() const
+{
+    return input::modifiers_from_sdl(key_event_mod.value_or(SDL_GetModState()));
+}
+
 void WindowState::handle_key(const SDL_KeyboardEvent& event)
 {
+    key_event_mod = event.keysym.mod;
     const SDL_Keycode key = event.keysym.sym;
     if (input::is_modifier_key(key) || key == SDLK_CAPSLOCK) {
         // Auto-repeats of a held modifier change nothing and send nothing.
@@ -359,7 +365,7 @@ void WindowState::handle_mouse_motion(const SDL_MouseMotionEvent& event)
         hover_status_cb.call(true);
     }
     send_input(MouseMoveEvent{logical(static_cast<float>(event.x), static_cast<float>(event.y)),
-                              pressed_button(event.state), current_modifiers()});
+                              pressed_button(event.state), mouse_modifiers()});
     if (pending_move && (event.state & SDL_BUTTON_LMASK) &&
         (std::abs(event.x - pending_move->x) > click_state.tolerance_width ||
          std::abs(event.y - pending_move->y) > click_state.tolerance_height))
@@ -386,7 +392,7 @@ void WindowState::handle_mouse_button(const SDL_MouseButtonEvent& event)
         SDL_CaptureMouse(SDL_TRUE);
         pending_move.reset();
         const auto count = click_state.press(*button, event.x, event.y, std::chrono::steady_clock::now());
-        const bool was_handled = handled(MouseDownEvent{*button, position, current_modifiers(), count, false});
+        const bool was_handled = handled(MouseDownEvent{*button, position, mouse_modifiers(), count, false});
         if (caption_buttons.press(*button, area, was_handled))
             return;
         // Only what no element took in a drag area moves the window; a double
@@ -404,7 +410,7 @@ void WindowState::handle_mouse_button(const SDL_MouseButtonEvent& event)
     if (*button == MouseButton::left())
         pending_move.reset();
     const bool was_handled =
-        handled(MouseUpEvent{*button, position, current_modifiers(), click_state.current_count()});
+        handled(MouseUpEvent{*button, position, mouse_modifiers(), click_state.current_count()});
     switch (caption_buttons.release(*button, area, was_handled).value_or(WindowControlArea::Drag)) {
     case WindowControlArea::Close:
         close_requested();
@@ -423,7 +429,7 @@ void WindowState::handle_mouse_button(const SDL_MouseButtonEvent& event)
 void WindowState::handle_mouse_wheel(const SDL_MouseWheelEvent& event)
 {
     const float flip = event.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
-    const auto modifiers = current_modifiers();
+    const auto modifiers = mouse_modifiers();
     // SDL's y grows away from the user, as the framework's line delta does.
     const auto delta = input::wheel_lines(event.preciseX * flip, event.preciseY * flip, modifiers.shift, wheel);
     send_input(ScrollWheelEvent{logical(static_cast<float>(event.mouseX), static_cast<float>(event.mouseY)),

@@ -53,6 +53,8 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     // not linked yet. Whether it did.
     bool warm_when_idle();
     void send_modifiers_if_changed(std::uint16_t mod);
+    // The modifiers held when the mouse event being handled happened.
+    Modifiers mouse_modifiers() const;
     void refresh_display();
     // The X resources changed the display scale: the same device pixels now
     // hold another logical size.
@@ -116,6 +118,10 @@ struct WindowState : std::enable_shared_from_this<WindowState> {
     };
     std::optional<PendingMove> pending_move;
     std::optional<Modifiers> last_modifiers;
+    // The modifiers as of the last key event handled. SDL's own state is
+    // that of the last event fetched from the server, which may lie past a
+    // release still queued behind the mouse events being handled.
+    std::optional<std::uint16_t> key_event_mod;
     std::optional<bool> last_capslock;
     std::unique_ptr<PlatformInputHandler> input_handler;
     // A key or text came since the last frame drawn: that frame shows the
