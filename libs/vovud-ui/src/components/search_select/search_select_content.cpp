@@ -1,8 +1,11 @@
 #include "vovud-ui/components/search_select/search_select_content.hpp"
 
+#include <algorithm>
+
 #include <rizu/view.hpp>
 
 #include "headless/component_element.hpp"
+#include "kit-common/kit.hpp"
 #include "search_section.hpp"
 
 namespace vovud_ui {
@@ -36,6 +39,10 @@ rizu::Entity<SearchSelectContent> SearchSelectContent::create(rizu::App& app)
                         // A copy: the builder may replace itself.
                         if (SearchRowsBuilder builder = content.m_search->rows_builder)
                             (*builder)(std::optional<rizu::SharedString>(std::move(query)), content, c.app);
+                        // The list keeps its height: new rows show from the
+                        // top, or at the highlighted row.
+                        content.m_state->scroll_handle.set_offset({});
+                        content.m_state->reveal_ix = content.m_state->focused_ix;
                         c.notify();
                     });
                 };
@@ -65,6 +72,17 @@ rizu::AnyElement SearchSelectContent::render(rizu::Window&, rizu::Context<Search
     // The builder runs before this frame draws the rows.
     if (SearchRowsBuilder builder = m_search->rows_builder; fill && builder)
         (*builder)(std::nullopt, *this, cx.app);
+    // Rows a search leaves out keep their room: a list the window's bottom
+    // edge pushed up would otherwise drop back down by what it lost, moving
+    // the field being typed in.
+    for (const rizu::Bounds<rizu::Pixels>& rows : m_state->scroll_handle.child_bounds())
+        m_search->tallest_rows = std::max(m_search->tallest_rows, rows.size.height.value);
+    if (const float tallest = m_search->tallest_rows; tallest > 0)
+        m_search->styled_length = kit_common::set_kit_entry(
+            m_state->list_styles, m_search->styled_length, [tallest](rizu::StyleRefinement style) {
+                style.min_size.height = rizu::Length(rizu::Pixels(tallest));
+                return style;
+            });
     return rizu::AnyView::from(m_select).into_any_element();
 }
 

@@ -7,6 +7,7 @@
 // text after every edit. A popper root creates it at every opening, so the
 // query starts empty each time.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ struct SearchSelectState {
     bool opened = false;
     // Bit 0: the next draw fills the rows with no query.
     std::uint8_t refresh = 1;
+    // The tallest the rows have been since the list opened, and the length
+    // of the list's styles after the entry that keeps it.
+    float tallest_rows = 0;
+    std::size_t styled_length = 0;
 };
 
 class SearchSelectContent {
