@@ -133,6 +133,12 @@ const std::string replies[] = {
     "Cite [x] and [y].\n\n[x]: /x\n[y]: /y\n| a | b |\n|---|---|\n| [x] | [y] |\n\n[z]: /z\nplain tail [z]\n",
     "Claim[^1] and [1].\n\nAgain [1] here\n\n[1]: https://example.com/1\n[^1]: note [1]\n[2]: /2\n",
     "# Title [h]\n\n```\ncode [h]\n```\n\nText [h]\n[h]: /h\n\n[h]: /second\n[g]: /g\n",
+    // Footnotes cited first and defined at the end with no blank line
+    // between them, each growing over lines while it streams; one given
+    // twice, one never defined, lines that may read as a table or a term.
+    "Claim one[^a] and two[^b].\nClaim three[^c] cites [^a] again and [^zz].\n\n[^a]: Source *a* with more "
+    "words\n[^b]: Source b\ncontinued `line`\n[^c]: Third | not a table\n: not a definition\n[^a]: given twice\n"
+    "[^d]: unused\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,

@@ -400,7 +400,7 @@ std::vector<std::optional<std::string>> ReferenceDefinitions::probe(std::string_
         if (found == links.end())
             lines.emplace_back();
         else
-            lines.emplace_back(definition_line(labels[k], found->second->url, found->second->title));
+            lines.emplace_back(definition_line(labels[k], found->second->rare().url, found->second->rare().title));
     }
     return lines;
 }

@@ -364,7 +364,7 @@ private:
             return past_line_end(p);
         }
         case TagKind::CodeBlock: {
-            if (!start.info)
+            if (!start.rare().info)
                 return pos;
             std::size_t p = pos;
             while (is_blank(at(p)) || at(p) == '>')
@@ -411,7 +411,7 @@ private:
             Open& open = m_stack[i - 1];
             MdEvent& ev = out[open.ix];
             pos = start_of(ev.tag, pos);
-            if (ev.tag == TagKind::CodeBlock && ev.info) {
+            if (ev.tag == TagKind::CodeBlock && ev.rare().info) {
                 // The fence is the line before the code, above any blank
                 // lines the code opens with; the first content may stand
                 // inside its line (a NUL after blanks).
@@ -554,7 +554,7 @@ private:
             return start(MdEvent(EventKind::Start, TagKind::List, 0, 0));
         case MD_BLOCK_OL: {
             MdEvent ev(EventKind::Start, TagKind::List, 0, 0);
-            ev.start_number = static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start;
+            ev.edit_rare().start_number = static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start;
             return start(std::move(ev));
         }
         case MD_BLOCK_LI: {
@@ -588,7 +588,7 @@ private:
             MdEvent ev(EventKind::Start, TagKind::CodeBlock, 0, 0);
             const auto* code = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
             if (code->fence_char != 0)
-                ev.info = std::string(code->info.text ? code->info.text : "", code->info.size);
+                ev.edit_rare().info = std::string(code->info.text ? code->info.text : "", code->info.size);
             m_in_code_block = true;
             return start(std::move(ev));
         }
@@ -611,7 +611,7 @@ private:
         case MD_BLOCK_TH:
         case MD_BLOCK_TD:
             if (m_in_head && m_table_ix && *m_table_ix < out.size())
-                out[*m_table_ix].alignments.push_back(
+                out[*m_table_ix].edit_rare().alignments.push_back(
                     alignment_of(static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align));
             return start(MdEvent(EventKind::Start, TagKind::TableCell, 0, 0));
         }
@@ -668,15 +668,15 @@ private:
         case MD_SPAN_A: {
             const auto* a = static_cast<const MD_SPAN_A_DETAIL*>(detail);
             MdEvent ev(EventKind::Start, TagKind::Link, 0, 0);
-            ev.url = std::string(a->href.text ? a->href.text : "", a->href.size);
-            ev.title = std::string(a->title.text ? a->title.text : "", a->title.size);
+            ev.edit_rare().url = std::string(a->href.text ? a->href.text : "", a->href.size);
+            ev.edit_rare().title = std::string(a->title.text ? a->title.text : "", a->title.size);
             return start(std::move(ev));
         }
         case MD_SPAN_IMG: {
             const auto* img = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
             MdEvent ev(EventKind::Start, TagKind::Image, 0, 0);
-            ev.url = std::string(img->src.text ? img->src.text : "", img->src.size);
-            ev.title = std::string(img->title.text ? img->title.text : "", img->title.size);
+            ev.edit_rare().url = std::string(img->src.text ? img->src.text : "", img->src.size);
+            ev.edit_rare().title = std::string(img->title.text ? img->title.text : "", img->title.size);
             return start(std::move(ev));
         }
         case MD_SPAN_CODE:
@@ -834,7 +834,7 @@ private:
     void null_char()
     {
         std::size_t from = m_cursor;
-        if (m_in_code_block && !m_stack.empty() && !m_stack.back().resolved && out[m_stack.back().ix].info) {
+        if (m_in_code_block && !m_stack.empty() && !m_stack.back().resolved && out[m_stack.back().ix].rare().info) {
             // A fenced block's first content comes after its fence line,
             // whose info string may hold NULs too.
             while (from < m_src.size()) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,11 +58,56 @@ enum class TagKind : std::uint8_t {
     MetadataBlock,
 };
 
+// What only a few events carry: code blocks, ordered lists, tables, links
+// and pictures.
+struct MdEventRare {
+    // A fenced code block's whole info string; absent for an indented block.
+    std::optional<std::string> info;
+    std::optional<std::uint64_t> start_number;
+    std::string url;
+    std::string title;
+    std::vector<ColumnAlignment> alignments;
+};
+
 struct MdEvent {
     MdEvent() = default;
     MdEvent(EventKind event_kind, TagKind tag_kind, std::size_t start, std::size_t end)
         : kind(event_kind), tag(tag_kind), s(start), e(end)
     {
+    }
+    MdEvent(const MdEvent& other) { *this = other; }
+    MdEvent& operator=(const MdEvent& other)
+    {
+        if (this == &other)
+            return *this;
+        kind = other.kind;
+        tag = other.tag;
+        s = other.s;
+        e = other.e;
+        inner_s = other.inner_s;
+        inner_e = other.inner_e;
+        heading_level = other.heading_level;
+        checked = other.checked;
+        metadata = other.metadata;
+        value = other.value;
+        shown = other.shown;
+        m_rare = other.m_rare ? std::make_unique<MdEventRare>(*other.m_rare) : nullptr;
+        return *this;
+    }
+    MdEvent(MdEvent&&) noexcept = default;
+    MdEvent& operator=(MdEvent&&) noexcept = default;
+    ~MdEvent() = default;
+
+    const MdEventRare& rare() const
+    {
+        static const MdEventRare none;
+        return m_rare ? *m_rare : none;
+    }
+    MdEventRare& edit_rare()
+    {
+        if (!m_rare)
+            m_rare = std::make_unique<MdEventRare>();
+        return *m_rare;
     }
 
     EventKind kind = EventKind::Text;
@@ -74,12 +120,6 @@ struct MdEvent {
     std::size_t inner_e = 0;
 
     std::uint8_t heading_level = 1;
-    // A fenced code block's whole info string; absent for an indented block.
-    std::optional<std::string> info;
-    std::optional<std::uint64_t> start_number;
-    std::string url;
-    std::string title;
-    std::vector<ColumnAlignment> alignments;
     bool checked = false;
     MetadataBlockKind metadata = MetadataBlockKind::YamlStyle;
     // The parser's text value (image descriptions read it).
@@ -87,6 +127,11 @@ struct MdEvent {
     // A text piece shown in place of its source (a decoded character
     // reference, a footnote label).
     std::optional<std::string> shown;
+
+private:
+    // Out of line: events are moved and copied many times over, and most
+    // carry none of it.
+    std::unique_ptr<MdEventRare> m_rare;
 };
 
 // Whether a start or end opens or closes a block, not an inline span.

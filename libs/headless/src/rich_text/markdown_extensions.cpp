@@ -2,6 +2,7 @@
 #include <array>
 #include <cctype>
 #include <iterator>
+#include <span>
 #include <unordered_set>
 
 #include "rich_text/markdown_events.hpp"
@@ -121,10 +122,7 @@ public:
                 out.push_back(std::move(ev));
                 continue;
             }
-            paragraph(out, events[i],
-                      std::vector<MdEvent>(std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(i) + 1),
-                                           std::make_move_iterator(events.begin() + static_cast<std::ptrdiff_t>(j))),
-                      events[j]);
+            paragraph(out, events[i], std::span<MdEvent>(events.data() + i + 1, j - i - 1), events[j]);
             i = j;
         }
         std::vector<MdEvent>().swap(events);
@@ -208,35 +206,57 @@ private:
         return ev;
     }
 
-    static std::vector<Line> lines_of(std::vector<MdEvent> content, std::vector<MdEvent>& breaks)
+    // Each line sized once: a paragraph of a thousand footnote lines would
+    // otherwise move its events again at every growth.
+    static std::vector<Line> lines_of(std::span<MdEvent> content, std::vector<MdEvent>& breaks)
     {
-        std::vector<Line> lines(1);
-        for (MdEvent& ev : content) {
-            if (ev.kind == EventKind::SoftBreak) {
-                breaks.push_back(std::move(ev));
-                lines.emplace_back();
-            } else {
-                lines.back().push_back(std::move(ev));
-            }
+        std::vector<std::size_t> ends;
+        for (std::size_t i = 0; i < content.size(); ++i)
+            if (content[i].kind == EventKind::SoftBreak)
+                ends.push_back(i);
+        ends.push_back(content.size());
+        std::vector<Line> lines(ends.size());
+        breaks.reserve(ends.size() - 1);
+        std::size_t from = 0;
+        for (std::size_t k = 0; k < ends.size(); ++k) {
+            lines[k].reserve(ends[k] - from);
+            for (std::size_t i = from; i < ends[k]; ++i)
+                lines[k].push_back(std::move(content[i]));
+            if (ends[k] < content.size())
+                breaks.push_back(std::move(content[ends[k]]));
+            from = ends[k] + 1;
         }
         return lines;
     }
 
-    // A footnote definition opens a line: "[^label]:".
-    bool opens_footnote(const Line& line) const
+    // The first event of each line of a paragraph's content, where the line
+    // has one.
+    template <typename Visit>
+    static bool any_line_front(std::span<const MdEvent> content, Visit visit)
     {
-        if (line.empty() || line.front().kind != EventKind::FootnoteReference)
-            return false;
-        const MdEvent& ref = line.front();
-        return ref.e < m_md.size() && m_md[ref.e] == ':' && at_line_start(m_md, ref.s);
+        for (std::size_t i = 0; i < content.size(); ++i) {
+            const bool front = i == 0 || content[i - 1].kind == EventKind::SoftBreak;
+            if (front && content[i].kind != EventKind::SoftBreak && visit(content[i]))
+                return true;
+        }
+        return false;
+    }
+
+    // A footnote definition opens a line: "[^label]:".
+    bool opens_footnote(const Line& line) const { return !line.empty() && opens_footnote(line.front()); }
+    bool opens_footnote(const MdEvent& front) const
+    {
+        return front.kind == EventKind::FootnoteReference && front.e < m_md.size() && m_md[front.e] == ':'
+               && at_line_start(m_md, front.s);
     }
 
     // A definition opens a line: ": text".
-    bool opens_definition(const Line& line) const
+    bool opens_definition(const Line& line) const { return !line.empty() && opens_definition(line.front()); }
+    bool opens_definition(const MdEvent& front) const
     {
-        if (line.empty() || line.front().kind != EventKind::Text)
+        if (front.kind != EventKind::Text)
             return false;
-        const std::size_t s = line.front().s;
+        const std::size_t s = front.s;
         return s + 1 < m_md.size() && m_md[s] == ':' && blank(m_md[s + 1]) && at_line_start(m_md, s);
     }
 
@@ -267,6 +287,7 @@ private:
     static void cut_front(Line& line, std::size_t cut)
     {
         Line kept;
+        kept.reserve(line.size());
         for (MdEvent& ev : line) {
             if (ev.kind == EventKind::Text && ev.s < cut) {
                 if (ev.e <= cut)
@@ -293,7 +314,7 @@ private:
     {
         for (std::size_t k = from; k < to; ++k) {
             if (k > from && k - 1 < breaks.size())
-                out.push_back(breaks[k - 1]);
+                out.push_back(std::move(breaks[k - 1]));
             append(out, std::move(lines[k]));
         }
     }
@@ -404,10 +425,24 @@ private:
         }
     }
 
-    void paragraph(std::vector<MdEvent>& out, const MdEvent& start, std::vector<MdEvent> content, const MdEvent& end)
+    void paragraph(std::vector<MdEvent>& out, const MdEvent& start, std::span<MdEvent> content, const MdEvent& end)
     {
+        // Most paragraphs read as the parser gave them: their events move
+        // on without being split into lines.
+        const bool table_candidate =
+            m_context.split_tables && m_md.substr(start.s, end.e - std::min(end.e, start.s)).find('|') != std::string_view::npos;
+        const bool alert_candidate = !out.empty() && out.back().kind == EventKind::Start
+                                     && out.back().tag == TagKind::BlockQuote;
+        if (!table_candidate && !alert_candidate
+            && !any_line_front(content, [&](const MdEvent& ev) { return opens_footnote(ev) || opens_definition(ev); })) {
+            out.push_back(start);
+            for (MdEvent& ev : content)
+                out.push_back(std::move(ev));
+            out.push_back(end);
+            return;
+        }
         std::vector<MdEvent> breaks;
-        std::vector<Line> lines = lines_of(std::move(content), breaks);
+        std::vector<Line> lines = lines_of(content, breaks);
 
         if (m_context.split_tables && lines.size() > 1
             && m_md.substr(start.s, end.e - std::min(end.e, start.s)).find('|') != std::string_view::npos) {
@@ -480,7 +515,7 @@ private:
                 k = next;
                 continue;
             }
-            const MdEvent ref = lines[k].front();
+            const MdEvent ref = std::move(lines[k].front());
             lines[k].erase(lines[k].begin());
             const std::size_t colon = ref.e;
             MdEvent definition(EventKind::Start, TagKind::FootnoteDefinition, ref.s, end.e);

@@ -278,8 +278,8 @@ void Converter::start(const md::MdEvent& ev, std::size_t s)
         return append(RichTextTag(BlockquoteTag{empty}));
     case md::TagKind::CodeBlock: {
         CodeBlockTag code;
-        if (ev.info)
-            code.syntax_name = rizu::SharedString(*ev.info);
+        if (ev.rare().info)
+            code.syntax_name = rizu::SharedString(*ev.rare().info);
         code.rich_text_ix = ix(s);
         return append(RichTextTag(std::move(code)));
     }
@@ -287,7 +287,7 @@ void Converter::start(const md::MdEvent& ev, std::size_t s)
         return;
     case md::TagKind::List:
         m_slots.list = m_list.size();
-        append(RichTextTag(ListTag{m_list_level, ev.start_number, empty}));
+        append(RichTextTag(ListTag{m_list_level, ev.rare().start_number, empty}));
         m_list_level += 1;
         return;
     case md::TagKind::Item:
@@ -308,7 +308,7 @@ void Converter::start(const md::MdEvent& ev, std::size_t s)
         m_slots.table_head.reset();
         m_slots.table_row.reset();
         m_slots.table_cell.reset();
-        return append(RichTextTag(TableTag{ev.alignments, 0, ix(s)}));
+        return append(RichTextTag(TableTag{ev.rare().alignments, 0, ix(s)}));
     case md::TagKind::TableHead:
         m_head_number = m_head_number ? *m_head_number + 1 : 0;
         m_cell_number.reset();
@@ -335,12 +335,12 @@ void Converter::start(const md::MdEvent& ev, std::size_t s)
     case md::TagKind::Link:
         m_slots.link = m_list.size();
         return append(RichTextSpan(LinkSpan{rizu::ElementId(static_cast<std::uint64_t>(s)),
-                                            rizu::SharedString(ev.url), empty, std::nullopt, Utf8Range{}}));
+                                            rizu::SharedString(ev.rare().url), empty, std::nullopt, Utf8Range{}}));
     case md::TagKind::Image: {
         ImageTag image;
-        image.url = rizu::SharedString(ev.url);
-        if (!ev.title.empty())
-            image.title = rizu::SharedString(ev.title);
+        image.url = rizu::SharedString(ev.rare().url);
+        if (!ev.rare().title.empty())
+            image.title = rizu::SharedString(ev.rare().title);
         image.rich_text_ix = ix(s);
         m_image = m_list.size();
         m_image_depth = 1;
