@@ -7,6 +7,7 @@
 #include <rizu/view.hpp>
 #include <rizu/window.hpp>
 #include <xstd/fuzzy_matcher.hpp>
+#include <xstd/text.hpp>
 
 #include "ai-icons/ai_icon_element.hpp"
 #include "headless/components/tooltip/tooltip.hpp"
@@ -68,8 +69,13 @@ std::vector<ProviderModel> filter_provider_models(std::string_view search, const
         });
         return kept;
     }
+    // The start of a name is what a person types: a name of any length
+    // costs the same to match.
     const auto text_of = [](const ProviderModel& e) {
-        return std::string(e.provider.fields().name.view()) + " " + std::string(e.model.name().view());
+        constexpr std::size_t matched_name_bytes = 1024;
+        const std::string_view name = e.model.name().view();
+        return std::string(e.provider.fields().name.view()) + " " +
+               std::string(name.substr(0, xstd::floor_char_boundary(name, matched_name_bytes)));
     };
     for (const xstd::FuzzyHit& hit : xstd::fuzzy_search(entries, search, text_of)) {
         kept.push_back(entries[hit.index]);
@@ -89,6 +95,7 @@ rizu::AnyElement modalities_row(const std::vector<Modality>& input, const std::v
     row.style().align_items = rizu::AlignItems::Center;
     set_gap(row.style(), rizu::DefiniteLength(rizu::rems(0.25f)));
     row.style().margin.left = rizu::Length(rizu::rems(0.5f));
+    row.style().flex_shrink = 0;
     for (Modality m : input)
         row.child(icon(modality_icon(m)));
     row.child(icon(ai_icons::AiIcon::Arrow));
@@ -106,6 +113,7 @@ rizu::AnyElement reasoning_badge(bool reasoning)
     badge.style().flex_direction = rizu::FlexDirection::Row;
     badge.style().align_items = rizu::AlignItems::Center;
     badge.style().margin.left = rizu::Length(rizu::rems(0.5f));
+    badge.style().flex_shrink = 0;
     model_picker_cpp::set_gap(badge.style(), rizu::DefiniteLength(rizu::rems(0.25f)));
     badge.child(model_picker_cpp::icon(ai_icons::AiIcon::Reasoning));
     return std::move(badge).into_any_element();
@@ -150,6 +158,7 @@ ModelRows model_rows(std::string_view search, const std::vector<ProviderModel>& 
                 row.style().flex_grow = 1;
                 rizu::Div mark;
                 mark.style().margin.right = rizu::Length(rizu::rems(0.5f));
+                mark.style().flex_shrink = 0;
                 mark.child(model_picker_cpp::icon(content.icon));
                 rizu::Div name;
                 name.style().flex_grow = 1;

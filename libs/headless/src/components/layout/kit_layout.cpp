@@ -157,6 +157,8 @@ rizu::StyleRefinement select_item_indicator_style(rizu::StyleRefinement s, bool 
     const Length side = Length(step(space, large ? 5 : 4));
     s.size.width = side;
     s.size.height = side;
+    // A long label beside it gives way, not the mark.
+    s.flex_shrink = 0.0f;
     return s;
 }
 

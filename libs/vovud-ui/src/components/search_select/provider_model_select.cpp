@@ -29,6 +29,11 @@ rizu::Entity<SearchSelectContent> provider_model_content(
     ai_ui::OnSelect on_select)
 {
     rizu::Entity<SearchSelectContent> made = SearchSelectContent::create(app);
+    // A model's name may be any length: its row cuts it, the list stays in reach.
+    headless::push_style_fn(app.read(made).state()->content_styles, [](rizu::StyleRefinement style) {
+        style.max_size.width = rizu::Length(rizu::rems(40));
+        return style;
+    });
     app.read(made)
         .placeholder(rizu::SharedString::from_static(ai_ui::search_placeholder))
         .rows_builder(std::make_shared<std::function<void(const std::optional<rizu::SharedString>&,
