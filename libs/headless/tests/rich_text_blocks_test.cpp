@@ -150,6 +150,37 @@ TEST_F(TallReply, AReplyGrownInPlaceKeepsTheClosedBlocks)
         << f->clipboard()->substr(f->clipboard()->size() - 80);
 }
 
+// A jump far down lands on blocks that were skipped: the frame that finds
+// them showing asks for the next one, which draws them, so no part of the
+// window stays blank. Only the window's own frame requests draw here.
+TEST_F(TallReply, AJumpOntoSkippedBlocksDrawsThemAtTheNextFrame)
+{
+    ASSERT_LT(frame(), 40);
+    ASSERT_TRUE(f->test_window);
+    auto shown_rows = [&] {
+        const float scale = f->window().scale_factor();
+        float top = 1e9f, bottom = -1e9f;
+        for (const Drawn& g : drawn(*f)) {
+            top = std::min(top, g.y / scale);
+            bottom = std::max(bottom, (g.y + g.h) / scale);
+        }
+        return std::pair(top, bottom);
+    };
+    f->scrolled = 4000;
+    // The jump's frame is drawn as the update ends; the next two requests
+    // show it, then draw what it asked for.
+    f->app->update([&](App& cx) { cx.notify(f->root_view); });
+    f->dispatcher.run_until_parked();
+    for (int i = 0; i < 2; ++i) {
+        f->dispatcher.advance_clock(std::chrono::milliseconds(20));
+        f->test_window->simulate_request_frame();
+        f->dispatcher.run_until_parked();
+    }
+    const auto [top, bottom] = shown_rows();
+    EXPECT_LT(top, 40.0f) << "the window's top is blank";
+    EXPECT_GT(bottom, 260.0f) << "the window's bottom is blank";
+}
+
 TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
 {
     ASSERT_LT(frame(), 40);

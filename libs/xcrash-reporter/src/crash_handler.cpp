@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -23,9 +25,15 @@ struct Published {
     std::string envelope_header;
 };
 
-// Replaced whole on every scope change and never freed: the handler may be
-// reading the previous one.
+// Replaced whole on every scope change. The handler may be reading an
+// earlier one, so the last few stay alive: freeing each when it is replaced
+// would let a crash read freed memory, keeping all of them grows the process
+// with every breadcrumb.
 std::atomic<const Published*> published{nullptr};
+constexpr std::size_t kept_scopes = 8;
+std::mutex retiring;
+std::unique_ptr<const Published> retired_scopes[kept_scopes];
+std::size_t next_retired = 0;
 std::string crash_dir;
 int wake_pipe[2] = {-1, -1};
 int ack_pipe[2] = {-1, -1};
@@ -211,7 +219,10 @@ using namespace crash_handler_detail;
 
 void publish_crash_scope(std::string event_prefix, std::string envelope_header)
 {
-    published.store(new Published{std::move(event_prefix), std::move(envelope_header)});
+    std::lock_guard lock(retiring);
+    const Published* previous = published.exchange(new Published{std::move(event_prefix), std::move(envelope_header)});
+    retired_scopes[next_retired].reset(previous);
+    next_retired = (next_retired + 1) % kept_scopes;
 }
 
 void install_crash_handler(const Options& options)

@@ -75,6 +75,9 @@ long resident_kib()
 
 TEST(LayoutTree, AUseFarSmallerThanTheOneBeforeGivesItsRoomBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine";
+#endif
     LayoutTree tree;
     for (int i = 0; i < 60'000; ++i)
         tree.new_leaf(sized(1, 1));
@@ -99,6 +102,9 @@ TEST(LayoutTree, AUseFarSmallerThanTheOneBeforeGivesItsRoomBack)
 // their index.
 TEST(LayoutTree, AfterAFarSmallerUseTheLargeUsesSlotsAreGivenBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine";
+#endif
     LayoutTree small;
     for (int i = 0; i < 100; ++i)
         small.new_leaf(sized(1, 1));

@@ -178,6 +178,9 @@ long resident_kib_of_test()
 
 TEST(DispatchTreeStorage, AFrameFarSmallerThanTheOneBeforeGivesItsRoomBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine";
+#endif
     rizu::DispatchTree tree;
     auto fill = [&](std::size_t nodes) {
         for (std::size_t i = 0; i < nodes; ++i) {
