@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <rizu/elements/text_element.hpp>
+#include <rizu/components/focus_tab/focus_tab.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
 
 #include "headless/components/button/button.hpp"
@@ -147,6 +148,38 @@ TEST(HoldableButton, HoldNeedsBothDelayAndCallback)
     f.draw();
     EXPECT_EQ(f.holds, 0);
     EXPECT_EQ(f.clicks, 1);
+}
+
+// Nothing shows focus on a disabled button, so Tab passes it by, and finds
+// it again once it is enabled.
+TEST(Button, ADisabledButtonIsNoTabStop)
+{
+    UiFixture f;
+    f.app->bind_keys({KeyBinding::make("tab", focus_tab::Tab{})});
+    std::vector<FocusHandle> handles;
+    for (int i = 0; i < 3; ++i)
+        handles.emplace_back(f.app->focus_table());
+    bool middle_disabled = true;
+    f.build = [&](Window&, App&) {
+        Div row = div();
+        for (int i = 0; i < 3; ++i) {
+            headless::Button button(ElementId(SharedString("b"), std::uint64_t(i)));
+            button.base().tracked_focus_handle = handles[i];
+            (void)std::move(button).tab_index(0).disabled(i == 1 && middle_disabled);
+            std::move(row).child(std::move(button).into_any_element());
+        }
+        return std::move(row).into_any_element();
+    };
+    f.draw();
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->focus(handles[0].id(), cx); });
+    f.draw();
+    f.key("tab");
+    EXPECT_EQ(f.focused(), handles[2].id()) << "past the disabled one";
+    middle_disabled = false;
+    f.draw();
+    f.key("tab");
+    f.key("tab");
+    EXPECT_EQ(f.focused(), handles[1].id()) << "enabled again";
 }
 
 TEST(Button, StylesByState)

@@ -205,6 +205,29 @@ TEST(PopperRoot, ComponentAnchorOpensFiveBelowTheTriggerCornerAndSnapsInside)
     EXPECT_EQ(box->right(), Pixels(230 - 8));
 }
 
+// A trigger inside a card whose text must stay readable: the content opens
+// above the card's corner rather than the trigger's, and below the card when
+// there is no room above it.
+TEST(PopperRoot, AnAttachBoxKeepsTheContentOffTheBoxAroundTheTrigger)
+{
+    struct Case {
+        float box_top;
+        float want_y;
+    };
+    for (const Case c : {Case{150, 150 - 5 - 30}, Case{20, 20 + 230 + 5}}) {
+        SCOPED_TRACE(c.box_top);
+        headless::PopperAnchor a;
+        a.popper_anchor_type = headless::PopperAnchorType::Component;
+        a.attach_box = std::make_shared<Bounds<Pixels>>(
+            Bounds<Pixels>{{Pixels(150), Pixels(c.box_top)}, {Pixels(300), Pixels(230)}});
+        RootFixture<Popup> f(Popup::create, a);
+        f.click(250, 220);
+        const auto box = quad_of(f, content_color);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(150), Pixels(c.want_y)}));
+    }
+}
+
 TEST(PopperRoot, PositionAnchorOpensOnlyOnARightPressAtThePointer)
 {
     headless::PopperAnchor a;
@@ -217,6 +240,52 @@ TEST(PopperRoot, PositionAnchorOpensOnlyOnARightPressAtThePointer)
     auto box = quad_of(f, content_color);
     ASSERT_TRUE(box);
     EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(250), Pixels(225)}));
+}
+
+// A context menu by keys: the menu key, or shift-f10, on a focused trigger
+// opens what a right press opens, at the trigger's middle.
+TEST(PopperRoot, TheMenuKeyOnAFocusedTriggerOpensWhatARightPressOpens)
+{
+    struct Case {
+        const char* key;
+        bool opens;
+    };
+    const Case cases[] = {{"menu", true}, {"shift-f10", true}, {"f10", false}, {"ctrl-menu", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        headless::PopperAnchor a;
+        a.popper_anchor_type = headless::PopperAnchorType::Position;
+        UiFixture f(800, 600);
+        FocusHandle trigger_focus(f.app->focus_table());
+        std::optional<Entity<Popup>> opened;
+        f.build = [&](Window&, App&) {
+            auto content = std::make_shared<headless::PopperRoot<Popup>::ContentBuilder>([&](Window&, App& app) {
+                opened = Popup::create(app);
+                return opened;
+            });
+            Div trigger = colored(100, 40, trigger_color);
+            std::move(trigger).tab_index(0).track_focus(trigger_focus);
+            return div()
+                .size_full()
+                .child(div().absolute().left(Pixels(200)).top(Pixels(200)).child(
+                    headless::PopperRoot<Popup>(ElementId("root"), std::move(trigger).into_any_element(), content)
+                        .anchor(a)
+                        .into_any_element()))
+                .into_any_element();
+        };
+        f.draw();
+        f.app->update([&](App& cx) { cx.window(f.handle.id)->focus(trigger_focus.id(), cx); });
+        f.draw();
+        f.key(c.key);
+        f.draw();
+        ASSERT_EQ(f.overlay_count(), c.opens ? 1u : 0u);
+        if (!c.opens)
+            continue;
+        const auto box = quad_of(f, content_color);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->origin, (Point<Pixels>{Pixels(250), Pixels(225)})) << "at the trigger's middle";
+        EXPECT_EQ(f.focused(), f.app->read(*opened).state->focus_handle.id());
+    }
 }
 
 TEST(AnchoredOverlay, CornerFlipSnapAndRounding)
@@ -649,6 +718,40 @@ TEST(SelectContent, EscapeClosesTheNextFrameAndFocusGoesBack)
     unfocused.draw();
     EXPECT_EQ(unfocused.overlay_count(), 0u);
     EXPECT_EQ(unfocused.focused(), std::nullopt);
+}
+
+// A window whose root takes focus whenever the focused element goes away,
+// as the program's does: the list draws nothing in the frame it closes, so
+// the root has focus for a moment; a choice or escape still gives it back
+// to the trigger.
+TEST(SelectContent, FocusGoesBackAfterAChoiceOrEscapeWhenTheWindowTookItMeanwhile)
+{
+    for (const char* key : {"escape", "enter"}) {
+        SCOPED_TRACE(key);
+        SelectFixture f;
+        FocusHandle window_focus(f.app->focus_table());
+        f.build = [&, content = f.build](Window& w, App& a) {
+            return div().size_full().track_focus(window_focus).child(content(w, a)).into_any_element();
+        };
+        f.draw();
+        f.app->update([&](App& cx) {
+            cx.window(f.handle.id)
+                ->on_focus_lost([id = window_focus.id()](Window& w, App& a) {
+                    w.focus(id, a);
+                    return true;
+                })
+                .detach();
+        });
+        f.focus_before();
+        f.click(250, 220);
+        ASSERT_EQ(f.focused(), f.content_focus());
+        f.key("down");
+        f.key(key);
+        f.draw();
+        EXPECT_EQ(f.overlay_count(), 0u);
+        EXPECT_EQ(f.focused(), f.before.id());
+        EXPECT_EQ((*f.setup.clicks)[0], std::string_view(key) == "enter" ? 1 : 0);
+    }
 }
 
 TEST(SelectContent, KeysSkipDisabledRowsAndSeparatorsWithoutWrapping)

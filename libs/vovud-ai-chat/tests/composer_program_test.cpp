@@ -28,8 +28,9 @@ constexpr Spot model_select{458, 364};
 constexpr Spot first_model{458, 256};
 constexpr Spot add_files{421, 283};
 constexpr Spot quick_prompt{661, 353};
-// The left edge of the quick-prompt menu, which opens above its button.
-constexpr int quick_menu_left = 548;
+constexpr Spot conversation_quick_prompt{617, 539};
+// The left edge of the quick-prompt menu, which opens above the card.
+constexpr int quick_menu_left = 352;
 // Toasts stack in the top-right corner below the 48 px title bar, 56 px apart.
 constexpr int title_bar_height = 48;
 
@@ -234,9 +235,9 @@ TEST_F(ComposerProgram, APipeAndAFileOverTheLimitAreRefusedAndTheWindowGoesOn)
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
-// The menu of the first start's prompts opens pushed left of its button by
-// its longest names; the names that stay after a letter is typed are shorter,
-// and the menu keeps its place.
+// The menu of the first start's prompts opens at the card's left edge; the
+// names that stay after a letter is typed are shorter, and the menu keeps
+// its place.
 TEST_F(ComposerProgram, TheQuickPromptMenuKeepsItsPlaceWhenFiltered)
 {
     std::unique_ptr<ChildProcess> program;
@@ -244,7 +245,8 @@ TEST_F(ComposerProgram, TheQuickPromptMenuKeepsItsPlaceWhenFiltered)
     ASSERT_GT(g.width, 0) << program->output();
     settle_screen();
     // A strip over the menu's left edge, left of its texts and caret.
-    auto left_edge = [&] { return picture(g.x + quick_menu_left - 8, g.y + 80, 16, 240); };
+    // Its lower part, which stays while rows go: it opens upwards.
+    auto left_edge = [&] { return picture(g.x + quick_menu_left - 8, g.y + 180, 16, 56); };
     const std::string closed = left_edge();
     click(g, quick_prompt.x, quick_prompt.y);
     settle_screen();
@@ -255,6 +257,64 @@ TEST_F(ComposerProgram, TheQuickPromptMenuKeepsItsPlaceWhenFiltered)
     settle_screen();
     screenshot("quick_prompt_filtered.png");
     EXPECT_EQ(left_edge(), opened);
+}
+
+// The quick-prompt menu opens beside the composer's card (above it while
+// there is room), so the text being written stays readable, on the
+// new-conversation screen and in the open conversation: the card's text row
+// looks the same with the menu open as once it closed.
+TEST_F(ComposerProgram, TheQuickPromptMenuLeavesTheComposerCardReadable)
+{
+    std::unique_ptr<ChildProcess> program;
+    const Geometry g = open_new_conversation(program);
+    ASSERT_GT(g.width, 0) << program->output();
+    // The dark pixels of the card's text row, right of the caret's place at
+    // the row's start: its words, which the menu's soft shadow leaves be.
+    auto text_row = [&](int y) {
+        std::string dark = picture(g.x + 380, g.y + y - 8, 450, 16);
+        for (std::size_t i = 0; i + 3 < dark.size(); i += 4)
+            dark[i / 4] = (static_cast<unsigned char>(dark[i]) + static_cast<unsigned char>(dark[i + 1]) +
+                           static_cast<unsigned char>(dark[i + 2])) < 3 * 128;
+        dark.resize(dark.size() / 4);
+        return dark;
+    };
+    // Opens the menu from `button`, then closes it with the pointer away,
+    // where no tooltip shows: whether the row read the same both times.
+    auto row_stays = [&](Spot button, int row_y, const std::string& shot) {
+        click(g, button.x, button.y);
+        settle_screen();
+        screenshot(shot);
+        const std::string open = text_row(row_y);
+        move_to(g, 150, 500);
+        key("Escape");
+        settle_screen();
+        // A caret's blink or a shadow's edge may touch a few pixels; a
+        // menu over the row changes a good share of them.
+        const std::string closed = text_row(row_y);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < open.size() && i < closed.size(); ++i)
+            differ += open[i] != closed[i];
+        return open.size() == closed.size() && differ * 50 < open.size();
+    };
+    click(g, message_text.x, message_text.y);
+    type_text("Words that stay readable while the menu is open");
+    key("Home");
+    EXPECT_TRUE(row_stays(quick_prompt, message_text.y, "quick_prompt_beside_new_card.png"))
+        << "the menu covers the card's text";
+
+    click(g, model_select.x, model_select.y);
+    type_text("qwen");
+    click(g, first_model.x, first_model.y);
+    click(g, message_text.x, message_text.y);
+    key("End");
+    key("Return");
+    ASSERT_TRUE(eventually([&] { return stored_messages().size() >= 2; })) << program->output();
+    settle_screen();
+    click(g, composer_x, composer_y);
+    type_text("More words that stay readable while the menu is open");
+    key("Home");
+    EXPECT_TRUE(row_stays(conversation_quick_prompt, composer_y, "quick_prompt_beside_conversation_card.png"))
+        << "the menu covers the card's text";
 }
 
 } // namespace

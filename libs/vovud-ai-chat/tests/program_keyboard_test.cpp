@@ -164,8 +164,9 @@ TEST_F(ProgramKeyboard, EveryControlOfTheFirstWindowIsATabStopInReadingOrderWith
 }
 
 // A whole conversation without the mouse: start it from the welcome screen,
-// choose the model in the picker, type and send, open the thread's settings,
-// change a value and close the drawer.
+// choose the model in the picker, type and send, open the thread's settings
+// and change a value, close the drawer, rename the conversation from its
+// sidebar row's menu, delete a message through its dialog.
 TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
 {
     serve_local_models();
@@ -199,9 +200,10 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     step("picker_searched");
     press("Return");
     step("model_chosen");
-    // The choice leaves focus at the window's start: back to the picker, and
-    // the message field is the stop before it. What is typed shows there.
-    ASSERT_TRUE(tab_to(g, Box{360, 336, 560, 368})) << "the model picker again";
+    // Focus is back on the picker: the next Tab is the thread settings
+    // button beside it, and the message field is the stop before it.
+    ASSERT_TRUE(tab_to(g, Box{566, 338, 596, 368}, "Tab", 1)) << "focus went back to the picker";
+    press("shift+Tab");
     press("shift+Tab");
     type_text("Hello by keys");
     settle_screen();
@@ -223,16 +225,61 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     const Box context_limit{480, 304, 880, 344};
     ASSERT_TRUE(tab_to(g, context_limit)) << "the drawer's message context limit";
     step("on_context_limit");
-    const auto limit_shown = [&] { return picture(g.x + context_limit.left + 12, g.y + context_limit.top + 6, 200, 20); };
-    const std::string all_messages = limit_shown();
     press("Return");
     step("context_limit_list");
-    press("Down");
-    press("Return");
-    step("context_limit_chosen");
-    EXPECT_NE(limit_shown(), all_messages) << "the chosen limit shows in the select";
+    // Escape closes the list alone, and focus is back on its select: Tab
+    // goes on to the two texts below it, where a value is changed.
+    press("Escape");
+    step("context_limit_closed");
+    ASSERT_TRUE(tab_to(g, Box{480, 396, 880, 436}, "Tab", 1)) << "the output token limit";
+    type_text("256");
+    step("output_limit_typed");
+    ASSERT_TRUE(tab_to(g, Box{480, 440, 880, 580}, "Tab", 1)) << "the system prompt";
+    step("on_system_prompt");
     press("Escape");
     step("drawer_closed");
+    // Focus is back on the thread settings button: its ring is the one the
+    // next Tab takes away.
+    m_ring = Box{524, 526, 550, 552};
+
+    // The sidebar row's menu, opened by the menu key.
+    ASSERT_TRUE(tab_to(g, Box{16, 104, 283, 136})) << "the sidebar row";
+    step("on_row");
+    press("Menu");
+    step("row_menu");
+    press("Down");
+    step("row_menu_down");
+    press("Down");
+    step("row_menu_down");
+    press("Return");
+    step("rename_drawer");
+    ASSERT_TRUE(tab_to(g, Box{480, 124, 884, 164})) << "the name field";
+    step("on_name");
+    press("ctrl+a");
+    type_text("Renamed by keys");
+    press("Return");
+    step("renamed");
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = stored_conversation(data_dir(), conversation);
+        return stored && stored->name == "Renamed by keys";
+    })) << "renamed";
+    // Focus went back through the menu to the row.
+    m_ring = Box{16, 104, 283, 136};
+
+    // The question's delete button, and its dialog's Delete.
+    ASSERT_TRUE(tab_to(g, Box{856, 266, 880, 290})) << "the question's delete button";
+    step("on_delete");
+    press("Return");
+    step("delete_dialog");
+    ASSERT_TRUE(tab_to(g, Box{548, 304, 634, 348})) << "the dialog's Delete";
+    step("on_dialog_delete");
+    press("Return");
+    EXPECT_TRUE(eventually([&] {
+        const auto stored = stored_messages(data_dir(), conversation);
+        return stored && stored->size() < 2;
+    })) << "the question deleted";
+    settle_screen();
+    step("deleted");
 
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();

@@ -166,8 +166,13 @@ rizu::AnyElement ButtonRender::render(Button b, rizu::Window& window, rizu::App&
 {
     using namespace button_impl;
     rizu::Interactivity base = std::move(b.m_base);
-    if (b.m_disabled)
+    if (b.m_disabled) {
         clear_listeners(base);
+        // Nothing shows focus on a disabled button: Tab passes it by.
+        base.tab_stop = false;
+        if (base.tracked_focus_handle)
+            base.tracked_focus_handle->set_tab_stop(false);
+    }
     const rizu::ElementId id = base.element_id.value_or(rizu::ElementId(0));
     base.element_id.reset();
     rizu::Div box = rizu::Div::with_interactivity(std::move(base));

@@ -107,6 +107,26 @@ rizu::Point<rizu::Pixels> popper_gap(Corner corner, rizu::Window& window)
     return {rizu::Pixels(0), rizu::Pixels(bottom ? -g : g)};
 }
 
+rizu::Bounds<rizu::Pixels> attached_bounds(const PopperAnchor& anchor)
+{
+    const std::shared_ptr<rizu::Bounds<rizu::Pixels>>& box = anchor.attach_box;
+    if (box && box->size.width.value > 0 && box->size.height.value > 0)
+        return *box;
+    return anchor.component_bounds;
+}
+
+std::optional<rizu::Pixels> room_beside_attach_box(const PopperAnchor& anchor, rizu::Window& window)
+{
+    if (anchor.popper_anchor_type != PopperAnchorType::Component || !anchor.attach_box)
+        return std::nullopt;
+    const rizu::Bounds<rizu::Pixels> box = attached_bounds(anchor);
+    const float margin = popper_anchor_impl::eight.top.value;
+    const float gap = popper_gap(Corner::TopLeft, window).y.value;
+    const float above = box.origin.y.value - gap - margin;
+    const float below = window.viewport_size().height.value - box.bottom().value - gap - margin;
+    return rizu::Pixels(std::max({above, below, 0.0f}));
+}
+
 rizu::AnyElement render_popper_anchor(const PopperAnchor& anchor, rizu::AnyElement backdrop,
                                       rizu::AnyElement content, rizu::Window& window)
 {
@@ -147,11 +167,11 @@ rizu::AnyElement render_popper_anchor(const PopperAnchor& anchor, rizu::AnyEleme
     case PopperAnchorType::Component: {
         // The other side of the trigger, for a content that has no room on its own side.
         const Corner other = mirrored_vertically(anchor.component_corner);
+        const rizu::Bounds<rizu::Pixels> box = attached_bounds(anchor);
         outer.child(AnchoredOverlay()
-                        .position(corner_of(anchor.component_bounds, anchor.component_corner) -
-                                  popper_gap(anchor.component_corner, window))
+                        .position(corner_of(box, anchor.component_corner) - popper_gap(anchor.component_corner, window))
                         .corner(other)
-                        .flip_to({corner_of(anchor.component_bounds, other) - popper_gap(other, window),
+                        .flip_to({corner_of(box, other) - popper_gap(other, window),
                                   anchor.component_corner})
                         .position_space(AnchoredPositionSpace::WindowCoordinates)
                         .fit(AnchoredFit::snap_with_margin(eight))

@@ -59,7 +59,16 @@ public:
                                                              rizu::Window& w, rizu::App& a) {
                     if (phase != rizu::DispatchPhase::Bubble || w.default_prevented() || e.is_held)
                         return;
-                    if (!rizu::keyboard_click(e.keystroke.key, e.keystroke.modifiers.number_of_modifiers() > 0))
+                    // The menu key (or shift-f10) opens what a right press
+                    // opens, at the trigger's middle: a row's context menu.
+                    const std::size_t held = e.keystroke.modifiers.number_of_modifiers();
+                    const bool menu_key = (e.keystroke.key == "menu" && held == 0) ||
+                                          (e.keystroke.key == "f10" && held == 1 && e.keystroke.modifiers.shift);
+                    if (menu_key) {
+                        (*open)(rizu::MouseDownEvent{rizu::MouseButton::right(), bounds.center(), {}, 1}, w, a);
+                        return;
+                    }
+                    if (!rizu::keyboard_click(e.keystroke.key, held > 0))
                         return;
                     (*open)(rizu::MouseDownEvent{rizu::MouseButton::left(), bounds.center(), {}, 1}, w, a);
                 });
@@ -105,24 +114,29 @@ void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueE
                     own = overlay.focus->id();
             }
         const rizu::DispatchTree& tree = window.rendered_frame().dispatch_tree;
-        auto inside_own = [&](rizu::FocusId focus) {
+        auto inside = [&](rizu::FocusId focus, rizu::FocusId content) {
             const auto path = tree.focus_path(focus);
-            return own && std::ranges::find(path, *own) != path.end();
+            return focus == content || std::ranges::find(path, content) != path.end();
         };
+        auto inside_own = [&](rizu::FocusId focus) { return own && inside(focus, *own); };
         // A choice in this content may have opened another (a menu row that
         // opens a drawer) and focus is there now: it stays, and that one
-        // gives focus back to where this one would have.
+        // gives focus back to where this one would have. Focus anywhere
+        // else (the window's own, taken when this content stopped drawing)
+        // goes back as usual.
         const std::optional<rizu::FocusId> focused = window.focused();
-        const bool elsewhere = focused && own && !inside_own(*focused) && tree.focusable_node(*focused);
-        if (elsewhere) {
-            for (rizu::WindowRoot::Overlay& overlay : root.overlays_mut())
-                if (overlay.id != id && overlay.return_focus && inside_own(overlay.return_focus->id()))
-                    overlay.return_focus = back;
-        } else if (back) {
+        const bool elsewhere = focused && own && !inside_own(*focused) &&
+                               std::ranges::any_of(root.overlays(), [&](const rizu::WindowRoot::Overlay& overlay) {
+                                   return overlay.id != id && overlay.focus && inside(*focused, overlay.focus->id());
+                               });
+        for (rizu::WindowRoot::Overlay& overlay : root.overlays_mut())
+            if (overlay.id != id && overlay.return_focus && inside_own(overlay.return_focus->id()))
+                overlay.return_focus = back;
+        if (!elsewhere && back) {
             XLOG_DEBUG(popper_root_log_target, "focus on previous element");
             XLOG_DEBUG(popper_root_log_target, "focus_handle={}", back->debug_form());
             window.focus(back->id(), app);
-        } else {
+        } else if (!elsewhere) {
             window.blur();
         }
         root.remove_overlays(id);

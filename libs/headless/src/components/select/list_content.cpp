@@ -16,8 +16,13 @@ rizu::AnyElement list_content_element(const PopperAnchor& anchor, rizu::Entity<P
                                       rizu::ScrollHandle scroll, rizu::Div::ChildrenPrepainted on_rows,
                                       rizu::Window& window)
 {
-    // At most three quarters of the viewport; a caller's lower cap stays.
-    const float cap = 0.75f * window.viewport_size().height.value;
+    // At most three quarters of the viewport, and clear of the box it must
+    // leave readable when there is room for a few rows beside it; a
+    // caller's lower cap stays.
+    float cap = 0.75f * window.viewport_size().height.value;
+    constexpr float fewest_rows = 96;
+    if (const std::optional<rizu::Pixels> room = room_beside_attach_box(anchor, window); room && room->value >= fewest_rows)
+        cap = std::min(cap, room->value);
     const std::optional<rizu::Length>& own = box.style().max_size.height;
     const bool lower_own = own && !own->is_auto() && !own->definite().is_fraction() &&
                            own->definite().absolute().to_pixels(window.rem_size()).value <= cap;

@@ -284,12 +284,23 @@ bool is_reasoning_supported(rizu::App& app, const rizu::Entity<AppState>& app_st
     return language && language->is_reasoning_supported;
 }
 
+rizu::Div card_holder(rizu::Div holder, CardBox box)
+{
+    return std::move(holder).on_children_prepainted(
+        [box = std::move(box)](const std::vector<rizu::Bounds<rizu::Pixels>>& children, rizu::Window&, rizu::App&) {
+            if (box && !children.empty())
+                *box = children.front();
+        });
+}
+
 rizu::AnyElement quick_prompt_button(const rizu::Entity<xmodels::TextInputRenderer>& text_input,
-                                     const rizu::Entity<AppState>& app_state, rizu::App& app)
+                                     const rizu::Entity<AppState>& app_state, CardBox card, rizu::App& app)
 {
     const auto prompts = app_state.read(app).prompts;
     using Content = vovud_ui::SearchMenuContent;
-    return vovud_ui::PopperRoot<Content>::component()
+    auto root = vovud_ui::PopperRoot<Content>::component();
+    root.anchor().attach_box = std::move(card);
+    return std::move(root)
         .child(icon_button(IconButton{
             .icon = tabler_path(TablerIcon::Bolt), .tooltip = text("Quick prompt"), .selector = "QuickPromptButton"}))
         .content([prompts, text_input](rizu::Window&, rizu::App& app) -> std::optional<rizu::Entity<Content>> {

@@ -1,5 +1,6 @@
 #include "vovud-ai-chat/chat_window/composer/conversation_input_section.hpp"
 
+#include "../shared/keyed_element_state.hpp"
 #include "headless/components/animator/animator.hpp"
 #include "rizu/div.hpp"
 #include "rizu/view.hpp"
@@ -42,13 +43,16 @@ struct Handles {
     Entity<xmodels::AIChatWindowState> state;
     Entity<AppState> app_state;
     xmodels::VecEntity<xmodels::AttachedFile> files;
+    // Kept in element state: the rows' cached views hold the same box.
+    controls::CardBox card;
 
     static Handles of(const Entity<xmodels::TextInputRenderer>& text_input,
                       const Entity<xmodels::AIChatWindowState>& state, const Entity<AppState>& app_state,
-                      rizu::App& app)
+                      rizu::Window& window, rizu::App& app)
     {
-        return {text_input, state, app_state,
-                state.read(app).transient_conversation.read(app).file_path_vec_entity};
+        return {text_input, state, app_state, state.read(app).transient_conversation.read(app).file_path_vec_entity,
+                keyed_element_state<controls::CardBox>(
+                    window, "ComposerCardBox", [] { return std::make_shared<rizu::Bounds<rizu::Pixels>>(); })};
     }
 
     controls::Handler send() const
@@ -119,7 +123,7 @@ rizu::AnyElement actions(const Handles& h, rizu::App& app)
     }
     const bool web = conversation.is_web_search_enabled;
     return std::move(row)
-        .child(controls::quick_prompt_button(h.text_input, h.app_state, app))
+        .child(controls::quick_prompt_button(h.text_input, h.app_state, h.card, app))
         .child(controls::web_search_button(web,
                                            [state = h.state, id = conversation.id, web](rizu::Window&, rizu::App& app) {
                                                xmodels::conversation::update_conversation_is_web_search_enabled(
@@ -201,7 +205,7 @@ rizu::AnyElement InputSection::into_any_element() &&
                             .child(controls::message_text_area(self.handles.text_input, self.handles.state, app))
                             .child(cached_row<ComposerBottomRow>("ComposerBottomRow", self.handles, window, app))
                             .child(controls::toasts_keep_clear(self.handles.state, app));
-            auto box = rizu::div()
+            auto box = controls::card_holder(rizu::div(), self.handles.card)
                            .flex()
                            .flex_col()
                            .items_center()
@@ -267,9 +271,9 @@ using namespace composer_detail;
 
 rizu::AnyElement conversation_input_section(const Entity<xmodels::TextInputRenderer>& text_input,
                                             const Entity<xmodels::AIChatWindowState>& state,
-                                            const Entity<AppState>& app_state, rizu::Window&, rizu::App& app)
+                                            const Entity<AppState>& app_state, rizu::Window& window, rizu::App& app)
 {
-    const Handles handles = Handles::of(text_input, state, app_state, app);
+    const Handles handles = Handles::of(text_input, state, app_state, window, app);
     Animator animator(rizu::ElementId::code_location());
     animator.child = InputSection{.handles = handles};
     animator.initial_step = EntranceAnimatorStep::EntrancePositionMiddle;
@@ -311,7 +315,9 @@ rizu::AnyElement vertical_conversation_input_section(const Entity<xmodels::TextI
                                                      const Entity<AppState>& app_state, rizu::Window& window,
                                                      rizu::App& app)
 {
-    const Handles handles = Handles::of(text_input, state, app_state, app);
+    Handles handles = Handles::of(text_input, state, app_state, window, app);
+    // No card here: the menu opens at its button.
+    handles.card.reset();
     auto upper = rizu::div()
                      .flex()
                      .flex_col()

@@ -187,7 +187,9 @@ rizu::AnyElement drawer_body(const xmodels::TransientThread& settings, bool tran
 
     headless::ValidateFn validate = std::make_shared<std::function<bool(std::string_view)>>(accepts_output_token_limit);
     vovud_ui::TextField limit;
+    // The texts are stops after the selects, in the order they read.
     limit.input()
+        .tab_index(select_tab_index)
         .validate(validate)
         .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, rizu::App&)>>(
             [h = handlers.output_tokens](headless::TextInputRenderer& input, rizu::App& app) {
@@ -198,6 +200,7 @@ rizu::AnyElement drawer_body(const xmodels::TransientThread& settings, bool tran
     vovud_ui::TextArea prompt(
         rizu::ElementId::named_child(rizu::ElementId("SystemPromptTextArea"), "TextInputState"));
     prompt.input()
+        .tab_index(select_tab_index)
         .rows(5)
         .on_input(std::make_shared<std::function<void(headless::TextInputRenderer&, rizu::App&)>>(
             [h = handlers.system_prompt](headless::TextInputRenderer& input, rizu::App& app) {

@@ -1,5 +1,6 @@
 #include "vovud-ai-chat/chat_window/conversation/new_conversation_section.hpp"
 
+#include "../shared/keyed_element_state.hpp"
 #include "rizu/div.hpp"
 #include "rizu/window.hpp"
 #include "theme/theme.hpp"
@@ -44,7 +45,7 @@ std::string debug_text(const xmodels::TransientConversation& t)
 
 rizu::AnyElement actions_row(const rizu::Entity<xmodels::TextInputRenderer>& text_input,
                              const rizu::Entity<xmodels::AIChatWindowState>& state_entity,
-                             const rizu::Entity<AppState>& app_state, rizu::App& app)
+                             const rizu::Entity<AppState>& app_state, const controls::CardBox& card, rizu::App& app)
 {
     const auto& state = state_entity.read(app);
     const auto transient = state.transient_conversation;
@@ -68,7 +69,7 @@ rizu::AnyElement actions_row(const rizu::Entity<xmodels::TextInputRenderer>& tex
                                                   t.reasoning_effort = xmodels::next_reasoning_effort(t.reasoning_effort);
                                               });
                                           }))
-        .child(controls::quick_prompt_button(text_input, app_state, app))
+        .child(controls::quick_prompt_button(text_input, app_state, card, app))
         .child(controls::web_search_button(web,
                                            [transient](rizu::Window&, rizu::App& app) {
                                                transient.update(app, [](xmodels::TransientConversation& t, auto&) {
@@ -95,6 +96,8 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
     auto send = [text_input, state_entity, app_state](rizu::Window&, rizu::App& app) {
         xerod::conversation::start_conversation(app, text_input, state_entity, app_state);
     };
+    const auto card_box = keyed_element_state<controls::CardBox>(
+        window, "ComposerCardBox", [] { return std::make_shared<rizu::Bounds<rizu::Pixels>>(); });
 
     auto top_row = rizu::div()
                        .flex()
@@ -117,7 +120,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                           .justify_between()
                           .w_full()
                           .gap(rizu::DefiniteLength(rems(1)))
-                          .child(actions_row(text_input, state_entity, app_state, app))
+                          .child(actions_row(text_input, state_entity, app_state, card_box, app))
                           .child(controls::send_button(send, window, app));
     auto card = rizu::div()
                     .debug_selector("ComposerCard")
@@ -137,7 +140,7 @@ rizu::AnyElement new_conversation_input_section(const rizu::Entity<xmodels::Text
                     .child(controls::message_text_area(text_input, state_entity, app))
                     .child(std::move(bottom_row))
                     .child(controls::toasts_keep_clear(state_entity, app));
-    auto placement = rizu::div()
+    auto placement = controls::card_holder(rizu::div(), card_box)
                          .debug_selector("ComposerPlacement")
                          .absolute()
                          .top(rizu::Length(px((h - state.title_bar_height - c) / 2)))

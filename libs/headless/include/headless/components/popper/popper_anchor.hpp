@@ -37,7 +37,21 @@ struct PopperAnchor {
     // The pointer of the right press that opened the popper.
     rizu::Point<rizu::Pixels> position_point{};
     Corner position_corner = Corner::TopLeft;
+    // A box around the trigger that a `Component` content must leave
+    // readable (a card whose bottom row holds the trigger): when set and not
+    // empty, the content attaches to its corner instead of the trigger's,
+    // and a list keeps to the room beside it. Its owner writes it each frame.
+    std::shared_ptr<rizu::Bounds<rizu::Pixels>> attach_box;
 };
+
+// The box a `Component` content attaches to: `attach_box` when it is set
+// and not empty, the trigger's bounds otherwise.
+rizu::Bounds<rizu::Pixels> attached_bounds(const PopperAnchor& anchor);
+
+// The height a `Component` content may take so that it stays clear of its
+// `attach_box`, on the side with more room (8 px from the window's edge,
+// beside the 5 px gap); none without an attach box.
+std::optional<rizu::Pixels> room_beside_attach_box(const PopperAnchor& anchor, rizu::Window& window);
 
 // Shared between a root and its content; main thread only.
 using SharedPopperAnchor = std::shared_ptr<PopperAnchor>;

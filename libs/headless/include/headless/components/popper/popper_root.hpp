@@ -101,6 +101,9 @@ private:
         app.update(renderer, [&](PopperRootRenderer& r, rizu::Context<PopperRootRenderer>&) {
             r.settings = m_settings;
             r.unique_element_id = key;
+            // The box the owner keeps current may be a new one.
+            if (r.anchor && m_settings)
+                r.anchor->attach_box = m_settings->attach_box;
         });
         PopperOpen open = [renderer, content = m_content](const rizu::MouseDownEvent& e, rizu::Window& window,
                                                           rizu::App& app) { open_content(e, window, app, renderer, content); };

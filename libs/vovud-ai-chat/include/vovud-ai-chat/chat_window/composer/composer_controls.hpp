@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "rizu/div.hpp"
 #include "rizu/element.hpp"
+#include "rizu/geometry.hpp"
 #include "rizu/forward.hpp"
 #include "rizu/shared_string.hpp"
 #include "rizu/style.hpp"
@@ -89,9 +91,17 @@ bool is_reasoning_supported(rizu::App& app, const rizu::Entity<AppState>& app_st
                             const std::optional<rizu::SharedString>& provider_id,
                             const std::optional<rizu::SharedString>& model_id);
 
+// The box of the composer's card, written by the card's holder every frame
+// (empty until the card is laid out once).
+using CardBox = std::shared_ptr<rizu::Bounds<rizu::Pixels>>;
+
+// Keeps `box` the bounds of `holder`'s only child, the card, as laid out.
+rizu::Div card_holder(rizu::Div holder, CardBox box);
+
 // The lightning bolt opening the prompt library's searchable menu; a choice
-// replaces the composer text.
+// replaces the composer text. The menu opens beside `card` (above it, below
+// when there is no room), so the card stays readable.
 rizu::AnyElement quick_prompt_button(const rizu::Entity<xmodels::TextInputRenderer>& text_input,
-                                     const rizu::Entity<AppState>& app_state, rizu::App& app);
+                                     const rizu::Entity<AppState>& app_state, CardBox card, rizu::App& app);
 
 } // namespace vovud_ai_chat::ai_chat_window::xcomponents::xconversation_input
