@@ -25,7 +25,9 @@ struct Spot {
 constexpr Spot start_link{467, 351};
 constexpr Spot message_text{480, 324};
 constexpr Spot model_select{458, 364};
-constexpr Spot first_model{458, 256};
+// The list opens under the window's top and keeps its place as a search
+// narrows it: the first row found shows right under the search field.
+constexpr Spot first_model{458, 75};
 constexpr Spot add_files{421, 283};
 constexpr Spot quick_prompt{661, 353};
 constexpr Spot conversation_quick_prompt{617, 539};
