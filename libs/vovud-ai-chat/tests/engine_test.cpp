@@ -603,6 +603,42 @@ TEST_F(Engine, DeletingAMessageBeingRegeneratedStopsTheRegeneration)
     });
 }
 
+// Replies that have ended leave the window's task manager, however many
+// there were; stopping one afterwards changes nothing.
+TEST_F(Engine, EndedRepliesAndRegenerationsLeaveNoTaskBehind)
+{
+    open_conversation({"echo", "echo", "echo"});
+    auto columns = threads();
+    for (int round = 0; round < 3; ++round) {
+        compose("round " + std::to_string(round));
+        send();
+        ASSERT_TRUE(settle([&] {
+            for (const auto& column : columns) {
+                if (messages(column).size() != 2u * (round + 1) || !all_settled(column))
+                    return false;
+            }
+            return true;
+        })) << round;
+    }
+    auto thread_id = m_app->update([&](App& app) { return columns[0].read(app).id; });
+    auto last = messages(columns[0]).back();
+    with_app([&](App& app, const AIChatWindowState&) {
+        conversation::regenerate_message(app, *m_state, *m_app_state, thread_id, last.id);
+    });
+    ASSERT_TRUE(settle([&] { return requests().size() == 10 && all_settled(columns[0]); }));
+    drain();
+    with_app([&](App& app, const AIChatWindowState& s) {
+        const auto& manager = s.message_task_manager.read(app);
+        EXPECT_EQ(manager.live_key_count(), 0u);
+        EXPECT_EQ(manager.task_count(), 0u);
+        EXPECT_FALSE(manager.message_key(last.id));
+    });
+    stop(columns[1], messages(columns[1]).back().id);
+    drain();
+    EXPECT_EQ(text_of(messages(columns[1]).back().content), "echo: round 2");
+    EXPECT_TRUE(toasts().empty());
+}
+
 TEST_F(Engine, AReplyTheStoreRefusesIsErroredWithAToastImagesIncluded)
 {
     open_conversation({"painter", "echo"});

@@ -85,6 +85,66 @@ TEST_F(MessageTasks, RemovingAMessageCancelsOnlyItsLatestTask)
     EXPECT_TRUE(manager.has_task(first));
 }
 
+// A long-open window keeps only the replies still running.
+TEST_F(MessageTasks, EndedTasksLeaveWithTheirKeysAndMessagesWhenTheNextIsSet)
+{
+    MessageTaskManager manager;
+    int ended = 0;
+    for (std::int64_t id = 0; id < 5; ++id) {
+        auto key = manager.insert();
+        manager.set(key, spawn(&ended));
+        manager.set_message_key(id, key);
+    }
+    run();
+    ASSERT_EQ(ended, 5);
+    auto next = manager.insert();
+    manager.set(next, spawn(&ended));
+    manager.set_message_key(9, next);
+    EXPECT_EQ(manager.live_key_count(), 1u);
+    EXPECT_EQ(manager.task_count(), 1u);
+    for (std::int64_t id = 0; id < 5; ++id)
+        EXPECT_FALSE(manager.message_key(id)) << id;
+    // Stopping an ended reply touches nothing else.
+    manager.remove_message(2);
+    run();
+    EXPECT_EQ(ended, 6);
+    EXPECT_EQ(manager.message_key(9), next);
+    // Its own ended task does not free the key being set again.
+    manager.set(next, spawn(&ended));
+    EXPECT_EQ(manager.live_key_count(), 1u);
+    EXPECT_TRUE(manager.has_task(next));
+}
+
+TEST_F(MessageTasks, FinishingFreesTheKeyAndItsMessageButLetsTheTaskRunToItsEnd)
+{
+    MessageTaskManager manager;
+    auto done = manager.insert();
+    auto running = manager.insert();
+    int finished = 0, other = 0;
+    manager.set(done, spawn(&finished));
+    manager.set(running, spawn(&other));
+    manager.set_message_key(1, done);
+    manager.set_message_key(2, running);
+    manager.finish(done);
+    manager.finish(done);
+    EXPECT_EQ(manager.live_key_count(), 1u);
+    EXPECT_EQ(manager.task_count(), 1u);
+    EXPECT_FALSE(manager.message_key(1));
+    EXPECT_EQ(manager.message_key(2), running);
+    // The freed slot goes to a new reply, which a late finish of the old key
+    // leaves alone.
+    auto reused = manager.insert();
+    ASSERT_EQ(reused.index, done.index);
+    manager.set(reused, spawn(&other));
+    manager.set_message_key(3, reused);
+    manager.finish(done);
+    EXPECT_TRUE(manager.has_task(reused));
+    EXPECT_EQ(manager.message_key(3), reused);
+    run();
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(other, 2);
+}
+
 TEST_F(MessageTasks, TheNullKeyStoresNothing)
 {
     MessageTaskManager manager;

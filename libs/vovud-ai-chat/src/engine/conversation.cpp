@@ -446,10 +446,11 @@ rizu::Task<void> title_step(AsyncApp cx, Entity<Thread> thread, TitleTarget targ
 }
 
 // The task held for one thread: the reply, its toast, then the title. The
-// log keeps the failure's own text; the toast says it as the reply does.
+// log keeps the failure's own text; the toast says it as the reply does. At
+// its end it leaves the manager, which would otherwise keep every reply.
 rizu::Task<void> outer_task(AsyncApp cx, rizu::Task<xstd::Result<void>> reply, Entity<xtoaster::Toaster> toaster,
                             Entity<Thread> thread, ai::provider::Provider provider, std::optional<TitleTarget> title,
-                            Services services)
+                            Services services, rizu::WeakEntity<MessageTaskManager> manager, MessageTaskKey key)
 {
     auto result = co_await reply;
     if (!result) {
@@ -462,6 +463,10 @@ rizu::Task<void> outer_task(AsyncApp cx, rizu::Task<xstd::Result<void>> reply, E
         auto awaited_22 = title_step(cx, thread, std::move(*title), services);
         co_await awaited_22;
     }
+    (void)cx.update([&](rizu::App& app) {
+        if (auto held = manager.upgrade())
+            held->update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) { m.finish(key); });
+    });
 }
 
 // The toast shows the outer text; the id stays in the chain for the logs.
@@ -676,7 +681,7 @@ void send_conversation_threads_message(rizu::App& app, OutgoingMessage message,
             title = TitleTarget{state.conversation, state.conversation_preview_vec_entity, app_state, conversation_id};
         auto task = app.foreground_executor().spawn(
             outer_task(app.to_async(), std::move(replying), state.toaster, thread, std::move(provider), std::move(title),
-                       services));
+                       services, state.message_task_manager.downgrade(), key));
         state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
             m.set(key, std::move(task));
         });
@@ -748,7 +753,7 @@ void regenerate_message(rizu::App& app, const Entity<AIChatWindowState>& state_e
                                  : regenerate_language(std::move(reply), message_id, web);
     auto task = app.foreground_executor().spawn(
         outer_task(app.to_async(), std::move(regenerating), state.toaster, *thread, std::move(provider), std::nullopt,
-                   services));
+                   services, state.message_task_manager.downgrade(), key));
     state.message_task_manager.update(app, [&](MessageTaskManager& m, rizu::Context<MessageTaskManager>&) {
         m.set_message_key(message_id, key);
         m.set(key, std::move(task));

@@ -25,7 +25,9 @@ struct MessageTaskKey {
 
 // The running reply tasks of one chat window, keyed by reservation and by
 // the assistant message they fill. Dropping a task cancels it, so removing a
-// message's entry stops its reply with every stage it awaits. One per window,
+// message's entry stops its reply with every stage it awaits. A task that has
+// ended leaves with its key and message, so a long-open window holds only the
+// replies still running. One per window,
 // held in an entity; main thread only, except `insert`, which reserves keys
 // through a shared read while other parts of the same update hold the entity.
 class MessageTaskManager {
@@ -35,8 +37,13 @@ public:
     // Reserves a new key. Stops the process when the key store is full.
     MessageTaskKey insert() const;
     // Stores the task under the key; a task of an older version is dropped,
-    // a task for a key older than the one stored is dropped at once.
+    // a task for a key older than the one stored is dropped at once. Tasks
+    // that have ended are forgotten first.
     void set(MessageTaskKey key, rizu::Task<void> task);
+    // The task under the key is at its end: frees the key, forgets the
+    // messages it ran and lets the task finish (it is not cancelled). A key
+    // already freed does nothing.
+    void finish(MessageTaskKey key);
     // Records (or replaces) the key running the reply of a message.
     void set_message_key(std::int64_t message_id, MessageTaskKey key);
     // Frees the message's key and drops (cancels) its task; an unknown id does
@@ -47,6 +54,7 @@ public:
     std::optional<MessageTaskKey> message_key(std::int64_t message_id) const;
     bool has_task(MessageTaskKey key) const;
     std::size_t live_key_count() const;
+    std::size_t task_count() const { return m_task_count; }
 
 private:
     struct Slot {
@@ -63,6 +71,11 @@ private:
         std::optional<rizu::Task<void>> task;
         std::uint32_t version = 0;
     };
+
+    // Frees a live key and takes its task; the caller drops or detaches it
+    // outside the lock.
+    std::optional<rizu::Task<void>> release(MessageTaskKey key);
+    void forget_finished(MessageTaskKey keep);
 
     std::shared_ptr<Keys> m_keys;
     std::vector<Entry> m_tasks;
