@@ -17,7 +17,7 @@
 
 #include "rich_text_fixture.hpp"
 
-namespace commonmark_spec_test {
+namespace commonmark_examples_test {
 
 using namespace headless::rich_text;
 
@@ -41,7 +41,7 @@ const std::vector<Example>& examples()
 {
     static const std::vector<Example> all = [] {
         std::vector<Example> out;
-        std::ifstream file(VOVUD_COMMONMARK_SPEC, std::ios::binary);
+        std::ifstream file(VOVUD_COMMONMARK_EXAMPLES, std::ios::binary);
         std::stringstream buffer;
         buffer << file.rdbuf();
         std::string text = buffer.str();
@@ -353,7 +353,7 @@ std::optional<std::string> stream_difference(const Example& example)
     return std::nullopt;
 }
 
-TEST(CommonMarkSpec, EveryExampleStreamedInPiecesGivesTheRecordsOfAWholeParse)
+TEST(CommonMarkExamples, EveryExampleStreamedInPiecesGivesTheRecordsOfAWholeParse)
 {
     ASSERT_EQ(examples().size(), 652u) << "commonmark-spec 0.31.2 lies in third_party/node_modules";
     for (const Example& example : examples()) {
@@ -367,7 +367,7 @@ TEST(CommonMarkSpec, EveryExampleStreamedInPiecesGivesTheRecordsOfAWholeParse)
     }
 }
 
-TEST(CommonMarkSpec, EveryExampleShowsAndCopiesTheTextOfTheReferencePage)
+TEST(CommonMarkExamples, EveryExampleShowsAndCopiesTheTextOfTheReferencePage)
 {
     std::map<int, const char*> excepted;
     for (const Exception& exception : text_exceptions)
@@ -399,4 +399,4 @@ TEST(CommonMarkSpec, EveryExampleShowsAndCopiesTheTextOfTheReferencePage)
     report_tallies();
 }
 
-} // namespace commonmark_spec_test
+} // namespace commonmark_examples_test
