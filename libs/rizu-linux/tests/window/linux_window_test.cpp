@@ -933,6 +933,22 @@ TEST_F(LinuxWindowTest, AFrameShownWhereItChangedLeavesTheWindowShowingTheWholeF
     expect_marker_at(60, "exposed");
 }
 
+// A close sent as a window manager sends it, from a connection of its own.
+void close_from_another_connection(::Window window)
+{
+    Display* wm = XOpenDisplay(nullptr);
+    ASSERT_NE(wm, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
+    XSendEvent(wm, window, False, NoEventMask, &event);
+    XSync(wm, False);
+    XCloseDisplay(wm);
+}
+
 } // namespace
 } // namespace rizu_linux
 
@@ -955,17 +971,7 @@ TEST_F(LinuxWindowTest, AQueuedCloseIsSeenWithoutTakingItAndARefusedOneDrawsAgai
     EXPECT_FALSE(x11_close_is_queued(sdl));
 
     // Sent as a window manager sends it, from another connection.
-    Display* wm = XOpenDisplay(nullptr);
-    ASSERT_NE(wm, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = info.info.x11.window;
-    event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
-    XSendEvent(wm, info.info.x11.window, False, NoEventMask, &event);
-    XSync(wm, False);
-    XCloseDisplay(wm);
+    close_from_another_connection(info.info.x11.window);
 
     bool seen = false;
     for (auto deadline = std::chrono::steady_clock::now() + 10s; !seen && std::chrono::steady_clock::now() < deadline;
@@ -1024,17 +1030,7 @@ TEST_F(LinuxWindowTest, AWindowShowsOnlyWithItsFirstFrameAndShowsItAtOnce)
             SDL_SysWMinfo info;
             SDL_VERSION(&info.version);
             ASSERT_TRUE(SDL_GetWindowWMInfo(sdl, &info));
-            Display* wm = XOpenDisplay(nullptr);
-            ASSERT_NE(wm, nullptr);
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = info.info.x11.window;
-            event.xclient.message_type = XInternAtom(wm, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(XInternAtom(wm, "WM_DELETE_WINDOW", False));
-            XSendEvent(wm, info.info.x11.window, False, NoEventMask, &event);
-            XSync(wm, False);
-            XCloseDisplay(wm);
+            close_from_another_connection(info.info.x11.window);
             for (auto deadline = std::chrono::steady_clock::now() + 10s;
                  !x11_close_is_queued(sdl) && std::chrono::steady_clock::now() < deadline;)
                 std::this_thread::sleep_for(5ms);
