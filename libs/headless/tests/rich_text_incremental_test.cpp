@@ -139,6 +139,19 @@ const std::string replies[] = {
     "Claim one[^a] and two[^b].\nClaim three[^c] cites [^a] again and [^zz].\n\n[^a]: Source *a* with more "
     "words\n[^b]: Source b\ncontinued `line`\n[^c]: Third | not a table\n: not a definition\n[^a]: given twice\n"
     "[^d]: unused\n",
+    // Runs of footnote definitions, which a parse may start inside, and
+    // later lines that reach back over the definitions before them: a
+    // delimiter row under a definition's line, underlines, constructs that
+    // a later definition's line closes, definitions under a paragraph's
+    // lines, after each section, and in lines ending in CRLF.
+    "Claims[^a] and[^b].\n\n[^a]: first *note*\n[^b]: second | note\n|---|---|\n[^c]: after\n",
+    "[^a]: one\n[^b]: two\n===\n\n[^c]: three\n[^d]: four\n-\n\n[^e]: five\n[^f]: six\n  ---\n",
+    "[^a]: *open\n[^b]: closed* here\n[^c]: `code\n[^d]: span` and [link\n[^e]: text](/u) <span\n"
+    "[^f]: title=\"x\">y</span> $a\n[^g]: b$ end\n[^h]: last\n",
+    "Lead[^a] *em\n[^a]: x* y\n[^b]: z\n\nMore[^c] \\*not em\n[^c]: plain _a\n[^d]: b_ c\n[^e]: [x]\n\n[x]: /u\n",
+    "## One\n\nCites[^1] and[^2].\n\n[^1]: first\n[^2]: second\n\n## Two\n\nCites[^3].\n\n[^3]: third\n"
+    "[^4]: fourth\n    indented\nlazy line\n[^5]: fifth\n- item\n[^6]: sixth\n",
+    "[^a]: one\r\n[^b]: two\r\n[^c]: three\r\n[^d]: four |\r\n| - |\r\n[^e]: five\r\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -390,6 +403,33 @@ TEST(IncrementalMarkdown, ADefinitionChangedWhileStreamingChangesTheBlocksThatCi
         EXPECT_LE(parser.reparsed_bytes(), text.size() - plain.size())
             << testing::PrintToString(text);
     }
+}
+
+// A reply that ends in a run of footnote definitions, each cited in a
+// paragraph of its own: while the run streams, an update parses the
+// definition being written and the paragraph that cites it, not the run.
+TEST(IncrementalMarkdown, AChunkInARunOfFootnoteDefinitionsParsesItsTail)
+{
+    std::string reply;
+    std::string closing;
+    for (int i = 0; i < 80; ++i) {
+        const std::string n = std::to_string(i);
+        reply += "Claim " + n + " cites[^" + n + "] *here*.\n\n";
+        closing += "[^" + n + "]: Source *" + n + "* with `code` and [a link](https://example.com/" + n + ").\n";
+    }
+    reply += closing;
+    const std::size_t body = reply.size() - closing.size();
+    IncrementalMarkdown parser;
+    std::size_t most = 0;
+    for (std::size_t n = 0; n <= reply.size(); n = n == reply.size() ? n + 1 : std::min(reply.size(), n + 3)) {
+        const std::string_view prefix = std::string_view(reply).substr(0, n);
+        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
+            << "prefix length " << n;
+        if (n > body + 200)
+            most = std::max(most, parser.reparsed_bytes());
+    }
+    // Two definition lines and a cited paragraph at most.
+    EXPECT_LT(most, 200u);
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

@@ -142,6 +142,31 @@ void for_each_use(std::string_view text, std::size_t from, std::size_t to, Visit
     }
 }
 
+// Whether the lines after the one at `from` may make the paragraph they
+// continue something else from its start: a pipe, which a delimiter row
+// may make a table's head, or a line that may underline it as a heading.
+bool may_remake_paragraph(std::string_view text, std::size_t from)
+{
+    if (text.find('|', from) != std::string_view::npos)
+        return true;
+    for (std::size_t at = text.find_first_of("\r\n", from); at != std::string_view::npos;
+         at = text.find_first_of("\r\n", at)) {
+        ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        if (at >= text.size() || (text[at] != '=' && text[at] != '-'))
+            continue;
+        const char c = text[at];
+        while (at < text.size() && text[at] == c)
+            ++at;
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        if (at >= text.size() || ends_line(text[at]))
+            return true;
+    }
+    return false;
+}
+
 // Whether the text opens a front-matter block that a later line can still
 // close: until then its lines read as ordinary blocks.
 bool front_matter_may_close(std::string_view text)
@@ -735,17 +760,32 @@ bool IncrementalMarkdown::starts_afresh(std::size_t j) const
         return false;
     // A block right after a definition list may still turn into one and
     // join it.
-    return follows_blank_line(old, start) && !is_definition_list(*m_records, blocks[j - 1].records);
+    if (follows_blank_line(old, start))
+        return !is_definition_list(*m_records, blocks[j - 1].records);
+    return blocks[j].footnote_restart;
 }
 
-std::size_t IncrementalMarkdown::restart_point(bool extends, std::size_t before) const
+std::size_t IncrementalMarkdown::restart_point(std::string_view markdown, bool extends, std::size_t before) const
 {
     using namespace markdown_impl;
     if (!m_blocks || !extends || m_blocks->list.empty() || front_matter_may_close(m_text))
         return 0;
-    for (std::size_t j = std::min(m_blocks->list.size() - 1, before) + 1; j-- > 1;)
-        if (starts_afresh(j))
-            return j;
+    const auto& blocks = m_blocks->list;
+    std::optional<bool> remade;
+    for (std::size_t j = std::min(blocks.size() - 1, before) + 1; j-- > 1;) {
+        if (!starts_afresh(j))
+            continue;
+        // A footnote definition under other lines of its paragraph holds
+        // while nothing after it remakes the whole paragraph.
+        const std::size_t start = line_start(m_text, blocks[j].source);
+        if (blocks[j].footnote_restart && !follows_blank_line(m_text, start)) {
+            if (!remade)
+                remade = may_remake_paragraph(markdown, start);
+            if (*remade)
+                continue;
+        }
+        return j;
+    }
     return 0;
 }
 
@@ -986,7 +1026,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
             return;
     }
     m_blocks->code_scanned = 0;
-    std::size_t j = restart_point(extends);
+    std::size_t j = restart_point(markdown, extends);
     // A definition after the restart that changes how a closed block reads
     // parses that block again.
     std::size_t first_changed = static_cast<std::size_t>(-1);
@@ -1212,7 +1252,6 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
     // The units in order, each from the rich-text offset the units before
     // it leave.
     std::uint64_t moved = 0;
-    bool same = true;
     for (Unit& unit : units) {
         const std::size_t start = start_of(unit.first);
         const std::size_t end = start_of(unit.last);
@@ -1225,60 +1264,107 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         unit.blocks = converter.take_blocks();
         unit.rich_end = converter.rich_end();
         moved = unit.rich_end - rich_at(unit.last);
-        same = same && moved == 0 && unit.records.size() == records_at(unit.last) - records_at(unit.first);
         m_reparsed_bytes += end - start;
     }
     const std::size_t kept = records_at(units.front().first);
     const std::size_t restart = blocks[j].records;
-    std::vector<RichTextMarkup> old_records;
-    if (!same) {
-        // The records from the first unit to the restart, put together
-        // again.
-        old_records.reserve(restart - kept);
-        for (std::size_t k = kept; k < restart; ++k)
-            old_records.push_back(std::move(records[k]));
-        records.resize(kept);
+    // How far the records after each unit move in the list: where all move
+    // the same way they move in place, each once; otherwise they are put
+    // together again.
+    std::vector<std::ptrdiff_t> offsets;
+    std::ptrdiff_t offset = 0;
+    bool later = true;
+    bool earlier = true;
+    for (const Unit& unit : units) {
+        offset += static_cast<std::ptrdiff_t>(unit.records.size())
+                  - static_cast<std::ptrdiff_t>(records_at(unit.last) - records_at(unit.first));
+        offsets.push_back(offset);
+        later = later && offset >= 0;
+        earlier = earlier && offset <= 0;
     }
     std::vector<TopBlock> new_blocks(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(units.front().first));
-    std::uint64_t rich_by = 0;
-    std::size_t at = kept;
+    // The blocks from `block` to `block_end`, between units, keep their
+    // place in the source and move in the list and the rich text.
     std::size_t block = units.front().first;
-    // Blocks and records between units keep their place in the source and
-    // move in the list and the rich text.
-    auto keep = [&](std::size_t block_end, std::size_t record_end) {
-        const std::size_t to = same ? at : records.size();
+    auto keep_blocks = [&](std::size_t block_end, std::ptrdiff_t by, std::uint64_t rich_by) {
         for (; block < block_end; ++block) {
             if (block == j)
                 j = new_blocks.size();
             TopBlock moved_block = blocks[block];
-            moved_block.records = moved_block.records - at + to;
+            moved_block.records = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved_block.records) + by);
             moved_block.rich += rich_by;
             new_blocks.push_back(moved_block);
         }
-        for (; !same && at < record_end; ++at) {
-            shift_record(old_records[at - kept], rich_by);
-            records.push_back(std::move(old_records[at - kept]));
-        }
-        at = std::max(at, record_end);
     };
-    for (Unit& unit : units) {
-        keep(unit.first, records_at(unit.first));
-        const std::size_t base = same ? records_at(unit.first) : records.size();
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        Unit& unit = units[u];
+        keep_blocks(unit.first, u == 0 ? 0 : offsets[u - 1],
+                    u == 0 ? 0 : units[u - 1].rich_end - rich_at(units[u - 1].last));
+        const std::size_t base = records_at(unit.first) + static_cast<std::size_t>(u == 0 ? 0 : offsets[u - 1]);
         for (TopBlock found : unit.blocks) {
             found.records += base;
             new_blocks.push_back(found);
         }
-        for (std::size_t k = 0; k < unit.records.size(); ++k) {
-            if (same)
-                records[base + k] = std::move(unit.records[k]);
-            else
-                records.push_back(std::move(unit.records[k]));
-        }
-        rich_by = unit.rich_end - rich_at(unit.last);
-        at = records_at(unit.last);
         block = unit.last;
     }
-    keep(blocks.size(), restart);
+    keep_blocks(blocks.size(), offsets.back(), units.back().rich_end - rich_at(units.back().last));
+
+    // The records after unit `u`, up to the next unit or the restart.
+    auto gap_end = [&](std::size_t u) { return u + 1 < units.size() ? records_at(units[u + 1].first) : restart; };
+    auto move_gap = [&](std::size_t u) {
+        const std::size_t from_ix = records_at(units[u].last);
+        const std::size_t to_ix = gap_end(u);
+        const std::ptrdiff_t by = offsets[u];
+        const std::uint64_t rich_by = units[u].rich_end - rich_at(units[u].last);
+        auto move_one = [&](std::size_t i) {
+            const std::size_t to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + by);
+            if (to != i)
+                records[to] = std::move(records[i]);
+            if (rich_by != 0)
+                shift_record(records[to], rich_by);
+        };
+        if (by > 0)
+            for (std::size_t i = to_ix; i-- > from_ix;)
+                move_one(i);
+        else if (by < 0 || rich_by != 0)
+            for (std::size_t i = from_ix; i < to_ix; ++i)
+                move_one(i);
+    };
+    auto place_unit = [&](std::size_t u) {
+        const std::size_t base = records_at(units[u].first) + static_cast<std::size_t>(u == 0 ? 0 : offsets[u - 1]);
+        for (std::size_t k = 0; k < units[u].records.size(); ++k)
+            records[base + k] = std::move(units[u].records[k]);
+    };
+    const std::size_t size = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(restart) + offsets.back());
+    if (later) {
+        records.resize(std::max(records.size(), size));
+        for (std::size_t u = units.size(); u-- > 0;) {
+            move_gap(u);
+            place_unit(u);
+        }
+        records.resize(size);
+    } else if (earlier) {
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            place_unit(u);
+            move_gap(u);
+        }
+        records.resize(size);
+    } else {
+        std::vector<RichTextMarkup> old_records;
+        old_records.reserve(restart - kept);
+        for (std::size_t k = kept; k < restart; ++k)
+            old_records.push_back(std::move(records[k]));
+        records.resize(kept);
+        for (std::size_t u = 0; u < units.size(); ++u) {
+            for (RichTextMarkup& record : units[u].records)
+                records.push_back(std::move(record));
+            const std::uint64_t rich_by = units[u].rich_end - rich_at(units[u].last);
+            for (std::size_t k = records_at(units[u].last); k < gap_end(u); ++k) {
+                shift_record(old_records[k - kept], rich_by);
+                records.push_back(std::move(old_records[k - kept]));
+            }
+        }
+    }
     blocks = std::move(new_blocks);
     return kept;
 }

@@ -36,6 +36,10 @@ struct TopBlock {
     // from as from a block: `source` is its start, and it is no block of
     // its own.
     bool after_definitions = false;
+    // A footnote definition on the line after a paragraph or another
+    // definition, where a parse may start: nothing before it is still
+    // open.
+    bool footnote_restart = false;
 };
 
 class Converter {

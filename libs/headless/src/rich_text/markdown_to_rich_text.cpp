@@ -199,9 +199,12 @@ void Converter::handle(const md::MdEvent& ev)
     m_content_end = std::max(m_content_end, e);
     XLOG_DEBUG(target, "event={}, rich_text_utf8_ix={}, utf8_range={}..{}", md::event_name(ev), m_rt, s, e);
     const bool block_start = ev.kind == md::EventKind::Start && md::is_block(ev.tag);
-    if (m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule))
+    const bool top_block = m_depth == 0 && (block_start || ev.kind == md::EventKind::Rule);
+    if (top_block)
         m_blocks.push_back({s, m_list.size(), m_rt});
     m_restarts.on_event(ev, s, e, {m_depth, m_list.size(), m_rt, m_slots.paragraph});
+    if (top_block)
+        m_blocks.back().footnote_restart = m_restarts.footnote_restart();
     if (block_start)
         ++m_depth;
     else if (ev.kind == md::EventKind::End && md::is_block(ev.tag) && m_depth > 0)

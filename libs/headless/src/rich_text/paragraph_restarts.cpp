@@ -23,8 +23,22 @@ void ParagraphRestarts::on_event(const md::MdEvent& ev, std::size_t s, std::size
     m_depth = at.depth;
     const bool block_start = ev.kind == md::EventKind::Start && md::is_block(ev.tag);
     if (at.depth == 0 && (block_start || ev.kind == md::EventKind::Rule)) {
+        const bool paragraph = block_start && ev.tag == md::TagKind::Paragraph;
+        const bool footnote = block_start && ev.tag == md::TagKind::FootnoteDefinition;
+        std::size_t line = s;
+        while (line > 0 && m_md[line - 1] != '\n' && m_md[line - 1] != '\r')
+            --line;
+        const bool fresh = !m_seen_block || follows_blank_line(m_md, line);
+        // A footnote definition on the line after a paragraph or another
+        // definition is a line of the same paragraph to the parser: later
+        // text can change the lines before it only by closing what they
+        // left open.
+        m_footnote_restart = footnote && (fresh || (m_run_clean && closed_before(s)));
+        m_run_clean = (paragraph && fresh) || m_footnote_restart;
+        m_seen_block = true;
+        m_in_footnote = footnote;
         m_line_restarts.clear();
-        m_in_paragraph = ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Paragraph;
+        m_in_paragraph = paragraph;
         m_inline_depth = 0;
         m_brackets = 0;
         m_paragraph_open_ended = false;
@@ -37,6 +51,8 @@ void ParagraphRestarts::on_event(const md::MdEvent& ev, std::size_t s, std::size
     } else if (m_in_paragraph && at.depth == 1 && ev.kind == md::EventKind::End
                && ev.tag == md::TagKind::Paragraph) {
         m_in_paragraph = false;
+    } else if (m_in_footnote) {
+        follow_footnote(ev, s, e);
     } else {
         follow_paragraph(ev, s, e, at);
     }
@@ -53,6 +69,9 @@ void ParagraphRestarts::resume(const LineRestart& restart)
 {
     m_depth = 1;
     m_in_paragraph = true;
+    // What the paragraph left open before the restart is not known here.
+    m_seen_block = true;
+    m_run_clean = false;
     m_paragraph_end = restart.source;
     // What its line held before it had no pipe.
     m_pipe_in_line = false;
@@ -80,13 +99,7 @@ void ParagraphRestarts::follow_paragraph(const md::MdEvent& ev, std::size_t s, s
     if (!m_in_paragraph || !at.paragraph)
         return;
     m_word_cut.reset();
-    // Source no event covers (a formula, a code span the parser gave
-    // no range for) may reach past a restart.
-    const bool covered = m_paragraph_end >= s
-                         || m_md.substr(m_paragraph_end, s - m_paragraph_end).find_first_not_of(" \t\r")
-                                == std::string_view::npos;
-    if (!covered)
-        m_paragraph_open_ended = true;
+    note_uncovered(s);
     const bool span = (ev.kind == md::EventKind::Start && !md::is_block(ev.tag)) || ev.kind == md::EventKind::Code;
     if (ev.kind == md::EventKind::SoftBreak) {
         // The break's record is appended after this.
@@ -114,7 +127,45 @@ void ParagraphRestarts::follow_paragraph(const md::MdEvent& ev, std::size_t s, s
                 m_word_cut = cut;
             note_openers(cut, e);
         }
-    } else if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>')) {
+    }
+    note_unclosed(ev, s, e);
+    if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak) {
+        m_pipe_in_line = false;
+        m_pipe_scanned = std::max(m_pipe_scanned, e);
+    }
+}
+
+void ParagraphRestarts::follow_footnote(const md::MdEvent& ev, std::size_t s, std::size_t e)
+{
+    // Its paragraph's start and end reach to the end of the parser's
+    // paragraph; any other block inside is left to a parse of the whole.
+    if ((ev.kind == md::EventKind::Start || ev.kind == md::EventKind::End) && md::is_block(ev.tag)) {
+        if (ev.tag != md::TagKind::Paragraph && ev.tag != md::TagKind::FootnoteDefinition)
+            m_paragraph_open_ended = true;
+        return;
+    }
+    note_uncovered(s);
+    if (ev.kind == md::EventKind::Text)
+        note_openers(s, e);
+    note_unclosed(ev, s, e);
+}
+
+// Source no event covers (a formula, a code span the parser gave no range
+// for) may reach past a restart.
+void ParagraphRestarts::note_uncovered(std::size_t s)
+{
+    const bool covered = m_paragraph_end >= s
+                         || m_md.substr(m_paragraph_end, s - m_paragraph_end).find_first_not_of(" \t\r")
+                                == std::string_view::npos;
+    if (!covered)
+        m_paragraph_open_ended = true;
+}
+
+// Follows the nesting of inline constructs, and those whose source later
+// text may still undo.
+void ParagraphRestarts::note_unclosed(const md::MdEvent& ev, std::size_t s, std::size_t e)
+{
+    if (ev.kind == md::EventKind::InlineHtml && (e == s || m_md[e - 1] != '>')) {
         m_paragraph_open_ended = true;
     } else if (ev.kind == md::EventKind::End && (ev.tag == md::TagKind::Link || ev.tag == md::TagKind::Image)
                && m_md.substr(s, e - s).find_first_of("`$<") != std::string_view::npos) {
@@ -127,10 +178,16 @@ void ParagraphRestarts::follow_paragraph(const md::MdEvent& ev, std::size_t s, s
         ++m_inline_depth;
     else if (ev.kind == md::EventKind::End && !md::is_block(ev.tag))
         m_inline_depth = m_inline_depth > 0 ? m_inline_depth - 1 : 0;
-    if (ev.kind == md::EventKind::SoftBreak || ev.kind == md::EventKind::HardBreak) {
-        m_pipe_in_line = false;
-        m_pipe_scanned = std::max(m_pipe_scanned, e);
-    }
+}
+
+bool ParagraphRestarts::closed_before(std::size_t at)
+{
+    if (m_inline_depth != 0 || m_paragraph_open_ended || m_brackets != 0 || m_paragraph_end > at)
+        return false;
+    if (m_label_scanned && !definition_ruled_out(at))
+        return false;
+    return m_md.substr(m_paragraph_end, at - m_paragraph_end).find_first_not_of(" \t\r\n")
+           == std::string_view::npos;
 }
 
 // Whether a parse may restart at `at`, given what came before it in the

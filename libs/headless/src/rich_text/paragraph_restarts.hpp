@@ -17,6 +17,10 @@
 
 namespace headless::rich_text::markdown_impl {
 
+// Whether the line that ends just before `at` (a line start) holds only
+// blanks.
+bool follows_blank_line(std::string_view text, std::size_t at);
+
 // A place inside the open top-level paragraph from which a parse of the
 // rest alone gives the same records: no inline construct spans it, and
 // nothing before it can still open one that later text closes. It is a
@@ -61,11 +65,23 @@ public:
     // The last two line restarts of the open top-level paragraph, the last
     // one found last.
     std::vector<LineRestart> take() { return std::move(m_line_restarts); }
+    // Whether the top-level block the last event started is a footnote
+    // definition a parse may start at: the first block of the parse, one
+    // after a blank line, or one on the line after a paragraph or another
+    // definition in which nothing is still open that its text could close.
+    bool footnote_restart() const { return m_footnote_restart; }
 
 private:
     // Follows the inline content of a top-level paragraph and notes the
     // soft line breaks a later parse may restart after.
     void follow_paragraph(const md::MdEvent& ev, std::size_t s, std::size_t e, const ConvertPlace& at);
+    // Follows the inline content of a top-level footnote definition for
+    // what it leaves open.
+    void follow_footnote(const md::MdEvent& ev, std::size_t s, std::size_t e);
+    void note_uncovered(std::size_t s);
+    void note_unclosed(const md::MdEvent& ev, std::size_t s, std::size_t e);
+    // Whether nothing read before `at` is still open.
+    bool closed_before(std::size_t at);
     // Whether a parse may restart at `at`, given what came before it in the
     // paragraph. On its first line a pipe before it may still make the line
     // a table's head, whose cells a parse from `at` would not see.
@@ -102,6 +118,13 @@ private:
     // A word start in the text piece being read where a parse may restart.
     std::optional<std::size_t> m_word_cut;
     std::vector<LineRestart> m_line_restarts;
+    // A footnote definition is being read at the top level.
+    bool m_in_footnote = false;
+    bool m_footnote_restart = false;
+    // Whether the paragraph or the run of footnote definitions being read
+    // started where a parse may start.
+    bool m_run_clean = false;
+    bool m_seen_block = false;
 };
 
 } // namespace headless::rich_text::markdown_impl

@@ -53,9 +53,10 @@ public:
 
 private:
     struct Blocks;
-    // The last block, at most `before`, from which a parse of the rest alone
-    // gives the same records; 0 for none.
-    std::size_t restart_point(bool extends, std::size_t before = static_cast<std::size_t>(-1)) const;
+    // The last block, at most `before`, from which a parse of the rest of
+    // `markdown` alone gives the same records; 0 for none.
+    std::size_t restart_point(std::string_view markdown, bool extends,
+                              std::size_t before = static_cast<std::size_t>(-1)) const;
     // Whether a parse of the text from block `j` alone gives its records.
     bool starts_afresh(std::size_t j) const;
     std::pair<std::size_t, std::size_t> unit_of(std::size_t use, std::size_t j) const;
