@@ -345,6 +345,26 @@ TEST(IncrementalMarkdown, ARecordListGrownOverManyBlocksMatchesAWholeParse)
     EXPECT_GT(parser.reparsed_from(), reply.size() - 100) << "the open code block is parsed from its last lines";
 }
 
+// Streams `reply` in 3-byte chunks, each update checked against a whole
+// parse; gives the most bytes an update parsed again once the text is
+// longer than `after`.
+std::size_t most_reparsed_streaming(const std::string& reply, std::size_t after)
+{
+    IncrementalMarkdown parser;
+    std::size_t most = 0;
+    for (std::size_t n = 0; n <= reply.size(); n = n == reply.size() ? n + 1 : std::min(reply.size(), n + 3)) {
+        const std::string_view prefix = std::string_view(reply).substr(0, n);
+        const std::string got = incremental_forms(parser.update(prefix));
+        const std::string whole = incremental_forms(markdown_to_rich_text(prefix));
+        EXPECT_EQ(got, whole) << "prefix length " << n;
+        if (got != whole)
+            break;
+        if (n > after)
+            most = std::max(most, parser.reparsed_bytes());
+    }
+    return most;
+}
+
 // A reply that cites its sources by label and defines them all at its end,
 // streamed in small chunks: every update gives the records of a whole
 // parse, and while the definitions arrive an update parses only the blocks
@@ -361,15 +381,7 @@ TEST(IncrementalMarkdown, DefinitionsAtTheEndParseOnlyTheBlocksThatCiteThem)
     }
     reply += closing;
     const std::size_t body = reply.size() - closing.size();
-    IncrementalMarkdown parser;
-    std::size_t most = 0;
-    for (std::size_t n = 0; n <= reply.size(); n = n == reply.size() ? n + 1 : std::min(reply.size(), n + 3)) {
-        const std::string_view prefix = std::string_view(reply).substr(0, n);
-        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
-            << "prefix length " << n;
-        if (n > body + 200)
-            most = std::max(most, parser.reparsed_bytes());
-    }
+    const std::size_t most = most_reparsed_streaming(reply, body + 200);
     // Three paragraphs cite a label at most, and the line being written is
     // short: the body is many times that.
     EXPECT_LT(most, 3 * 120 + 100u);
@@ -419,15 +431,7 @@ TEST(IncrementalMarkdown, AChunkInARunOfFootnoteDefinitionsParsesItsTail)
     }
     reply += closing;
     const std::size_t body = reply.size() - closing.size();
-    IncrementalMarkdown parser;
-    std::size_t most = 0;
-    for (std::size_t n = 0; n <= reply.size(); n = n == reply.size() ? n + 1 : std::min(reply.size(), n + 3)) {
-        const std::string_view prefix = std::string_view(reply).substr(0, n);
-        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
-            << "prefix length " << n;
-        if (n > body + 200)
-            most = std::max(most, parser.reparsed_bytes());
-    }
+    const std::size_t most = most_reparsed_streaming(reply, body + 200);
     // Two definition lines and a cited paragraph at most.
     EXPECT_LT(most, 200u);
 }
