@@ -5,10 +5,11 @@
 // program: the least a drawing window asks of the GL driver, which on a
 // software driver compiles machine code at the first draw.
 // With --programs it compiles, links and draws once each of the programs the
-// renderer links before a window's first frame (solid and outlined boxes,
-// text, plain shadows; each without the rounded-mask test), from the
-// renderer's own sources, then clears and shows the frame: the driver's
-// share of a framework window's first frame.
+// program's first screen is drawn with (solid and outlined boxes, text and
+// plain shadows without the rounded-mask test; text inside a rounded mask,
+// as in the welcome cards; the links' underlines), from the renderer's own
+// sources, then clears and shows the frame: the driver's share of the
+// program's first frame.
 // With --keys it is the floor of a key's glyph instead: a 1280x800 window
 // titled "GL Entry" where each "m" key draws one glyph-sized textured quad
 // into a frame texture and shows just that rectangle, read back and put on
@@ -94,9 +95,9 @@ void draw_textured_quad()
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-// The renderer's first-frame programs, each drawn once over a zeroed record
-// (no area) as its warm-up draws them: a software driver compiles a
-// program's code at its first draw.
+// The programs of the program's first frame, each drawn once over a zeroed
+// record (no area) as the renderer's warm-up draws them: a software driver
+// compiles a program's code at its first draw.
 void draw_first_frame_programs()
 {
     namespace shaders = rizu_linux::shaders;
@@ -105,6 +106,8 @@ void draw_first_frame_programs()
         shaders::without_mask(shaders::quad(true)),
         shaders::without_mask(shaders::monochrome_sprite()),
         shaders::without_mask(shaders::plain_corner_shadow()),
+        shaders::monochrome_sprite(),
+        shaders::underline(),
     };
     std::vector<unsigned char> zeros(1024);
     GLuint records = 0, records_texture = 0, globals = 0;

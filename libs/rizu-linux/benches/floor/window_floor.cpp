@@ -26,8 +26,8 @@
 // window is on screen. --settled also waits, after each first frame, for the
 // RSS to hold still and reports it then.
 // --bare-draws has the bare window draw a textured quad (its --draw);
-// --bare-programs has it compile and draw the renderer's first-frame programs
-// (its --programs). --shot writes each side's first pixels of the first
+// --bare-programs has it compile and draw the programs the program's first
+// screen is drawn with (its --programs). --shot writes each side's first pixels of the first
 // round there as PPM pictures.
 
 #include <fcntl.h>
