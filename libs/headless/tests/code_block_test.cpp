@@ -231,7 +231,7 @@ TEST(CodeBlockBackgroundHighlight, ALargeBlockIsPlainUntilAWorkerHasHighlightedI
         const auto& manager = cx.global<syntax::SyntaxManager>();
         const auto kept = cached_highlight(manager, syntax::Language::Rust, SharedString(code));
         ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(*kept, syntax::highlight(manager, syntax::Language::Rust, code));
+        EXPECT_EQ(*kept, syntax::highlight_runs(manager, syntax::Language::Rust, code));
     });
 }
 
@@ -355,30 +355,30 @@ TEST(CodeBlockHighlightCache, AHitGivesTheColoursOfAFreshHighlight)
     const rizu::SharedString code("fn main() { let x = 1; }");
     const auto first = cached_highlight(manager, syntax::Language::Rust, code);
     ASSERT_NE(first, nullptr);
-    EXPECT_FALSE(first->empty());
-    EXPECT_EQ(*first, syntax::highlight(manager, syntax::Language::Rust, code.view()));
+    EXPECT_FALSE(first->runs.empty());
+    EXPECT_EQ(*first, syntax::highlight_runs(manager, syntax::Language::Rust, code.view()));
     const auto again = cached_highlight(manager, syntax::Language::Rust, rizu::SharedString(std::string(code.view())));
     EXPECT_EQ(again, first) << "the same text, held by another string";
 
     const auto other_language = cached_highlight(manager, syntax::Language::Python, code);
     EXPECT_NE(other_language, first);
-    EXPECT_EQ(*other_language, syntax::highlight(manager, syntax::Language::Python, code.view()));
+    EXPECT_EQ(*other_language, syntax::highlight_runs(manager, syntax::Language::Python, code.view()));
 
     manager.syntax_theme = syntax::default_dark_syntax_theme();
     const auto dark = cached_highlight(manager, syntax::Language::Rust, code);
     EXPECT_NE(*dark, *first);
-    EXPECT_EQ(*dark, syntax::highlight(manager, syntax::Language::Rust, code.view()));
+    EXPECT_EQ(*dark, syntax::highlight_runs(manager, syntax::Language::Rust, code.view()));
 }
 
-// Segments weigh many times their text: the cache's bound counts both, so a
-// run of large texts pushes out the oldest while the newest stay.
+// Highlights weigh a few times their text: the cache's bound counts both, so
+// a run of large texts pushes out the oldest while the newest stay.
 TEST(CodeBlockHighlightCache, KeepsWithinItsBoundInBytesOfTextAndSegments)
 {
     auto manager = syntax::SyntaxManager::build();
     manager.syntax_theme = syntax::default_light_syntax_theme();
     std::vector<SharedString> texts;
-    std::vector<std::shared_ptr<const std::vector<syntax::StyledSegment>>> first;
-    for (int i = 0; i < 12; ++i) {
+    std::vector<std::shared_ptr<const syntax::HighlightRuns>> first;
+    for (int i = 0; i < 16; ++i) {
         std::string code = fmt::format("// text {}\n", i);
         for (int line = 0; code.size() < 64 * 1024; ++line)
             code += fmt::format("fn step_{0}() {{ let x = {0}; }}\n", line);

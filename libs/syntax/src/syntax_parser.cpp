@@ -1,6 +1,8 @@
 #include "syntax/syntax_parser.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 
@@ -258,6 +260,55 @@ std::vector<StyledSegment> highlight(const SyntaxManager& manager, Language lang
         return {};
     auto spans = highlight_spans(manager, *syntax, text);
     return flatten_span_range_styles(manager.syntax_theme, spans, text.size());
+}
+
+HighlightRuns highlight_runs(std::span<const StyledSegment> segments)
+{
+    HighlightRuns out;
+    out.runs.reserve(segments.size() + segments.size() / 8);
+    // Styles repeat across a block: a few dozen at most, so a scan finds them.
+    auto index_of = [&](const rizu::SpanStyle& style) {
+        auto it = std::find(out.styles.begin(), out.styles.end(), style);
+        if (it == out.styles.end())
+            it = out.styles.insert(out.styles.end(), style);
+        return static_cast<std::uint32_t>(it - out.styles.begin());
+    };
+    std::size_t position = 0;
+    std::uint32_t last_index = 0;
+    for (const auto& segment : segments) {
+        if (segment.start > position)
+            out.runs.push_back({static_cast<std::uint32_t>(segment.start - position), 0});
+        // Neighbours often share a style: the previous index answers most.
+        if (!(out.styles[last_index] == segment.style))
+            last_index = index_of(segment.style);
+        out.runs.push_back(
+            {static_cast<std::uint32_t>(segment.end > segment.start ? segment.end - segment.start : 0), last_index});
+        position = segment.end;
+    }
+    out.runs.shrink_to_fit();
+    return out;
+}
+
+HighlightRuns highlight_runs_before(const HighlightRuns& highlight, std::size_t len)
+{
+    HighlightRuns out;
+    out.styles = highlight.styles;
+    std::size_t position = 0;
+    for (const auto& run : highlight.runs) {
+        if (position >= len)
+            break;
+        out.runs.push_back(run);
+        out.runs.back().len = static_cast<std::uint32_t>(std::min<std::size_t>(run.len, len - position));
+        position += run.len;
+    }
+    return out;
+}
+
+HighlightRuns highlight_runs(const SyntaxManager& manager, Language language, std::string_view text)
+{
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        return {};
+    return highlight_runs(highlight(manager, language, text));
 }
 
 } // namespace syntax

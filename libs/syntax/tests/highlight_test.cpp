@@ -265,6 +265,71 @@ TEST(CodeSpanRuns, FillGapsWithTheBaseStyleAndCoverTheText)
     EXPECT_EQ(empty, (std::vector<rizu::SpanStyleRun>{{base, 0}}));
 }
 
+// Indexed runs laid over `base` as a span lays them, the text past them in
+// the first style: what a code block draws from a highlight.
+std::vector<rizu::SpanStyleRun> laid_over(const HighlightRuns& highlight, const rizu::SpanStyle& base,
+                                          std::size_t text_len)
+{
+    std::vector<rizu::SpanStyleRun> out;
+    std::size_t covered = 0;
+    for (const auto& run : highlight.runs) {
+        rizu::SpanStyle style = base;
+        overlay_span_style(style, highlight.styles.at(run.style));
+        out.push_back({std::move(style), run.len});
+        covered += run.len;
+    }
+    if (covered < text_len)
+        out.push_back({base, text_len - covered});
+    return out;
+}
+
+// The style of each byte under the runs.
+std::vector<rizu::SpanStyle> byte_styles(const std::vector<rizu::SpanStyleRun>& runs)
+{
+    std::vector<rizu::SpanStyle> out;
+    for (const auto& run : runs)
+        out.insert(out.end(), run.len, *run.span_style);
+    return out;
+}
+
+// The compact highlight a code block keeps draws every byte in the style the
+// full segments give it, in each theme, also cut short while a block grows.
+TEST(HighlightRuns, GiveTheSameStylesAsTheSegmentsTheyReplace)
+{
+    rizu::SpanStyle base;
+    base.font_family = rizu::SharedString("Lilex");
+    base.color = rizu::hsla_from_u32(0x222222ff);
+    const std::string rust = "/// Docs\nfn main() -> u32 { let s = \"text\"; 'a'; x.len() as u32 + 0x2a }\n";
+    const std::string cpp = "#include <vector>\ntemplate <class T> struct A { int f(T t) const { return t * 2; } };\n";
+    const std::string markdown = "# Title\n\n```rust\nfn f() {}\n```\n*em* and `code`\n";
+    struct Case {
+        Language language;
+        const std::string& code;
+    };
+    SyntaxManager& built = const_cast<SyntaxManager&>(manager());
+    const SyntaxTheme before = built.syntax_theme;
+    for (const SyntaxTheme& theme : {default_light_syntax_theme(), default_dark_syntax_theme()}) {
+        built.syntax_theme = theme;
+        for (const Case& c : {Case{Language::Rust, rust}, Case{Language::Cpp, cpp}, Case{Language::Markdown, markdown}}) {
+            SCOPED_TRACE(c.code);
+            const auto segments = highlight(built, c.language, c.code);
+            const HighlightRuns runs = highlight_runs(built, c.language, c.code);
+            EXPECT_EQ(laid_over(runs, base, c.code.size()), code_span_runs(segments, base, c.code.size()));
+            EXPECT_LT(runs.styles.size(), segments.size()) << "each style is kept once";
+            for (std::size_t cut : {std::size_t{0}, std::size_t{5}, c.code.size() / 2, c.code.size()}) {
+                std::vector<StyledSegment> kept;
+                for (const auto& segment : segments)
+                    if (segment.start < cut)
+                        kept.push_back({segment.style, segment.start, std::min(segment.end, cut)});
+                EXPECT_EQ(byte_styles(laid_over(highlight_runs_before(runs, cut), base, c.code.size())),
+                          byte_styles(code_span_runs(kept, base, c.code.size())))
+                    << "cut at " << cut;
+            }
+        }
+    }
+    built.syntax_theme = before;
+}
+
 TEST(Highlight, AThemeChangeChangesTheRuns)
 {
     std::string_view code = "fn main() { let x = 42; }";

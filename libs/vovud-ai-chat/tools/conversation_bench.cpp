@@ -63,6 +63,8 @@
 //
 // VOVUD_BENCH_PROGRAM names another build of the program to start in place
 // of this tree's, for before-and-after runs on the same load.
+// VOVUD_BENCH_SCREENSHOT names a PNG file to which a round writes the screen
+// once its replies have settled.
 //
 // Needs the session's keyring (run it under scripts/with-services) and
 // xdotool. The program reports its frame durations (building the scene:
@@ -1007,6 +1009,9 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
     r.shown_after = std::chrono::duration<double, std::milli>(std::max(on_screen_at, *built_at) - server.last_chunk()).count();
     if (coloured_at)
         r.colours_after = std::chrono::duration<double, std::milli>(*coloured_at - server.last_chunk()).count();
+    // The settled reply as a person sees it, for a look at its colours.
+    if (const char* shot = std::getenv("VOVUD_BENCH_SCREENSHOT"))
+        rizu_test::run_command({"import", "-window", "root", shot});
     if (watch.scroll)
         r.scroll_updates = scroll_updates(screen, reply_area);
     r.idle = memory_of(program->process->pid());

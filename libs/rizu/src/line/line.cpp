@@ -348,6 +348,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::estimated(std::size_t len, std
     rows = std::max<std::size_t>(rows, 1);
     state->m_line = std::make_shared<const Line>(Size<Pixels>{width, row_height}, std::vector<LineItem>{}, len);
     state->m_len = len;
+    state->m_estimate = true;
     for (std::size_t i = 0; i < rows; ++i) {
         const std::size_t at = len * i / rows;
         state->m_segments.push_back(Segment{{}, at, len * (i + 1) / rows - at, Pixels(0), row_height, width});

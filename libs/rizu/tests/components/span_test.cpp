@@ -125,6 +125,51 @@ TEST(SpanMeasure, WidthIsTheWidestParagraphRoundedUp)
     EXPECT_EQ(f.measure(empty, AvailableSpace::definite(px(100))), size(px(0), px(20)));
 }
 
+// Indexed runs take their table's style; an index outside the table, and
+// text past the runs, take the first; runs past the text are dropped.
+TEST(SpanIndexedRuns, ExpandToTheirTableStyles)
+{
+    const LineRun plain{0, FontId{0}, px(16), px(20), Hsla::black(), {}, {}, {}};
+    LineRun red = plain;
+    red.color = hsla_from_u32(0xff0000ff);
+    const std::vector<LineRun> table = {plain, red};
+    const std::vector<IndexedStyleRun> runs = {{2, 1}, {0, 0}, {3, 7}, {4, 1}, {9, 1}};
+    auto with_len = [](LineRun run, std::size_t len) {
+        run.len = len;
+        return run;
+    };
+    EXPECT_EQ(runs_for_indexed_styles(table, runs, 7),
+              (std::vector<LineRun>{with_len(red, 2), with_len(plain, 0), with_len(plain, 3), with_len(red, 2)}));
+    EXPECT_EQ(runs_for_indexed_styles(table, std::vector<IndexedStyleRun>{{2, 1}}, 5),
+              (std::vector<LineRun>{with_len(red, 2), with_len(plain, 3)}));
+    EXPECT_TRUE(runs_for_indexed_styles(table, {}, 0).empty());
+}
+
+// A span that keeps its lines between frames must not keep a paragraph
+// left for a later frame: measuring one drops what the span was laid out from.
+TEST(SpanIndexedRuns, AMeasurementWithALineLeftForLaterIsNotKept)
+{
+    SpanFixture f;
+    auto kept = [&](std::string text) {
+        auto in = f.input(text);
+        in.line_runs.clear();
+        in.indexed_runs = std::make_shared<const std::vector<IndexedStyleRun>>();
+        in.table = {LineRun{0, FontId{0}, px(16), px(20), Hsla::black(), {}, {}, {}}};
+        in.state->source = SpanLayoutSource{in.text, in.indexed_runs, in.table};
+        f.measure(in, AvailableSpace::definite(px(400)));
+        return in.state->source.has_value();
+    };
+    EXPECT_TRUE(kept("short line\nand another"));
+    // Letters that never repeat a piece, so that no piece is found shaped.
+    std::string long_paragraph(512u << 10, 'a');
+    std::uint32_t seed = 1;
+    for (char& c : long_paragraph) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>('a' + (seed >> 27));
+    }
+    EXPECT_FALSE(kept(long_paragraph)) << "512 KB in one paragraph is shaped over several frames";
+}
+
 TEST(SpanLayout, BoundsAreZeroBeforePrepaint)
 {
     SpanFixture f;

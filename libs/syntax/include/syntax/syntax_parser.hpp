@@ -53,9 +53,28 @@ std::vector<StyledSegment> flatten_span_range_styles(const SyntaxTheme& theme, s
 std::vector<rizu::SpanStyleRun> code_span_runs(std::span<const StyledSegment> segments, const rizu::SpanStyle& base,
                                                std::size_t text_len);
 
+// A highlight with each style kept once, as a long block needs it: runs
+// from the text's start, each naming a style of `styles`, whose first style
+// is empty (text no capture styles). Laid over a base style the runs give
+// what `code_span_runs` gives for the segments.
+struct HighlightRuns {
+    std::vector<rizu::SpanStyle> styles{rizu::SpanStyle{}};
+    std::vector<rizu::IndexedStyleRun> runs;
+
+    bool operator==(const HighlightRuns&) const = default;
+};
+
+HighlightRuns highlight_runs(std::span<const StyledSegment> segments);
+
+// The first `len` bytes' runs, the last one cut there.
+HighlightRuns highlight_runs_before(const HighlightRuns& highlight, std::size_t len);
+
 // The three steps above for a language (Plain when none), under the manager's
 // current theme; a language without a `Syntax` gives no segments.
 std::vector<StyledSegment> highlight(const SyntaxManager& manager, Language language, std::string_view text);
+
+// The same as runs; a text too long for their offsets (4 GiB) gets none.
+HighlightRuns highlight_runs(const SyntaxManager& manager, Language language, std::string_view text);
 
 // Every field `top` sets replaces the one in `base`.
 void overlay_span_style(rizu::SpanStyle& base, const rizu::SpanStyle& top);

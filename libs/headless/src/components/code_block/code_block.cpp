@@ -28,7 +28,7 @@ std::string optional_color(const std::optional<rizu::Hsla>& color)
     return color ? fmt::format("Some({})", rizu::record_form(*color)) : "None";
 }
 
-using Segments = std::shared_ptr<const std::vector<syntax::StyledSegment>>;
+using Segments = std::shared_ptr<const syntax::HighlightRuns>;
 
 // Highlights of recent texts under one code theme; a new theme empties it. A
 // streaming block adds one entry per change of its text, so the cache is
@@ -78,14 +78,14 @@ public:
     {
         if (auto hit = find(manager.syntax_theme, language, code))
             return hit;
-        auto segments = std::make_shared<const std::vector<syntax::StyledSegment>>(
-            syntax::highlight(manager, language, code.view()));
+        auto segments = std::make_shared<const syntax::HighlightRuns>(syntax::highlight_runs(manager, language, code.view()));
         put(manager.syntax_theme, language, code, segments);
         return segments;
     }
 
 private:
-    static constexpr std::size_t max_bytes = 32u << 20;
+    // About a megabyte of highlighted code: a highlight weighs a few times its text.
+    static constexpr std::size_t max_bytes = 4u << 20;
     static constexpr std::size_t max_entries = 4096;
 
     struct Key {
@@ -111,10 +111,10 @@ private:
         return Key{absl::HashOf(code.view()), code.size(), language};
     }
 
-    // The segments outweigh the text several times over in a coloured block.
-    static std::size_t entry_bytes(const rizu::SharedString& code, const std::vector<syntax::StyledSegment>& segments)
+    static std::size_t entry_bytes(const rizu::SharedString& code, const syntax::HighlightRuns& highlight)
     {
-        return code.size() + segments.capacity() * sizeof(syntax::StyledSegment) + sizeof(Entry);
+        return code.size() + highlight.runs.capacity() * sizeof(rizu::IndexedStyleRun) +
+               highlight.styles.capacity() * sizeof(rizu::SpanStyle) + sizeof(Entry);
     }
 
     // Down to half the bounds, oldest first.
@@ -152,24 +152,11 @@ std::size_t shared_prefix(std::string_view a, std::string_view b)
     return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
 }
 
-// The segments that lie within the first `len` bytes, the last one cut there.
-Segments segments_before(const std::vector<syntax::StyledSegment>& segments, std::size_t len)
-{
-    auto kept = std::make_shared<std::vector<syntax::StyledSegment>>();
-    for (const auto& segment : segments) {
-        if (segment.start >= len)
-            break;
-        kept->push_back(segment);
-        kept->back().end = std::min(segment.end, len);
-    }
-    return kept;
-}
 
 rizu::Task<Segments> highlight_on_worker(std::shared_ptr<const syntax::SyntaxManager> manager,
                                          syntax::Language language, rizu::SharedString code)
 {
-    co_return std::make_shared<const std::vector<syntax::StyledSegment>>(
-        syntax::highlight(*manager, language, code.view()));
+    co_return std::make_shared<const syntax::HighlightRuns>(syntax::highlight_runs(*manager, language, code.view()));
 }
 
 // Large blocks highlighted on a worker. A block is followed through the
@@ -206,7 +193,8 @@ public:
             start(block, app, manager);
         if (block.shown_text.view() != code.view() || !block.shown) {
             block.shown_text = code;
-            block.shown = block.done ? segments_before(*block.done, shared_prefix(block.done_text.view(), code.view()))
+            block.shown = block.done ? std::make_shared<const syntax::HighlightRuns>(syntax::highlight_runs_before(
+                                           *block.done, shared_prefix(block.done_text.view(), code.view())))
                                      : nullptr;
         }
         return block.shown;
@@ -367,9 +355,8 @@ Segments code_block_segments(rizu::Window& window, rizu::App& app, const syntax:
 
 } // namespace code_block_cpp
 
-std::shared_ptr<const std::vector<syntax::StyledSegment>> cached_highlight(const syntax::SyntaxManager& manager,
-                                                                          syntax::Language language,
-                                                                          const rizu::SharedString& code)
+std::shared_ptr<const syntax::HighlightRuns> cached_highlight(const syntax::SyntaxManager& manager,
+                                                             syntax::Language language, const rizu::SharedString& code)
 {
     if (!manager.highlighters_ready())
         return nullptr;
@@ -421,7 +408,6 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
     XLOG_DEBUG(target, "color={}", optional_color(theme.color));
 
     syntax::Language language = m_language.value_or(syntax::Language::Plain);
-    std::vector<rizu::SpanStyleRun> runs;
     auto code_style = [&] {
         rizu::TextStyle base = window.paint_context().text_style();
         base.font_size = rizu::Rems(0.75f);
@@ -430,15 +416,27 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
         base.font_family = manager.code_font_family;
         return rizu::SpanStyle::from_text_style(base);
     };
-    // A language whose highlighter failed at start-up shows its code in the
-    // inherited text style. While the highlighters are still being built the
-    // code keeps its font and size, so their arrival only adds colour.
+    // The runs come shared from the highlight, so a block whose text and
+    // colours stay the same is not laid out again. A language whose
+    // highlighter failed at start-up shows its code in the inherited text
+    // style. While the highlighters are still being built the code keeps
+    // its font and size, so their arrival only adds colour.
+    std::vector<rizu::SpanStyle> styles;
+    std::shared_ptr<const std::vector<rizu::IndexedStyleRun>> runs;
     if (manager.syntax(language)) {
-        auto segments = code_block_segments(window, app, manager, language, m_code);
-        runs = syntax::code_span_runs(segments ? *segments : std::vector<syntax::StyledSegment>(), code_style(),
-                                      m_code.size());
+        const rizu::SpanStyle base = code_style();
+        if (auto highlight = code_block_segments(window, app, manager, language, m_code)) {
+            styles.reserve(highlight->styles.size());
+            for (const auto& style : highlight->styles) {
+                styles.push_back(base);
+                syntax::overlay_span_style(styles.back(), style);
+            }
+            runs = std::shared_ptr<const std::vector<rizu::IndexedStyleRun>>(highlight, &highlight->runs);
+        } else {
+            styles.push_back(base);
+        }
     } else if (!manager.highlighters_ready()) {
-        runs = syntax::code_span_runs({}, code_style(), m_code.size());
+        styles.push_back(code_style());
     }
 
     auto header = rizu::div().flex().flex_row().items_center().justify_between();
@@ -452,7 +450,7 @@ rizu::AnyElement CodeBlock::render(rizu::Window& window, rizu::App& app) &&
     if (theme.background)
         body.style().background = rizu::Background(*theme.background);
     // A selection in the code shows above the body's background.
-    body.child(rich_text::underlaid_span(rizu::Span(m_code, std::move(runs), m_layout)));
+    body.child(rich_text::underlaid_span(rizu::Span(m_code, std::move(styles), std::move(runs), m_layout)));
 
     auto outer = rizu::Div::with_interactivity(std::move(m_interactivity));
     outer.style().refine_opt(rizu::fold_style_fns(m_style));

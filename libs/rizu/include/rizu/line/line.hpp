@@ -152,6 +152,8 @@ public:
     // their segment's top.
     std::span<const SpanElementLayout> span_element_layouts() const { return m_span_element_layouts; }
     std::size_t len() const { return m_len; }
+    // Made by `estimated`: to be shaped in a later frame.
+    bool is_estimate() const { return m_estimate; }
 
     // hit testing
     std::optional<std::size_t> utf8_ix_for_position(Point<Pixels> position, Pixels available_width,
@@ -180,6 +182,7 @@ private:
     Segments m_segments;
     std::vector<SpanElementLayout> m_span_element_layouts;
     std::size_t m_len = 0;
+    bool m_estimate = false;
 };
 
 // The horizontal offset of a segment of `segment_width` within `available_width`.

@@ -5,6 +5,7 @@
 // through the text system.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -43,6 +44,15 @@ struct SpanStyleRun {
     bool operator==(const SpanStyleRun&) const = default;
 };
 
+// A run that names its style by index in a table the runs share: a long text
+// with many runs of a few styles (highlighted code) keeps each style once.
+struct IndexedStyleRun {
+    std::uint32_t len = 0;
+    std::uint32_t style = 0;
+
+    bool operator==(const IndexedStyleRun&) const = default;
+};
+
 // The style's family, features, fallbacks, weight and style.
 Font text_style_font(const TextStyle& style);
 
@@ -53,5 +63,17 @@ LineRun text_style_to_run(TextSystem& text_system, const TextStyle& style, std::
 // are ignored, and text beyond the runs takes the base style.
 std::vector<LineRun> runs_for_span_styles(TextSystem& text_system, std::span<const SpanStyleRun> span_style_runs,
                                           const TextStyle& base, std::size_t text_len, Pixels rem_size);
+
+// Each style of the table laid over `base` and resolved, as a run of no
+// length: what `runs_for_span_styles` makes of a run in that style.
+std::vector<LineRun> runs_for_style_table(TextSystem& text_system, std::span<const SpanStyle> styles,
+                                          const TextStyle& base, Pixels rem_size);
+
+// Runs over `text_len` bytes from indexed runs and their resolved table:
+// runs beyond the text are ignored, text beyond the runs takes the table's
+// first style, and an index outside the table the first style too. The
+// table must not be empty.
+std::vector<LineRun> runs_for_indexed_styles(std::span<const LineRun> table, std::span<const IndexedStyleRun> runs,
+                                             std::size_t text_len);
 
 } // namespace rizu

@@ -28,6 +28,20 @@ Span::Span(SharedString text, std::vector<SpanStyleRun> runs, const SpanLayout& 
 {
     // The state outlives frames; its measurement is of last frame's runs.
     m_state->measurement.reset();
+    m_state->source.reset();
+}
+
+Span::Span(SharedString text, std::vector<SpanStyle> styles, std::shared_ptr<const std::vector<IndexedStyleRun>> runs,
+           const SpanLayout& layout)
+    : m_text(std::move(text)), m_styles(std::move(styles)), m_indexed_runs(std::move(runs)),
+      m_state(layout.shared_state())
+{
+    if (m_styles.empty())
+        m_styles.emplace_back();
+    // One list for every span without runs, so that such a span keeps its lines too.
+    static const auto no_runs = std::make_shared<const std::vector<IndexedStyleRun>>();
+    if (!m_indexed_runs)
+        m_indexed_runs = no_runs;
 }
 
 LayoutId Span::request_layout(Window& window, App&)
@@ -45,7 +59,24 @@ LayoutId Span::request_layout(Window& window, App&)
     input.overflow_wrap = style.overflow_wrap;
     input.text_align = style.text_align;
     input.line_height = style.resolved_line_height(rem);
-    input.line_runs = runs_for_span_styles(text_system.text_system(), runs, style, m_text.size(), rem);
+    if (m_indexed_runs) {
+        SpanLayoutSource source{m_text,
+                                m_indexed_runs,
+                                runs_for_style_table(text_system.text_system(), m_styles, style, rem),
+                                style.white_space,
+                                style.line_clamp,
+                                style.overflow_wrap,
+                                style.text_align,
+                                input.line_height};
+        if (!m_state->source || !m_state->source->same_as(source)) {
+            m_state->measurement.reset();
+            m_state->source = std::move(source);
+        }
+        input.indexed_runs = m_indexed_runs;
+        input.table = m_state->source->table;
+    } else {
+        input.line_runs = runs_for_span_styles(text_system.text_system(), runs, style, m_text.size(), rem);
+    }
     input.text = m_text;
     input.state = m_state;
     m_text_overflow = style.text_overflow;

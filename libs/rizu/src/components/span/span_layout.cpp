@@ -8,6 +8,13 @@
 
 namespace rizu {
 
+bool SpanLayoutSource::same_as(const SpanLayoutSource& other) const
+{
+    return text.data() == other.text.data() && text.size() == other.text.size() && runs == other.runs &&
+           table == other.table && white_space == other.white_space && line_clamp == other.line_clamp &&
+           overflow_wrap == other.overflow_wrap && text_align == other.text_align && line_height == other.line_height;
+}
+
 Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixels>> known,
                           Size<AvailableSpace> available, WindowTextSystem& text_system)
 {
@@ -34,12 +41,19 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
     params.overflow_wrap = input.overflow_wrap;
     params.span_element_layouts = input.element_sizes;
     params.line_height = input.line_height;
-    LineBoxes boxes = TextShaper::shape_paragraphs(text_system, input.text, input.line_runs, params);
+    LineBoxes boxes = input.indexed_runs
+                          ? TextShaper::shape_paragraphs(
+                                text_system, input.text,
+                                runs_for_indexed_styles(input.table, *input.indexed_runs, input.text.size()), params)
+                          : TextShaper::shape_paragraphs(text_system, input.text, input.line_runs, params);
 
     Pixels width;
     Pixels height;
     state.element_layouts.clear();
     for (const LineBox& box : boxes) {
+        // A paragraph left for a later frame: that frame lays the span out again.
+        if (box.state->is_estimate())
+            state.source.reset();
         width = std::max(width, box.state->size().width);
         for (const SpanElementLayout& element : box.state->span_element_layouts()) {
             SpanElementLayout placed = element;

@@ -25,7 +25,7 @@
 
 namespace syntax {
 class SyntaxManager;
-struct StyledSegment;
+struct HighlightRuns;
 } // namespace syntax
 
 namespace headless {
@@ -34,12 +34,11 @@ namespace headless {
 // highlighting takes about a millisecond per 1 KB of code.
 inline constexpr std::size_t code_block_background_highlight_bytes = 4 * 1024;
 
-// The styled segments of `code` under the manager's current code theme, as
-// `syntax::highlight` gives them, from a cache of recent texts kept per
+// The highlight of `code` under the manager's current code theme, as
+// `syntax::highlight_runs` gives it, from a cache of recent texts kept per
 // thread. Null while the highlighters are not built.
-std::shared_ptr<const std::vector<syntax::StyledSegment>> cached_highlight(const syntax::SyntaxManager& manager,
-                                                                          syntax::Language language,
-                                                                          const rizu::SharedString& code);
+std::shared_ptr<const syntax::HighlightRuns> cached_highlight(const syntax::SyntaxManager& manager,
+                                                             syntax::Language language, const rizu::SharedString& code);
 
 class CodeBlock {
 public:

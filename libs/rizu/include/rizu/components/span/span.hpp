@@ -21,6 +21,13 @@ public:
     // record keeps it across frames).
     Span(SharedString text, std::vector<SpanStyleRun> runs, const SpanLayout& layout);
     explicit Span(SpanContent content) : Span(std::move(content.text), std::move(content.runs)) {}
+    // Styled by runs that index `styles`, each style laid over the inherited
+    // text style (none: the inherited style alone). A frame that brings the
+    // same text, the same runs list and the same resolved styles as the last
+    // keeps the last frame's lines, so a long text that does not change costs
+    // no layout work per frame.
+    Span(SharedString text, std::vector<SpanStyle> styles, std::shared_ptr<const std::vector<IndexedStyleRun>> runs,
+         const SpanLayout& layout);
 
     // The layout state shared with whoever needs the laid-out text.
     SpanLayout layout() const { return SpanLayout(m_state); }
@@ -52,6 +59,8 @@ public:
 private:
     SharedString m_text;
     std::vector<SpanStyleRun> m_runs;
+    std::vector<SpanStyle> m_styles;
+    std::shared_ptr<const std::vector<IndexedStyleRun>> m_indexed_runs;
     std::optional<TextOverflow> m_text_overflow;
     std::shared_ptr<SpanLayoutState> m_state = std::make_shared<SpanLayoutState>();
 };

@@ -18,6 +18,7 @@
 #include "rizu/shared_string.hpp"
 #include "rizu/text_style.hpp"
 #include "rizu/text_system/line_run.hpp"
+#include "rizu/text_system/span_style.hpp"
 #include "rizu/text_system/text_system.hpp"
 
 namespace rizu {
@@ -29,6 +30,23 @@ struct SpanMeasurement {
     Size<Pixels> size;
 };
 
+// What a span measured with indexed runs was laid out from: while the next
+// frame brings the same text (the same shared block), the same runs (the
+// same list) and the same resolved styles, the span keeps its lines and its
+// measurement instead of looking each line up again.
+struct SpanLayoutSource {
+    SharedString text;
+    std::shared_ptr<const std::vector<IndexedStyleRun>> runs;
+    std::vector<LineRun> table;
+    WhiteSpace white_space = WhiteSpace::Normal;
+    std::optional<std::size_t> line_clamp;
+    std::optional<OverflowWrap> overflow_wrap;
+    TextAlign text_align = TextAlign::Left;
+    Pixels line_height;
+
+    bool same_as(const SpanLayoutSource& other) const;
+};
+
 struct SpanLayoutState {
     LineBoxes line_boxes;
     // Relative to the span's origin.
@@ -38,6 +56,8 @@ struct SpanLayoutState {
     Pixels line_height;
     bool prepainted = false;
     Bounds<Pixels> bounds;
+    // Set only for a span with indexed runs.
+    std::optional<SpanLayoutSource> source;
 };
 
 // A shared handle to a span's layout state.
@@ -64,6 +84,10 @@ struct SpanMeasureInput {
     TextAlign text_align = TextAlign::Left;
     Pixels line_height;
     std::vector<LineRun> line_runs;
+    // Indexed runs and their resolved table, in place of `line_runs`: they
+    // are expanded only when the span is shaped again.
+    std::shared_ptr<const std::vector<IndexedStyleRun>> indexed_runs;
+    std::vector<LineRun> table;
     // Sizes of the inline elements (zero origins) with their byte indexes.
     std::vector<SpanElementLayout> element_sizes;
     SharedString text;
