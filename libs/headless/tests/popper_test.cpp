@@ -651,11 +651,13 @@ struct SelectSetup {
     std::shared_ptr<std::vector<int>> clicks = std::make_shared<std::vector<int>>(5, 0);
     std::vector<bool> disabled{false, false, true, false, true};
     std::vector<bool> separator{false, true, false, false, false};
+    std::optional<std::size_t> selected;
 
     Entity<headless::SelectContent> operator()(App& app) const
     {
         auto content = headless::SelectContent::create(app);
         auto state = app.read(content).state();
+        state->selected_ix = selected;
         app.read(content).popper_state()->anchor->popper_anchor_type = headless::PopperAnchorType::Component;
         for (int i = 0; i < 5; ++i) {
             if (separator[i]) {
@@ -777,6 +779,33 @@ TEST(SelectContent, KeysSkipDisabledRowsAndSeparatorsWithoutWrapping)
     EXPECT_EQ(none.focused_ix(), std::nullopt);
     none.key("up");
     EXPECT_EQ(none.focused_ix(), std::nullopt);
+}
+
+// Opened with a chosen row, the list highlights it: Down goes to the row
+// after it and Enter chooses that one, not the top row again.
+TEST(SelectContent, AListOpensOnItsChosenRowSoKeysGoOnFromIt)
+{
+    const struct {
+        std::optional<std::size_t> chosen;
+        std::optional<std::size_t> opened_on;
+        std::size_t after_down;
+    } cases[] = {{0, 0, 3}, {3, 3, 3}, {2, std::nullopt, 0}, {std::nullopt, std::nullopt, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen ? static_cast<int>(*c.chosen) : -1);
+        SelectSetup setup;
+        setup.selected = c.chosen;
+        SelectFixture f(setup);
+        f.focus_before();
+        f.click(250, 220);
+        EXPECT_EQ(f.focused_ix(), c.opened_on);
+        f.key("down");
+        EXPECT_EQ(f.focused_ix(), c.after_down);
+        f.key("enter");
+        f.draw();
+        EXPECT_EQ(f.overlay_count(), 0u);
+        EXPECT_EQ((*setup.clicks)[c.after_down], 1);
+        EXPECT_EQ(f.focused(), f.before.id());
+    }
 }
 
 TEST(SelectContent, PointerHighlightsEnabledRowsOnlyAndKeysGoOnFromThere)

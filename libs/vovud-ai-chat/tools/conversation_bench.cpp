@@ -14,6 +14,7 @@
 //     conversation_bench --cpu [seconds [bare_window]]
 //     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
+//     conversation_bench --search [rounds]
 //
 // Every run has an Xvfb and a window manager (openbox) of its own. Each
 // program round also reports what a person waits for: the time from the
@@ -41,7 +42,9 @@
 // program's frames (building the scene) and presents (rasterising and
 // showing it) while the keys meet the replies. --open times a click on the
 // sidebar's row to the window's picture settling, for conversations of 0, 10
-// and 1,000 messages.
+// and 1,000 messages. --search types "llama3" at 25 ms a key into the
+// thread settings drawer's model search over 400 models and times each key
+// to the field showing the text up to it.
 //
 // --idle follows the program's resident memory instead: a short
 // conversation open, a reply streamed every 10 s, memory sampled before each
@@ -235,10 +238,16 @@ public:
                          std::chrono::milliseconds gap = stream_gap)
         : m_chunks(chunks), m_chunk_bytes(chunk_bytes), m_gap(gap)
     {
-        m_server.Get(R"(/open-router/api/v1/models)", [](const httplib::Request&, httplib::Response& res) {
+        m_server.Get(R"(/open-router/api/v1/models)", [this](const httplib::Request&, httplib::Response& res) {
             nlohmann::json models = {{"data", nlohmann::json::array()}};
             for (const char* model : bench_models)
                 models["data"].push_back({{"id", model}, {"name", model}, {"created", 1}, {"description", ""}});
+            // Names a search for "llama3" narrows step by step.
+            const char* families[] = {"llama3", "llama2", "llava", "lfm", "mistral", "qwen2", "gemma", "phi3"};
+            for (int i = 0; i < m_extra_models.load(); ++i) {
+                const std::string model = fmt::format("vendor{}/{}-{}b", i % 17, families[i % 8], i);
+                models["data"].push_back({{"id", model}, {"name", model}, {"created", 1}, {"description", ""}});
+            }
             res.set_content(models.dump(), "application/json");
         });
         m_server.Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
@@ -294,6 +303,8 @@ public:
     // Before any stream starts.
     void set_kind(ReplyKind kind) { m_kind = kind; }
     int finished() const { return m_finished; }
+    // Models listed after the three the threads use, before the program starts.
+    void set_extra_models(int count) { m_extra_models.store(count); }
     // When the last stream to end sent its last chunk.
     Clock::time_point last_chunk()
     {
@@ -320,6 +331,7 @@ private:
     int m_port = 0;
     std::thread m_thread;
     std::atomic<int> m_started{0}, m_finished{0};
+    std::atomic<int> m_extra_models{0};
     std::atomic<bool> m_stall{false};
 };
 
@@ -1700,6 +1712,122 @@ int open_run(int rounds)
     return 0;
 }
 
+// Where the thread settings drawer's controls lie at 1280 x 800 with the
+// conversation open, and the search field of its model list.
+constexpr int settings_button_x = 643, settings_button_y = 763;
+constexpr int drawer_model_x = 1060, drawer_model_y = 140;
+constexpr Box drawer_search_text{798, 166, 300, 32};
+// A quick typist's pace, and the word typed.
+constexpr auto search_key_gap = 25ms;
+constexpr KeySym search_word[] = {XK_l, XK_l, XK_a, XK_m, XK_a, XK_3};
+constexpr std::size_t search_word_keys = std::size(search_word);
+
+// The same pixels, the unused byte aside.
+bool same_picture(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b)
+{
+    return a.size() == b.size() &&
+           std::ranges::equal(a, b, [](std::uint32_t x, std::uint32_t y) { return ((x ^ y) & 0xffffff) == 0; });
+}
+
+// Every picture of `area` seen over `span`: a field's text with its caret
+// shown and hidden.
+std::vector<std::vector<std::uint32_t>> pictures_over(Screen& screen, const Box& area, std::chrono::milliseconds span)
+{
+    std::vector<std::vector<std::uint32_t>> seen;
+    for (const auto end = Clock::now() + span; Clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        auto next = screen.grab(area);
+        if (seen.size() < 64 && std::ranges::none_of(seen, [&](const auto& p) { return same_picture(p, next); }))
+            seen.push_back(std::move(next));
+    }
+    return seen;
+}
+
+void clear_field(Screen& screen)
+{
+    screen.key(XK_a, true);
+    screen.key(XK_BackSpace);
+    std::this_thread::sleep_for(1500ms);
+}
+
+// Types "llama3" into the drawer's model search, 25 ms a key, over 400
+// models, and times each key from its press to the first picture of the
+// field that shows the text up to it (or further). The field's pictures
+// for each prefix are learnt first by typing it slowly.
+int search_run(int rounds)
+{
+    BenchRun run("search", true);
+    run.server.set_extra_models(400);
+    if (!run.ready() || !seed_database(run.root / "seeded" / "Vovud-AI-Chat", 1, 10))
+        return 1;
+    Screen& screen = *run.screen;
+    auto program = open_conversation(run.root, run.root / "seeded", run.server, true);
+    if (!program) {
+        std::puts("vovud-ai-chat failed");
+        return 1;
+    }
+    screen.click(settings_button_x, settings_button_y);
+    std::this_thread::sleep_for(1500ms);
+    screen.click(drawer_model_x, drawer_model_y);
+    screen.move(140, 600);
+    std::this_thread::sleep_for(1500ms);
+    rizu_test::run_command({"import", "-window", "root", (run.root / "search-open.png").string()});
+
+    std::vector<std::vector<std::vector<std::uint32_t>>> shows(search_word_keys);
+    for (std::size_t k = 0; k < search_word_keys; ++k) {
+        screen.key(search_word[k]);
+        std::this_thread::sleep_for(400ms);
+        shows[k] = pictures_over(screen, drawer_search_text, 1200ms);
+    }
+    rizu_test::run_command({"import", "-window", "root", (run.root / "search-typed.png").string()});
+    clear_field(screen);
+
+    std::vector<std::vector<double>> per_key(search_word_keys);
+    for (int i = 1; i <= rounds; ++i) {
+        std::vector<Clock::time_point> pressed, shown(search_word_keys, Clock::time_point{});
+        std::size_t through = 0;
+        const auto start = Clock::now();
+        while (through < search_word_keys && Clock::now() < start + 10s) {
+            if (pressed.size() < search_word_keys && Clock::now() >= start + search_key_gap * static_cast<int>(pressed.size())) {
+                screen.key(search_word[pressed.size()]);
+                pressed.push_back(Clock::now());
+            }
+            const auto picture = screen.grab(drawer_search_text);
+            const auto seen = Clock::now();
+            // The longest prefix on screen: its key and the ones before it have shown.
+            for (std::size_t k = search_word_keys; k-- > through;)
+                if (k < pressed.size() &&
+                    std::ranges::any_of(shows[k], [&](const auto& p) { return same_picture(p, picture); })) {
+                    for (; through <= k; ++through)
+                        shown[through] = seen;
+                    break;
+                }
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        std::vector<double> round;
+        for (std::size_t k = 0; k < pressed.size(); ++k) {
+            const auto at = k < through ? shown[k] : start + 10s;
+            round.push_back(std::chrono::duration<double, std::milli>(at - pressed[k]).count());
+            per_key[k].push_back(round.back());
+        }
+        std::printf("round %d key to its text on screen:", i);
+        for (double ms : round)
+            std::printf(" %.0f", ms);
+        std::printf(" ms\n");
+        std::fflush(stdout);
+        clear_field(screen);
+    }
+    std::printf("\n\"llama3\" at 25 ms a key into the drawer's model search over 400 models, %d rounds:\n", rounds);
+    const char* prefixes[] = {"l", "ll", "lla", "llam", "llama", "llama3"};
+    std::vector<double> all;
+    for (std::size_t k = 0; k < search_word_keys; ++k) {
+        print_keys(fmt::format("\"{}\" shown after its key", prefixes[k]).c_str(), per_key[k]);
+        all.insert(all.end(), per_key[k].begin(), per_key[k].end());
+    }
+    print_keys("every key", all);
+    std::printf("screenshots in %s\n", run.root.c_str());
+    return 0;
+}
+
 } // namespace
 
 // Keystrokes in the sidebar's search field over 10,000 conversations, each
@@ -1928,6 +2056,8 @@ int cpu_run(double seconds, const std::string& spinner)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "--search")
+        return search_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 5);
     if (argc > 1 && std::string(argv[1]) == "--open")
         return open_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
     if (argc > 2 && std::string(argv[1]) == "--keys")

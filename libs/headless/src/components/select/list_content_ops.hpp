@@ -125,10 +125,18 @@ struct Ops {
             emit_dismiss_completed_event(renderer, cx.app);
             return rizu::div().into_any_element();
         }
-        // A list opens scrolled to its chosen row.
+        // A list opens scrolled to its chosen row, highlighted, so that the
+        // first Down from the keyboard goes to the row after it rather than
+        // to the top (which may be the chosen row itself: Enter would then
+        // choose again what was already chosen).
         if (!std::exchange(self.m_state->shown, true)) {
-            if constexpr (requires { self.m_state->selected_ix; })
+            if constexpr (requires { self.m_state->selected_ix; }) {
                 self.m_state->reveal_ix = self.m_state->selected_ix;
+                const auto chosen = self.m_state->selected_ix;
+                if (!self.m_state->focused_ix && chosen && *chosen < self.m_state->items.size() &&
+                    self.m_state->items[*chosen].is_choosable())
+                    self.m_state->focused_ix = chosen;
+            }
         }
         State frame = *self.m_state;
         if (self.m_look)
