@@ -5,11 +5,9 @@
 #include <sys/random.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,7 +35,6 @@ std::mutex retiring;
 std::unique_ptr<const Published> retired_scopes[kept_scopes];
 std::size_t next_retired = 0;
 std::string crash_dir;
-int send_wait_ms = 2000;
 int wake_pipe[2] = {-1, -1};
 int ack_pipe[2] = {-1, -1};
 
@@ -181,10 +178,10 @@ void on_fatal_signal(int sig, siginfo_t*, void*)
                 done += static_cast<std::size_t>(n);
             }
             ::close(fd);
-            // What the sender thread cannot send in time goes at the next start.
+            // The sender thread gets two seconds; what it cannot send goes at the next start.
             if (::write(wake_pipe[1], id, sizeof id) == static_cast<ssize_t>(sizeof id)) {
                 pollfd ack{ack_pipe[0], POLLIN, 0};
-                ::poll(&ack, 1, send_wait_ms);
+                ::poll(&ack, 1, 2000);
             }
         }
     }
@@ -208,9 +205,7 @@ void watch(Options options, int wake, int ack)
         const auto path = options.crash_dir / (std::string(id, sizeof id) + ".envelope");
         std::ifstream in(path, std::ios::binary);
         std::string envelope((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Ends a little before the crashing thread stops waiting for it.
-        const auto send_ms = static_cast<long>(options.crash_send_timeout.count() * 9 / 10);
-        if (send_envelope(options, envelope, nullptr, send_ms)) {
+        if (send_envelope(options, envelope, nullptr, 1800)) {
             std::error_code ec;
             std::filesystem::remove(path, ec);
         }
@@ -237,8 +232,6 @@ void install_crash_handler(const Options& options)
     std::error_code ec;
     std::filesystem::create_directories(options.crash_dir, ec);
     crash_dir = options.crash_dir.string();
-    send_wait_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(options.crash_send_timeout.count(), 0,
-                                                                               std::numeric_limits<int>::max()));
     // A second set-up (a forked child, a test) gets a sender of its own; the
     // earlier sender ends when its pipe closes.
     for (int* fds : {wake_pipe, ack_pipe})

@@ -180,9 +180,6 @@ protected:
         Options options;
         options.release = "0.12.4";
         options.crash_dir = crash_dir;
-        // A crashing child ends as soon as its report is in; a slow machine or a
-        // sanitized build may need longer than the shipped two seconds for it.
-        options.crash_send_timeout = 60s;
         return options;
     }
     // What the launch adds to every report.

@@ -53,9 +53,6 @@ struct Options {
     std::chrono::milliseconds shutdown_timeout = std::chrono::seconds(2);
     // Where fatal reports wait until they are sent; empty: not kept.
     std::filesystem::path crash_dir;
-    // How long a crashing process waits for its report to go out before it
-    // ends; what is not sent by then goes at the next start.
-    std::chrono::milliseconds crash_send_timeout = std::chrono::seconds(2);
 };
 
 using Getenv = std::function<std::optional<std::string>(std::string_view)>;
