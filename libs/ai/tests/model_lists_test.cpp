@@ -176,6 +176,9 @@ public:
             });
         });
         m_server.set_keep_alive_max_count(1);
+        // The client stops reading while its buffer is full and the list is
+        // parsed; a slow build parses for longer than the library's default.
+        m_server.set_write_timeout(std::chrono::seconds(60));
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())

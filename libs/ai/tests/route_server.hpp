@@ -53,6 +53,9 @@ public:
         // One request per connection: a kept-alive connection would hold
         // the server's stop for its whole idle timeout.
         m_server.set_keep_alive_max_count(1);
+        // A client that reads slower than we send holds our writes; like a
+        // real server, give it a minute, not the library's five seconds.
+        m_server.set_write_timeout(std::chrono::seconds(60));
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running())

@@ -267,6 +267,22 @@ struct Trampoline {
     ucontext_t caller;
 };
 
+// AddressSanitizer surrounds every local with redzones, so a frame takes
+// several times its size there: the room asked for and the grown stack scale
+// with it, and a sanitized build reaches the depths the shipped one does.
+// Stack pages are only backed once touched, so a larger mapping costs little.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t sanitizer_frame_scale = 8;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t sanitizer_frame_scale = 8;
+#else
+constexpr std::size_t sanitizer_frame_scale = 1;
+#endif
+#else
+constexpr std::size_t sanitizer_frame_scale = 1;
+#endif
+
 void trampoline_entry(unsigned int high, unsigned int low)
 {
     auto* t = reinterpret_cast<Trampoline*>((static_cast<std::uintptr_t>(high) << 32) | low);
@@ -277,6 +293,8 @@ void trampoline_entry(unsigned int high, unsigned int low)
 
 void run_with_stack_room(std::size_t min_remaining, std::size_t stack_size, const std::function<void()>& fn)
 {
+    min_remaining *= sanitizer_frame_scale;
+    stack_size *= sanitizer_frame_scale;
     std::optional<std::size_t> remaining = stack_remaining();
     if (remaining && *remaining >= min_remaining) {
         fn();
