@@ -178,6 +178,9 @@ ChildProcess::ChildProcess(std::vector<std::string> args, const std::vector<std:
             m_changed.notify_all();
         }
         close(fd);
+        std::lock_guard lock(m_mutex);
+        m_output_ended = true;
+        m_changed.notify_all();
     });
 }
 
@@ -203,6 +206,11 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds limit)
         int status = 0;
         if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_status = decode(status);
+            // What the program flushed as it ended may still be in the pipe:
+            // let the reader take it, unless something it left running keeps
+            // the pipe open.
+            std::unique_lock lock(m_mutex);
+            m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_output_ended; });
             return m_status;
         }
         if (std::chrono::steady_clock::now() >= deadline)

@@ -65,6 +65,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::string m_output;
+    bool m_output_ended = false;
 };
 
 } // namespace rizu_test
