@@ -1,7 +1,5 @@
 #include "curl_engine.hpp"
 
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,9 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "default-http-client/curl_calls.hpp"
 #include "default-http-client/public_address.hpp"
-
-#include "xstd/panic.hpp"
 
 namespace default_http_client::detail {
 
@@ -36,7 +33,7 @@ std::string request_error(std::string_view text)
 
 std::string curl_error_text(CURLcode code, const char* buffer)
 {
-    std::string text = curl_easy_strerror(code);
+    std::string text = curl().curl_easy_strerror(code);
     if (buffer && *buffer) {
         std::string detail(buffer);
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
@@ -52,7 +49,7 @@ std::string curl_error_text(CURLcode code, const char* buffer)
 bool is_intermediate(const Transfer& t)
 {
     long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200)
         return true;
     // libcurl follows any 3xx but 304 that names a Location.
@@ -98,27 +95,27 @@ bool is_credential_header(std::string_view name)
 // Scheme, host and port of `url`, or of `location` taken relative to it.
 std::optional<std::string> origin_of(const std::string& url, const std::string* location)
 {
-    CURLU* u = curl_url();
+    CURLU* u = curl().curl_url();
     if (!u)
         return std::nullopt;
     std::optional<std::string> origin;
-    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        (!location || curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK)) {
+    if (curl().curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        (!location || curl().curl_url_set(u, CURLUPART_URL, location->c_str(), 0) == CURLUE_OK)) {
         char* scheme = nullptr;
         char* host = nullptr;
         char* port = nullptr;
-        if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-            curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        if (curl().curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl().curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl().curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
             std::string h(host);
             std::transform(h.begin(), h.end(), h.begin(), [](unsigned char c) { return std::tolower(c); });
             origin = fmt::format("{}://{}:{}", scheme, h, port);
         }
-        curl_free(scheme);
-        curl_free(host);
-        curl_free(port);
+        curl().curl_free(scheme);
+        curl().curl_free(host);
+        curl().curl_free(port);
     }
-    curl_url_cleanup(u);
+    curl().curl_url_cleanup(u);
     return origin;
 }
 
@@ -179,20 +176,6 @@ LiveEngines& live_engines()
     return *live;
 }
 
-void global_init()
-{
-    static const bool ok = [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-            return false;
-        // Exit handlers run last registered first: this one, registered
-        // after the TLS library set up its own, runs before it.
-        std::atexit(stop_live_engines);
-        return true;
-    }();
-    if (!ok)
-        xstd::panic("HTTP client should be initialized");
-}
-
 } // namespace
 
 void stop_live_engines()
@@ -203,24 +186,20 @@ void stop_live_engines()
         engine->stop_io();
 }
 
+// A transfer holds libcurl's objects only once the library is open.
 Transfer::~Transfer()
 {
     if (easy)
-        curl_easy_cleanup(easy);
-    curl_slist_free_all(header_list);
+        curl().curl_easy_cleanup(easy);
+    if (header_list)
+        curl().curl_slist_free_all(header_list);
 }
 
 CurlEngine::CurlEngine(ClientSettings settings)
     : m_settings(std::move(settings))
 {
-    global_init();
-    m_multi = curl_multi_init();
-    if (!m_multi)
-        xstd::panic("HTTP client should be initialized");
-    curl_multi_setopt(m_multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     LiveEngines& live = live_engines();
     std::lock_guard lock(live.mutex);
-    m_thread = std::thread([this] { run(); });
     live.engines.push_back(this);
 }
 
@@ -236,7 +215,7 @@ CurlEngine::~CurlEngine()
     }
     const xstd::Error shut_down(request_error("the HTTP client was shut down"));
     for (auto& [easy, transfer] : m_running) {
-        curl_multi_remove_handle(m_multi, easy);
+        curl().curl_multi_remove_handle(m_multi, easy);
         finish(transfer, shut_down);
     }
     m_running.clear();
@@ -246,7 +225,8 @@ CurlEngine::~CurlEngine()
         if (command.kind == CommandKind::Start)
             finish(command.transfer, shut_down);
     m_commands.clear();
-    curl_multi_cleanup(m_multi);
+    if (m_multi)
+        curl().curl_multi_cleanup(m_multi);
 }
 
 std::shared_ptr<Transfer> CurlEngine::start(PreparedRequest request)
@@ -283,11 +263,36 @@ void CurlEngine::abandon(const std::shared_ptr<Transfer>& transfer)
 
 void CurlEngine::post(Command command)
 {
+    std::call_once(m_io_started, [this] { start_io(); });
+    CURLM* multi = nullptr;
+    std::optional<xstd::Error> unavailable;
     {
         std::lock_guard lock(m_mutex);
-        m_commands.push_back(std::move(command));
+        unavailable = m_unavailable;
+        if (!unavailable) {
+            m_commands.push_back(std::move(command));
+            multi = m_multi;
+        }
     }
-    curl_multi_wakeup(m_multi);
+    if (unavailable) {
+        if (command.kind == CommandKind::Start)
+            finish(command.transfer, std::move(unavailable));
+        return;
+    }
+    // Until the thread has opened libcurl it waits on nothing: it takes the
+    // queue at its first turn.
+    if (multi)
+        curl().curl_multi_wakeup(multi);
+}
+
+void CurlEngine::start_io()
+{
+    // Under the list's lock, like the exit handler that may join it.
+    LiveEngines& live = live_engines();
+    std::lock_guard lock(live.mutex);
+    std::lock_guard own(m_mutex);
+    if (!m_stop)
+        m_thread = std::thread([this] { run(); });
 }
 
 std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_ptr<Transfer>& shared,
@@ -337,18 +342,53 @@ std::optional<xstd::Result<std::size_t>> CurlEngine::try_read(const std::shared_
 
 void CurlEngine::stop_io()
 {
-    if (!m_thread.joinable())
-        return;
+    CURLM* multi = nullptr;
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
+        multi = m_multi;
     }
-    curl_multi_wakeup(m_multi);
+    if (!m_thread.joinable())
+        return;
+    if (multi)
+        curl().curl_multi_wakeup(multi);
     m_thread.join();
+}
+
+bool CurlEngine::open_multi()
+{
+    std::optional<xstd::Error> error;
+    if (const auto& calls = curl_calls(); !calls) {
+        error = xstd::Error(calls.error()).context(request_error("the HTTP library is not available"));
+    } else {
+        // Exit handlers run last registered first: this one, registered
+        // after libcurl set up the TLS library, runs before the TLS library's.
+        static const bool exit_handler [[maybe_unused]] = std::atexit(stop_live_engines) == 0;
+        CURLM* multi = curl().curl_multi_init();
+        if (multi) {
+            curl().curl_multi_setopt(multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+            std::lock_guard lock(m_mutex);
+            m_multi = multi;
+            return true;
+        }
+        error = xstd::Error(request_error("the HTTP library cannot be set up"));
+    }
+    std::vector<Command> queued;
+    {
+        std::lock_guard lock(m_mutex);
+        m_unavailable = error;
+        queued.swap(m_commands);
+    }
+    for (Command& command : queued)
+        if (command.kind == CommandKind::Start)
+            finish(command.transfer, error);
+    return false;
 }
 
 void CurlEngine::run()
 {
+    if (!open_multi())
+        return;
     for (;;) {
         std::vector<Command> commands;
         {
@@ -361,9 +401,9 @@ void CurlEngine::run()
             execute(command);
 
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        curl().curl_multi_perform(m_multi, &running);
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
+        while (CURLMsg* message = curl().curl_multi_info_read(m_multi, &queued)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             auto it = m_running.find(message->easy_handle);
@@ -386,7 +426,7 @@ void CurlEngine::run()
                 // unreachable), which is what tells a person what happened.
                 long os_errno = 0;
                 if (code == CURLE_COULDNT_CONNECT &&
-                    curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
+                    curl().curl_easy_getinfo(transfer->easy, CURLINFO_OS_ERRNO, &os_errno) == CURLE_OK && os_errno != 0)
                     text += fmt::format(": {}", std::strerror(static_cast<int>(os_errno)));
                 error = xstd::Error(request_error(text));
             }
@@ -395,11 +435,11 @@ void CurlEngine::run()
         }
 
         long wait_ms = 1000;
-        curl_multi_timeout(m_multi, &wait_ms);
+        curl().curl_multi_timeout(m_multi, &wait_ms);
         if (wait_ms < 0 || wait_ms > 1000)
             wait_ms = 1000;
         check_deadlines(Clock::now(), wait_ms);
-        curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
+        curl().curl_multi_poll(m_multi, nullptr, 0, static_cast<int>(wait_ms), nullptr);
     }
 }
 
@@ -414,7 +454,7 @@ void CurlEngine::execute(Command& command)
             return;
         }
         transfer->started = transfer->last_activity = Clock::now();
-        if (curl_multi_add_handle(m_multi, transfer->easy) != CURLM_OK) {
+        if (curl().curl_multi_add_handle(m_multi, transfer->easy) != CURLM_OK) {
             finish(transfer, xstd::Error(request_error("cannot start a transfer")));
             return;
         }
@@ -441,7 +481,7 @@ void CurlEngine::execute(Command& command)
                 still_paused = (transfer->paused ? CURLPAUSE_RECV : 0) | (transfer->upload_paused ? CURLPAUSE_SEND : 0);
             }
             // May call on_write and on_read right here.
-            curl_easy_pause(transfer->easy, still_paused);
+            curl().curl_easy_pause(transfer->easy, still_paused);
         }
         return;
     }
@@ -449,65 +489,65 @@ void CurlEngine::execute(Command& command)
 
 void CurlEngine::setup(Transfer& t)
 {
-    CURL* easy = curl_easy_init();
+    CURL* easy = curl().curl_easy_init();
     if (!easy)
         return;
     t.easy = easy;
     const auto& r = t.request;
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error_buffer);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(m_settings.pool_idle_timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    curl().curl_easy_setopt(easy, CURLOPT_PRIVATE, &t);
+    curl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.error_buffer);
+    curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
+    curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl().curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_MAXAGE_CONN, static_cast<long>(m_settings.pool_idle_timeout.count()));
+    curl().curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl().curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
     if (!m_settings.ca_file.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.ca_file.c_str());
+        curl().curl_easy_setopt(easy, CURLOPT_CAINFO, m_settings.ca_file.c_str());
 
     if (r.public_addresses_only) {
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &open_public_socket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &t);
+        curl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &open_public_socket);
+        curl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &t);
         // Without the second check a reused connection would go unchecked:
         // no transfer rather than an unchecked one.
-        if (curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &check_public_peer) != CURLE_OK ||
-            curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t) != CURLE_OK) {
-            curl_easy_cleanup(easy);
+        if (curl().curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &check_public_peer) != CURLE_OK ||
+            curl().curl_easy_setopt(easy, CURLOPT_PREREQDATA, &t) != CURLE_OK) {
+            curl().curl_easy_cleanup(easy);
             t.easy = nullptr;
             return;
         }
     }
     if (r.max_body_bytes)
-        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*r.max_body_bytes));
+        curl().curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*r.max_body_bytes));
     t.carries_credentials = std::any_of(r.headers.begin(), r.headers.end(),
                                         [](const auto& h) { return is_credential_header(h.first); });
     if (r.max_redirects) {
         t.follows_redirects = true;
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(*r.max_redirects));
+        curl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl().curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(*r.max_redirects));
     }
 
     if (r.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl().curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else if (r.method == "GET" && !r.has_body && !r.streams_body) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl().curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else {
         // A body goes out as POST data, sent again as it stands when a
         // 307 or 308 redirect asks for it; any other method name replaces POST.
         if (r.streams_body) {
             // Unknown length: sent chunked as the sender queues it.
-            curl_easy_setopt(easy, CURLOPT_POST, 1L);
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
-            curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlEngine::on_read);
-            curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+            curl().curl_easy_setopt(easy, CURLOPT_POST, 1L);
+            curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+            curl().curl_easy_setopt(easy, CURLOPT_READFUNCTION, &CurlEngine::on_read);
+            curl().curl_easy_setopt(easy, CURLOPT_READDATA, &t);
         } else if (r.has_body || r.method == "POST") {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
+            curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+            curl().curl_easy_setopt(easy, CURLOPT_POSTFIELDS, r.body.data());
         }
         if (r.method != "POST")
-            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+            curl().curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, r.method.c_str());
     }
 
     auto has = [&](std::string_view name) {
@@ -521,24 +561,24 @@ void CurlEngine::setup(Transfer& t)
     for (const auto& [name, value] : r.headers) {
         // "Name;" is libcurl's form of a header with an empty value.
         auto line = value.empty() ? fmt::format("{};", name) : fmt::format("{}: {}", name, value);
-        list = curl_slist_append(list, line.c_str());
+        list = curl().curl_slist_append(list, line.c_str());
     }
     if (!has("User-Agent"))
-        list = curl_slist_append(list, fmt::format("User-Agent: {}", m_settings.user_agent).c_str());
+        list = curl().curl_slist_append(list, fmt::format("User-Agent: {}", m_settings.user_agent).c_str());
     if (!has("Accept"))
-        list = curl_slist_append(list, fmt::format("Accept: {}", m_settings.accept).c_str());
+        list = curl().curl_slist_append(list, fmt::format("Accept: {}", m_settings.accept).c_str());
     // libcurl would add a form Content-Type and an Expect header of its own.
     if (!has("Content-Type"))
-        list = curl_slist_append(list, "Content-Type:");
+        list = curl().curl_slist_append(list, "Content-Type:");
     if (!has("Expect"))
-        list = curl_slist_append(list, "Expect:");
+        list = curl().curl_slist_append(list, "Expect:");
     t.header_list = list;
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+    curl().curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlEngine::on_header);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::on_write);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl().curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlEngine::on_header);
+    curl().curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CurlEngine::on_write);
+    curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
 }
 
 std::size_t CurlEngine::on_header(char* data, std::size_t size, std::size_t count, void* user)
@@ -576,7 +616,7 @@ bool CurlEngine::stays_on_origin(Transfer& t)
     if (!location)
         return true;
     char* current = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
+    curl().curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &current);
     std::string from = current ? current : t.request.url;
     std::string to(*location);
     auto first = origin_of(t.request.url, nullptr);
@@ -588,8 +628,8 @@ void CurlEngine::publish_head(Transfer& t)
 {
     long status = 0;
     long version = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(t.easy, CURLINFO_HTTP_VERSION, &version);
+    curl().curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl().curl_easy_getinfo(t.easy, CURLINFO_HTTP_VERSION, &version);
     t.streaming = !t.collecting.contains("Content-Length");
     ResponseHead head;
     head.status = static_cast<std::uint16_t>(status);
@@ -730,7 +770,7 @@ bool CurlEngine::upload_ready(Transfer& t, rizu::Waker* waker)
 
 void CurlEngine::remove(const std::shared_ptr<Transfer>& transfer)
 {
-    curl_multi_remove_handle(m_multi, transfer->easy);
+    curl().curl_multi_remove_handle(m_multi, transfer->easy);
     m_running.erase(transfer->easy);
 }
 

@@ -102,14 +102,17 @@ struct Transfer {
     bool cancelled = false;
 };
 
-// The I/O thread with its multi handle; owns every running transfer.
+// The I/O thread with its multi handle; owns every running transfer. The
+// thread starts, and opens libcurl, with the first request: the program's
+// start pays for neither, and no caller waits for the library to load.
 class CurlEngine {
 public:
     explicit CurlEngine(ClientSettings settings);
     ~CurlEngine();
 
     const ClientSettings& settings() const { return m_settings; }
-    // False once the I/O thread was stopped (by the destructor or at exit).
+    // False before the first request and once the I/O thread was stopped (by
+    // the destructor or at exit).
     bool io_running() const { return m_thread.joinable(); }
 
     // Starts the exchange on the I/O thread.
@@ -144,7 +147,11 @@ private:
     friend void stop_live_engines();
 
     void post(Command command);
+    void start_io();
     void run();
+    // Opens libcurl and the multi handle on the I/O thread; false when either
+    // failed, after ending every queued request with the error.
+    bool open_multi();
     // Stops and joins the I/O thread; again, it does nothing.
     void stop_io();
     void setup(Transfer& transfer);
@@ -160,10 +167,14 @@ private:
     static bool stays_on_origin(Transfer& transfer);
 
     ClientSettings m_settings;
-    CURLM* m_multi = nullptr;
+    std::once_flag m_io_started;
     std::thread m_thread;
 
     std::mutex m_mutex;
+    // Set by the I/O thread once libcurl is open.
+    CURLM* m_multi = nullptr;
+    // Why libcurl could not be opened: later requests end with it at once.
+    std::optional<xstd::Error> m_unavailable;
     std::vector<Command> m_commands;
     bool m_stop = false;
 

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "default-http-client/curl_calls.hpp"
 #include "transport.hpp"
 #include "xcrash-reporter/crash_reporter.hpp"
 #include "xlog/log.hpp"
@@ -170,7 +170,6 @@ Client::Client(Options options)
     m_state->enabled = m_state->options.dsn.has_value();
     if (!m_state->enabled)
         return;
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     m_state->sender = std::thread([state = m_state] { state->run(); });
     {
         std::lock_guard lock(m_state->mutex);
@@ -332,39 +331,44 @@ bool send_envelope(const Options& options, const std::string& envelope, const st
 {
     if (!options.dsn)
         return false;
-    CURL* easy = curl_easy_init();
+    // libcurl is opened with the first report: most runs send none.
+    const auto& loaded = default_http_client::curl_calls();
+    if (!loaded)
+        return false;
+    const auto& c = *loaded;
+    CURL* easy = c.curl_easy_init();
     if (!easy)
         return false;
     const auto url = options.dsn->envelope_url();
     const auto auth =
         fmt::format("X-Sentry-Auth: Sentry sentry_version=7, sentry_key={}, sentry_client=vovud.crash-reporter/1.0.0",
                     options.dsn->public_key);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-sentry-envelope");
-    headers = curl_slist_append(headers, auth.c_str());
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, envelope.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "vovud.crash-reporter/1.0.0");
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, poll_abort);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
+    curl_slist* headers = c.curl_slist_append(nullptr, "Content-Type: application/x-sentry-envelope");
+    headers = c.curl_slist_append(headers, auth.c_str());
+    c.curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    c.curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    c.curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    c.curl_easy_setopt(easy, CURLOPT_POSTFIELDS, envelope.data());
+    c.curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(envelope.size()));
+    c.curl_easy_setopt(easy, CURLOPT_USERAGENT, "vovud.crash-reporter/1.0.0");
+    c.curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
+    c.curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    c.curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    c.curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, poll_abort);
+    c.curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(abort));
     // The options decide the proxy; "" keeps libcurl from reading the environment itself.
     const auto& proxy = options.dsn->scheme == "https" ? options.https_proxy : options.http_proxy;
-    curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
+    c.curl_easy_setopt(easy, CURLOPT_PROXY, proxy ? proxy->c_str() : "");
     if (options.accept_invalid_certs) {
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+        c.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+        c.curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
     }
-    const CURLcode code = curl_easy_perform(easy);
+    const CURLcode code = c.curl_easy_perform(easy);
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(easy);
+    c.curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    c.curl_slist_free_all(headers);
+    c.curl_easy_cleanup(easy);
     return code == CURLE_OK && status >= 200 && status < 300;
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "default-http-client/curl_calls.hpp"
 #include "transport.hpp"
 #include "xstd/panic_message.hpp"
 
@@ -191,6 +192,9 @@ void on_fatal_signal(int sig, siginfo_t*, void*)
 
 void watch(Options options, int wake, int ack)
 {
+    // libcurl is opened now, while nothing has crashed: loading it from a
+    // crashing process could wait on a lock the failed thread holds.
+    [[maybe_unused]] const auto& loaded = default_http_client::curl_calls();
     char id[32];
     for (;;) {
         std::size_t got = 0;

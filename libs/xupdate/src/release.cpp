@@ -39,8 +39,11 @@ struct Reply {
 };
 
 rizu::Task<xstd::Result<Reply>> fetch(std::shared_ptr<http_client::HttpClient> http, std::string address,
-                                      release_host::Origin origin, std::size_t max_body)
+                                      std::size_t max_body)
 {
+    // The endpoint's own origin: a redirect may not leave it. Taken here, off
+    // the main thread, since reading it may open the HTTP library.
+    XSTD_CO_BIND(origin, release_host::origin_of(address));
     auto sent = release_host::get(std::move(http), std::move(address), std::move(origin), "release address");
     XSTD_CO_BIND(response, co_await sent);
     auto read = http_client::read_to_string(std::move(response.body), max_body);
@@ -69,10 +72,7 @@ rizu::Task<xstd::Result<Release>> xrequest_release(std::shared_ptr<http_client::
                                                    std::size_t max_body, rizu::AsyncApp cx)
 {
     XLOG_DEBUG("xupdate::xrequest_release", "path={}", address);
-    // The endpoint's own origin: a redirect may not leave it.
-    XSTD_CO_BIND(origin, release_host::origin_of(address));
-    XSTD_CO_BIND(request, xruntime::spawn_runtime(cx, release_detail::fetch(std::move(http), address,
-                                                                            std::move(origin), max_body)));
+    XSTD_CO_BIND(request, xruntime::spawn_runtime(cx, release_detail::fetch(std::move(http), address, max_body)));
     XSTD_CO_BIND(reply, co_await request);
     if (reply.status < 200 || reply.status > 299)
         co_return xstd::errf("request release, body={}", xstd::from_utf8_lossy(reply.body));

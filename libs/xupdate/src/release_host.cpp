@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "default-http-client/curl_calls.hpp"
 #include "http-client/http_client.hpp"
 
 namespace xupdate::release_host {
@@ -16,18 +16,19 @@ constexpr int max_redirects = 10;
 // `location` taken relative to `base`.
 xstd::Result<std::string> resolve(const std::string& base, const std::string& location)
 {
-    CURLU* u = curl_url();
+    const auto c = XSTD_TRY(default_http_client::curl_calls());
+    CURLU* u = c.curl_url();
     if (!u)
         return xstd::err("out of memory");
     std::string out;
-    const bool ok = curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
+    const bool ok = c.curl_url_set(u, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        c.curl_url_set(u, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK;
     char* full = nullptr;
-    if (ok && curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+    if (ok && c.curl_url_get(u, CURLUPART_URL, &full, 0) == CURLUE_OK) {
         out = full;
-        curl_free(full);
+        c.curl_free(full);
     }
-    curl_url_cleanup(u);
+    c.curl_url_cleanup(u);
     if (out.empty())
         return xstd::errf("invalid redirect address: {}", location);
     return out;
@@ -43,33 +44,34 @@ bool is_redirect(const http_client::Response& response)
 
 xstd::Result<Origin> origin_of(const std::string& address)
 {
-    CURLU* u = curl_url();
+    const auto c = XSTD_TRY(default_http_client::curl_calls());
+    CURLU* u = c.curl_url();
     if (!u)
         return xstd::err("out of memory");
     Origin origin;
     char* part = nullptr;
-    bool ok = curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
-    if (ok && curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+    bool ok = c.curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK;
+    if (ok && c.curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
         origin.scheme = part;
-        curl_free(part);
+        c.curl_free(part);
     } else {
         ok = false;
     }
-    if (ok && curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
+    if (ok && c.curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
         origin.host = part;
-        curl_free(part);
+        c.curl_free(part);
         for (auto& c : origin.host)
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     } else {
         ok = false;
     }
-    if (ok && curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (ok && c.curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         origin.port = std::strtol(part, nullptr, 10);
-        curl_free(part);
+        c.curl_free(part);
     } else {
         ok = false;
     }
-    curl_url_cleanup(u);
+    c.curl_url_cleanup(u);
     if (!ok)
         return xstd::errf("invalid address: {}", address);
     return origin;

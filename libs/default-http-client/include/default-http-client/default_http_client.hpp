@@ -56,11 +56,12 @@ struct ClientSettings {
 // one with a body limit fails once the body passes it.
 //
 // Failures without a response head are "Request error, {}" with the library's
-// text; a response of any status is a success. Any thread may send.
+// text; a response of any status is a success. Any thread may send. libcurl is
+// opened on the I/O thread with the first request; when it cannot be, every
+// request fails with "Request error, the HTTP library is not available" and
+// the reason.
 class DefaultHttpClient final : public http_client::HttpClient {
 public:
-    // Stops the process with "HTTP client should be initialized" when the
-    // library cannot be set up.
     DefaultHttpClient();
     explicit DefaultHttpClient(ClientSettings settings);
     ~DefaultHttpClient() override;
