@@ -152,6 +152,7 @@ const std::string replies[] = {
     "## One\n\nCites[^1] and[^2].\n\n[^1]: first\n[^2]: second\n\n## Two\n\nCites[^3].\n\n[^3]: third\n"
     "[^4]: fourth\n    indented\nlazy line\n[^5]: fifth\n- item\n[^6]: sixth\n",
     "[^a]: one\r\n[^b]: two\r\n[^c]: three\r\n[^d]: four |\r\n| - |\r\n[^e]: five\r\n",
+    "Noted[^a] and[^b].\n\n[^a]: Src.\n[^b]: Other.\n| a | b |\n|---|---|\n| 1 | 2 |\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -386,6 +387,36 @@ TEST(IncrementalMarkdown, DefinitionsAtTheEndParseOnlyTheBlocksThatCiteThem)
     // short: the body is many times that.
     EXPECT_LT(most, 3 * 120 + 100u);
     EXPECT_GT(body, 10 * most);
+}
+
+// While a closing definition's title is written its line defines nothing,
+// until the title closes: the blocks that cite it go back to plain text and
+// then to links again, each update giving the records of a whole parse, but
+// they are parsed once per definition, not at each of these turns.
+TEST(IncrementalMarkdown, ATitleBeingWrittenDoesNotParseTheCitingBlocksAgain)
+{
+    std::string reply = "# Sources\n\n";
+    std::string closing;
+    constexpr int sources = 30;
+    for (int i = 0; i < sources; ++i) {
+        const std::string n = std::to_string(i);
+        reply += "Section " + n + " cites [" + n + "] with *emphasis*, `code` and a long tail of plain words "
+                 "that makes the paragraph much longer than a definition line.\n\n";
+        closing += "[" + n + "]: https://example.com/source/" + n + " \"Source number " + n + "\"\n";
+    }
+    reply += closing;
+    const std::size_t body = reply.size() - closing.size();
+    IncrementalMarkdown parser;
+    int citing_parses = 0;
+    for (std::size_t n = 3; n < reply.size() + 3; n += 3) {
+        const std::string_view prefix = std::string_view(reply).substr(0, std::min(n, reply.size()));
+        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
+            << "prefix length " << prefix.size();
+        // Bytes parsed beyond the tail are those of citing blocks.
+        if (prefix.size() > body && parser.reparsed_bytes() > prefix.size() - parser.reparsed_from())
+            ++citing_parses;
+    }
+    EXPECT_LE(citing_parses, sources);
 }
 
 // A definition that arrives, changes or goes again while it streams changes

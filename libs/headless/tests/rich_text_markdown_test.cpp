@@ -191,6 +191,17 @@ TEST(MarkdownToRichText, BlocksCarryTheirParts)
     EXPECT_EQ(shown("> Text\n> a | b\n> -|-\n> c | d\n"), "Text|a|b|c|d");
     const std::string piped = joined("| `a\\|b` | c |\n|---|---|\n");
     EXPECT_NE(piped.find("shown: \"a|b\""), std::string::npos) << piped;
+    // Footnote definitions on the lines right above a table stay
+    // definitions.
+    const std::string noted = joined("See[^a] and[^b].\n\n[^a]: Src.\n[^b]: Other.\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+    std::size_t definitions = 0;
+    for (std::size_t at = noted.find("Tag(FootnoteDefinition("); at != std::string::npos;
+         at = noted.find("Tag(FootnoteDefinition(", at + 1))
+        ++definitions;
+    EXPECT_EQ(definitions, 2u) << noted;
+    EXPECT_NE(noted.find("column_alignments: [None, None], row_count: 1"), std::string::npos) << noted;
+    EXPECT_EQ(shown("See[^a] and[^b].\n\n[^a]: Src.\n[^b]: Other.\n| a | b |\n|---|---|\n| 1 | 2 |\n"),
+              "See|[a]| and|[b]|.|[a]| Src.|[b]| Other.|a|b|1|2");
     const std::string head_only = joined("| a | b |\n|---|---|\n");
     EXPECT_NE(head_only.find("column_alignments: [None, None], row_count: 1"), std::string::npos) << head_only;
 

@@ -292,6 +292,9 @@ public:
         bool everything = false;
         std::vector<std::size_t> uses;
         std::vector<Relink> relinks;
+        // Where every label behind `uses` was undefined before and now
+        // defines a link: those labels. Nothing where that is not known.
+        std::optional<std::vector<std::string>> appeared;
         bool none() const { return !everything && uses.empty() && relinks.empty(); }
     };
     Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from);
@@ -306,6 +309,8 @@ public:
     struct Used {
         std::string definitions;
         std::vector<std::string> footnotes;
+        // The links among the definitions: folded label and destination.
+        std::vector<std::pair<std::string, std::string>> links;
         md::Context context() const { return {definitions, footnotes}; }
     };
     Used used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
@@ -550,6 +555,8 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
     Changes out;
     if (changed.empty())
         return out;
+    if (comparable)
+        out.appeared.emplace();
     // A label that folds beyond ASCII is matched by the parser alone.
     for (std::size_t k = first; k < m_candidates.size(); ++k)
         if (!m_candidates[k].label.exact && changed.contains(m_candidates[k].label.folded))
@@ -571,6 +578,12 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
                                                  && before != m_tail->lines.end() && !before->second.line.empty()
                                              ? out.relinks.emplace_back().uses
                                              : out.uses;
+        if (&uses == &out.uses && out.appeared) {
+            if (defined != now.end() && !defined->second.line.empty() && before == m_tail->lines.end())
+                out.appeared->push_back(label);
+            else
+                out.appeared.reset();
+        }
         if (&uses != &out.uses) {
             const markdown_impl::Definition& d = m_candidates[defined->second.candidate];
             out.relinks.back().label = label;
@@ -592,10 +605,14 @@ void ReferenceDefinitions::add_used(std::string_view text, Used& used, std::size
                                     const std::string& line) const
 {
     const markdown_impl::Definition& d = m_candidates[candidate];
-    if (line.empty())
+    if (line.empty()) {
         used.footnotes.push_back(markdown_impl::collapsed_label(text.substr(d.open + 2, d.colon - d.open - 2)));
-    else
+    } else {
         used.definitions += line;
+        const std::size_t label_size =
+            markdown_impl::collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)).size();
+        used.links.emplace_back(d.label.folded, markdown_impl::read_definition_line(line, label_size).first);
+    }
 }
 
 std::optional<ReferenceDefinitions::Used> ReferenceDefinitions::used_between(std::string_view text,
@@ -697,11 +714,43 @@ ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view tex
     return out;
 }
 
+// What a unit of closed text parsed alone reads from the rest: the
+// destination of each label it links, and the footnotes it may cite. Link
+// titles show nowhere but on pictures, so they are left out.
+struct UnitContext {
+    std::map<std::string, std::string> links;
+    std::vector<std::string> footnotes;
+    bool operator==(const UnitContext&) const = default;
+};
+
+// The records of a unit of closed text parsed with a context: its blocks'
+// record indices and rich offsets from the unit's start.
+struct UnitRecords {
+    UnitContext context;
+    RichTextMarkups records;
+    std::vector<TopBlock> blocks;
+    std::uint64_t rich_start = 0;
+    std::uint64_t rich_size = 0;
+};
+
+// A unit of closed text that a definition written later changed: the
+// context of what the list holds for it, and the records it held before.
+// While a definition line is written its label comes and goes (a title
+// that has not closed yet voids the line), and the unit turns back into
+// what it was.
+struct CitingUnit {
+    std::size_t end = 0;
+    std::optional<UnitContext> shown;
+    std::vector<UnitRecords> earlier;
+};
+
 } // namespace markdown_impl
 
 struct IncrementalMarkdown::Blocks {
     std::vector<markdown_impl::TopBlock> list;
     markdown_impl::ReferenceDefinitions definitions;
+    // By source start; only units without pictures, whose titles show.
+    std::map<std::size_t, markdown_impl::CitingUnit> citing;
     // Where the last top-level paragraph, still open, may be parsed again
     // from.
     std::vector<markdown_impl::LineRestart> line_restarts;
@@ -752,7 +801,10 @@ bool IncrementalMarkdown::starts_afresh(std::size_t j) const
     // line continue them.
     const std::string_view old = m_text;
     const std::size_t start = line_start(old, blocks[j].source);
-    if (old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
+    // A block before another has a line end before that one's line.
+    const bool whole_line = j + 1 < blocks.size() ? line_start(old, blocks[j + 1].source) > blocks[j].source
+                                                   : old.find_first_of("\r\n", blocks[j].source) != std::string_view::npos;
+    if (!whole_line && old.find_first_of("\r\n", blocks[j].source) == std::string_view::npos)
         return false;
     // A container that holds only definitions has no content to place it:
     // one placed on the line of the block before it would be read twice.
@@ -794,6 +846,7 @@ const RichTextMarkups& IncrementalMarkdown::update(std::string_view markdown)
     const bool extends =
         markdown.size() >= m_text.size() && markdown.compare(0, m_text.size(), m_text.view()) == 0;
     parse(markdown, extends);
+    forget_citing_from(m_reparsed_from);
     if (extends)
         m_text.append(markdown.substr(m_text.size()));
     else
@@ -809,6 +862,7 @@ const RichTextMarkups& IncrementalMarkdown::update_shared(const rizu::SharedStri
                          (markdown.data() == m_text.data() ||
                           markdown.view().compare(0, m_text.size(), m_text.view()) == 0);
     parse(markdown.view(), extends);
+    forget_citing_from(m_reparsed_from);
     m_text = markdown;
     return *m_records;
 }
@@ -1043,7 +1097,9 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
                 relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
             std::sort(uses.begin(), uses.end());
             const std::optional<std::size_t> changed =
-                uses.empty() ? std::optional<std::size_t>(first_changed) : reparse_citing(markdown, j, uses);
+                uses.empty() ? std::optional<std::size_t>(first_changed)
+                             : reparse_citing(markdown, j, uses,
+                                              uses.size() == changes.uses.size() ? changes.appeared : std::nullopt);
             if (changed)
                 first_changed = std::min(first_changed, *changed);
             else
@@ -1126,6 +1182,100 @@ void shift_record(std::variant<Ts...>& record, std::uint64_t by)
 
 } // namespace markdown_impl
 
+namespace markdown_impl {
+
+// The links among `records` from `begin` to `end` that use the label
+// `label`; false where that cannot be told (a picture, a link whose label
+// its source does not show).
+bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_t begin, std::size_t end,
+                 const std::string& label, std::vector<LinkSpan*>& links)
+{
+    for (std::size_t k = begin; k < end; ++k) {
+        if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag))
+            return false;
+        auto* span = std::get_if<RichTextSpan>(&records[k]);
+        LinkSpan* link = kind_if<LinkSpan>(span);
+        if (!link)
+            continue;
+        const RichTextRange& range = link->rich_text_range;
+        if (range.end.source <= range.start.source || range.end.source > markdown.size())
+            continue;
+        const std::string_view source = markdown.substr(range.start.source, range.end.source - range.start.source);
+        if (source.front() != '[')
+            continue;
+        // "[label](text)" may be the label's link and text after it.
+        if (source.back() != ']') {
+            const std::size_t close = source.find(']');
+            const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
+            if (!inner.exact || inner.folded == label)
+                return false;
+            continue;
+        }
+        const std::optional<std::string_view> named = reference_label(source);
+        const Label folded = named ? fold_label(*named) : Label{};
+        if (!named || !folded.exact)
+            return false;
+        if (folded.folded == label)
+            links.push_back(link);
+    }
+    return true;
+}
+
+// Whether the records `had` made with another context read as records made
+// with `context` once the destinations of the labels they differ in change:
+// the same labels defined, the same footnotes. Changes them if so.
+bool relink_to(std::string_view markdown, UnitRecords& had, const UnitContext& context)
+{
+    if (had.context.footnotes != context.footnotes || had.context.links.size() != context.links.size())
+        return false;
+    std::vector<std::pair<LinkSpan*, const std::string*>> moves;
+    auto b = context.links.begin();
+    for (auto a = had.context.links.begin(); a != had.context.links.end(); ++a, ++b) {
+        if (a->first != b->first)
+            return false;
+        if (a->second == b->second)
+            continue;
+        std::vector<LinkSpan*> links;
+        if (!links_using(markdown, had.records, 0, had.records.size(), a->first, links))
+            return false;
+        for (LinkSpan* link : links)
+            moves.emplace_back(link, &b->second);
+    }
+    for (const auto& [link, url] : moves)
+        link->url = rizu::SharedString(*url);
+    had.context = context;
+    return true;
+}
+
+UnitContext unit_context(const ReferenceDefinitions::Used& used)
+{
+    UnitContext context;
+    for (const auto& [label, url] : used.links)
+        context.links.try_emplace(label, url);
+    context.footnotes = used.footnotes;
+    std::sort(context.footnotes.begin(), context.footnotes.end());
+    return context;
+}
+
+bool shows_picture(const RichTextMarkups& records, std::size_t begin, std::size_t end)
+{
+    for (std::size_t k = begin; k < end; ++k)
+        if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag))
+            return true;
+    return false;
+}
+
+} // namespace markdown_impl
+
+void IncrementalMarkdown::forget_citing_from(std::size_t from)
+{
+    auto& citing = m_blocks->citing;
+    auto at = citing.lower_bound(from);
+    if (at != citing.begin() && std::prev(at)->second.end > from)
+        --at;
+    citing.erase(at, citing.end());
+}
+
 // The unit of closed blocks before block `j` that holds `use`: from the
 // block before it that a parse may start from to the next such block.
 std::pair<std::size_t, std::size_t> IncrementalMarkdown::unit_of(std::size_t use, std::size_t j) const
@@ -1165,36 +1315,7 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
         const std::size_t begin = first == 0 ? 0 : blocks[first].records;
         const std::size_t end = blocks[last].records;
         std::vector<LinkSpan*> links;
-        bool known = true;
-        for (std::size_t k = begin; k < end && known; ++k) {
-            if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag)) {
-                known = false;
-                break;
-            }
-            auto* span = std::get_if<RichTextSpan>(&records[k]);
-            LinkSpan* link = kind_if<LinkSpan>(span);
-            if (!link)
-                continue;
-            const RichTextRange& range = link->rich_text_range;
-            if (range.end.source <= range.start.source || range.end.source > markdown.size())
-                continue;
-            const std::string_view source =
-                markdown.substr(range.start.source, range.end.source - range.start.source);
-            if (source.front() != '[')
-                continue;
-            // "[label](text)" may be the label's link and text after it.
-            if (source.back() != ']') {
-                const std::size_t close = source.find(']');
-                const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
-                known = inner.exact && inner.folded != label;
-                continue;
-            }
-            const std::optional<std::string_view> named = reference_label(source);
-            const Label folded = named ? fold_label(*named) : Label{};
-            known = named && folded.exact;
-            if (known && folded.folded == label)
-                links.push_back(link);
-        }
+        const bool known = links_using(markdown, records, begin, end, label, links);
         done = line_start(m_text, blocks[last].source);
         if (!known) {
             for (std::size_t at : relinked)
@@ -1204,8 +1325,17 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
         }
         for (LinkSpan* link : links)
             link->url = rizu::SharedString(url);
-        if (!links.empty())
+        if (!links.empty()) {
             first_changed = std::min(first_changed, begin);
+            const std::size_t start = first == 0 ? 0 : line_start(m_text, blocks[first].source);
+            if (const auto unit = m_blocks->citing.find(start); unit != m_blocks->citing.end()) {
+                std::optional<UnitContext>& shown = unit->second.shown;
+                if (shown && unit->second.end == done && shown->links.contains(label))
+                    shown->links[label] = url;
+                else
+                    shown.reset();
+            }
+        }
     }
 }
 
@@ -1218,7 +1348,8 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
 // the first of them, the parse starts there instead (`j` moves back). Gives
 // the first record changed; nothing where only a whole parse will do.
 std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view markdown, std::size_t& j,
-                                                               const std::vector<std::size_t>& uses)
+                                                               const std::vector<std::size_t>& uses,
+                                                               const std::optional<std::vector<std::string>>& appeared)
 {
     using namespace markdown_impl;
     auto& blocks = m_blocks->list;
@@ -1250,21 +1381,81 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         return static_cast<std::size_t>(-1);
     }
     // The units in order, each from the rich-text offset the units before
-    // it leave.
+    // it leave. A unit whose context it held before takes those records
+    // back instead of being parsed.
+    auto& citing = m_blocks->citing;
+    if (citing.size() > 4096)
+        citing.clear();
+    std::vector<std::optional<UnitContext>> held(units.size());
     std::uint64_t moved = 0;
-    for (Unit& unit : units) {
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        Unit& unit = units[u];
         const std::size_t start = start_of(unit.first);
         const std::size_t end = start_of(unit.last);
         const std::optional<ReferenceDefinitions::Used> used =
             m_blocks->definitions.used_between(markdown, blocks, start, end, from);
         if (!used)
             return std::nullopt;
-        Converter converter(markdown.substr(0, end), RichTextMarkups(), rich_at(unit.first) + moved);
-        unit.records = converter.run(start, used->context());
-        unit.blocks = converter.take_blocks();
-        unit.rich_end = converter.rich_end();
+        const std::uint64_t rich = rich_at(unit.first) + moved;
+        UnitContext context = unit_context(*used);
+        CitingUnit& known = citing[start];
+        if (known.end != end)
+            known = CitingUnit{end, std::nullopt, {}};
+        held[u] = known.shown;
+        if (!held[u] && appeared) {
+            held[u] = context;
+            for (const std::string& label : *appeared)
+                held[u]->links.erase(label);
+        }
+        auto earlier = std::find_if(known.earlier.begin(), known.earlier.end(),
+                                    [&](const UnitRecords& had) { return had.context == context; });
+        // Records whose links only point elsewhere take the new
+        // destinations.
+        if (earlier == known.earlier.end())
+            earlier = std::find_if(known.earlier.begin(), known.earlier.end(),
+                                   [&](UnitRecords& had) { return relink_to(markdown, had, context); });
+        if (earlier != known.earlier.end()) {
+            unit.records = std::move(earlier->records);
+            if (rich != earlier->rich_start)
+                for (std::size_t k = 0; k < unit.records.size(); ++k)
+                    shift_record(unit.records[k], rich - earlier->rich_start);
+            unit.blocks = std::move(earlier->blocks);
+            for (TopBlock& block : unit.blocks)
+                block.rich += rich;
+            unit.rich_end = rich + earlier->rich_size;
+            known.earlier.erase(earlier);
+        } else {
+            Converter converter(markdown.substr(0, end), RichTextMarkups(), rich);
+            unit.records = converter.run(start, used->context());
+            unit.blocks = converter.take_blocks();
+            unit.rich_end = converter.rich_end();
+            m_reparsed_bytes += end - start;
+        }
+        known.shown = shows_picture(unit.records, 0, unit.records.size()) ? std::nullopt
+                                                                           : std::optional(std::move(context));
         moved = unit.rich_end - rich_at(unit.last);
-        m_reparsed_bytes += end - start;
+    }
+    // What the list held for each unit is kept, for when its context comes
+    // back.
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        const std::size_t begin = records_at(units[u].first);
+        const std::size_t end = records_at(units[u].last);
+        if (!held[u] || shows_picture(records, begin, end))
+            continue;
+        UnitRecords had{std::move(*held[u]), {}, {}, rich_at(units[u].first),
+                        rich_at(units[u].last) - rich_at(units[u].first)};
+        for (std::size_t k = begin; k < end; ++k)
+            had.records.push_back(std::move(records[k]));
+        for (std::size_t k = units[u].first; k < units[u].last; ++k) {
+            TopBlock block = blocks[k];
+            block.records -= begin;
+            block.rich -= had.rich_start;
+            had.blocks.push_back(block);
+        }
+        std::vector<UnitRecords>& earlier = citing[start_of(units[u].first)].earlier;
+        if (earlier.size() >= 2)
+            earlier.erase(earlier.begin());
+        earlier.push_back(std::move(had));
     }
     const std::size_t kept = records_at(units.front().first);
     const std::size_t restart = blocks[j].records;
@@ -1282,14 +1473,16 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         later = later && offset >= 0;
         earlier = earlier && offset <= 0;
     }
-    std::vector<TopBlock> new_blocks(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(units.front().first));
+    // The blocks from the first unit on; those before it stay.
+    const std::size_t first_block = units.front().first;
+    std::vector<TopBlock> new_blocks;
     // The blocks from `block` to `block_end`, between units, keep their
     // place in the source and move in the list and the rich text.
     std::size_t block = units.front().first;
     auto keep_blocks = [&](std::size_t block_end, std::ptrdiff_t by, std::uint64_t rich_by) {
         for (; block < block_end; ++block) {
             if (block == j)
-                j = new_blocks.size();
+                j = first_block + new_blocks.size();
             TopBlock moved_block = blocks[block];
             moved_block.records = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(moved_block.records) + by);
             moved_block.rich += rich_by;
@@ -1365,7 +1558,8 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
             }
         }
     }
-    blocks = std::move(new_blocks);
+    blocks.resize(first_block);
+    blocks.insert(blocks.end(), new_blocks.begin(), new_blocks.end());
     return kept;
 }
 

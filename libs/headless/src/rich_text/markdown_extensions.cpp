@@ -452,11 +452,13 @@ private:
                                                                      : lines[k].front().s));
             if (const std::optional<std::size_t> head = table_head(lines, spans)) {
                 if (*head > 0) {
+                    // The lines above the table read as a paragraph of
+                    // their own: footnote definitions among them stay.
                     MdEvent closed = end;
                     closed.e = end_of(lines, 0, *head, start.s);
-                    out.push_back(start);
-                    append_lines(out, lines, breaks, 0, *head);
-                    out.push_back(closed);
+                    lines.resize(*head);
+                    breaks.resize(*head - 1);
+                    lines_as_paragraph(out, start, closed, lines, breaks);
                 }
                 return table(out, spans, *head);
             }
@@ -480,6 +482,13 @@ private:
             }
         }
 
+        lines_as_paragraph(out, start, end, lines, breaks);
+    }
+
+    // A paragraph's lines: plain, footnote definitions or a definition list.
+    void lines_as_paragraph(std::vector<MdEvent>& out, const MdEvent& start, const MdEvent& end,
+                            std::vector<Line>& lines, std::vector<MdEvent>& breaks)
+    {
         const bool footnotes = std::any_of(lines.begin(), lines.end(), [&](const Line& l) { return opens_footnote(l); });
         const bool definitions =
             lines.size() > 1 && !opens_definition(lines[0])

@@ -63,8 +63,13 @@ private:
     void relink_uses(std::string_view markdown, std::size_t j, const std::string& label, const std::string& url,
                      const std::vector<std::size_t>& relinked, std::vector<std::size_t>& uses,
                      std::size_t& first_changed);
+    // `appeared`: where known, the labels this update defined that were
+    // undefined before, and nothing else came or went.
     std::optional<std::size_t> reparse_citing(std::string_view markdown, std::size_t& j,
-                                              const std::vector<std::size_t>& uses);
+                                              const std::vector<std::size_t>& uses,
+                                              const std::optional<std::vector<std::string>>& appeared);
+    // Forgets the units of closed text at or after `from`, parsed again.
+    void forget_citing_from(std::size_t from);
     void note_definition_run(std::string_view markdown, std::size_t from, std::size_t content_end,
                              std::uint64_t rich);
     void parse(std::string_view markdown, bool extends);
