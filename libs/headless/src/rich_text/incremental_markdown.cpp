@@ -573,13 +573,19 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
             continue;
         // A link whose definition only moved keeps its text.
         const auto defined = now.find(label);
-        const auto before = comparable ? m_tail->lines.find(label) : m_tail->lines.end();
-        std::vector<std::size_t>& uses = defined != now.end() && !defined->second.line.empty()
-                                                 && before != m_tail->lines.end() && !before->second.line.empty()
+        // Without a tail to compare with there is no earlier definition.
+        const Defined* before = nullptr;
+        if (comparable) {
+            const auto found = m_tail->lines.find(label);
+            if (found != m_tail->lines.end())
+                before = &found->second;
+        }
+        std::vector<std::size_t>& uses = defined != now.end() && !defined->second.line.empty() && before
+                                                 && !before->line.empty()
                                              ? out.relinks.emplace_back().uses
                                              : out.uses;
         if (&uses == &out.uses && out.appeared) {
-            if (defined != now.end() && !defined->second.line.empty() && before == m_tail->lines.end())
+            if (defined != now.end() && !defined->second.line.empty() && !before)
                 out.appeared->push_back(label);
             else
                 out.appeared.reset();
