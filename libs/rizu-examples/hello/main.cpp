@@ -3,8 +3,7 @@
 // event the root view receives, so a script can drive it with xdotool and
 // follow what it saw. Closing the window ends the program.
 
-#include "rizu-examples/example_window.hpp"
-#include "rizu-examples/hello.hpp"
+#include "rizu-examples/example_main.hpp"
 
 int main(int argc, char** argv)
 {
@@ -15,5 +14,5 @@ int main(int argc, char** argv)
         rizu_examples::options_from_args(argc, argv, {{rizu::px(80), rizu::px(60)}, {rizu::px(480), rizu::px(320)}});
     // The page draws its own title bar.
     options.titlebar = rizu::TitlebarOptions{.title = "hello", .appears_transparent = true};
-    return rizu_examples::run_example<rizu_examples::HelloView>(std::move(app), options);
+    return rizu_examples::run_example(std::move(app), options, rizu_examples::open_hello_window);
 }

@@ -39,4 +39,16 @@ rizu::WindowOptions options_from_args(int argc, char** argv, rizu::Bounds<rizu::
     return options;
 }
 
+int run_example(std::shared_ptr<rizu::App> app, const rizu::WindowOptions& options, OpenExampleWindow open,
+                void (*prepare)(rizu::App& cx))
+{
+    app->run([&](rizu::App& cx) {
+        if (prepare)
+            prepare(cx);
+        open(cx, options);
+    });
+    app.reset();
+    return 0;
+}
+
 } // namespace rizu_examples

@@ -8,6 +8,8 @@
 #include <rizu/text_system/text_shaper.hpp>
 #include <rizu/window.hpp>
 
+#include "rizu-examples/example_window.hpp"
+
 namespace rizu_examples {
 
 namespace {
@@ -250,6 +252,11 @@ std::string describe_input(const rizu::AnyInputEvent& event)
 rizu::AnyElement HelloView::render(rizu::Window&, rizu::Context<HelloView>&)
 {
     return rizu::AnyElement::from(HelloPage{focus.id(), say, button_pressed});
+}
+
+void open_hello_window(rizu::App& cx, const rizu::WindowOptions& options)
+{
+    open_example_window<HelloView>(cx, options);
 }
 
 } // namespace rizu_examples

@@ -1,8 +1,11 @@
 #include "rizu-examples/text_input_demo.hpp"
 
+#include <headless/actions.hpp>
 #include <headless/components/text_input/text_input.hpp>
 #include <rizu/div.hpp>
 #include <rizu/window.hpp>
+
+#include "rizu-examples/example_window.hpp"
 
 namespace rizu_examples {
 
@@ -42,6 +45,19 @@ rizu::AnyElement TextInputDemo::render(rizu::Window&, rizu::Context<TextInputDem
                              rizu::DefiniteLength(rizu::px(6)), rizu::DefiniteLength(rizu::px(8))};
     page.child(std::move(notes).into_any_element());
     return page.into_any_element();
+}
+
+void install_text_input_demo_actions(rizu::App& app)
+{
+    rizu::ActionRegistrations actions;
+    headless::register_actions(actions);
+    app.register_actions(actions);
+    app.bind_keys(headless::default_key_bindings());
+}
+
+void open_text_input_window(rizu::App& cx, const rizu::WindowOptions& options)
+{
+    open_example_window<TextInputDemo>(cx, options);
 }
 
 } // namespace rizu_examples

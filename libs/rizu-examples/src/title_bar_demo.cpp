@@ -8,6 +8,8 @@
 #include <rizu/window.hpp>
 #include <title-bar/title_bar.hpp>
 
+#include "rizu-examples/example_window.hpp"
+
 namespace rizu_examples {
 
 namespace {
@@ -56,6 +58,11 @@ rizu::AnyElement TitleBarDemo::render(rizu::Window& window, rizu::Context<TitleB
                    .child(rizu::div().text_size(rizu::px(14)).child(rizu::SharedString(title_bar_demo_title)).into_any_element())
                    .into_any_element())
         .into_any_element();
+}
+
+void open_title_bar_window(rizu::App& cx, const rizu::WindowOptions& options)
+{
+    open_example_window<TitleBarDemo>(cx, options);
 }
 
 } // namespace rizu_examples

@@ -13,14 +13,12 @@
 #include <rizu/app.hpp>
 #include <rizu/focus.hpp>
 
+#include "rizu-examples/example_main.hpp"
+
 namespace rizu_examples {
 
 inline constexpr std::uint32_t title_bar_demo_background = 0xf4f1eaff;
 inline constexpr std::uint32_t title_bar_demo_bar_color = 0x343a40ff;
-inline constexpr const char* title_bar_demo_title = "title bar";
-
-// Installs what the bar draws with: its icons, from the embedded Lucide set.
-void install_title_bar_demo_assets(rizu::App& app);
 
 // Prints "render W H STATE" (logical size; STATE is windowed, maximized or
 // fullscreen) whenever the page is built for a new size or state.
