@@ -280,7 +280,11 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     // Focus went back through the menu to the row.
     m_ring = Box{16, 104, 283, 136};
 
-    // The question's delete button, and its dialog's Delete.
+    // The question's delete button, and its dialog's Delete. With the
+    // pointer off the window the question's buttons are unseen, yet Tab
+    // reaches them, and the one with focus shows with its ring.
+    run_command({"xdotool", "mousemove", "0", "0"});
+    settle_screen();
     ASSERT_TRUE(tab_to(g, Box{856, 266, 880, 290})) << "the question's delete button";
     step("on_delete");
     press("Return");
@@ -294,6 +298,10 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     })) << "the question deleted";
     settle_screen();
     step("deleted");
+    // Focus went to the next message's first button, the reply's Copy:
+    // Enter there copies the reply.
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return clipboard() == "Streamed reply here"; })) << clipboard();
 
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
