@@ -59,27 +59,39 @@ ModelItemContent item_content(const ProviderModel& entry)
     return out;
 }
 
-std::vector<ProviderModel> filter_provider_models(std::string_view search, const std::vector<ProviderModel>& entries)
+std::vector<ModelMatch> match_provider_models(std::string_view search, const std::vector<ProviderModel>& entries)
 {
-    std::vector<ProviderModel> kept;
+    std::vector<ModelMatch> kept;
+    kept.reserve(entries.size());
     if (search.empty()) {
-        kept = entries;
-        std::stable_sort(kept.begin(), kept.end(), [](const ProviderModel& a, const ProviderModel& b) {
-            return a.picker_value > b.picker_value;
-        });
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            kept.push_back({i, entries[i].picker_value});
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const ModelMatch& a, const ModelMatch& b) { return a.value > b.value; });
         return kept;
     }
     // The start of a name is what a person types: a name of any length
     // costs the same to match.
-    const auto text_of = [](const ProviderModel& e) {
+    std::string text;
+    const auto text_of = [&text](const ProviderModel& e) -> std::string_view {
         constexpr std::size_t matched_name_bytes = 1024;
         const std::string_view name = e.model.name().view();
-        return std::string(e.provider.fields().name.view()) + " " +
-               std::string(name.substr(0, xstd::floor_char_boundary(name, matched_name_bytes)));
+        text.assign(e.provider.fields().name.view());
+        text += ' ';
+        text.append(name.substr(0, xstd::floor_char_boundary(name, matched_name_bytes)));
+        return text;
     };
-    for (const xstd::FuzzyHit& hit : xstd::fuzzy_search(entries, search, text_of)) {
-        kept.push_back(entries[hit.index]);
-        kept.back().picker_value = static_cast<std::uint64_t>(std::max<std::int64_t>(hit.score, 0));
+    for (const xstd::FuzzyHit& hit : xstd::fuzzy_search(entries, search, text_of))
+        kept.push_back({hit.index, static_cast<std::uint64_t>(std::max<std::int64_t>(hit.score, 0))});
+    return kept;
+}
+
+std::vector<ProviderModel> filter_provider_models(std::string_view search, const std::vector<ProviderModel>& entries)
+{
+    std::vector<ProviderModel> kept;
+    for (const ModelMatch& match : match_provider_models(search, entries)) {
+        kept.push_back(entries[match.index]);
+        kept.back().picker_value = match.value;
     }
     return kept;
 }
@@ -140,14 +152,15 @@ ModelRows model_rows(std::string_view search, const std::vector<ProviderModel>& 
                      const std::optional<std::pair<SharedString, SharedString>>& selected, OnSelect on_select)
 {
     ModelRows out;
-    const std::vector<ProviderModel> kept = filter_provider_models(search, entries);
+    const std::vector<ModelMatch> kept = match_provider_models(search, entries);
+    out.rows.reserve(kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const ProviderModel& entry = kept[i];
+        const ProviderModel& entry = entries[kept[i].index];
         const SharedString provider_id = entry.provider.id();
         const SharedString model_id = entry.model.id();
         if (selected && selected->first == provider_id && selected->second == model_id && !out.selected_ix)
             out.selected_ix = i;
-        headless::SelectItem item(rizu::ElementId(SharedString("model"), i));
+        headless::SelectItem item(rizu::ElementId(SharedString::from_static("model"), i));
         const ModelItemContent content = item_content(entry);
         item.label.push_back(std::make_shared<std::function<rizu::AnyElement(rizu::Window&, rizu::App&)>>(
             [content](rizu::Window&, rizu::App& app) {

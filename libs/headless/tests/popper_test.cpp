@@ -633,6 +633,55 @@ TEST(PopperRoot, FocusGoesBackThroughAContentThatOpenedAnother)
     EXPECT_EQ(f.focused(), f.before.id()) << "and goes back to what had it before the dialog";
 }
 
+// A content that deletes what opened it, as a message's delete dialog does:
+// focus goes to the next tab stop, or to the one before when it was the
+// last, not to nowhere.
+TEST(PopperRoot, FocusGoesToANeighbourWhenTheContentDeletedItsTrigger)
+{
+    for (const std::size_t gone : {std::size_t(1), std::size_t(2)}) {
+        SCOPED_TRACE(gone);
+        UiFixture f;
+        std::vector<bool> shown{true, true, true};
+        std::vector<FocusHandle> triggers;
+        for (int i = 0; i < 3; ++i)
+            triggers.emplace_back(f.app->focus_table());
+        std::optional<Entity<Popup>> opened;
+        f.build = [&](Window&, App&) {
+            Div column = div().flex().flex_col();
+            for (std::size_t i = 0; i < shown.size(); ++i) {
+                if (!shown[i])
+                    continue;
+                auto open = std::make_shared<headless::PopperRoot<Popup>::ContentBuilder>([&](Window&, App& a) {
+                    opened = Popup::create(a);
+                    return opened;
+                });
+                Div trigger = colored(100, 40, trigger_color);
+                std::move(trigger).tab_index(0).track_focus(triggers[i]);
+                std::move(column).child(headless::PopperRoot<Popup>(ElementId("row", i),
+                                                                    std::move(trigger).into_any_element(), open)
+                                            .into_any_element());
+            }
+            return std::move(column).into_any_element();
+        };
+        f.draw();
+        f.app->update([&](App& cx) { cx.window(f.handle.id)->focus(triggers[gone].id(), cx); });
+        f.draw();
+        f.key("enter");
+        f.advance(50ms);
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(f.overlay_count(), 1u);
+        shown[gone] = false;
+        f.app->update([&](App& cx) { headless::emit_dismiss_event(cx.read(*opened).popper_state()->renderer(), cx); });
+        for (int i = 0; i < 4; ++i) {
+            f.draw();
+            f.test_window->simulate_request_frame();
+        }
+        EXPECT_EQ(f.overlay_count(), 0u);
+        const std::size_t neighbour = gone == 2 ? 1 : 2;
+        EXPECT_EQ(f.focused(), triggers[neighbour].id()) << "the stop after it, or before the last";
+    }
+}
+
 TEST(DrawerLayout, SizesBySizeAndPlacement)
 {
     StyleRefinement s = headless::drawer_size_style({}, 4, headless::DrawerPlacement::Top);

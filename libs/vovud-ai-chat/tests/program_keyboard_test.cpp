@@ -165,7 +165,7 @@ TEST_F(ProgramKeyboard, EveryControlOfTheFirstWindowIsATabStopInReadingOrderWith
 
 // A whole conversation without the mouse: start it from the welcome screen,
 // choose the model in the picker, type and send, open the thread's settings
-// and change a value, close the drawer, rename the conversation from its
+// and change a value in a select, close the drawer, rename the conversation from its
 // sidebar row's menu, delete a message through its dialog.
 TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
 {
@@ -227,13 +227,27 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     step("on_context_limit");
     press("Return");
     step("context_limit_list");
-    // Escape closes the list alone, and focus is back on its select: Tab
-    // goes on to the two texts below it, where a value is changed.
+    // Escape closes the list alone, and focus is back on its select.
     press("Escape");
     step("context_limit_closed");
-    ASSERT_TRUE(tab_to(g, Box{480, 396, 880, 436}, "Tab", 1)) << "the output token limit";
-    type_text("256");
-    step("output_limit_typed");
+    const std::string closed = window_picture(g);
+    // Opened again, the row after the chosen one ("All") taken with Enter:
+    // stored, the list closed, focus still on the select.
+    press("Return");
+    step("context_limit_list_again");
+    press("Down");
+    press("Return");
+    step("context_limit_chosen");
+    EXPECT_TRUE(eventually([&] {
+        const auto limits = stored_context_limits(data_dir(), conversation);
+        return limits && limits->size() == 1 && limits->front() == 0;
+    })) << "the limit stored";
+    settle_screen();
+    const auto changed = changed_box(closed, window_picture(g), g.width);
+    ASSERT_TRUE(changed) << "the select shows the new value";
+    EXPECT_GE(changed->top, context_limit.top - 8) << "nothing but the select changed: the list closed";
+    EXPECT_LE(changed->bottom, context_limit.bottom + 8) << "nothing but the select changed: the list closed";
+    ASSERT_TRUE(tab_to(g, Box{480, 396, 880, 436}, "Tab", 1)) << "focus on the select: Tab goes to the output limit";
     ASSERT_TRUE(tab_to(g, Box{480, 440, 880, 580}, "Tab", 1)) << "the system prompt";
     step("on_system_prompt");
     press("Escape");
@@ -266,7 +280,11 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     // Focus went back through the menu to the row.
     m_ring = Box{16, 104, 283, 136};
 
-    // The question's delete button, and its dialog's Delete.
+    // The question's delete button, and its dialog's Delete. With the
+    // pointer off the window the question's buttons are unseen, yet Tab
+    // reaches them, and the one with focus shows with its ring.
+    run_command({"xdotool", "mousemove", "0", "0"});
+    settle_screen();
     ASSERT_TRUE(tab_to(g, Box{856, 266, 880, 290})) << "the question's delete button";
     step("on_delete");
     press("Return");
@@ -280,6 +298,10 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     })) << "the question deleted";
     settle_screen();
     step("deleted");
+    // Focus went to the next message's first button, the reply's Copy:
+    // Enter there copies the reply.
+    press("Return");
+    EXPECT_TRUE(eventually([&] { return clipboard() == "Streamed reply here"; })) << clipboard();
 
     send_close(ids[0]);
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();

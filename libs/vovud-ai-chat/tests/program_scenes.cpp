@@ -244,6 +244,22 @@ std::optional<StoredConversation> stored_conversation(const fs::path& data_dir, 
     return std::nullopt;
 }
 
+std::optional<std::vector<std::optional<std::int64_t>>> stored_context_limits(const fs::path& data_dir,
+                                                                              std::int64_t conversation_id)
+{
+    auto pool = xdb::open_main_db(data_dir);
+    if (!pool)
+        return std::nullopt;
+    auto threads = xdb::thread::read_conversation_threads(*pool, conversation_id);
+    pool->close();
+    if (!threads)
+        return std::nullopt;
+    std::vector<std::optional<std::int64_t>> out;
+    for (const auto& t : *threads)
+        out.push_back(t.settings.message_context_limit);
+    return out;
+}
+
 std::string integrity_check(const fs::path& database_file)
 {
     ::xdb::ConnectOptions options;

@@ -75,6 +75,11 @@ struct StoredConversation {
 // The conversation's row, or none when the store cannot read it or lacks it.
 std::optional<StoredConversation> stored_conversation(const fs::path& data_dir, std::int64_t conversation_id);
 
+// The message context limit of each thread of the conversation, oldest
+// first; none when the store cannot read them.
+std::optional<std::vector<std::optional<std::int64_t>>> stored_context_limits(const fs::path& data_dir,
+                                                                              std::int64_t conversation_id);
+
 // "ok" when SQLite finds the database sound.
 std::string integrity_check(const fs::path& database_file);
 

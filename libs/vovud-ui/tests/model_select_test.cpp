@@ -102,5 +102,42 @@ TEST(KitModelSelect, FiltersAsTypedAndAClickGivesTheProviderAndModelIds)
     EXPECT_EQ(w.overlay_count(), 0u);
 }
 
+// Keys faster than frames: a Down and Enter that come before the next draw
+// act on the rows of all that was typed.
+TEST(KitModelSelect, KeysBeforeTheNextFrameActOnTheRowsOfAllThatWasTyped)
+{
+    auto picked = std::make_shared<Picked>();
+    KitWindow w(picker_window(picked));
+    w.app->update([](App& cx) {
+        serve_kit_icons(cx);
+        cx.bind_keys(headless::default_key_bindings());
+    });
+    w.draw();
+    w.click(40, 30);
+    w.draw();
+    const auto state = open_state(w);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->items.size(), 3u);
+
+    auto type_undrawn = [&](std::string_view text) {
+        auto handler = std::move(w.surface->input_handler);
+        ASSERT_TRUE(handler);
+        handler->replace_text_in_range(std::nullopt, text);
+        if (!w.surface->input_handler)
+            w.surface->input_handler = std::move(handler);
+    };
+    type_undrawn("o");
+    type_undrawn("3");
+    w.test_window->simulate_input(KeyDownEvent{*Keystroke::parse("down")});
+    ASSERT_EQ(state->items.size(), 1u) << "\"o3\" alone";
+    EXPECT_EQ(state->focused_ix, 0u);
+    w.test_window->simulate_input(KeyDownEvent{*Keystroke::parse("enter")});
+    w.draw();
+    w.draw();
+    ASSERT_EQ(picked->ids.size(), 1u);
+    EXPECT_EQ(picked->ids[0], (std::pair<std::string, std::string>("OpenAI-id", "o3-id")));
+    EXPECT_EQ(w.overlay_count(), 0u);
+}
+
 } // namespace
 } // namespace vovud_ui_test

@@ -6,6 +6,7 @@
 // when nothing matches, and the trigger's content for the chosen model. A
 // click on a row hands back the pair (provider id, model id).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,9 +41,16 @@ struct ModelItemContent {
 };
 ModelItemContent item_content(const ProviderModel& entry);
 
-// The entries matching `search`, copied and ordered: the match score
-// replaces each kept entry's picker value; an empty search keeps every entry
-// and its own value. Highest value first, ties in list order.
+// An entry matching a search: its place in the searched list and its value
+// (the match score, or the entry's own picker value for an empty search).
+struct ModelMatch {
+    std::size_t index = 0;
+    std::uint64_t value = 0;
+};
+// The entries matching `search`, by place, without copying them: highest
+// value first, ties in list order; an empty search keeps every entry.
+std::vector<ModelMatch> match_provider_models(std::string_view search, const std::vector<ProviderModel>& entries);
+// The same entries copied, the value as each one's picker value.
 std::vector<ProviderModel> filter_provider_models(std::string_view search, const std::vector<ProviderModel>& entries);
 
 // One icon per input modality, the arrow, one per output modality; nothing

@@ -17,6 +17,8 @@ void apply_rules(Target& style, const InteractionStyleRefs& styles, const Intera
     if (state.has_focus_handle) {
         if (state.contains_focus)
             apply(styles.in_focus);
+        if (state.focus_within)
+            apply(styles.focus_within);
         if (state.focused)
             apply(styles.focus);
         if (state.focused && state.last_input_was_keyboard)
@@ -50,7 +52,8 @@ StyleRefinement resolve_interaction_style(const InteractionStyles& styles, const
     StyleRefinement style;
     apply_rules(style,
                 {&styles.base, ptr(styles.in_focus), ptr(styles.focus), ptr(styles.focus_visible),
-                 ptr(styles.group_hover), ptr(styles.hover), ptr(styles.group_active), ptr(styles.active)},
+                 ptr(styles.group_hover), ptr(styles.hover), ptr(styles.group_active), ptr(styles.active),
+                 ptr(styles.focus_within)},
                 state);
     return style;
 }

@@ -60,9 +60,15 @@ Style Interactivity::compute_style(const std::optional<Hitbox>& hitbox, Interact
         if (focused && FocusHandle::for_id(*focused, app.focus_table())) {
             if (*focused == own) {
                 s.contains_focus = true;
+                s.focus_within = true;
             } else {
-                auto path = window.rendered_frame().dispatch_tree.focus_path(own);
+                const DispatchTree& tree = window.rendered_frame().dispatch_tree;
+                auto path = tree.focus_path(own);
                 s.contains_focus = std::find(path.begin(), path.end(), *focused) != path.end();
+                if (focus_within_style) {
+                    auto inner = tree.focus_path(*focused);
+                    s.focus_within = std::find(inner.begin(), inner.end(), own) != inner.end();
+                }
             }
         }
         s.focused = focused == own;
@@ -110,7 +116,8 @@ Style Interactivity::compute_style(const std::optional<Hitbox>& hitbox, Interact
     apply_interaction_styles(style,
                              {&base_style, ptr(in_focus_style), ptr(focus_style), ptr(focus_visible_style),
                               group_hover_style ? &group_hover_style->style : nullptr, ptr(hover_style),
-                              group_active_style ? &group_active_style->style : nullptr, ptr(active_style)},
+                              group_active_style ? &group_active_style->style : nullptr, ptr(active_style),
+                              ptr(focus_within_style)},
                              s);
     return style;
 }

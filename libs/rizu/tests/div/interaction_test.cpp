@@ -175,6 +175,50 @@ TEST(DivInteractionTest, InFocusAndFocusVisibleStyles)
     EXPECT_EQ(quad_colors(f), (std::vector<Hsla>{green, blue}));
 }
 
+// Focus-within styles the element while focus is on it or inside it, not
+// while it is outside (on a sibling) or on an element around it.
+TEST(DivInteractionTest, FocusWithinStylesWhileFocusIsOnTheElementOrInsideIt)
+{
+    std::optional<FocusHandle> outer, bar, button, sibling;
+    WindowFixture f([&](Window&, App& app) {
+        if (!outer) {
+            outer.emplace(app.focus_table());
+            bar.emplace(app.focus_table());
+            button.emplace(app.focus_table());
+            sibling.emplace(app.focus_table());
+        }
+        return div()
+            .w(Pixels(200))
+            .h(Pixels(200))
+            .bg(red)
+            .track_focus(*outer)
+            .child(div()
+                       .w(Pixels(100))
+                       .h(Pixels(50))
+                       .bg(red)
+                       .track_focus(*bar)
+                       .focus_within([](StyleBuilder s) { return std::move(s).bg(blue); })
+                       .child(div().w(Pixels(20)).h(Pixels(20)).track_focus(*button)))
+            .child(div().w(Pixels(20)).h(Pixels(20)).track_focus(*sibling))
+            .into_any_element();
+    });
+    const struct {
+        std::optional<FocusHandle>* focus;
+        bool styled;
+    } cases[] = {{nullptr, false}, {&button, true}, {&bar, true}, {&sibling, false}, {&outer, false}};
+    for (const auto& c : cases) {
+        f.with_window([&](Window& w, App& app) {
+            if (c.focus)
+                w.focus((*c.focus)->id(), app);
+            else
+                w.blur();
+        });
+        f.draw();
+        f.draw();
+        EXPECT_EQ(quad_colors(f).at(1), c.styled ? blue : red) << (c.focus ? "focused" : "nothing focused");
+    }
+}
+
 TEST(DivInteractionTest, FocusableNeedsAnIdForAHandleOfItsOwn)
 {
     WindowFixture f([&](Window&, App&) {

@@ -1,9 +1,11 @@
 #include "headless/components/popper/popper_root.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "headless/components/popper/window_mouse.hpp"
 
+#include <rizu/components/focus_tab/tab_order.hpp>
 #include <rizu/interactivity/interaction_rules.hpp>
 
 namespace headless {
@@ -99,8 +101,69 @@ rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<Popp
         popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open)));
 }
 
+std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Window& window, rizu::FocusId focus)
+{
+    const std::vector<rizu::FocusId> order = rizu::TabOrder(window.rendered_frame().tab_stops).ids();
+    const auto at = std::ranges::find(order, focus);
+    if (at == order.end())
+        return nullptr;
+    auto out = std::make_shared<std::vector<rizu::FocusId>>(std::next(at), order.end());
+    out->insert(out->end(), std::make_reverse_iterator(at), order.rend());
+    return out;
+}
+
+namespace popper_root_impl {
+
+// The frame's tab stops (not the other focusable elements), first to last.
+std::vector<rizu::FocusId> frame_tab_stops(const rizu::Frame& frame)
+{
+    const rizu::TabOrder order(frame.tab_stops);
+    std::vector<rizu::FocusId> stops;
+    for (std::optional<rizu::FocusId> at = order.target(std::nullopt, rizu::TabDirection::Next);
+         at && std::ranges::find(stops, *at) == stops.end(); at = order.target(at, rizu::TabDirection::Next))
+        stops.push_back(*at);
+    return stops;
+}
+
+// Watches the frames after a close: once `gone` has focus but is drawn no
+// more, the first of `stand_ins` still a tab stop takes it. A change drawn a
+// few frames late (a list laid out again) is still seen.
+void stand_in_when_gone(rizu::Window& window, rizu::FocusId gone,
+                        std::shared_ptr<const std::vector<rizu::FocusId>> stand_ins, int frames)
+{
+    constexpr int frames_watched = 30;
+    window.on_next_frame([gone, stand_ins = std::move(stand_ins), frames](rizu::Window& w, rizu::App& a) mutable {
+        if (!w.rendered_frame().dispatch_tree.focus_path(gone).empty()) {
+            if (w.focused() == gone && frames < frames_watched)
+                stand_in_when_gone(w, gone, std::move(stand_ins), frames + 1);
+            return;
+        }
+        // Gone: focus may already have fallen back to nowhere, or to the
+        // window's own handle; anything else took it on purpose.
+        if (const std::optional<rizu::FocusId> focused = w.focused(); focused && *focused != gone) {
+            std::optional<rizu::FocusId> window_own;
+            rizu::window_root(w).update(a, [&](rizu::WindowRoot& root, rizu::Context<rizu::WindowRoot>&) {
+                if (const std::optional<rizu::FocusHandle>& own = root.focus_handle())
+                    window_own = own->id();
+            });
+            if (focused != window_own)
+                return;
+        }
+        const std::vector<rizu::FocusId> stops = frame_tab_stops(w.rendered_frame());
+        for (const rizu::FocusId stand_in : *stand_ins)
+            if (std::ranges::find(stops, stand_in) != stops.end()) {
+                XLOG_DEBUG(popper_root_log_target, "focus on a neighbour of the element gone");
+                w.focus(stand_in, a);
+                return;
+            }
+    });
+}
+
+} // namespace popper_root_impl
+
 void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueElementId& id,
-                       const std::optional<rizu::FocusHandle>& previous)
+                       const std::optional<rizu::FocusHandle>& previous,
+                       std::shared_ptr<const std::vector<rizu::FocusId>> stand_ins)
 {
     XLOG_DEBUG(popper_root_log_target, "on dismiss completed event");
     XLOG_DEBUG(popper_root_log_target, "unique_element_id={}", id.to_string());
@@ -136,6 +199,10 @@ void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueE
             XLOG_DEBUG(popper_root_log_target, "focus on previous element");
             XLOG_DEBUG(popper_root_log_target, "focus_handle={}", back->debug_form());
             window.focus(back->id(), app);
+            // A dialog that deleted its own trigger (a message's delete
+            // button): the focus goes to its neighbour, not to nowhere.
+            if (stand_ins && previous && back->id() == previous->id())
+                popper_root_impl::stand_in_when_gone(window, back->id(), std::move(stand_ins), 0);
         } else if (!elsewhere) {
             window.blur();
         }

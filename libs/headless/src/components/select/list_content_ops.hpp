@@ -42,6 +42,9 @@ struct Ops {
                    rizu::Context<Content>& cx) {
                     XLOG_DEBUG(K::target, "on dismiss event");
                     set_dismissing(renderer, cx.app);
+                    // Its closing frame ends it: a pick whose own change
+                    // redraws nothing (a setting saved) must still close it.
+                    cx.notify();
                 });
             return made;
         });
@@ -70,6 +73,13 @@ struct Ops {
         set_highlight(self, next, move == ListMove::First, cx);
     }
 
+    static void settle(const std::shared_ptr<State>& state, rizu::App& app)
+    {
+        if constexpr (requires { state->settle; })
+            if (const auto hook = state->settle)
+                (*hook)(app);
+    }
+
     // Enter (and space, when `space_too`) with no modifier picks the
     // highlighted row as a click on it would.
     static void pick_on_keys(const std::shared_ptr<State>& state, const SharedPopperContentState& popper,
@@ -80,6 +90,7 @@ struct Ops {
             const std::string_view key = e.keystroke.key;
             if ((key != "enter" && !(space_too && key == "space")) || e.keystroke.modifiers.number_of_modifiers() != 0)
                 return;
+            settle(state, app);
             const std::optional<std::size_t> ix = state->focused_ix;
             if (!ix || *ix >= state->items.size() || !state->items[*ix].is_choosable())
                 return;
@@ -102,9 +113,11 @@ struct Ops {
     }
 
     template <typename A>
-    static void bind(SectionedScrollArea& box, const rizu::WeakEntity<Content>& weak, ListMove move)
+    static void bind(SectionedScrollArea& box, const rizu::WeakEntity<Content>& weak, ListMove move,
+                     const std::shared_ptr<State>& state)
     {
-        std::move(box).on_action<A>([weak, move](const A&, rizu::Window& window, rizu::App& app) {
+        std::move(box).on_action<A>([weak, move, state](const A&, rizu::Window& window, rizu::App& app) {
+            settle(state, app);
             if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
                 app.update(*self, [&](Content& c, rizu::Context<Content>& cx) {
                     c.move_highlight(move, cx);
@@ -161,10 +174,10 @@ struct Ops {
             at_least_trigger_wide(box.style(), *self.m_popper->anchor, window);
         std::move(box).track_focus(self.m_popper->focus_handle).key_context(rizu::KeyContext::parse(K::key_context));
         const rizu::WeakEntity<Content> weak = cx.weak_entity();
-        bind<typename K::Next>(box, weak, ListMove::Next);
-        bind<typename K::Previous>(box, weak, ListMove::Previous);
-        bind<typename K::First>(box, weak, ListMove::First);
-        bind<typename K::Last>(box, weak, ListMove::Last);
+        bind<typename K::Next>(box, weak, ListMove::Next, self.m_state);
+        bind<typename K::Previous>(box, weak, ListMove::Previous, self.m_state);
+        bind<typename K::First>(box, weak, ListMove::First, self.m_state);
+        bind<typename K::Last>(box, weak, ListMove::Last, self.m_state);
         std::move(box).template on_action<typename K::Cancel>([weak](const auto&, rizu::Window&, rizu::App& app) {
             if (std::optional<rizu::Entity<Content>> self = weak.upgrade())
                 app.update(*self, [&](Content& c, rizu::Context<Content>& cx) { c.cancel(cx); });

@@ -27,11 +27,14 @@ struct InteractionStyles {
     std::optional<StyleRefinement> hover;
     std::optional<StyleRefinement> group_active;
     std::optional<StyleRefinement> active;
+    std::optional<StyleRefinement> focus_within;
 };
 
 struct InteractionState {
     bool has_focus_handle = false;
     bool contains_focus = false;
+    // The focused element is this one or lies inside it.
+    bool focus_within = false;
     bool focused = false;
     bool last_input_was_keyboard = false;
     bool group_hovered = false;
@@ -58,6 +61,7 @@ struct InteractionStyleRefs {
     const StyleRefinement* hover = nullptr;
     const StyleRefinement* group_active = nullptr;
     const StyleRefinement* active = nullptr;
+    const StyleRefinement* focus_within = nullptr;
 };
 
 // Base, then focus styles, hover (not while dragging), drag-over and the

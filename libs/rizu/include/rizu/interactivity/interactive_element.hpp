@@ -39,6 +39,12 @@ public:
     {
         return set([&](Interactivity& i) { i.in_focus_style = build(f); });
     }
+    // Styles while focus is on the element or anything inside it.
+    template <typename F>
+    Self&& focus_within(F&& f)
+    {
+        return set([&](Interactivity& i) { i.focus_within_style = build(f); });
+    }
     template <typename F>
     Self&& focus_visible(F&& f)
     {

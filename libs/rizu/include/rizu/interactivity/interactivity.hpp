@@ -171,6 +171,8 @@ struct Interactivity {
     StyleRefinement base_style;
     OptionalBox<StyleRefinement> focus_style;
     OptionalBox<StyleRefinement> in_focus_style;
+    // While the focused element is this one or inside it (needs a focus handle).
+    OptionalBox<StyleRefinement> focus_within_style;
     OptionalBox<StyleRefinement> focus_visible_style;
     OptionalBox<StyleRefinement> hover_style;
     OptionalBox<GroupStyle> group_hover_style;

@@ -112,13 +112,17 @@ rizu::AnyElement render_user(UserMessage self, rizu::Window& window, rizu::App& 
         if (markdown)
             std::move(bubble).child(view_markdown(*markdown, renderer));
 
+        // Shown under the pointer, and while the keyboard is on one of its
+        // buttons: unseen, they stay tab stops, drawn see-through.
         auto actions = rizu::div()
                            .id(rizu::ElementId("actions_section"))
+                           .focusable()
                            .flex()
                            .direction(rizu::FlexDirection::RowReverse)
-                           .invisible()
+                           .opacity(0)
                            .group_hover(rizu::SharedString::from_static("UserMessage"),
-                                        [](rizu::StyleBuilder s) { return std::move(s).visible(); })
+                                        [](rizu::StyleBuilder s) { return std::move(s).opacity(1); })
+                           .focus_within([](rizu::StyleBuilder s) { return std::move(s).opacity(1); })
                            .child(actions_section(m, markdown, self.inputs.provider, self.inputs.window_state,
                                                   self.inputs.app_state, window, app));
 

@@ -1,6 +1,7 @@
 #include "vovud-ui/components/search_select/search_select_content.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <rizu/view.hpp>
 
@@ -26,6 +27,15 @@ rizu::Entity<SearchSelectContent> SearchSelectContent::create(rizu::App& app)
     headless::push_style_fn(state->content_styles, min_width_12_rems_style);
     return app.new_entity<SearchSelectContent>([&](rizu::Context<SearchSelectContent>& cx) {
         SearchSelectContent made(state, popper, select);
+        state->settle = std::make_shared<std::function<void(rizu::App&)>>([weak = cx.weak_entity()](rizu::App& a) {
+            if (std::optional<rizu::Entity<SearchSelectContent>> self = weak.upgrade())
+                a.update(*self, [&](SearchSelectContent& content, rizu::Context<SearchSelectContent>& c) {
+                    if (!content.m_search->pending_query)
+                        return;
+                    content.apply_pending_query(c.app);
+                    c.notify();
+                });
+        });
         // The section reads the search state anew at every draw.
         state->header = std::make_shared<std::function<rizu::AnyElement(
             const headless::SharedSelectContentState&, rizu::Window&, rizu::App&)>>(
@@ -35,14 +45,9 @@ rizu::Entity<SearchSelectContent> SearchSelectContent::create(rizu::App& app)
                     std::optional<rizu::Entity<SearchSelectContent>> self = weak.upgrade();
                     if (!self)
                         return;
+                    // Keys that come faster than frames filter once, at the draw.
                     app.update(*self, [&](SearchSelectContent& content, rizu::Context<SearchSelectContent>& c) {
-                        // A copy: the builder may replace itself.
-                        if (SearchRowsBuilder builder = content.m_search->rows_builder)
-                            (*builder)(std::optional<rizu::SharedString>(std::move(query)), content, c.app);
-                        // The list keeps its height: new rows show from the
-                        // top, or at the highlighted row.
-                        content.m_state->scroll_handle.set_offset({});
-                        content.m_state->reveal_ix = content.m_state->focused_ix;
+                        content.m_search->pending_query = std::move(query);
                         c.notify();
                     });
                 };
@@ -64,14 +69,29 @@ const SearchSelectContent& SearchSelectContent::rows_builder(SearchRowsBuilder b
     return *this;
 }
 
+void SearchSelectContent::apply_pending_query(rizu::App& app)
+{
+    std::optional<rizu::SharedString> query = std::exchange(m_search->pending_query, std::nullopt);
+    if (!query)
+        return;
+    if (SearchRowsBuilder builder = m_search->rows_builder)
+        (*builder)(std::move(query), *this, app);
+    // The list keeps its height: new rows show from the top, or at the
+    // highlighted row.
+    m_state->scroll_handle.set_offset({});
+    m_state->reveal_ix = m_state->focused_ix;
+}
+
 rizu::AnyElement SearchSelectContent::render(rizu::Window&, rizu::Context<SearchSelectContent>& cx)
 {
     const bool fill = (m_search->refresh & 1) != 0;
     m_search->opened = true;
     m_search->refresh = 2;
-    // The builder runs before this frame draws the rows.
+    // The builder runs before this frame draws the rows; a copy, as it may
+    // replace itself.
     if (SearchRowsBuilder builder = m_search->rows_builder; fill && builder)
         (*builder)(std::nullopt, *this, cx.app);
+    apply_pending_query(cx.app);
     // Rows a search leaves out keep their room: a list the window's bottom
     // edge pushed up would otherwise drop back down by what it lost, moving
     // the field being typed in.

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <xlog/log.hpp>
 #include <xstd/panic.hpp>
@@ -58,8 +59,14 @@ rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<Popp
 // Gives focus back (or clears it) and removes the root's overlay entries.
 // When focus has meanwhile gone into another overlay that this one opened,
 // it stays there, and that overlay gives it back where this one would have.
+// Should `previous` be gone from the frame after (the content deleted what
+// opened it), focus goes to the first of `stand_ins` still a tab stop.
 void popper_root_close(rizu::Window& window, rizu::App& app, const rizu::UniqueElementId& id,
-                       const std::optional<rizu::FocusHandle>& previous);
+                       const std::optional<rizu::FocusHandle>& previous,
+                       std::shared_ptr<const std::vector<rizu::FocusId>> stand_ins = nullptr);
+// The tab stops after `focus` in the window's tab order, then those before
+// it, nearest first: where focus goes should `focus` disappear.
+std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Window& window, rizu::FocusId focus);
 // Moves focus into the content after the current flush.
 void popper_root_defer_focus(rizu::Window& window, rizu::App& app, std::optional<rizu::FocusHandle> previous,
                              rizu::FocusHandle next);
@@ -134,16 +141,19 @@ private:
         std::optional<rizu::FocusHandle> previous;
         if (std::optional<rizu::FocusId> focused = window.focused())
             previous = rizu::FocusHandle::for_id(*focused, app.focus_table());
+        std::shared_ptr<const std::vector<rizu::FocusId>> stand_ins;
+        if (previous)
+            stand_ins = tab_stand_ins(window, previous->id());
         rizu::Entity<PopperContentRenderer> content_renderer = state->renderer();
         app.subscribe(content_renderer.entity_id(), rizu::type_id_of<DismissCompletedEvent>(),
-                      [window = window.handle(), key, weak = content_renderer.downgrade(),
-                       previous](rizu::AnyValue& event, rizu::App& cx) {
+                      [window = window.handle(), key, weak = content_renderer.downgrade(), previous,
+                       stand_ins](rizu::AnyValue& event, rizu::App& cx) {
                           if (event.type_id() != rizu::type_id_of<DismissCompletedEvent>())
                               xstd::panic("invalid event type");
                           if (!weak.upgrade())
                               return false;
                           (void)rizu::log_err(cx.update_window(window, [&](rizu::Window& w, rizu::App& a) {
-                              popper_root_close(w, a, key, previous);
+                              popper_root_close(w, a, key, previous, stand_ins);
                           }));
                           return false;
                       })

@@ -54,6 +54,9 @@ struct SelectContentState {
     // a search keep the box's width, so it stays where it opened.
     float widest_row = 0;
     SelectHeader header;
+    // Brings the rows up to date before a key moves in them or picks one:
+    // a header may hold back what was typed until the next frame.
+    std::shared_ptr<std::function<void(rizu::App&)>> settle;
     // Handed to the rows and the kit.
     std::uint8_t size = 1;
     std::uint8_t item_look = 1;

@@ -4,7 +4,8 @@
 // role Primary, at least 12 rem wide) with a search field above its rows.
 // The kit filters nothing: the caller's rows builder refills the rows, once
 // with no query when the list first draws, then with the field's whole
-// text after every edit. A popper root creates it at every opening, so the
+// text after edits: once a frame, with the last text, however many keys
+// came since the frame before. A popper root creates it at every opening, so the
 // query starts empty each time.
 
 #include <cstddef>
@@ -34,6 +35,8 @@ struct SearchSelectState {
     bool opened = false;
     // Bit 0: the next draw fills the rows with no query.
     std::uint8_t refresh = 1;
+    // The field's text since the last draw, which fills the rows with it.
+    std::optional<rizu::SharedString> pending_query;
     // The tallest the rows have been since the list opened, and the length
     // of the list's styles after the entry that keeps it.
     float tallest_rows = 0;
@@ -64,6 +67,9 @@ private:
     headless::SharedPopperContentState m_popper;
     rizu::Entity<SelectContent> m_select;
     std::shared_ptr<QueryEdits> m_edits;
+
+    // Refills the rows with the text typed since the last draw, if any.
+    void apply_pending_query(rizu::App& app);
 };
 
 } // namespace vovud_ui
