@@ -107,4 +107,30 @@ void BM_List10000ConversationPreviews(benchmark::State& state)
 }
 BENCHMARK(BM_List10000ConversationPreviews)->Unit(benchmark::kMillisecond);
 
+// One save of a streaming reply of 1 MB: its content and provider id, as two
+// writes (each rewrites the whole row) or as one.
+template <bool Together>
+void BM_SaveLongReply(benchmark::State& state)
+{
+    Store store;
+    auto c = store.pool->acquire().value();
+    auto conversation = store::conversation::create_conversation(*c, std::nullopt, false, false).value();
+    auto thread = store::thread::create_thread(*c, conversation, {}).value();
+    auto id = store::message::create_message(*c, thread, xmodels::Role::Assistant, std::nullopt).value();
+    std::string text;
+    for (int i = 0; text.size() < (1 << 20); ++i)
+        text += fmt::format("Sentence {} of the reply has some words and a \"quote\".\n\n", i);
+    const ai::Content content = ai::Content::text(text);
+    for (auto _ : state) {
+        if constexpr (Together) {
+            benchmark::DoNotOptimize(store::message::update_message_reply(*c, id, content, "resp_1"));
+        } else {
+            benchmark::DoNotOptimize(store::message::update_message_content(*c, id, content));
+            benchmark::DoNotOptimize(store::message::update_message_provider_message_id(*c, id, "resp_1"));
+        }
+    }
+}
+BENCHMARK_TEMPLATE(BM_SaveLongReply, false)->Name("SaveLongReply/apart")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SaveLongReply, true)->Name("SaveLongReply/together")->Unit(benchmark::kMillisecond);
+
 } // namespace

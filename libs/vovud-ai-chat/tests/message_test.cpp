@@ -144,6 +144,22 @@ TEST_F(MessageStore, MessagesRoundTripWithTheirContent)
     EXPECT_EQ(json(read({m_thread})[0].content), R"("")");
 }
 
+TEST_F(MessageStore, AReplyWritesItsContentAndProviderIdTogether)
+{
+    auto c = connection();
+    auto other = message::create_message(*c, m_thread, Role::User, ai::Content::text("asked")).value();
+    auto reply = message::create_message(*c, m_thread, Role::Assistant, std::nullopt).value();
+    ASSERT_TRUE(message::update_message_reply(*c, reply, ai::Content::text("part"), "resp_1"));
+    ASSERT_TRUE(message::update_message_reply(*c, reply, ai::Content::text("part and more"), "resp_2"));
+    EXPECT_EQ(raw("content", reply), R"(text:"part and more")");
+    EXPECT_EQ(raw("provider_message_id", reply), "text:resp_2");
+    // No id clears it; content that cannot be stored is NULL; the other row is untouched.
+    ASSERT_TRUE(message::update_message_reply(*c, reply, parts({ai::Base64File{"AA=="}}), std::nullopt));
+    EXPECT_EQ(raw("content", reply), "null:");
+    EXPECT_EQ(raw("provider_message_id", reply), "null:");
+    EXPECT_EQ(raw("content", other), R"(text:"asked")");
+}
+
 TEST_F(MessageStore, RowsAreReadLeniently)
 {
     auto c = connection();

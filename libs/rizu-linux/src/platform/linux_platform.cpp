@@ -278,25 +278,35 @@ namespace {
 // The C library gives freed memory back to the system only from the top of
 // its heaps: what a burst of work freed below (a long reply parsed and laid
 // out, a start-up) would stay resident for the life of the window. Handed
-// back once no input has come for `heap_trim_quiet`, at most once a second: a
-// hand-back holds the allocator's locks while it unmaps every free page, which
-// the next frames fault in again, so it must not fall between the keys of
-// someone typing.
+// back once neither input nor a frame has come for `heap_trim_quiet`: a
+// hand-back holds the allocator's locks while it unmaps every free page,
+// which the next frames fault in again, and each unmapping stops the other
+// cores to flush their TLBs, so it must not fall between the keys of someone
+// typing nor between the frames of a streaming reply. Frames that never stop
+// (a spinner) hold it back at most `heap_trim_latest`.
 constexpr std::chrono::milliseconds heap_trim_quiet{1000};
+constexpr std::chrono::seconds heap_trim_latest{10};
 
-void hand_back_when_input_pauses(const std::weak_ptr<LinuxDispatcher>& weak,
-                                 std::shared_ptr<std::atomic<bool>> due,
-                                 std::shared_ptr<std::atomic<std::int64_t>> input_at, rizu::Duration delay)
+struct HeapTrimClock {
+    std::shared_ptr<std::atomic<std::int64_t>> input_at;
+    std::shared_ptr<std::atomic<std::int64_t>> frame_at;
+    std::int64_t due_at = 0;
+};
+
+void hand_back_when_quiet(const std::weak_ptr<LinuxDispatcher>& weak,
+                                 std::shared_ptr<std::atomic<bool>> due, HeapTrimClock clock, rizu::Duration delay)
 {
     const auto dispatcher = weak.lock();
     if (!dispatcher)
         return;
-    dispatcher->dispatch_after(delay, rizu::Runnable::from_fn([weak, due, input_at] {
-        const auto quiet = std::chrono::duration_cast<std::chrono::steady_clock::duration>(heap_trim_quiet);
-        const std::chrono::steady_clock::duration since(steady_ticks() - input_at->load());
-        if (since < quiet) {
-            hand_back_when_input_pauses(weak, due, input_at,
-                                        std::chrono::duration_cast<rizu::Duration>(quiet - since));
+    dispatcher->dispatch_after(delay, rizu::Runnable::from_fn([weak, due, clock] {
+        using steady = std::chrono::steady_clock;
+        const auto quiet = std::chrono::duration_cast<steady::duration>(heap_trim_quiet);
+        const std::int64_t now = steady_ticks();
+        const steady::duration since(now - std::max(clock.input_at->load(), clock.frame_at->load()));
+        const bool overdue = steady::duration(now - clock.due_at) >= heap_trim_latest;
+        if (since < quiet && !(overdue && steady::duration(now - clock.input_at->load()) >= quiet)) {
+            hand_back_when_quiet(weak, due, clock, std::chrono::duration_cast<rizu::Duration>(quiet - since));
             return;
         }
         malloc_trim(0);
@@ -311,7 +321,8 @@ void trim_heap_when_idle(PlatformShared& shared)
         return;
     }
     if (!shared.heap_trim_due->exchange(true))
-        hand_back_when_input_pauses(shared.dispatcher, shared.heap_trim_due, shared.last_input_at,
+        hand_back_when_quiet(shared.dispatcher, shared.heap_trim_due,
+                                    HeapTrimClock{shared.last_input_at, shared.last_frame_at, steady_ticks()},
                                     std::chrono::duration_cast<rizu::Duration>(heap_trim_quiet));
 }
 
@@ -481,8 +492,11 @@ void LinuxPlatform::handle_event(const SDL_Event& event)
         m_shared->frame_tick_posted.store(false);
         const std::uint64_t before = frames_drawn_in(*m_shared);
         const bool presented = request_frames(false);
-        if (m_shared->pacer && frames_drawn_in(*m_shared) != before)
-            m_shared->pacer->frame_drawn(false);
+        if (frames_drawn_in(*m_shared) != before) {
+            m_shared->last_frame_at->store(steady_ticks());
+            if (m_shared->pacer)
+                m_shared->pacer->frame_drawn(false);
+        }
         resume_waiting_tasks();
         const bool warming = warm_idle_window();
         // Nothing drew and nothing is warming: no window is dirty, so the

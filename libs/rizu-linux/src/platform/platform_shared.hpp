@@ -61,6 +61,8 @@ struct PlatformShared {
     // When a window last had input, in steady clock ticks; read by the
     // worker that hands freed heap memory back once input has paused.
     std::shared_ptr<std::atomic<std::int64_t>> last_input_at = std::make_shared<std::atomic<std::int64_t>>(0);
+    // When a window last presented a frame, likewise.
+    std::shared_ptr<std::atomic<std::int64_t>> last_frame_at = std::make_shared<std::atomic<std::int64_t>>(0);
     // Set while a hand-back is due, from a worker.
     std::shared_ptr<std::atomic<bool>> heap_trim_due = std::make_shared<std::atomic<bool>>(false);
     // The root window's property changes are reported once a first window

@@ -38,9 +38,8 @@ auto save_statement(std::int64_t message_id, std::optional<ai::Content> content,
         std::lock_guard lock(order->landing);
         if (place < order->landed)
             return {};
-        XSTD_CHECK(xdb::message::update_message_content(c, message_id, content));
-        XSTD_CHECK(xdb::message::update_message_provider_message_id(
-            c, message_id,
+        XSTD_CHECK(xdb::message::update_message_reply(
+            c, message_id, content,
             provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt));
         order->landed = place;
         return xstd::Result<void>{};

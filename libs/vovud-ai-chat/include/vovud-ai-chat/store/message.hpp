@@ -26,6 +26,11 @@ xstd::Result<void> update_message_content(::xdb::Connection& connection, std::in
                                           const std::optional<ai::Content>& content);
 xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connection, std::int64_t id,
                                                       const std::optional<std::string_view>& provider_message_id);
+// A streamed reply's content and provider id in one write: SQLite rewrites
+// the whole row on any update, and a long reply's row is as long as it.
+xstd::Result<void> update_message_reply(::xdb::Connection& connection, std::int64_t id,
+                                        const std::optional<ai::Content>& content,
+                                        const std::optional<std::string_view>& provider_message_id);
 // TRUE when pinned, NULL otherwise.
 xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::int64_t id, bool is_pinned);
 xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id);

@@ -36,6 +36,15 @@ xstd::Result<void> update_message_content(::xdb::Connection& connection, std::in
                    content_value(content), id);
 }
 
+xstd::Result<void> update_message_reply(::xdb::Connection& connection, std::int64_t id,
+                                        const std::optional<ai::Content>& content,
+                                        const std::optional<std::string_view>& provider_message_id)
+{
+    return execute(connection,
+                   R"(UPDATE "messages" SET "content" = ?, "provider_message_id" = ? WHERE "messages"."id" = ?)",
+                   content_value(content), optional_text(provider_message_id), id);
+}
+
 xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connection, std::int64_t id,
                                                       const std::optional<std::string_view>& provider_message_id)
 {
