@@ -1,14 +1,6 @@
 #include "rizu/layout_engine.hpp"
 
-#include <pthread.h>
-#include <sys/mman.h>
-#include <ucontext.h>
-
-#include <cstdint>
 #include <optional>
-#include <utility>
-
-#include <xstd/panic.hpp>
 
 #include "rizu/app.hpp"
 #include "rizu/window.hpp"
@@ -215,108 +207,6 @@ void LayoutEngine::clear()
     m_bounds.clear();
     m_computed.clear();
     m_stack.clear();
-}
-
-namespace {
-
-struct StackBounds {
-    std::uintptr_t low = 0;
-    std::uintptr_t high = 0;
-    bool holds(std::uintptr_t sp) const { return low < high && sp >= low && sp <= high; }
-};
-
-// The grown stack this thread runs on, if any, and the thread's own stack,
-// asked once: on the main thread the query reads /proc/self/maps.
-thread_local StackBounds t_grown;
-thread_local std::optional<StackBounds> t_thread_stack;
-
-StackBounds thread_stack()
-{
-    if (t_thread_stack)
-        return *t_thread_stack;
-    StackBounds bounds;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void* base = nullptr;
-        std::size_t size = 0;
-        if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
-            bounds.low = reinterpret_cast<std::uintptr_t>(base);
-            bounds.high = bounds.low + size;
-        }
-        pthread_attr_destroy(&attr);
-    }
-    t_thread_stack = bounds;
-    return bounds;
-}
-
-// Bytes left below the current frame on this thread's stack, when known.
-std::optional<std::size_t> stack_remaining()
-{
-    char here;
-    auto sp = reinterpret_cast<std::uintptr_t>(&here);
-    if (t_grown.holds(sp))
-        return sp - t_grown.low;
-    StackBounds own = thread_stack();
-    if (!own.holds(sp))
-        return std::nullopt;
-    return sp - own.low;
-}
-
-struct Trampoline {
-    const std::function<void()>* fn;
-    ucontext_t caller;
-};
-
-// AddressSanitizer surrounds every local with redzones, so a frame takes
-// several times its size there: the room asked for and the grown stack scale
-// with it, and a sanitized build reaches the depths the shipped one does.
-// Stack pages are only backed once touched, so a larger mapping costs little.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t sanitizer_frame_scale = 8;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t sanitizer_frame_scale = 8;
-#else
-constexpr std::size_t sanitizer_frame_scale = 1;
-#endif
-#else
-constexpr std::size_t sanitizer_frame_scale = 1;
-#endif
-
-void trampoline_entry(unsigned int high, unsigned int low)
-{
-    auto* t = reinterpret_cast<Trampoline*>((static_cast<std::uintptr_t>(high) << 32) | low);
-    (*t->fn)();
-}
-
-} // namespace
-
-void run_with_stack_room(std::size_t min_remaining, std::size_t stack_size, const std::function<void()>& fn)
-{
-    min_remaining *= sanitizer_frame_scale;
-    stack_size *= sanitizer_frame_scale;
-    std::optional<std::size_t> remaining = stack_remaining();
-    if (remaining && *remaining >= min_remaining) {
-        fn();
-        return;
-    }
-    void* stack = mmap(nullptr, stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
-        xstd::panic("could not allocate a stack for layout");
-    Trampoline t{&fn, {}};
-    ucontext_t callee;
-    getcontext(&callee);
-    callee.uc_stack.ss_sp = stack;
-    callee.uc_stack.ss_size = stack_size;
-    callee.uc_link = &t.caller;
-    auto address = reinterpret_cast<std::uintptr_t>(&t);
-    makecontext(&callee, reinterpret_cast<void (*)()>(trampoline_entry), 2,
-                static_cast<unsigned int>(address >> 32), static_cast<unsigned int>(address & 0xffffffffu));
-    StackBounds outer = std::exchange(t_grown, StackBounds{reinterpret_cast<std::uintptr_t>(stack),
-                                                          reinterpret_cast<std::uintptr_t>(stack) + stack_size});
-    swapcontext(&t.caller, &callee);
-    t_grown = outer;
-    munmap(stack, stack_size);
 }
 
 } // namespace rizu

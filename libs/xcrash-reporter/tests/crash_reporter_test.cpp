@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -202,8 +205,59 @@ protected:
         EXPECT_GT(crumb["timestamp"].get<double>(), 1.7e9);
     }
 
+    // Starts this test binary afresh to set up reporting and then crash as
+    // `how` says ("signal" or "panic"). A fork of this threaded process could
+    // inherit a lock another thread held, the sanitizers' allocator's among
+    // them, and hang in the child. Returns the child's wait status.
+    int run_crashing_child(std::string_view how, int port)
+    {
+        const std::string filter = "--gtest_filter=CrashingChild.SetsUpReportingAndCrashes";
+        const std::string exe = fs::read_symlink("/proc/self/exe").string();
+        char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        std::vector<std::string> env_strings{"XCRASH_CHILD_CRASH=" + std::string(how),
+                                             "XCRASH_CHILD_PORT=" + std::to_string(port),
+                                             "XCRASH_CHILD_DIR=" + crash_dir.string()};
+        for (char** e = environ; *e; ++e)
+            env_strings.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env_strings)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // Its own test report would read like ours.
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = -1;
+        const int spawned = posix_spawn(&child, exe.c_str(), &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
+        if (spawned != 0)
+            return -1;
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return status;
+    }
+
     fs::path crash_dir;
 };
+
+// The crashing side of the tests that need a process to end by a fault; it
+// runs only in the fresh process those tests start.
+class CrashingChild : public CrashReporter {};
+
+TEST_F(CrashingChild, SetsUpReportingAndCrashes)
+{
+    const char* how = std::getenv("XCRASH_CHILD_CRASH");
+    if (how == nullptr)
+        GTEST_SKIP() << "runs only as the child of a crash test";
+    crash_dir = std::getenv("XCRASH_CHILD_DIR");
+    auto guard = xcrash_reporter::xinit::init(built_in(), env_of(env(std::stoi(std::getenv("XCRASH_CHILD_PORT")))));
+    add_launch_scope();
+    if (std::string_view(how) == "panic")
+        xstd::panic("store \"main\" should be open\tnow");
+    ::raise(SIGSEGV);
+    ::_exit(0);
+}
 
 TEST_F(CrashReporter, ErrorEventArrivesWithReleaseEnvironmentTagAndBreadcrumb)
 {
@@ -264,17 +318,7 @@ TEST_F(CrashReporter, WithoutAValidAddressNothingIsSent)
 TEST_F(CrashReporter, FatalSignalIsReportedBeforeTheProcessEnds)
 {
     Intake<httplib::Server> intake;
-    const auto values = env(intake.port());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto guard = xcrash_reporter::xinit::init(built_in(), env_of(values));
-        add_launch_scope();
-        ::raise(SIGSEGV);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = run_crashing_child("signal", intake.port());
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -296,15 +340,7 @@ TEST_F(CrashReporter, PanicThatCouldNotBeReportedGoesAtTheNextStart)
     Intake<httplib::Server> intake;
     intake.status = 503;
     const auto values = env(intake.port());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        auto guard = xcrash_reporter::xinit::init(built_in(), env_of(values));
-        add_launch_scope();
-        xstd::panic("store \"main\" should be open\tnow");
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = run_crashing_child("panic", intake.port());
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
     ASSERT_EQ(intake.received().size(), 1u);
     ASSERT_EQ(std::distance(fs::directory_iterator(crash_dir), fs::directory_iterator()), 1);

@@ -272,6 +272,7 @@ public:
                          const std::function<Point<float>(Size<float>)>& static_position);
 
 private:
+    LayoutOutput compute_here(std::uint32_t node, const LayoutInput& input);
     LayoutOutput dispatch(std::uint32_t node, const LayoutInput& input);
     LayoutOutput compute_leaf(std::uint32_t node, const LayoutInput& input);
     LayoutOutput compute_block(std::uint32_t node, const LayoutInput& input);

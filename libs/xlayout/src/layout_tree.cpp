@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <xstd/panic.hpp>
+#include <xstd/stack_room.hpp>
 
 #include "node.hpp"
 
@@ -313,23 +314,33 @@ void LayoutTree::set_rounding(bool enabled)
 // pixels keep their rounded layouts.
 void LayoutTree::round_subtree(std::uint32_t index, float parent_x, float parent_y)
 {
-    Node& n = m_nodes[index];
-    const Layout& u = n.unrounded;
-    float x = parent_x + u.location.x;
-    float y = parent_y + u.location.y;
-    n.rounded.location = {std::round(x) - std::round(parent_x), std::round(y) - std::round(parent_y)};
-    n.rounded.size = {std::round(x + u.size.width) - std::round(x),
-                      std::round(y + u.size.height) - std::round(y)};
-    if (!n.touched) {
-        // Moving by whole pixels moves every rounded edge below by the same amount.
-        float dx = x - n.rounded_from.x, dy = y - n.rounded_from.y;
-        if (dx == std::floor(dx) && dy == std::floor(dy))
-            return;
+    // A loop, not a recursion: trees may be far deeper than the stack.
+    struct Pending {
+        std::uint32_t index;
+        float parent_x, parent_y;
+    };
+    std::vector<Pending> pending{{index, parent_x, parent_y}};
+    while (!pending.empty()) {
+        const Pending at = pending.back();
+        pending.pop_back();
+        Node& n = m_nodes[at.index];
+        const Layout& u = n.unrounded;
+        float x = at.parent_x + u.location.x;
+        float y = at.parent_y + u.location.y;
+        n.rounded.location = {std::round(x) - std::round(at.parent_x), std::round(y) - std::round(at.parent_y)};
+        n.rounded.size = {std::round(x + u.size.width) - std::round(x),
+                          std::round(y + u.size.height) - std::round(y)};
+        if (!n.touched) {
+            // Moving by whole pixels moves every rounded edge below by the same amount.
+            float dx = x - n.rounded_from.x, dy = y - n.rounded_from.y;
+            if (dx == std::floor(dx) && dy == std::floor(dy))
+                continue;
+        }
+        n.touched = false;
+        n.rounded_from = {x, y};
+        for (NodeId c : n.children)
+            pending.push_back({c.index(), x, y});
     }
-    n.touched = false;
-    n.rounded_from = {x, y};
-    for (NodeId c : n.children)
-        round_subtree(c.index(), x, y);
 }
 
 namespace detail {
@@ -350,16 +361,32 @@ void Engine::set_layout(std::uint32_t node, Point<float> location, Size<float> s
 
 void Engine::hide(std::uint32_t node)
 {
-    auto& n = m_tree.m_nodes[node];
-    n.unrounded = {};
-    n.touched = true;
-    // Its cached final layout no longer matches the zeroed layouts below it.
-    m_tree.m_caches[node].has_final = false;
-    for (NodeId c : n.children)
-        hide(c.index());
+    std::vector<std::uint32_t> pending{node};
+    while (!pending.empty()) {
+        auto& n = m_tree.m_nodes[pending.back()];
+        // Its cached final layout no longer matches the zeroed layouts below it.
+        m_tree.m_caches[pending.back()].has_final = false;
+        pending.pop_back();
+        n.unrounded = {};
+        n.touched = true;
+        for (NodeId c : n.children)
+            pending.push_back(c.index());
+    }
 }
 
+// Each level of a tree recurses through the algorithms below: deep trees
+// continue on a fresh stack when this one runs low, instead of overflowing it.
+constexpr std::size_t min_stack_room = 128 * 1024;
+constexpr std::size_t grown_stack_size = 2 * 1024 * 1024;
+
 LayoutOutput Engine::compute(std::uint32_t node, const LayoutInput& raw)
+{
+    LayoutOutput out;
+    xstd::with_stack_room(min_stack_room, grown_stack_size, [&] { out = compute_here(node, raw); });
+    return out;
+}
+
+LayoutOutput Engine::compute_here(std::uint32_t node, const LayoutInput& raw)
 {
     // The room in an axis whose size is known does not change the result:
     // one key for all of them keeps the cache hit rate up.

@@ -1,12 +1,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <xlayout/layout_tree.hpp>
 
 #include "text_measure.hpp"
@@ -479,6 +481,53 @@ void expect_sound_layouts(const LayoutTree& tree, NodeId node)
         EXPECT_TRUE(std::isfinite(v) && v >= 0) << v;
     for (NodeId child : tree.children(node))
         expect_sound_layouts(tree, child);
+}
+
+// Runs `fn` on a thread of its own with a small stack, as a worker might have.
+void on_small_stack(const std::function<void()>& fn)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto body = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, body, const_cast<std::function<void()>*>(&fn)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+TEST(LayoutTree, TreesFarDeeperThanTheStackLayOutWhole)
+{
+    // Block, flex and grid containers in turn, each one point of padding
+    // above its only child, around a 10 x 10 leaf.
+    constexpr int depth = 20000;
+    LayoutTree tree;
+    NodeId leaf = tree.new_leaf(sized(10, 10));
+    NodeId top = leaf;
+    const Display kinds[] = {Display::Block, Display::Flex, Display::Grid};
+    for (int level = 0; level < depth; ++level) {
+        Style s;
+        s.display = kinds[level % 3];
+        s.padding.top = LengthPercentage::points(1);
+        top = tree.new_with_children(s, std::vector<NodeId>{top});
+    }
+    NodeId root = tree.new_with_children({}, std::vector<NodeId>{top});
+    on_small_stack([&] { tree.compute_layout(root, definite(100, 100000)); });
+    EXPECT_EQ(tree.layout(root).size.height, depth + 10);
+    EXPECT_EQ(tree.layout(leaf).size, (Size<float>{10, 10}));
+    EXPECT_EQ(tree.layout(leaf).location.y, 1);
+    EXPECT_EQ(tree.layout(*tree.parent(leaf)).size.height, 11);
+
+    // Hidden whole, every level down to the leaf.
+    Style hidden;
+    hidden.display = Display::None;
+    tree.set_style(top, hidden);
+    on_small_stack([&] { tree.compute_layout(root, definite(100, 100000)); });
+    EXPECT_EQ(tree.layout(root).size.height, 0);
+    EXPECT_EQ(tree.layout(leaf), Layout{});
 }
 
 TEST(LayoutTree, OddStylesLayOutWithoutFailing)

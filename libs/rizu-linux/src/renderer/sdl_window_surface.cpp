@@ -6,12 +6,41 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 namespace rizu_linux {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// LeakSanitizer looks for leaks at exit, after the GL driver was unloaded with
+// the display: the blocks its globals held then look lost, allocated from a
+// module it can no longer name, so no suppression can match them. Under
+// AddressSanitizer the driver stays loaded until the process ends.
+void keep_gl_driver_loaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* found) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // Outside the walk, which holds the loader's lock.
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 xstd::Result<SDL_GLContext> create_context(SDL_Window* window)
 {
@@ -26,6 +55,9 @@ xstd::Result<SDL_GLContext> create_context(SDL_Window* window)
         context = SDL_GL_CreateContext(window);
     if (context == nullptr)
         return xstd::errf("SDL_GL_CreateContext failed: {}", SDL_GetError());
+#if defined(__SANITIZE_ADDRESS__)
+    keep_gl_driver_loaded();
+#endif
     // Frames are paced by the pacing thread, never by the swap.
     SDL_GL_SetSwapInterval(0);
     return context;

@@ -493,6 +493,9 @@ std::vector<char*> fragmented_heap()
 
 TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, apart from the C library's heap";
+#endif
     window->on_request_frame([](RequestFrameOptions) {});
     std::vector<char*> blocks = fragmented_heap();
     const long held = testing::resident_kib();
@@ -509,6 +512,9 @@ TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
 // without another tick.
 TEST_F(LinuxWindowTest, FreedMemoryGoesBackOnlyOnceInputHasPaused)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, apart from the C library's heap";
+#endif
     window->on_request_frame([](RequestFrameOptions) {});
     ASSERT_TRUE(warm_programs());
     std::vector<char*> blocks = fragmented_heap();

@@ -20,6 +20,7 @@
 #include <absl/container/flat_hash_map.h>
 #include <absl/container/flat_hash_set.h>
 #include <xlayout/layout_tree.hpp>
+#include <xstd/stack_room.hpp>
 
 #include "rizu/geometry.hpp"
 #include "rizu/style.hpp"
@@ -93,10 +94,8 @@ private:
     absl::flat_hash_set<LayoutId> m_computed;
 };
 
-// Runs `fn` on the calling stack when at least `min_remaining` bytes of it
-// are left, and otherwise on a fresh stack of `stack_size` bytes, returning
-// to the calling stack afterwards. Deep element trees recurse deeply in the
-// layout engine; the window lays out through this with 128 KiB and 2 MiB.
-void run_with_stack_room(std::size_t min_remaining, std::size_t stack_size, const std::function<void()>& fn);
+// Deep element trees recurse deeply; the window lays out through this with
+// 128 KiB and 2 MiB.
+using xstd::run_with_stack_room;
 
 } // namespace rizu
