@@ -1,6 +1,6 @@
 #include <rizu/div.hpp>
 
-#include <functional>
+#include <utility>
 #include <limits>
 
 #include <rizu/layout_engine.hpp>
@@ -19,7 +19,7 @@ constexpr std::size_t grown_stack_size = 2 * 1024 * 1024;
 template <typename F>
 void with_stack_room(F&& f)
 {
-    run_with_stack_room(min_stack_room, grown_stack_size, std::function<void()>(std::ref(f)));
+    xstd::with_stack_room(min_stack_room, grown_stack_size, std::forward<F>(f));
 }
 
 } // namespace
