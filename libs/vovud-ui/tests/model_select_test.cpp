@@ -49,6 +49,18 @@ KitWindow::Build picker_window(std::shared_ptr<Picked> picked)
     };
 }
 
+// Icons and keys set up, then a click on the trigger opens the list.
+void open_picker(KitWindow& w)
+{
+    w.app->update([](App& cx) {
+        serve_kit_icons(cx);
+        cx.bind_keys(headless::default_key_bindings());
+    });
+    w.draw();
+    w.click(40, 30);
+    w.draw();
+}
+
 // The open list's state, through the overlay's view.
 headless::SharedSelectContentState open_state(KitWindow& w)
 {
@@ -63,13 +75,7 @@ TEST(KitModelSelect, FiltersAsTypedAndAClickGivesTheProviderAndModelIds)
 {
     auto picked = std::make_shared<Picked>();
     KitWindow w(picker_window(picked));
-    w.app->update([](App& cx) {
-        serve_kit_icons(cx);
-        cx.bind_keys(headless::default_key_bindings());
-    });
-    w.draw();
-    w.click(40, 30);
-    w.draw();
+    open_picker(w);
     ASSERT_EQ(w.overlay_count(), 1u);
     const auto state = open_state(w);
     ASSERT_TRUE(state);
@@ -108,13 +114,7 @@ TEST(KitModelSelect, KeysBeforeTheNextFrameActOnTheRowsOfAllThatWasTyped)
 {
     auto picked = std::make_shared<Picked>();
     KitWindow w(picker_window(picked));
-    w.app->update([](App& cx) {
-        serve_kit_icons(cx);
-        cx.bind_keys(headless::default_key_bindings());
-    });
-    w.draw();
-    w.click(40, 30);
-    w.draw();
+    open_picker(w);
     const auto state = open_state(w);
     ASSERT_TRUE(state);
     ASSERT_EQ(state->items.size(), 3u);
