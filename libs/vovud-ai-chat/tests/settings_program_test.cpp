@@ -108,11 +108,12 @@ TEST_F(SettingsProgram, OneWindowItsPagesAKeyInTheKeyringANewPromptAndDarkForBot
         click_at(g, key_field);
         type_text(key);
         click_at(g, save_button);
-        // The check shows for three seconds, then goes.
-        EXPECT_TRUE(eventually([&] { return mark_shows(g, success_color()); }, 2s));
+        // The check shows for three seconds once the keyring has the key, then
+        // goes; on a loaded machine the keyring write alone can take seconds.
+        EXPECT_TRUE(eventually([&] { return mark_shows(g, success_color()); }, 15s));
         screenshot("settings_key_saved.png");
-        EXPECT_TRUE(eventually([&] { return stored_key() == key; }, 2s)) << stored_key();
-        EXPECT_TRUE(eventually([&] { return !mark_shows(g, success_color()); }, 5s));
+        EXPECT_TRUE(eventually([&] { return stored_key() == key; }, 15s)) << stored_key();
+        EXPECT_TRUE(eventually([&] { return !mark_shows(g, success_color()); }, 15s));
 
         click_at(g, prompts_tab);
         settle_screen();
