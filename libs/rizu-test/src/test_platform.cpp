@@ -108,8 +108,9 @@ TestPlatform::TestPlatform() = default;
 TestPlatform::~TestPlatform()
 {
     // Tasks still queued or waiting for a timer would keep the dispatcher,
-    // and what they hold, alive past the test.
-    m_dispatcher->drop_pending();
+    // and what they hold, alive past the test; so would a task a worker
+    // wakes after it.
+    m_dispatcher->shut_down();
 }
 
 void TestPlatform::run(std::move_only_function<void()> on_launch)

@@ -1,6 +1,8 @@
 #include <scheduler/test_dispatcher.hpp>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <xstd/panic.hpp>
 
@@ -23,6 +25,20 @@ std::size_t queue_index(rizu::Priority priority)
     xstd::panic("RealtimeAudio priority should use spawn_realtime, not dispatch");
 }
 
+// Main-thread runnables queued from another thread after their dispatcher
+// shut down, with the thread that may drop them. Never destroyed: what is
+// left at exit stays reachable instead of running after other statics.
+struct LateRunnables {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, rizu::Runnable>> runnables;
+};
+
+LateRunnables& late_runnables()
+{
+    static auto* late = new LateRunnables;
+    return *late;
+}
+
 } // namespace
 
 TestDispatcher::TestDispatcher()
@@ -40,21 +56,52 @@ bool TestDispatcher::is_main_thread()
 void TestDispatcher::dispatch(rizu::Runnable runnable, rizu::Priority priority)
 {
     queue_index(priority);
-    std::lock_guard lock(m_mutex);
-    m_background.push_back(std::move(runnable));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_shut_down) {
+            m_background.push_back(std::move(runnable));
+            return;
+        }
+    }
+    drop_after_shut_down(std::move(runnable));
 }
 
 void TestDispatcher::dispatch_on_main_thread(rizu::Runnable runnable, rizu::Priority priority)
 {
     auto index = queue_index(priority);
-    std::lock_guard lock(m_mutex);
-    m_main[index].push_back(std::move(runnable));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_shut_down) {
+            m_main[index].push_back(std::move(runnable));
+            return;
+        }
+    }
+    drop_after_shut_down(std::move(runnable));
 }
 
 void TestDispatcher::dispatch_after(rizu::Duration delay, rizu::Runnable runnable)
 {
-    std::lock_guard lock(m_mutex);
-    m_timers.emplace(m_now + std::max(delay, rizu::Duration::zero()), std::move(runnable));
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_shut_down) {
+            m_timers.emplace(m_now + std::max(delay, rizu::Duration::zero()), std::move(runnable));
+            return;
+        }
+    }
+    drop_after_shut_down(std::move(runnable));
+}
+
+void TestDispatcher::drop_after_shut_down(rizu::Runnable runnable)
+{
+    // On the main thread it is dropped as this returns. Dropped on another
+    // thread, it could free the last hold on a main-thread task, whose frame
+    // that thread may not touch; kept here, it would keep this dispatcher,
+    // and all it holds, for good.
+    if (is_main_thread())
+        return;
+    auto& late = late_runnables();
+    std::lock_guard lock(late.mutex);
+    late.runnables.emplace_back(m_main_thread, std::move(runnable));
 }
 
 void TestDispatcher::spawn_realtime(std::move_only_function<void()> work)
@@ -117,23 +164,34 @@ bool TestDispatcher::tick_background()
     return true;
 }
 
-void TestDispatcher::drop_pending()
+void TestDispatcher::shut_down()
 {
     for (;;) {
         std::array<std::deque<rizu::Runnable>, 3> main;
         std::deque<rizu::Runnable> background;
         std::multimap<rizu::Instant, rizu::Runnable> timers;
+        std::vector<rizu::Runnable> late;
         {
             std::lock_guard lock(m_mutex);
+            m_shut_down = true;
             main.swap(m_main);
             background.swap(m_background);
             timers.swap(m_timers);
         }
-        if (background.empty() && timers.empty() &&
+        if (is_main_thread()) {
+            auto& all = late_runnables();
+            std::lock_guard lock(all.mutex);
+            std::erase_if(all.runnables, [&](auto& entry) {
+                if (entry.first != m_main_thread)
+                    return false;
+                late.push_back(std::move(entry.second));
+                return true;
+            });
+        }
+        if (background.empty() && timers.empty() && late.empty() &&
             std::all_of(main.begin(), main.end(), [](const auto& queue) { return queue.empty(); }))
             return;
-        // Dropped outside the lock: a dropped task may wake another, which
-        // queues it here again.
+        // Dropped outside the locks: a dropped task may wake another.
     }
 }
 

@@ -360,3 +360,55 @@ TEST(Task, AClosedMainThreadTaskDroppedOnAnotherThreadIsLeftAlone)
     other.join();
     EXPECT_EQ(record->dropped.load(), 0);
 }
+
+// Work a test leaves on a real thread wakes its tasks after the test's
+// dispatcher has shut down: their frames are freed on the main thread, and
+// the dispatcher they hold goes with them.
+TEST(TestDispatcher, TasksWokenFromAnotherThreadAfterShutDownAreFreedOnTheMainThread)
+{
+    auto main_record = std::make_shared<FrameProbe::Record>();
+    auto background_record = std::make_shared<FrameProbe::Record>();
+    auto polls = std::make_shared<int>(0);
+    std::weak_ptr<rizu_test::TestDispatcher> gone;
+    auto [main_sender, main_receiver] = rizu::oneshot::channel<int>();
+    auto [background_sender, background_receiver] = rizu::oneshot::channel<int>();
+    {
+        Executors ex;
+        gone = ex.dispatcher;
+        ex.foreground.spawn(wait_for(std::move(main_receiver), FrameProbe(main_record), polls)).detach();
+        ex.background.spawn(wait_for(std::move(background_receiver), FrameProbe(background_record), polls)).detach();
+        ex.dispatcher->run_until_parked();
+        ASSERT_EQ(*polls, 2);
+        ex.foreground.close();
+        ex.background.close();
+        ex.dispatcher->shut_down();
+    }
+    ASSERT_FALSE(gone.expired()) << "the suspended tasks hold their dispatcher";
+    std::thread worker([&] {
+        main_sender.send(1);
+        background_sender.send(2);
+    });
+    worker.join();
+    EXPECT_EQ(main_record->dropped, 0) << "a main-thread frame was touched on the worker";
+
+    // The next test's dispatcher, shut down on this thread, frees them.
+    rizu_test::TestDispatcher().shut_down();
+    EXPECT_EQ(main_record->dropped, 1);
+    EXPECT_EQ(main_record->thread, std::this_thread::get_id());
+    EXPECT_EQ(background_record->dropped, 1);
+    EXPECT_EQ(*polls, 2) << "nothing runs after the shut-down";
+    EXPECT_TRUE(gone.expired());
+
+    // Woken on the main thread, a task is dropped at once.
+    auto record = std::make_shared<FrameProbe::Record>();
+    auto [sender, receiver] = rizu::oneshot::channel<int>();
+    {
+        Executors ex;
+        ex.foreground.spawn(wait_for(std::move(receiver), FrameProbe(record), polls)).detach();
+        ex.dispatcher->run_until_parked();
+        ex.foreground.close();
+        ex.dispatcher->shut_down();
+    }
+    sender.send(3);
+    EXPECT_EQ(record->dropped, 1);
+}

@@ -52,16 +52,20 @@ public:
     std::size_t main_thread_queued();
     std::size_t background_queued();
     std::size_t pending_timers();
-    // Drops every queued runnable and timer unrun, and what dropping them
-    // queues in turn. For the end of a test: a task waiting in a queue holds
-    // its executor, which holds this dispatcher, so nothing else frees them.
-    void drop_pending();
+    // For the end of a test: drops every queued runnable and timer unrun, and
+    // what dropping them queues in turn, and from then on drops what is
+    // queued at once. A task waiting in a queue holds its executor, which
+    // holds this dispatcher, so nothing else would free them. What another
+    // thread queues later (a worker finishing after the test) is dropped on
+    // the main thread, by the next shut_down there.
+    void shut_down();
 
     // Takes the next main-thread runnable without running it.
     std::optional<rizu::Runnable> take_main_thread_runnable();
 
 private:
     bool tick_background();
+    void drop_after_shut_down(rizu::Runnable runnable);
     void fire_due_timers_locked();
 
     std::mutex m_mutex;
@@ -70,6 +74,7 @@ private:
     std::deque<rizu::Runnable> m_background;
     std::multimap<rizu::Instant, rizu::Runnable> m_timers;
     rizu::Instant m_now;
+    bool m_shut_down = false;
 };
 
 } // namespace rizu_test
