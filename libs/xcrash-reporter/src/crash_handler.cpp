@@ -202,8 +202,13 @@ void watch(Options options, int wake, int ack)
             const auto n = ::read(wake, id + got, sizeof id - got);
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0)
+            if (n <= 0) {
+                // Its ends are closed here, not by a later set-up: a number
+                // closed under this read could be handed to that set-up's pipe.
+                ::close(wake);
+                ::close(ack);
                 return;
+            }
             got += static_cast<std::size_t>(n);
         }
         const auto path = options.crash_dir / (std::string(id, sizeof id) + ".envelope");
@@ -237,11 +242,11 @@ void install_crash_handler(const Options& options)
     std::filesystem::create_directories(options.crash_dir, ec);
     crash_dir = options.crash_dir.string();
     // A second set-up (a forked child, a test) gets a sender of its own; the
-    // earlier sender ends when its pipe closes.
-    for (int* fds : {wake_pipe, ack_pipe})
-        for (int i = 0; i < 2; ++i)
-            if (fds[i] >= 0)
-                ::close(std::exchange(fds[i], -1));
+    // earlier sender sees its pipe end and closes the ends it reads and acks on.
+    for (int* fd : {&wake_pipe[1], &ack_pipe[0]})
+        if (*fd >= 0)
+            ::close(std::exchange(*fd, -1));
+    wake_pipe[0] = ack_pipe[1] = -1;
     if (::pipe2(wake_pipe, O_CLOEXEC) != 0 || ::pipe2(ack_pipe, O_CLOEXEC) != 0)
         return;
     std::thread(watch, options, wake_pipe[0], ack_pipe[1]).detach();

@@ -96,6 +96,9 @@ TEST(TaskTiming, AFullRingHoldsLittleMemory)
 // first record, and filling it many times over takes no more.
 TEST(TaskTiming, ARingTakesItsMemoryAtOnceAndNeverGrows)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's shadow of the ring faults in as the ring is written";
+#endif
     mallopt(M_MMAP_THRESHOLD, 64 * 1024);
     std::thread([] {
         record_task_timing({"first.cpp", 1, 1, at(0), std::nullopt});

@@ -495,6 +495,8 @@ TEST_F(LinuxWindowTest, AnIdleTickHandsFreedHeapMemoryBack)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, apart from the C library's heap";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator is not the C library's heap, which the idle tick trims";
 #endif
     window->on_request_frame([](RequestFrameOptions) {});
     std::vector<char*> blocks = fragmented_heap();
@@ -514,6 +516,8 @@ TEST_F(LinuxWindowTest, FreedMemoryGoesBackOnlyOnceInputHasPaused)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, apart from the C library's heap";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator is not the C library's heap, which the idle tick trims";
 #endif
     window->on_request_frame([](RequestFrameOptions) {});
     ASSERT_TRUE(warm_programs());
