@@ -136,12 +136,15 @@ TEST(PopperRoot, PressOpensOneOverlayAndFocusMovesIntoIt)
     f.draw();
     EXPECT_EQ(f.focused(), f.content_focus());
 
-    // A dismiss closes it; focus goes back to the box focused before.
+    // A dismiss closes it within the frames it asks for itself (nothing
+    // else redraws); focus goes back to the box focused before.
     f.app->update([&](App& cx) {
         headless::emit_dismiss_event(cx.read(*f.opened).popper_state()->renderer(), cx);
     });
-    f.draw();
-    f.draw();
+    for (int frame = 0; frame < 3 && f.overlay_count() != 0; ++frame) {
+        f.test_window->simulate_request_frame();
+        f.dispatcher.run_until_parked();
+    }
     EXPECT_EQ(f.overlay_count(), 0u);
     EXPECT_EQ(f.focused(), f.before.id());
 }

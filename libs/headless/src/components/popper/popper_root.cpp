@@ -114,17 +114,6 @@ std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Wind
 
 namespace popper_root_impl {
 
-// The frame's tab stops (not the other focusable elements), first to last.
-std::vector<rizu::FocusId> frame_tab_stops(const rizu::Frame& frame)
-{
-    const rizu::TabOrder order(frame.tab_stops);
-    std::vector<rizu::FocusId> stops;
-    for (std::optional<rizu::FocusId> at = order.target(std::nullopt, rizu::TabDirection::Next);
-         at && std::ranges::find(stops, *at) == stops.end(); at = order.target(at, rizu::TabDirection::Next))
-        stops.push_back(*at);
-    return stops;
-}
-
 // Watches the frames after a close: once `gone` has focus but is drawn no
 // more, the first of `stand_ins` still a tab stop takes it. A change drawn a
 // few frames late (a list laid out again) is still seen.
@@ -149,7 +138,7 @@ void stand_in_when_gone(rizu::Window& window, rizu::FocusId gone,
             if (focused != window_own)
                 return;
         }
-        const std::vector<rizu::FocusId> stops = frame_tab_stops(w.rendered_frame());
+        const std::vector<rizu::FocusId> stops = rizu::TabOrder(w.rendered_frame().tab_stops).stops();
         for (const rizu::FocusId stand_in : *stand_ins)
             if (std::ranges::find(stops, stand_in) != stops.end()) {
                 XLOG_DEBUG(popper_root_log_target, "focus on a neighbour of the element gone");

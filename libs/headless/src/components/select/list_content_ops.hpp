@@ -42,9 +42,6 @@ struct Ops {
                    rizu::Context<Content>& cx) {
                     XLOG_DEBUG(K::target, "on dismiss event");
                     set_dismissing(renderer, cx.app);
-                    // Its closing frame ends it: a pick whose own change
-                    // redraws nothing (a setting saved) must still close it.
-                    cx.notify();
                 });
             return made;
         });
