@@ -754,6 +754,52 @@ struct SelectFixture : RootFixture<headless::SelectContent> {
     float row_y(int i) { return 245 + 20 * i + 10; }
 };
 
+// Whether `key` on a focused trigger opens its content.
+template <typename T>
+bool focused_trigger_opens_on(const char* key, std::function<Entity<T>(App&)> make)
+{
+    UiFixture f(800, 600);
+    FocusHandle trigger_focus(f.app->focus_table());
+    f.build = [&](Window&, App&) {
+        auto content = std::make_shared<typename headless::PopperRoot<T>::ContentBuilder>(
+            [&](Window&, App& app) { return std::optional(make(app)); });
+        Div trigger = colored(100, 40, trigger_color);
+        std::move(trigger).tab_index(0).track_focus(trigger_focus);
+        return div()
+            .size_full()
+            .child(headless::PopperRoot<T>(ElementId("root"), std::move(trigger).into_any_element(), content)
+                       .anchor(below())
+                       .into_any_element())
+            .into_any_element();
+    };
+    f.draw();
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->focus(trigger_focus.id(), cx); });
+    f.draw();
+    f.key(key);
+    f.draw();
+    return f.overlay_count() == 1;
+}
+
+// Down and Up open a select from its focused trigger, as Enter and Space
+// do; other popups open on those two only.
+TEST(SelectContent, DownOrUpOnItsFocusedTriggerOpensIt)
+{
+    const struct {
+        const char* key;
+        bool select;
+        bool opens;
+    } cases[] = {
+        {"down", true, true},  {"up", true, true},      {"enter", true, true}, {"shift-down", true, false},
+        {"down", false, false}, {"space", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.select ? " select" : " popup"));
+        const bool opened = c.select ? focused_trigger_opens_on<headless::SelectContent>(c.key, SelectSetup{})
+                                     : focused_trigger_opens_on<Popup>(c.key, Popup::create);
+        EXPECT_EQ(opened, c.opens);
+    }
+}
+
 TEST(SelectContent, EscapeClosesTheNextFrameAndFocusGoesBack)
 {
     SelectFixture f;

@@ -21,9 +21,10 @@ public:
         bool focused = false;
     };
 
-    RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open)
+    RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open,
+                bool arrows_open)
         : m_trigger(std::move(trigger)), m_renderer(std::move(renderer)),
-          m_open(std::make_shared<PopperOpen>(std::move(open)))
+          m_open(std::make_shared<PopperOpen>(std::move(open))), m_arrows_open(arrows_open)
     {
     }
 
@@ -53,12 +54,13 @@ public:
     {
         if (state.focused && state.hitbox) {
             // Enter or space on a focused trigger opens as a left press on
-            // its middle would (a menu row that opens a drawer, say). Added
-            // before the trigger paints, so it sits on this element's node,
-            // on the focused path after the trigger's own keyboard click.
+            // its middle would (a menu row that opens a drawer, say), and so
+            // do Down and Up on a select's. Added before the trigger paints,
+            // so it sits on this element's node, on the focused path after
+            // the trigger's own keyboard click.
             window.on_key_event<rizu::KeyDownEvent>(
-                [open = m_open, bounds = state.hitbox->bounds](const rizu::KeyDownEvent& e, rizu::DispatchPhase phase,
-                                                             rizu::Window& w, rizu::App& a) {
+                [open = m_open, bounds = state.hitbox->bounds, arrows = m_arrows_open](
+                    const rizu::KeyDownEvent& e, rizu::DispatchPhase phase, rizu::Window& w, rizu::App& a) {
                     if (phase != rizu::DispatchPhase::Bubble || w.default_prevented() || e.is_held)
                         return;
                     // The menu key (or shift-f10) opens what a right press
@@ -70,7 +72,8 @@ public:
                         (*open)(rizu::MouseDownEvent{rizu::MouseButton::right(), bounds.center(), {}, 1}, w, a);
                         return;
                     }
-                    if (!rizu::keyboard_click(e.keystroke.key, held > 0))
+                    const bool arrow = arrows && held == 0 && (e.keystroke.key == "down" || e.keystroke.key == "up");
+                    if (!arrow && !rizu::keyboard_click(e.keystroke.key, held > 0))
                         return;
                     (*open)(rizu::MouseDownEvent{rizu::MouseButton::left(), bounds.center(), {}, 1}, w, a);
                 });
@@ -90,15 +93,16 @@ private:
     rizu::AnyElement m_trigger;
     rizu::Entity<PopperRootRenderer> m_renderer;
     std::shared_ptr<PopperOpen> m_open;
+    bool m_arrows_open = false;
 };
 
 } // namespace popper_root_impl
 
 rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer,
-                                     PopperOpen open)
+                                     PopperOpen open, bool arrows_open)
 {
     return rizu::AnyElement::from(
-        popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open)));
+        popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open), arrows_open));
 }
 
 std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Window& window, rizu::FocusId focus)

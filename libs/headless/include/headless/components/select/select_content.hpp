@@ -73,6 +73,9 @@ using SelectLook = std::function<void(SelectContentState& frame, rizu::App&)>;
 
 class SelectContent {
 public:
+    // Its trigger opens on Down and Up too.
+    static constexpr bool opens_on_arrows = true;
+
     static rizu::Entity<SelectContent> create(rizu::App& app, SelectLook look = {});
     // A content over a state and popper shared with other contents (one per
     // look), each closing with the same renderer.
