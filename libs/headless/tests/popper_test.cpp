@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include <rizu/components/focus_tab/focus_tab.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
@@ -136,12 +137,15 @@ TEST(PopperRoot, PressOpensOneOverlayAndFocusMovesIntoIt)
     f.draw();
     EXPECT_EQ(f.focused(), f.content_focus());
 
-    // A dismiss closes it; focus goes back to the box focused before.
+    // A dismiss closes it within the frames it asks for itself (nothing
+    // else redraws); focus goes back to the box focused before.
     f.app->update([&](App& cx) {
         headless::emit_dismiss_event(cx.read(*f.opened).popper_state()->renderer(), cx);
     });
-    f.draw();
-    f.draw();
+    for (int frame = 0; frame < 3 && f.overlay_count() != 0; ++frame) {
+        f.test_window->simulate_request_frame();
+        f.dispatcher.run_until_parked();
+    }
     EXPECT_EQ(f.overlay_count(), 0u);
     EXPECT_EQ(f.focused(), f.before.id());
 }
@@ -751,6 +755,52 @@ struct SelectFixture : RootFixture<headless::SelectContent> {
     float row_y(int i) { return 245 + 20 * i + 10; }
 };
 
+// Whether `key` on a focused trigger opens its content.
+template <typename T>
+bool focused_trigger_opens_on(const char* key, std::function<Entity<T>(App&)> make)
+{
+    UiFixture f(800, 600);
+    FocusHandle trigger_focus(f.app->focus_table());
+    f.build = [&](Window&, App&) {
+        auto content = std::make_shared<typename headless::PopperRoot<T>::ContentBuilder>(
+            [&](Window&, App& app) { return std::optional(make(app)); });
+        Div trigger = colored(100, 40, trigger_color);
+        std::move(trigger).tab_index(0).track_focus(trigger_focus);
+        return div()
+            .size_full()
+            .child(headless::PopperRoot<T>(ElementId("root"), std::move(trigger).into_any_element(), content)
+                       .anchor(below())
+                       .into_any_element())
+            .into_any_element();
+    };
+    f.draw();
+    f.app->update([&](App& cx) { cx.window(f.handle.id)->focus(trigger_focus.id(), cx); });
+    f.draw();
+    f.key(key);
+    f.draw();
+    return f.overlay_count() == 1;
+}
+
+// Down and Up open a select from its focused trigger, as Enter and Space
+// do; other popups open on those two only.
+TEST(SelectContent, DownOrUpOnItsFocusedTriggerOpensIt)
+{
+    const struct {
+        const char* key;
+        bool select;
+        bool opens;
+    } cases[] = {
+        {"down", true, true},  {"up", true, true},      {"enter", true, true}, {"shift-down", true, false},
+        {"down", false, false}, {"space", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.select ? " select" : " popup"));
+        const bool opened = c.select ? focused_trigger_opens_on<headless::SelectContent>(c.key, SelectSetup{})
+                                     : focused_trigger_opens_on<Popup>(c.key, Popup::create);
+        EXPECT_EQ(opened, c.opens);
+    }
+}
+
 TEST(SelectContent, EscapeClosesTheNextFrameAndFocusGoesBack)
 {
     SelectFixture f;
@@ -890,13 +940,16 @@ TEST(SelectContent, RowClickRunsItsCallbackOnceAndCloses)
     EXPECT_EQ(g.overlay_count(), 1u);
 }
 
-// 60 rows of 20 px, each its own colour, under a trigger near the top: the
-// box holds at most 450 of the 1200 px.
+// 60 rows of 20 px (or `count`), each its own colour, under a trigger near
+// the top: the box holds at most 450 of the 1200 px.
 struct LongList {
     std::optional<std::size_t> selected;
     std::shared_ptr<std::function<AnyElement(const std::shared_ptr<headless::SelectContentState>&, Window&, App&)>>
         header;
-    static Hsla row_color(std::size_t i) { return Hsla{float(i) / 100.0f, 0.8f, 0.4f, 1}; }
+    std::size_t count = 60;
+    // The rows built, noted as each folds its style.
+    std::shared_ptr<std::set<std::size_t>> built = std::make_shared<std::set<std::size_t>>();
+    static Hsla row_color(std::size_t i) { return Hsla{float(i % 100) / 100.0f, 0.8f, 0.4f + float(i / 100) * 0.01f, 1}; }
 
     std::optional<Entity<headless::SelectContent>> operator()(App& app) const
     {
@@ -904,9 +957,10 @@ struct LongList {
         auto state = app.read(content).state();
         state->selected_ix = selected;
         state->header = header;
-        for (std::size_t i = 0; i < 60; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             headless::SelectItem item(ElementId(SharedString("row"), std::uint64_t(i)));
-            item.style = std::vector<StyleFn>{[i](StyleRefinement s) {
+            item.style = std::vector<StyleFn>{[i, built = built](StyleRefinement s) {
+                built->insert(i);
                 s.size.width = Length(Pixels(200));
                 s.size.height = Length(Pixels(20));
                 s.background = Background(row_color(i));
@@ -919,11 +973,13 @@ struct LongList {
 };
 
 struct LongListFixture : RootFixture<headless::SelectContent> {
+    std::size_t count;
     explicit LongListFixture(LongList list)
         : RootFixture<headless::SelectContent>(list, [] {
               headless::PopperAnchor a = below();
               return a;
-          }())
+          }()),
+          count(list.count)
     {
     }
     // The rows drawn whole inside their clip, by index.
@@ -936,7 +992,7 @@ struct LongListFixture : RootFixture<headless::SelectContent> {
             const float clip_top = m.origin.y.value, clip_bottom = clip_top + m.size.height.value;
             if (q.bounds.size.height.value != 20 || top < clip_top || bottom > clip_bottom)
                 continue;
-            for (std::size_t i = 0; i < 60; ++i)
+            for (std::size_t i = 0; i < count; ++i)
                 if (q.fill.color == LongList::row_color(i))
                     out.push_back(i);
         }
@@ -983,6 +1039,65 @@ TEST(SelectContent, AListTallerThanItsBoxScrollsByWheelAndKeys)
     f.draw();
     rows = f.whole_rows();
     EXPECT_TRUE(std::ranges::find(rows, 0u) != rows.end()) << "row 0 is in view again";
+}
+
+// Two thousand rows: frames build the rows in view and a few more (a move
+// the rows of both places), wherever the wheel or the keyboard takes the
+// list, and what shows is whole rows from the top of the box to its bottom.
+TEST(SelectContent, AListOfManyRowsBuildsOnlyTheRowsInView)
+{
+    LongList list{.selected = 1500, .count = 2000};
+    LongListFixture f(list);
+    const auto built_by = [&](const std::function<void()>& act) {
+        list.built->clear();
+        act();
+        return list.built->size();
+    };
+    const auto shows = [&](std::size_t row) {
+        const auto rows = f.whole_rows();
+        if (rows.empty()) {
+            ADD_FAILURE() << "no whole row shows";
+            return false;
+        }
+        EXPECT_EQ(rows.back() - rows.front() + 1, rows.size()) << "no row missing between " << rows.front()
+                                                               << " and " << rows.back();
+        EXPECT_GE(rows.size(), 20u) << "rows fill the box";
+        return std::ranges::find(rows, row) != rows.end();
+    };
+    constexpr std::size_t most = 450 / 20 + 4;
+    f.click(250, 220);
+    f.draw();
+    EXPECT_TRUE(shows(1500)) << "it opens at its chosen row";
+    EXPECT_LE(built_by([&] { f.draw(); }), most);
+
+    const struct {
+        std::size_t from;
+        const char* key;
+        std::size_t to;
+    } moves[] = {{1500, "down", 1501}, {1520, "down", 1521}, {1521, "up", 1520}, {3, "up", 2}, {1998, "down", 1999}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.to);
+        f.app->read(*f.opened).state()->focused_ix = m.from;
+        EXPECT_LE(built_by([&] {
+                      f.key(m.key);
+                      f.draw();
+                  }),
+                  2 * most);
+        EXPECT_EQ(f.app->read(*f.opened).state()->focused_ix, m.to);
+        EXPECT_TRUE(shows(m.to)) << "the highlighted row is in view";
+    }
+
+    // The wheel: a long way up, a little down, then past the end.
+    for (float step : {800.0f, -35.0f, -90000.0f}) {
+        SCOPED_TRACE(step);
+        EXPECT_LE(built_by([&] {
+                      f.wheel(250, 300, step);
+                      f.draw();
+                  }),
+                  2 * most);
+        (void)shows(0);
+    }
+    EXPECT_TRUE(shows(1999)) << "the wheel reaches the last row";
 }
 
 TEST(SelectContent, ALongListOpensAtItsChosenRowUnderAHeaderThatStays)

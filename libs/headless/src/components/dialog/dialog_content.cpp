@@ -33,8 +33,6 @@ rizu::Entity<DialogContent> DialogContent::create(std::shared_ptr<DialogOptions>
                rizu::Context<DialogContent>& cx) {
                 XLOG_DEBUG(dialog_content_impl::target, "on dismiss event");
                 set_dismissing(renderer, cx.app);
-                // Its closing frame ends it: nothing else may redraw it.
-                cx.notify();
             });
         return made;
     });

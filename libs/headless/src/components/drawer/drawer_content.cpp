@@ -50,8 +50,6 @@ rizu::Entity<DrawerContent> DrawerContent::create(std::shared_ptr<DrawerOptions>
                rizu::Context<DrawerContent>& cx) {
                 XLOG_DEBUG(drawer_content_impl::target, "on dismiss event");
                 set_dismissing(renderer, cx.app);
-                // Its closing frame ends it: nothing else may redraw it.
-                cx.notify();
             });
         return made;
     });

@@ -33,7 +33,10 @@ bool is_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::Ap
 
 void set_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app)
 {
-    app.update(renderer, [](PopperContentRenderer& r, rizu::Context<PopperContentRenderer>&) { r.dismissing = true; });
+    app.update(renderer, [](PopperContentRenderer& r, rizu::Context<PopperContentRenderer>& cx) {
+        r.dismissing = true;
+        cx.notify();
+    });
 }
 
 void press_primary(const PrimaryPress& primary, const rizu::Entity<PopperContentRenderer>& renderer,

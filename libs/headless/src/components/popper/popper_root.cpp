@@ -21,9 +21,10 @@ public:
         bool focused = false;
     };
 
-    RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open)
+    RootElement(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer, PopperOpen open,
+                bool arrows_open)
         : m_trigger(std::move(trigger)), m_renderer(std::move(renderer)),
-          m_open(std::make_shared<PopperOpen>(std::move(open)))
+          m_open(std::make_shared<PopperOpen>(std::move(open))), m_arrows_open(arrows_open)
     {
     }
 
@@ -53,12 +54,13 @@ public:
     {
         if (state.focused && state.hitbox) {
             // Enter or space on a focused trigger opens as a left press on
-            // its middle would (a menu row that opens a drawer, say). Added
-            // before the trigger paints, so it sits on this element's node,
-            // on the focused path after the trigger's own keyboard click.
+            // its middle would (a menu row that opens a drawer, say), and so
+            // do Down and Up on a select's. Added before the trigger paints,
+            // so it sits on this element's node, on the focused path after
+            // the trigger's own keyboard click.
             window.on_key_event<rizu::KeyDownEvent>(
-                [open = m_open, bounds = state.hitbox->bounds](const rizu::KeyDownEvent& e, rizu::DispatchPhase phase,
-                                                             rizu::Window& w, rizu::App& a) {
+                [open = m_open, bounds = state.hitbox->bounds, arrows = m_arrows_open](
+                    const rizu::KeyDownEvent& e, rizu::DispatchPhase phase, rizu::Window& w, rizu::App& a) {
                     if (phase != rizu::DispatchPhase::Bubble || w.default_prevented() || e.is_held)
                         return;
                     // The menu key (or shift-f10) opens what a right press
@@ -70,7 +72,8 @@ public:
                         (*open)(rizu::MouseDownEvent{rizu::MouseButton::right(), bounds.center(), {}, 1}, w, a);
                         return;
                     }
-                    if (!rizu::keyboard_click(e.keystroke.key, held > 0))
+                    const bool arrow = arrows && held == 0 && (e.keystroke.key == "down" || e.keystroke.key == "up");
+                    if (!arrow && !rizu::keyboard_click(e.keystroke.key, held > 0))
                         return;
                     (*open)(rizu::MouseDownEvent{rizu::MouseButton::left(), bounds.center(), {}, 1}, w, a);
                 });
@@ -90,15 +93,16 @@ private:
     rizu::AnyElement m_trigger;
     rizu::Entity<PopperRootRenderer> m_renderer;
     std::shared_ptr<PopperOpen> m_open;
+    bool m_arrows_open = false;
 };
 
 } // namespace popper_root_impl
 
 rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer,
-                                     PopperOpen open)
+                                     PopperOpen open, bool arrows_open)
 {
     return rizu::AnyElement::from(
-        popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open)));
+        popper_root_impl::RootElement(std::move(trigger), std::move(renderer), std::move(open), arrows_open));
 }
 
 std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Window& window, rizu::FocusId focus)
@@ -113,17 +117,6 @@ std::shared_ptr<const std::vector<rizu::FocusId>> tab_stand_ins(const rizu::Wind
 }
 
 namespace popper_root_impl {
-
-// The frame's tab stops (not the other focusable elements), first to last.
-std::vector<rizu::FocusId> frame_tab_stops(const rizu::Frame& frame)
-{
-    const rizu::TabOrder order(frame.tab_stops);
-    std::vector<rizu::FocusId> stops;
-    for (std::optional<rizu::FocusId> at = order.target(std::nullopt, rizu::TabDirection::Next);
-         at && std::ranges::find(stops, *at) == stops.end(); at = order.target(at, rizu::TabDirection::Next))
-        stops.push_back(*at);
-    return stops;
-}
 
 // Watches the frames after a close: once `gone` has focus but is drawn no
 // more, the first of `stand_ins` still a tab stop takes it. A change drawn a
@@ -149,7 +142,7 @@ void stand_in_when_gone(rizu::Window& window, rizu::FocusId gone,
             if (focused != window_own)
                 return;
         }
-        const std::vector<rizu::FocusId> stops = frame_tab_stops(w.rendered_frame());
+        const std::vector<rizu::FocusId> stops = rizu::TabOrder(w.rendered_frame().tab_stops).stops();
         for (const rizu::FocusId stand_in : *stand_ins)
             if (std::ranges::find(stops, stand_in) != stops.end()) {
                 XLOG_DEBUG(popper_root_log_target, "focus on a neighbour of the element gone");

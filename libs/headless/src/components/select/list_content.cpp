@@ -1,6 +1,7 @@
 #include "headless/components/select/list_content.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <rizu/div.hpp>
 #include <rizu/interactivity/interactive_element.hpp>
@@ -76,6 +77,72 @@ void scroll_row_into_view(const rizu::ScrollHandle& scroll, rizu::Bounds<rizu::P
     offset.y = rizu::Pixels(offset.y.value + shift);
     handle.set_offset(offset);
     window.request_animation_frame();
+}
+
+std::optional<RowGeometry> row_geometry(const std::vector<rizu::Bounds<rizu::Pixels>>& rows, std::size_t first,
+                                        const rizu::ScrollHandle& scroll)
+{
+    if (rows.size() < 2)
+        return std::nullopt;
+    constexpr float tolerance = 0.5f;
+    const float height = rows[0].size.height.value;
+    const float pitch = rows[1].origin.y.value - rows[0].origin.y.value;
+    if (!(height > 0) || !(pitch >= height))
+        return std::nullopt;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const float step = rows[i].origin.y.value - rows[i - 1].origin.y.value;
+        if (std::abs(rows[i].size.height.value - height) > tolerance || std::abs(step - pitch) > tolerance)
+            return std::nullopt;
+    }
+    // Rows lie at the view's top plus the (negative) offset when unscrolled.
+    const float content_top = scroll.bounds().origin.y.value + scroll.offset().y.value;
+    return RowGeometry{rows[0].origin.y.value - content_top - static_cast<float>(first) * pitch, height, pitch};
+}
+
+namespace list_content_impl {
+
+// How far down the content the view shows, clamped as a prepaint clamps:
+// the content ends below the last row as far as the first row starts.
+float scrolled_by(const RowGeometry& rows, std::size_t count, const rizu::ScrollHandle& scroll)
+{
+    const float view = scroll.bounds().size.height.value;
+    const float content = 2 * rows.origin + static_cast<float>(count) * rows.pitch - (rows.pitch - rows.height);
+    return std::clamp(-scroll.offset().y.value, 0.0f, std::max(content - view, 0.0f));
+}
+
+} // namespace list_content_impl
+
+std::pair<std::size_t, std::size_t> rows_in_view(const RowGeometry& rows, std::size_t count,
+                                                 const rizu::ScrollHandle& scroll)
+{
+    const float top = list_content_impl::scrolled_by(rows, count, scroll) - rows.origin;
+    const float bottom = top + scroll.bounds().size.height.value;
+    const auto index = [&](float y) {
+        const double at = std::floor(static_cast<double>(y) / rows.pitch);
+        return at <= 0 ? std::size_t{0} : std::min(count, static_cast<std::size_t>(at));
+    };
+    // One row more at each end: a part row, and the next one that a small
+    // wheel step brings in before the next frame.
+    const std::size_t first = index(top);
+    const std::size_t end = std::min(count, index(bottom) + 2);
+    return {first > 0 ? first - 1 : 0, end};
+}
+
+void scroll_row_into_view(const rizu::ScrollHandle& scroll, const RowGeometry& rows, std::size_t ix)
+{
+    const float view = scroll.bounds().size.height.value;
+    const float top = rows.origin + static_cast<float>(ix) * rows.pitch;
+    const float bottom = top + rows.height;
+    const float now = -scroll.offset().y.value;
+    float shown = now;
+    if (top < now || rows.height > view)
+        shown = top;
+    else if (bottom > now + view)
+        shown = bottom - view;
+    if (shown == now)
+        return;
+    rizu::ScrollHandle handle = scroll;
+    handle.set_offset({handle.offset().x, rizu::Pixels(-shown)});
 }
 
 void add_row_hover(rizu::Div& row, std::size_t ix, std::function<void(std::size_t, rizu::App&)> hover)

@@ -7,6 +7,7 @@
 // context and actions; the item rows stay each content's own.
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include <xlog/log.hpp>
@@ -42,9 +43,6 @@ struct Ops {
                    rizu::Context<Content>& cx) {
                     XLOG_DEBUG(K::target, "on dismiss event");
                     set_dismissing(renderer, cx.app);
-                    // Its closing frame ends it: a pick whose own change
-                    // redraws nothing (a setting saved) must still close it.
-                    cx.notify();
                 });
             return made;
         });
@@ -126,6 +124,51 @@ struct Ops {
         });
     }
 
+    template <typename Row>
+    static bool all_items(const std::vector<Row>& rows)
+    {
+        return std::ranges::all_of(rows, [](const auto& row) { return row.kind == ListRowKind::Item; });
+    }
+
+    // The rows to build this frame: every row of a list with rows other
+    // than items or of several heights; of a list of items, the first ones
+    // until a frame has shown their geometry, then those in view, with
+    // padding standing in for the rows above and below. A row to reveal is
+    // scrolled to first.
+    static std::pair<std::size_t, std::size_t> rows_to_build(Content& self, State& frame, rizu::Window& window)
+    {
+        const std::size_t count = frame.items.size();
+        if constexpr (requires { self.m_state->row_geometry; }) {
+            State& state = *self.m_state;
+            if (state.uneven_rows || !all_items(frame.items))
+                return {0, count};
+            const rizu::ScrollHandle& scroll = frame.scroll_handle;
+            if (!state.row_geometry || !(scroll.bounds().size.height.value > 0))
+                return {0, std::min(count, rows_before_geometry)};
+            const RowGeometry geometry = *state.row_geometry;
+            if (const auto ix = std::exchange(state.reveal_ix, std::nullopt); ix && *ix < count)
+                scroll_row_into_view(scroll, geometry, *ix);
+            const auto [first, end] = rows_in_view(geometry, count, scroll);
+            if (!frame.list_styles)
+                frame.list_styles.emplace();
+            frame.list_styles->push_back(
+                [above = geometry.pitch * static_cast<float>(first),
+                 below = geometry.pitch * static_cast<float>(count - end), rem = window.rem_size()](rizu::StyleRefinement s) {
+                    auto side = [&](const std::optional<rizu::DefiniteLength>& p) {
+                        return p && !p->is_fraction() ? p->absolute().to_pixels(rem).value : 0.0f;
+                    };
+                    s.padding.top = rizu::DefiniteLength(rizu::Pixels(side(s.padding.top) + above));
+                    s.padding.bottom = rizu::DefiniteLength(rizu::Pixels(side(s.padding.bottom) + below));
+                    return s;
+                });
+            return {first, end};
+        } else {
+            (void)self;
+            (void)window;
+            return {0, count};
+        }
+    }
+
     // Draws nothing once closing; otherwise the box over this frame's copy
     // of the state, with `item_row(frame, ix, hover)` for every item row.
     template <typename ItemRow>
@@ -197,9 +240,13 @@ struct Ops {
                     set_highlight(c, ix, false, ccx);
                 });
         };
+        const std::size_t count = frame.items.size();
+        std::size_t first = 0;
+        std::size_t end = 0;
+        std::tie(first, end) = rows_to_build(self, frame, window);
         std::vector<rizu::AnyElement> rows;
-        rows.reserve(frame.items.size());
-        for (std::size_t ix = 0; ix < frame.items.size(); ++ix) {
+        rows.reserve(end - first);
+        for (std::size_t ix = first; ix < end; ++ix) {
             const auto& row = frame.items[ix];
             if (row.kind == ListRowKind::Custom) {
                 rows.push_back((*row.custom)(ix, window, cx.app));
@@ -211,15 +258,44 @@ struct Ops {
                 rows.push_back(item_row(frame, ix, hover, renderer));
             }
         }
-        // Rows are the list's children in order, so the one to reveal is found by its index.
-        rizu::Div::ChildrenPrepainted reveal = [state = self.m_state, scroll = frame.scroll_handle](
-                                                   const std::vector<rizu::Bounds<rizu::Pixels>>& bounds,
-                                                   rizu::Window& w, rizu::App&) {
+        // Rows built are the list's children in order, so the one to reveal
+        // is found by its index.
+        rizu::Div::ChildrenPrepainted reveal = [state = self.m_state, scroll = frame.scroll_handle, first, end,
+                                                count](const std::vector<rizu::Bounds<rizu::Pixels>>& bounds,
+                                                       rizu::Window& w, rizu::App&) {
             for (const rizu::Bounds<rizu::Pixels>& row : bounds)
                 state->widest_row = std::max(state->widest_row, row.size.width.value);
-            const std::optional<std::size_t> ix = std::exchange(state->reveal_ix, std::nullopt);
-            if (ix && *ix < bounds.size())
-                scroll_row_into_view(scroll, bounds[*ix], w);
+            std::optional<RowGeometry> geometry;
+            bool uneven = false;
+            if constexpr (requires { state->row_geometry; }) {
+                if (bounds.size() >= 2 && bounds.size() == end - first && all_items(state->items)) {
+                    state->row_geometry = row_geometry(bounds, first, scroll);
+                    state->uneven_rows = !state->row_geometry;
+                }
+                geometry = state->row_geometry;
+                uneven = state->uneven_rows;
+            }
+            const std::optional<std::size_t> ix = state->reveal_ix;
+            if (ix && *ix >= first && *ix - first < bounds.size()) {
+                state->reveal_ix.reset();
+                scroll_row_into_view(scroll, bounds[*ix - first], w);
+                return;
+            }
+            if (end - first == count) {
+                state->reveal_ix.reset();
+                return;
+            }
+            // Some rows were left out: the next frame builds the row to
+            // reveal, or what the view moved to, or every row when they
+            // turned out to differ in height.
+            if (!geometry || uneven) {
+                w.request_animation_frame();
+                return;
+            }
+            const auto [from, to] = rows_in_view(*geometry, count, scroll);
+            const bool reveal = ix && *ix < count && scroll.bounds().size.height.value > 0;
+            if (reveal || from < first || to > end)
+                w.request_animation_frame();
         };
         return list_content_element(*self.m_popper->anchor, renderer, std::move(box), std::move(header),
                                     std::move(rows), frame.list_styles, frame.scroll_handle, std::move(reveal),

@@ -106,4 +106,14 @@ std::vector<FocusId> TabOrder::ids() const
     return out;
 }
 
+std::vector<FocusId> TabOrder::stops() const
+{
+    std::vector<FocusId> out;
+    for (const Node& node : m_order)
+        // A handle painted twice is a stop where it was painted last, as Tab sees it.
+        if (node.tab_stop && m_by_id.at(key_of(node.focus)).insertion == node.insertion)
+            out.push_back(node.focus);
+    return out;
+}
+
 } // namespace rizu

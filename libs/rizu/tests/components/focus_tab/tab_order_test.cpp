@@ -26,6 +26,7 @@ TEST(TabOrderTest, OrdersByPathThenPaintOrder)
 {
     TabOrder order(painted());
     EXPECT_EQ(order.ids(), (std::vector<FocusId>{id(2), id(1), id(5), id(6), id(4), id(3)}));
+    EXPECT_EQ(order.stops(), (std::vector<FocusId>{id(2), id(1), id(6), id(4), id(3)}));
 }
 
 TEST(TabOrderTest, TabAndShiftTabCycleOverStops)
@@ -74,6 +75,7 @@ TEST(TabOrderTest, HandleRegisteredTwiceMovesFromItsLastNode)
     order.insert(id(3), 0, true);
     EXPECT_EQ(order.ids(), (std::vector<FocusId>{id(1), id(2), id(1), id(3)}));
     EXPECT_EQ(order.target(id(1), TabDirection::Next), id(3));
+    EXPECT_EQ(order.stops(), (std::vector<FocusId>{id(2), id(1), id(3)}));
 }
 
 } // namespace

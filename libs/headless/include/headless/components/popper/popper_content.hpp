@@ -53,7 +53,9 @@ using PrimaryPress = std::shared_ptr<std::function<void(rizu::Window&, rizu::App
 void emit_dismiss_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 void emit_dismiss_completed_event(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 bool is_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
-// Sets `dismissing` under a lease, without a notification.
+// Sets `dismissing` and notifies the renderer. The content reads it as it
+// draws, so it draws its closing frame even when nothing else redraws it
+// (a pick whose own change shows nowhere, a setting saved).
 void set_dismissing(const rizu::Entity<PopperContentRenderer>& renderer, rizu::App& app);
 // Runs `primary` (and ends the action's propagation) unless absent or the
 // content is closing.

@@ -51,10 +51,16 @@ struct PopperRootRenderer {
 inline constexpr const char* popper_root_log_target = "headless::components::popper::popper_root";
 
 // The trigger laid out as the root's only child; `open` runs for a press
-// on it in the bubble phase.
+// on it in the bubble phase, and for Enter or Space on it when focused (and
+// Down or Up too, with `arrows_open`).
 using PopperOpen = std::function<void(const rizu::MouseDownEvent&, rizu::Window&, rizu::App&)>;
 rizu::AnyElement popper_root_element(rizu::AnyElement trigger, rizu::Entity<PopperRootRenderer> renderer,
-                                     PopperOpen open);
+                                     PopperOpen open, bool arrows_open = false);
+
+// A content type whose trigger opens on Down and Up as well, as a select's
+// does: it declares `static constexpr bool opens_on_arrows = true`.
+template <typename T>
+inline constexpr bool opens_on_arrows = requires { requires T::opens_on_arrows; };
 
 // Gives focus back (or clears it) and removes the root's overlay entries.
 // When focus has meanwhile gone into another overlay that this one opened,
@@ -114,7 +120,7 @@ private:
         });
         PopperOpen open = [renderer, content = m_content](const rizu::MouseDownEvent& e, rizu::Window& window,
                                                           rizu::App& app) { open_content(e, window, app, renderer, content); };
-        return popper_root_element(std::move(m_trigger), renderer, std::move(open));
+        return popper_root_element(std::move(m_trigger), renderer, std::move(open), opens_on_arrows<T>);
     }
 
     static void open_content(const rizu::MouseDownEvent& e, rizu::Window& window, rizu::App& app,

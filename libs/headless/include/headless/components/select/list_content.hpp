@@ -140,6 +140,34 @@ void at_least_trigger_wide(rizu::StyleRefinement& box, const PopperAnchor& ancho
 // offset shows from the next frame, which it asks for.
 void scroll_row_into_view(const rizu::ScrollHandle& scroll, rizu::Bounds<rizu::Pixels> row, rizu::Window& window);
 
+// How rows of one height lay out in a list's scroll view, learnt from a
+// frame that laid some out: row i's top lies `origin + i * pitch` below the
+// top of the scrolled content, and each row is `height` high. A list that
+// knows it builds only the rows in view and stands in for the others with
+// padding of their height.
+struct RowGeometry {
+    float origin = 0;
+    float height = 0;
+    float pitch = 0;
+};
+
+// The rows a list opened with builds before it knows its geometry: enough
+// to measure a long list's width by, never all of a list of any length.
+inline constexpr std::size_t rows_before_geometry = 256;
+
+// The geometry of rows `first`… laid out at `rows` (window coordinates, as
+// prepainted) in the handle's view; none unless there are two or more rows
+// of one height, evenly spaced.
+std::optional<RowGeometry> row_geometry(const std::vector<rizu::Bounds<rizu::Pixels>>& rows, std::size_t first,
+                                        const rizu::ScrollHandle& scroll);
+// The rows [first, end) of `count` that meet the handle's view at its
+// offset, clamped as the next prepaint will clamp it.
+std::pair<std::size_t, std::size_t> rows_in_view(const RowGeometry& rows, std::size_t count,
+                                                 const rizu::ScrollHandle& scroll);
+// Scrolls the least that shows all of row `ix` (its top when it is taller
+// than the view); it shows in the frame being built.
+void scroll_row_into_view(const rizu::ScrollHandle& scroll, const RowGeometry& rows, std::size_t ix);
+
 // A row's listeners: pointer moves highlight it (`hover(ix)`), a click runs
 // `on_click` and then dismisses the list.
 void add_row_listeners(rizu::Div& row, std::size_t ix, ClickCallback on_click,

@@ -5,7 +5,9 @@
 // context "SelectContent" ("up", "down", "escape" by default), pointer
 // highlighting and dismissal; every look comes from a kit's style lists. A
 // pick runs the row's callback and closes the list; keyboard moves never
-// change `selected_ix` (only the caller does).
+// change `selected_ix` (only the caller does). A list of items alone (no
+// separators or custom rows) builds only the rows in view once it knows
+// their height.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +55,11 @@ struct SelectContentState {
     // The widest the rows have been since the list opened: rows narrowed by
     // a search keep the box's width, so it stays where it opened.
     float widest_row = 0;
+    // Known once a frame laid out rows of one height: from then on only the
+    // rows in view are built, so a long list costs what a short one does.
+    // Rows of several heights are all built, as rows other than items are.
+    std::optional<RowGeometry> row_geometry;
+    bool uneven_rows = false;
     SelectHeader header;
     // Brings the rows up to date before a key moves in them or picks one:
     // a header may hold back what was typed until the next frame.
@@ -73,6 +80,9 @@ using SelectLook = std::function<void(SelectContentState& frame, rizu::App&)>;
 
 class SelectContent {
 public:
+    // Its trigger opens on Down and Up too.
+    static constexpr bool opens_on_arrows = true;
+
     static rizu::Entity<SelectContent> create(rizu::App& app, SelectLook look = {});
     // A content over a state and popper shared with other contents (one per
     // look), each closing with the same renderer.

@@ -39,6 +39,8 @@ public:
     std::optional<FocusId> target(std::optional<FocusId> focused, TabDirection direction) const;
     // Every inserted focus id in tab order, stops or not.
     std::vector<FocusId> ids() const;
+    // The tab stops alone, in tab order, each once.
+    std::vector<FocusId> stops() const;
 
 private:
     using Path = absl::InlinedVector<std::int64_t, 6>;

@@ -45,6 +45,9 @@ struct SearchSelectState {
 
 class SearchSelectContent {
 public:
+    // Its trigger opens on Down and Up too.
+    static constexpr bool opens_on_arrows = true;
+
     static rizu::Entity<SearchSelectContent> create(rizu::App& app);
 
     // Changed in place, right after `create`.

@@ -26,6 +26,8 @@ void push_select_item(headless::SelectContentState& state, SelectItem item);
 
 class SelectContent {
 public:
+    // Its trigger opens on Down and Up too.
+    static constexpr bool opens_on_arrows = true;
     static constexpr const char* type_name = "vovud_ui::components::select::select_content::select_content::SelectContent";
 
     // A list of size 1, solid highlight, colour role Muted, nothing chosen.
