@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/conversation_title.hpp"
+#include "engine/reply_stream.hpp"
 #include "engine_fixture.hpp"
 #include "vovud-ai-chat/engine/conversation.hpp"
 #include "vovud-ai-chat/engine/start_and_load.hpp"
@@ -784,6 +785,60 @@ TEST(ConversationTitle, LineFeedsAreLeftOutAndTheTitleIsCutAtACharacterBoundary)
         EXPECT_EQ(title, c.title) << c.pieces.front().substr(0, 20);
         EXPECT_EQ(full, c.full) << c.pieces.front().substr(0, 20);
     }
+}
+
+// Streams of every pace, frames at 60 a second over two seconds of a fake
+// clock: text shows within a frame of its arrival when it comes slowly, at
+// most 30 times a second (and once at its start) when it comes fast, and
+// streams that began apart show in the same frames.
+TEST(ShowPace, FastStreamsShowAboutThirtyTimesASecondInSharedFramesSlowOnesAtOnce)
+{
+    using namespace std::chrono;
+    struct Case {
+        milliseconds chunk_every;
+        milliseconds first_at;
+        int min_shows, max_shows;
+        milliseconds max_wait;
+    };
+    const nanoseconds frame_every = nanoseconds(1'000'000'000 / 60);
+    const nanoseconds tick = conversation::ShowPace::interval;
+    const Case cases[] = {
+        {1ms, 0ms, 58, 61, 34ms},   {5ms, 7ms, 58, 61, 34ms},    {20ms, 3ms, 58, 61, 34ms},
+        {40ms, 11ms, 50, 50, 17ms}, {100ms, 0ms, 20, 20, 17ms},
+    };
+    // Frames that showed text, per case; the fast cases share theirs.
+    std::vector<std::vector<rizu::Instant>> shows;
+    const rizu::Instant start{seconds(1000)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunk_every.count());
+        conversation::ShowPace pace;
+        std::vector<rizu::Instant> shown;
+        std::optional<rizu::Instant> held_since;
+        rizu::Instant next_chunk = start + c.first_at;
+        nanoseconds longest{0};
+        for (rizu::Instant frame = start; frame < start + seconds(2); frame += frame_every) {
+            for (; next_chunk <= frame; next_chunk += c.chunk_every)
+                if (!held_since)
+                    held_since = next_chunk;
+            if (held_since && pace.due(frame)) {
+                longest = std::max(longest, frame - *held_since);
+                pace.shown(frame);
+                shown.push_back(frame);
+                held_since.reset();
+            }
+        }
+        EXPECT_GE(static_cast<int>(shown.size()), c.min_shows);
+        EXPECT_LE(static_cast<int>(shown.size()), c.max_shows);
+        EXPECT_LE(longest, nanoseconds(c.max_wait)) << "text waited";
+        // The first text shows at once, however near the next tick.
+        for (std::size_t i = 2; i < shown.size(); ++i)
+            EXPECT_GE(shown[i] - shown[i - 1], tick - 1ms) << "shown twice within a tick";
+        shows.push_back(std::move(shown));
+    }
+    // After their first show, the fast streams' frames are the same.
+    for (std::size_t c = 1; c < 3; ++c)
+        EXPECT_EQ(std::vector(shows[c].begin() + 2, shows[c].end()),
+                  std::vector(shows[0].begin() + 2, shows[0].begin() + 2 + (shows[c].size() - 2)));
 }
 
 TEST_F(Engine, AModelThatAnswersAtLengthGetsATitleOfAHundredCharacters)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/reply_stream.hpp"
 #include "engine_fixture.hpp"
 #include "headless/xinit.hpp"
 #include "rizu/div.hpp"
@@ -197,6 +198,7 @@ TEST_F(ThreadColumns, AStreamedChunkDrawsOnceAndAFinishedReplyLeavesTheWindowSti
 // what arrives on all three streams waits for the next frame, which applies
 // it and builds once; a key meanwhile finds the window clean and builds
 // nothing for the streams. The replies still end whole, shown and stored.
+// Frames come a text tick apart here, so none holds text back.
 TEST_F(ThreadColumns, ThreeStreamsAreAppliedAndBuiltOncePerFrameAndAKeyFindsTheWindowClean)
 {
     open_conversation({"stepped", "stepped", "stepped"});
@@ -210,6 +212,7 @@ TEST_F(ThreadColumns, ThreeStreamsAreAppliedAndBuiltOncePerFrameAndAKeyFindsTheW
     }));
     const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
     const auto tick = [&] {
+        m_platform->test_dispatcher()->advance_clock(xerod::conversation::ShowPace::interval);
         m_window->simulate_request_frame();
         m_platform->test_dispatcher()->run_until_parked();
     };
@@ -259,6 +262,60 @@ TEST_F(ThreadColumns, ThreeStreamsAreAppliedAndBuiltOncePerFrameAndAKeyFindsTheW
         EXPECT_TRUE(shown(fmt::format("message-{}", reply.id)));
         EXPECT_TRUE(settle([&] { return text_of(stored_content(reply.id)) == "Hello world"; }));
     }
+}
+
+// Where frames are paced, a fast stream's text goes on screen at most once a
+// text tick: text that comes sooner waits for the tick, frames meanwhile
+// building nothing for it. A reply's end waits for no tick.
+TEST_F(ThreadColumns, StreamedTextWaitsForTheTextTickButTheEndDoesNot)
+{
+    open_conversation({"stepped"});
+    draw();
+    m_window->paced = true;
+    const auto column = threads()[0];
+    compose("hi");
+    send();
+    ASSERT_TRUE(settle([&] { return messages(column).size() == 2; }));
+    auto dispatcher = m_platform->test_dispatcher();
+    const auto frames = [&] { return m_app->update([&](App& app) { return app.window(m_handle.id)->frame_count(); }); };
+    const auto frame = [&] {
+        m_window->simulate_request_frame();
+        dispatcher->run_until_parked();
+    };
+    const auto shown_text = [&] {
+        const auto content = messages(column)[1].content;
+        return content ? text_of(content) : std::string();
+    };
+    const auto waiting = [&] { return m_app->update([](App& app) { return app.has_next_frame_callbacks(); }); };
+    frame();
+
+    // The first text shows at the first frame.
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return waiting(); }));
+    frame();
+    ASSERT_EQ(shown_text(), "Hel");
+
+    // The next comes within the tick: frames meanwhile show and build nothing.
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] { return m_gate.unclaimed() == 0; }));
+    drain();
+    const std::uint64_t before = frames();
+    frame();
+    frame();
+    EXPECT_EQ(shown_text(), "Hel") << "shown before the tick";
+    EXPECT_EQ(frames(), before);
+    dispatcher->advance_clock(xerod::conversation::ShowPace::interval);
+    frame();
+    EXPECT_EQ(shown_text(), "Hello ") << "shown at the tick";
+    EXPECT_EQ(frames(), before + 1);
+
+    // The end comes within the next tick and shows at once, the clock still.
+    m_gate.open_one();
+    ASSERT_TRUE(settle([&] {
+        frame();
+        return messages(column)[1].async_status == AsyncStatus::Succeeded;
+    }));
+    EXPECT_EQ(shown_text(), "Hello world");
 }
 
 // A reply's end is shown in a frame, and its last write lands after: the

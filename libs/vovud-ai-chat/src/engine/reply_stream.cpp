@@ -1,9 +1,11 @@
 #include "reply_stream.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "rizu/window.hpp"
 #include "scheduler/channel.hpp"
 #include "scheduler/oneshot.hpp"
 #include "vovud-ai-chat/providers/response.hpp"
@@ -57,6 +59,14 @@ Snapshot snapshot_of(rizu::App& app, const Entity<Thread>& thread, std::int64_t 
     return std::pair(m.content, m.provider_message_id);
 }
 
+bool frames_paced(rizu::App& app)
+{
+    return std::ranges::any_of(app.windows(), [&](const rizu::WindowHandle& handle) {
+        const rizu::Window* window = app.window(handle.id);
+        return window && !window->is_removed() && window->builds_at_frame_requests();
+    });
+}
+
 // Whether an item brings anything to show: id-only items and empty texts,
 // which real streams open with, do not.
 bool carries_content(const ai::ProviderResponse& response)
@@ -75,7 +85,7 @@ bool carries_content(const ai::ProviderResponse& response)
 
 // What the stream reader hands to the main thread.
 struct StreamEvent {
-    enum class Kind : std::uint8_t { Item, Failed, Ended, SaveDue, Saved };
+    enum class Kind : std::uint8_t { Item, Failed, Ended, SaveDue, Saved, ShowDue };
     Kind kind = Kind::Ended;
     ai::ProviderResponse response;
     std::size_t lost_files = 0;
@@ -123,11 +133,12 @@ rizu::Task<void> report_saved(rizu::Task<xstd::Result<void>> saving, StreamEvent
     out.send(std::move(event));
 }
 
-rizu::Task<void> save_due_after(rizu::BackgroundExecutor background, rizu::Duration delay, StreamEvents out)
+rizu::Task<void> send_after(rizu::BackgroundExecutor background, rizu::Duration delay, StreamEvents out,
+                            StreamEvent::Kind kind)
 {
     auto awaited_timer = background.timer(delay);
     co_await awaited_timer;
-    out.send(StreamEvent{.kind = StreamEvent::Kind::SaveDue});
+    out.send(StreamEvent{.kind = kind});
 }
 
 // The message as shown but not yet stored. Should the reply task be dropped
@@ -183,12 +194,19 @@ public:
             auto first = co_await awaited_event;
             if (!first)
                 break;
-            m_batch.clear();
             m_failure.reset();
             take(std::move(first));
-            if (!m_batch.empty()) {
+            const rizu::Instant now = m_background.now();
+            if (!m_batch.empty() && !m_ended && !m_pace.due(now)) {
+                // Held for the next tick; what comes meanwhile joins it.
+                if (!m_show_timer)
+                    m_show_timer = m_background.spawn(
+                        send_after(m_background, m_pace.next(now) - now, m_out, StreamEvent::Kind::ShowDue));
+            } else if (!m_batch.empty()) {
+                m_show_timer.reset();
                 auto awaited_frame = m_target.cx.update_at_next_frame([this](rizu::App& app) { apply(app); });
                 XSTD_CO_CHECK(co_await awaited_frame);
+                m_batch.clear();
                 m_waiting = false;
                 m_applied = true;
                 m_unsaved.snapshot = std::move(m_snapshot);
@@ -220,6 +238,9 @@ private:
             switch (event->kind) {
             case StreamEvent::Kind::SaveDue:
                 m_save_timer.reset();
+                continue;
+            case StreamEvent::Kind::ShowDue:
+                m_show_timer.reset();
                 continue;
             case StreamEvent::Kind::Saved:
                 m_in_flight.reset();
@@ -272,6 +293,9 @@ private:
             set_status(app, thread, message_id, AsyncStatus::Succeeded);
         app.notify(thread.entity_id());
         m_snapshot = snapshot_of(app, thread, message_id);
+        // Without a window that paces frames, nothing is held.
+        if (frames_paced(app))
+            m_pace.shown(m_background.now());
     }
 
     // Starts a store write of the snapshot; the write is posted at once.
@@ -293,7 +317,8 @@ private:
         if (since >= save_interval)
             m_in_flight = m_target.cx.foreground_executor().spawn(report_saved(begin_save(), m_out));
         else if (!m_save_timer)
-            m_save_timer = m_background.spawn(save_due_after(m_background, save_interval - since, m_out));
+            m_save_timer = m_background.spawn(
+                send_after(m_background, save_interval - since, m_out, StreamEvent::Kind::SaveDue));
     }
 
     // The last write is queued on the message's row in the update that shows
@@ -301,6 +326,7 @@ private:
     rizu::Task<xstd::Result<void>> end()
     {
         m_save_timer.reset();
+        m_show_timer.reset();
         const auto& thread = m_target.thread;
         const auto message_id = m_target.message_id;
         auto [saved_out, saved_in] = rizu::oneshot::channel<xstd::Result<void>>();
@@ -343,6 +369,8 @@ private:
     StreamEvents& m_out;
     StreamReceiver& m_events;
     std::optional<rizu::Task<void>> m_save_timer;
+    std::optional<rizu::Task<void>> m_show_timer;
+    ShowPace m_pace;
     std::optional<rizu::Task<void>> m_in_flight;
     std::optional<xstd::Error> m_save_failure;
     UnsavedReply m_unsaved;

@@ -3,7 +3,9 @@
 // A language reply streamed into its message, and how a reply's content is
 // written to the store. Main thread, except where a comment says otherwise.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -35,7 +37,8 @@ struct ReplyTarget {
 
 // Streams the reply into the message. The stream is read off the main
 // thread; everything that arrived between two frames is applied as one
-// update, at the start of the next frame where the platform paces them:
+// update, at the start of the next frame where the platform paces them (and
+// no sooner than `ShowPace` lets it, but for the end):
 // until then no window is dirty with it, so a key typed meanwhile builds and
 // shows only what the key changed. The content and provider id are stored at
 // most every 250 ms and once more at the end. With `replace`, the message
@@ -43,6 +46,30 @@ struct ReplyTarget {
 // carries content, so a stream that fails before that leaves the old reply in
 // place.
 rizu::Task<xstd::Result<void>> stream_reply(ReplyTarget target, xai::LanguageRequest request, bool replace);
+
+// When a streamed reply's next text may go on screen where a window paces
+// its frames: its first text at once, then at most once per tick of a clock
+// every stream shares, so replies streaming side by side go out in the same
+// frames and a fast stream costs about 30 frames a second; nobody reads
+// faster. A stream's end is not held.
+class ShowPace {
+public:
+    static constexpr rizu::Duration interval = std::chrono::nanoseconds(1'000'000'000 / 30);
+
+    // Whether text that came may be shown at `now`.
+    bool due(rizu::Instant now) const { return !m_next || now >= *m_next; }
+    // When text held now becomes due.
+    rizu::Instant next(rizu::Instant now) const { return m_next ? std::max(*m_next, now) : now; }
+    // Text went on screen at `at`: what comes next waits for the tick after it.
+    void shown(rizu::Instant at)
+    {
+        const auto ticks = at.time_since_epoch() / interval + 1;
+        m_next = rizu::Instant(ticks * interval);
+    }
+
+private:
+    std::optional<rizu::Instant> m_next;
+};
 
 // The writes of one reply's content, which go out without waiting for each
 // other: a store held by another writer must not hold the stream back. Each
