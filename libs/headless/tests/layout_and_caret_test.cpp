@@ -62,7 +62,7 @@ TEST(Layout, PlaceholderAndMaskAreDimmedUnlessStyled)
         const auto& line = f.r().lines.at(0);
         EXPECT_EQ(line.state->len(), std::string_view(c.shown).size());
         ASSERT_FALSE(line.style_runs.empty());
-        EXPECT_EQ(line.style_runs[0].color.a, c.alpha) << c.masked << c.styled;
+        EXPECT_EQ(line.style_of(line.style_runs[0]).color.a, c.alpha) << c.masked << c.styled;
     }
     InputFixture empty_placeholder(false, [](headless::TextInputProps& p) { p.placeholder = rizu::SharedString(""); });
     EXPECT_FALSE(empty_placeholder.r().is_placeholder_shown());
@@ -249,19 +249,21 @@ TEST(Layout, SpanStylesColourTheDisplayedTextAndStaleRunsAreCut)
     f.draw();
     EXPECT_EQ(seen_len, 12u);
     {
-        const auto& runs = f.r().lines.at(0).style_runs;
+        const auto& line = f.r().lines.at(0);
+        const auto& runs = line.style_runs;
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0].len, 7u);
-        EXPECT_EQ(runs[0].color, red);
+        EXPECT_EQ(line.style_of(runs[0]).color, red);
         EXPECT_EQ(runs[1].len, 5u);
-        EXPECT_NE(runs[1].color, red) << "text past the runs keeps the input's style";
+        EXPECT_NE(line.style_of(runs[1]).color, red) << "text past the runs keeps the input's style";
     }
     f.key("ctrl-a");
     f.type("key");
-    const auto& runs = f.r().lines.at(0).style_runs;
+    const auto& line = f.r().lines.at(0);
+    const auto& runs = line.style_runs;
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].len, 3u);
-    EXPECT_EQ(runs[0].color, red);
+    EXPECT_EQ(line.style_of(runs[0]).color, red);
 }
 
 TEST(Layout, TheTextAreaHandsItsScrollbarSettingsToItsScrollbar)

@@ -40,7 +40,7 @@ std::vector<LineUnit> units_of(const Line& line, std::string_view text)
             for (std::size_t glyph_ix = 0; glyph_ix < run->glyphs.size(); ++glyph_ix) {
                 const Glyph& g = run->glyphs[glyph_ix];
                 auto decoded = decode_utf8_at(text, g.utf8_ix);
-                units.push_back({{item_ix, glyph_ix}, g.position.x.value, g.advance.value, g.utf8_ix, decoded.ch,
+                units.push_back({{item_ix, glyph_ix}, g.x.value, g.advance.value, g.utf8_ix, decoded.ch,
                                  decoded.len, run->line_height.value, false});
             }
         } else {
@@ -129,6 +129,13 @@ std::vector<std::size_t> break_units(std::span<const LineUnit> units, std::size_
 
 } // namespace
 
+Pixels LineGlyphRun::y_of(std::size_t glyph_ix) const
+{
+    auto it = std::lower_bound(y_offsets.begin(), y_offsets.end(), glyph_ix,
+                               [](const GlyphOffset& o, std::size_t ix) { return o.glyph_ix < ix; });
+    return it != y_offsets.end() && it->glyph_ix == glyph_ix ? it->y : Pixels(0);
+}
+
 Line::Line(Size<Pixels> size, std::vector<LineItem> items, std::size_t len)
     : m_size(size), m_items(std::move(items)), m_len(len)
 {
@@ -140,7 +147,7 @@ Pixels Line::x_for_utf8_ix(std::size_t utf8_ix) const
         if (const auto* run = std::get_if<LineGlyphRun>(&item)) {
             for (const Glyph& g : run->glyphs) {
                 if (g.utf8_ix == utf8_ix)
-                    return g.position.x;
+                    return g.x;
             }
         }
     }
@@ -157,12 +164,12 @@ std::optional<std::size_t> Line::utf8_ix_for_x(Pixels x) const
         if (!run)
             continue;
         for (const Glyph& g : run->glyphs) {
-            if (previous && g.position.x > x)
+            if (previous && g.x > x)
                 return previous->utf8_ix;
             previous = &g;
         }
     }
-    if (previous && previous->position.x + previous->advance > x)
+    if (previous && previous->x + previous->advance > x)
         return previous->utf8_ix;
     return m_len;
 }
@@ -179,7 +186,7 @@ std::shared_ptr<const LineBoxState> LineBoxState::compute(PlatformTextSystem& pl
 }
 
 // A long reply keeps a glyph per shown character.
-static_assert(sizeof(Glyph) <= 24);
+static_assert(sizeof(Glyph) == 16);
 
 std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view text, const LineLayout& layout,
                                                               std::span<const SpanElementLayout> elements,
@@ -216,21 +223,23 @@ std::shared_ptr<const LineBoxState> LineBoxState::from_layout(std::string_view t
     };
     for (const ShapedRun& run : layout.runs) {
         LineGlyphRun item{run.font_id, Pixels(run.font_size), Pixels(run.ascent), Pixels(run.descent),
-                          Pixels(run.line_height), {}};
+                          Pixels(run.line_height), {}, {}};
         item.glyphs.reserve(run.glyphs.size());
         for (std::size_t k = 0; k < run.glyphs.size(); ++k) {
             const ShapedGlyph& g = run.glyphs[k];
             while (next_element < order.size() && elements[order[next_element]].utf8_ix <= g.index) {
                 if (!item.glyphs.empty()) {
-                    LineGlyphRun rest{item.font_id, item.font_size, item.ascent, item.descent, item.line_height, {}};
+                    LineGlyphRun rest{item.font_id, item.font_size, item.ascent, item.descent, item.line_height, {}, {}};
                     rest.glyphs.reserve(run.glyphs.size() - k);
                     item.glyphs.shrink_to_fit();
                     items.emplace_back(std::exchange(item, std::move(rest)));
                 }
                 place_element(g.position.x);
             }
-            item.glyphs.push_back({{Pixels(g.position.x + shift), Pixels(g.position.y)},
-                                   static_cast<std::uint32_t>(g.index), g.id, Pixels(g.advance), g.is_emoji});
+            if (g.position.y != 0)
+                item.y_offsets.push_back({static_cast<std::uint32_t>(item.glyphs.size()), Pixels(g.position.y)});
+            item.glyphs.push_back(Glyph::make(Pixels(g.position.x + shift), static_cast<std::uint32_t>(g.index), g.id,
+                                              Pixels(g.advance), g.is_emoji));
         }
         if (!item.glyphs.empty())
             items.emplace_back(std::move(item));
@@ -354,6 +363,16 @@ std::shared_ptr<const LineBoxState> LineBoxState::estimated(std::size_t len, std
         state->m_segments.push_back(Segment{{}, at, len * (i + 1) / rows - at, Pixels(0), row_height, width});
     }
     state->m_size = {width, row_height * static_cast<float>(rows)};
+    return state;
+}
+
+std::shared_ptr<const LineBoxState> LineBoxState::unshaped(std::size_t len, Pixels row_height, Pixels width)
+{
+    auto state = std::make_shared<LineBoxState>();
+    state->m_len = len;
+    state->m_unshaped = true;
+    state->m_segments.push_back(Segment{{}, 0, len, Pixels(0), row_height, width});
+    state->m_size = {width, row_height};
     return state;
 }
 

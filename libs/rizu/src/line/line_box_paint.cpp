@@ -131,7 +131,7 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
         const auto items = line.items();
         const SegmentLineIx from = segments[first].segment_line_ix;
         auto begins_segment = [&](std::size_t k, const Glyph& g) {
-            return g.utf8_ix >= segments[k].utf8_ix && g.position.x >= segments[k].position_x_in_line;
+            return g.utf8_ix >= segments[k].utf8_ix && g.x >= segments[k].position_x_in_line;
         };
         std::size_t k = first;
         for (std::size_t item_ix = from.line_item_ix; item_ix < items.size() && k <= last; ++item_ix) {
@@ -181,7 +181,7 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
                                                                    std::nullopt, std::nullopt);
             const Pixels ellipsis_width = ellipsis->size().width;
             for (std::size_t i = begin; i < end; ++i) {
-                const Pixels next_x = i + 1 < end ? all[i + 1].glyph->position.x
+                const Pixels next_x = i + 1 < end ? all[i + 1].glyph->x
                                                   : segment.position_x_in_line + segment.width;
                 if (next_x - segment.position_x_in_line + ellipsis_width > params.available_width) {
                     cut = i;
@@ -193,25 +193,25 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
         // Style runs are walked by byte index alongside the glyphs.
         std::size_t style_ix = 0;
         std::size_t style_end = line_box.style_runs.empty() ? SIZE_MAX : line_box.style_runs[0].len;
-        auto style_for = [&](std::size_t utf8_ix) -> const LineStyleRun* {
+        auto style_for = [&](std::size_t utf8_ix) -> const LineRun* {
             while (style_ix < line_box.style_runs.size() && utf8_ix >= style_end) {
                 ++style_ix;
                 if (style_ix < line_box.style_runs.size())
                     style_end += line_box.style_runs[style_ix].len;
             }
-            return style_ix < line_box.style_runs.size() ? &line_box.style_runs[style_ix] : nullptr;
+            return style_ix < line_box.style_runs.size() ? &line_box.style_of(line_box.style_runs[style_ix]) : nullptr;
         };
 
         std::optional<Pending> pending;
         std::size_t pending_style = SIZE_MAX;
         RunGeometry geometry = geometry_of(*all[begin].run);
-        Pixels last_x = x_base + all[begin].glyph->position.x;
+        Pixels last_x = x_base + all[begin].glyph->x;
         const std::size_t stop = cut.value_or(end);
         for (std::size_t i = begin; i < stop; ++i) {
             const Glyph& glyph = *all[i].glyph;
             const LineGlyphRun& run = *all[i].run;
-            const Pixels x = x_base + glyph.position.x;
-            const LineStyleRun* style = style_for(glyph.utf8_ix);
+            const Pixels x = x_base + glyph.x;
+            const LineRun* style = style_for(glyph.utf8_ix);
             if (style_ix != pending_style) {
                 if (pending)
                     finish(cx, *pending, x, segment_top, geometry);
@@ -223,18 +223,19 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
             geometry = geometry_of(run);
             last_x = x + glyph.advance;
 
-            const Point<Pixels> pen{x, segment_top + geometry.baseline + glyph.position.y};
+            const Pixels y_offset = run.y_offsets.empty() ? Pixels(0) : run.y_of(&glyph - run.glyphs.data());
+            const Point<Pixels> pen{x, segment_top + geometry.baseline + y_offset};
             const Bounds<Pixels> glyph_bounds{{x, segment_top}, {glyph.advance, geometry.line_height}};
             if (!glyph_bounds.intersects(mask) && glyph.advance > Pixels(0))
                 continue;
             const Hsla color = style ? style->color : Hsla::black();
-            auto painted = glyph.is_emoji ? glyphs.paint_emoji(pen, run.font_id, glyph.id, run.font_size)
-                                          : glyphs.paint_glyph(pen, run.font_id, glyph.id, run.font_size, color);
+            auto painted = glyph.is_emoji() ? glyphs.paint_emoji(pen, run.font_id, glyph.id(), run.font_size)
+                                            : glyphs.paint_glyph(pen, run.font_id, glyph.id(), run.font_size, color);
             if (!painted)
                 return painted;
         }
         if (cut && ellipsis) {
-            const Pixels ellipsis_x = x_base + all[*cut].glyph->position.x;
+            const Pixels ellipsis_x = x_base + all[*cut].glyph->x;
             const Hsla color = pending ? pending->color : Hsla::black();
             for (const LineItem& item : ellipsis->line().items()) {
                 const auto* run = std::get_if<LineGlyphRun>(&item);
@@ -242,10 +243,10 @@ xstd::Result<void> paint_line_box(const LineBox& line_box, const LineBoxPaintPar
                     continue;
                 const RunGeometry g = geometry_of(*run);
                 for (const Glyph& glyph : run->glyphs) {
-                    if (glyph.is_emoji)
+                    if (glyph.is_emoji())
                         continue;
-                    auto painted = glyphs.paint_glyph({ellipsis_x + glyph.position.x, segment_top + g.baseline},
-                                                      run->font_id, glyph.id, run->font_size, color);
+                    auto painted = glyphs.paint_glyph({ellipsis_x + glyph.x, segment_top + g.baseline},
+                                                      run->font_id, glyph.id(), run->font_size, color);
                     if (!painted)
                         return painted;
                 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include <absl/container/flat_hash_map.h>
 
 #include "xlog/log.hpp"
 #include "xstd/text.hpp"
@@ -21,18 +24,55 @@ void push_layout_run(LineLayoutRuns& runs, const LineRun& piece, std::size_t len
     runs.push_back({len, piece.font_id, piece.font_size.value, piece.line_height.value});
 }
 
-void push_style_run(LineStyleRuns& runs, const LineRun& piece, std::size_t len)
+// Runs longer than a style run can count are cut in several.
+void push_style_run(LineStyleRuns& runs, std::uint32_t style, std::size_t len)
 {
-    if (!runs.empty()) {
-        LineStyleRun& last = runs.back();
-        if (last.color == piece.color && last.background_color == piece.background_color &&
-            last.underline == piece.underline && last.strikethrough == piece.strikethrough) {
-            last.len += len;
-            return;
-        }
+    constexpr std::size_t most = UINT32_MAX;
+    if (!runs.empty() && runs.back().style == style && runs.back().len < most) {
+        const std::size_t add = std::min(len, most - runs.back().len);
+        runs.back().len += static_cast<std::uint32_t>(add);
+        len -= add;
     }
-    runs.push_back({len, piece.color, piece.background_color, piece.underline, piece.strikethrough});
+    for (; len > 0; len -= std::min(len, most))
+        runs.push_back({static_cast<std::uint32_t>(std::min(len, most)), style});
 }
+
+bool same_style(const LineRun& a, const LineRun& b)
+{
+    return a.font_id == b.font_id && a.font_size == b.font_size && a.line_height == b.line_height &&
+           a.color == b.color && a.background_color == b.background_color && a.underline == b.underline &&
+           a.strikethrough == b.strikethrough;
+}
+
+// The styles of a span's runs, each kept once while the table is small
+// enough to search; a span of many distinct styles keeps one per run.
+class StyleTable {
+public:
+    explicit StyleTable(std::size_t runs) : m_of_run(runs, none) {}
+
+    std::uint32_t of(std::size_t run_ix, const LineRun& run)
+    {
+        std::uint32_t& ix = m_of_run[run_ix];
+        if (ix != none)
+            return ix;
+        if (m_table->size() <= searched)
+            for (std::size_t i = 0; i < m_table->size(); ++i)
+                if (same_style((*m_table)[i], run))
+                    return ix = static_cast<std::uint32_t>(i);
+        ix = static_cast<std::uint32_t>(m_table->size());
+        m_table->push_back(run);
+        m_table->back().len = 0;
+        return ix;
+    }
+
+    const std::shared_ptr<LineStyleTable>& table() const { return m_table; }
+
+private:
+    static constexpr std::uint32_t none = UINT32_MAX;
+    static constexpr std::size_t searched = 64;
+    std::vector<std::uint32_t> m_of_run;
+    std::shared_ptr<LineStyleTable> m_table = std::make_shared<LineStyleTable>();
+};
 
 // Walks the runs byte by byte across paragraphs: `take` hands out pieces of at
 // most `len` bytes, splitting a run that crosses the boundary.
@@ -47,7 +87,7 @@ public:
             const std::size_t available = m_runs[m_ix].len - m_used;
             const std::size_t n = std::min(available, len);
             if (n > 0)
-                piece(m_runs[m_ix], n);
+                piece(m_ix, m_runs[m_ix], n);
             len -= n;
             m_used += n;
             if (m_used >= m_runs[m_ix].len) {
@@ -99,6 +139,7 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
     LineBoxes boxes;
     boxes.reserve(static_cast<std::size_t>(std::count(text.view().begin(), text.view().end(), '\n')) + 1);
     RunCursor cursor(runs);
+    StyleTable styles(runs.size());
     std::size_t line_count = 0;
     const std::string_view all = text.view();
     std::vector<SpanElementLayout> elements;
@@ -128,13 +169,29 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                                                : Pixels(static_cast<float>(len) * font_size.value * 0.5f);
         return LineBoxState::estimated(len, rows, row_height, width);
     };
+    // Rows left for the painter to shape: one state per length, of the
+    // first shaped paragraph's height and width per byte.
+    const bool unshaped_rows = params.shape_when_shown && !params.wrap_width && !params.line_clamp &&
+                               params.span_element_layouts.empty() && all.size() > shaped_when_shown_bytes;
+    struct Row {
+        Pixels height;
+        float byte_width = 0;
+    };
+    std::optional<Row> row;
+    absl::flat_hash_map<std::size_t, std::shared_ptr<const LineBoxState>> unshaped_of_len;
+    auto unshaped = [&](std::size_t len) {
+        auto& state = unshaped_of_len[len];
+        if (!state)
+            state = LineBoxState::unshaped(len, row->height, Pixels(row->byte_width * static_cast<float>(len)));
+        return state;
+    };
     auto shape = [&](std::size_t start, std::size_t end, bool paragraph_end) {
         const std::string_view piece = all.substr(start, end - start);
         LineLayoutRuns layout_runs;
         LineStyleRuns style_runs;
-        cursor.take(piece.size(), [&](const LineRun& run, std::size_t n) {
+        cursor.take(piece.size(), [&](std::size_t run_ix, const LineRun& run, std::size_t n) {
             push_layout_run(layout_runs, run, n);
-            push_style_run(style_runs, run, n);
+            push_style_run(style_runs, styles.of(run_ix, run), n);
         });
 
         elements.clear();
@@ -148,6 +205,8 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         std::shared_ptr<const LineBoxState> state;
         if (piece.empty()) {
             state = LineBoxState::empty(params.line_height, elements);
+        } else if (unshaped_rows && row && !pieces) {
+            state = unshaped(piece.size());
         } else {
             std::optional<std::size_t> clamp;
             if (params.line_clamp)
@@ -170,11 +229,14 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                 }
             }
         }
+        // The first paragraph shaped sizes the rows of those left unshaped.
+        if (unshaped_rows && !row && !piece.empty() && !pieces)
+            row = Row{state->size().height, state->size().width.value / static_cast<float>(piece.size())};
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_style_runs={}", style_runs.size());
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_box_state=LineBoxState {{ len: {}, segments: {}, size: {} }}",
                    state->len(), state->segments().size(), state->size());
         line_count += state->segments().size();
-        boxes.push_back(LineBox{std::move(state), start, std::move(style_runs)});
+        boxes.push_back(LineBox{std::move(state), start, std::move(style_runs), styles.table()});
     };
 
     std::size_t offset = 0;
@@ -198,7 +260,7 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                 return boxes;
         }
         shape(start, end, true);
-        cursor.take(newline == std::string_view::npos ? 0 : 1, [](const LineRun&, std::size_t) {});
+        cursor.take(newline == std::string_view::npos ? 0 : 1, [](std::size_t, const LineRun&, std::size_t) {});
 
         if (newline == std::string_view::npos)
             break;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "rizu-test/test_text_system.hpp"
 #include "rizu/components/span/span_builder.hpp"
 #include "rizu/components/span/span_layout.hpp"
@@ -170,6 +172,19 @@ TEST(SpanIndexedRuns, AMeasurementWithALineLeftForLaterIsNotKept)
     EXPECT_FALSE(kept(long_paragraph)) << "512 KB in one paragraph is shaped over several frames";
 }
 
+// A code block's text comes as a new copy every frame: the span keeps its
+// lines while the bytes are the same, and lays them out again when any differs.
+TEST(SpanIndexedRuns, TheSameTextInANewCopyKeepsTheLines)
+{
+    const auto runs = std::make_shared<const std::vector<IndexedStyleRun>>();
+    const SpanLayoutSource kept{SharedString(std::string("int x;\nint y;")), runs, {}};
+    EXPECT_TRUE(kept.same_as(SpanLayoutSource{SharedString(std::string("int x;\nint y;")), runs, {}}));
+    EXPECT_FALSE(kept.same_as(SpanLayoutSource{SharedString(std::string("int x;\nint z;")), runs, {}}));
+    EXPECT_FALSE(kept.same_as(SpanLayoutSource{SharedString(std::string("int x;")), runs, {}}));
+    EXPECT_FALSE(kept.same_as(SpanLayoutSource{kept.text, std::make_shared<const std::vector<IndexedStyleRun>>(), {}}))
+        << "new runs";
+}
+
 TEST(SpanLayout, BoundsAreZeroBeforePrepaint)
 {
     SpanFixture f;
@@ -180,6 +195,77 @@ TEST(SpanLayout, BoundsAreZeroBeforePrepaint)
     EXPECT_EQ(layout.line_box_count(), 1u);
     prepaint_span(*in.state, {{px(5), px(6)}, {px(50), px(20)}});
     EXPECT_EQ(layout.bounds().origin, point(px(5), px(6)));
+}
+
+// Glyph ids are the characters in the test text system.
+struct TextGlyphs : GlyphPainter {
+    std::u32string text;
+    std::vector<Point<Pixels>> origins;
+    xstd::Result<void> paint_glyph(Point<Pixels> origin, FontId, GlyphId id, Pixels, Hsla) override
+    {
+        text += static_cast<char32_t>(id);
+        origins.push_back(origin);
+        return {};
+    }
+    xstd::Result<void> paint_emoji(Point<Pixels> origin, FontId, GlyphId id, Pixels size) override
+    {
+        return paint_glyph(origin, {}, id, size, {});
+    }
+};
+
+// A long unwrapped text (a code block of thousands of lines) keeps glyphs
+// only for the rows in view: the layout has every row at its height, and
+// painting shapes the rows that show and lets go of those scrolled away.
+TEST(SpanLayout, ALongUnwrappedTextIsShapedWhereItShows)
+{
+    SpanFixture f;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += fmt::format("line {:04}\n", i);
+    text += "end";
+    auto in = f.input(text);
+    in.white_space = WhiteSpace::Nowrap;
+    const Size<Pixels> size = f.measure(in, AvailableSpace::definite(px(300)));
+    EXPECT_EQ(size, rizu::size(px(90), px(20 * 1001))) << "every row at its height, as wide as the widest";
+    EXPECT_EQ(f.platform->layout_calls, 1) << "only the first row is shaped by the layout";
+    prepaint_span(*in.state, {{px(5), px(0)}, size});
+
+    Scene scene;
+    PaintContext cx(scene, {px(400), px(30000)}, 1);
+    auto paint_rows = [&](int first, int rows) {
+        TextGlyphs glyphs;
+        cx.push_content_mask(ContentMask<Pixels>::covering({{px(0), px(20.0f * first)}, {px(400), px(20.0f * rows)}}));
+        paint_span(*in.state, std::nullopt, f.text_system, cx, glyphs);
+        cx.pop_content_mask();
+        return glyphs;
+    };
+    auto shaped_rows = [&] {
+        std::size_t n = 0;
+        for (const LineBox& box : in.state->line_boxes)
+            n += box.state->is_unshaped() ? 0 : 1;
+        return n;
+    };
+    const TextGlyphs middle = paint_rows(500, 3);
+    EXPECT_EQ(middle.text, U"line 0500line 0501line 0502");
+    ASSERT_FALSE(middle.origins.empty());
+    EXPECT_EQ(middle.origins.front(), point(px(5), px(20 * 500 + 13))) << "on the row the layout gave it";
+    EXPECT_EQ(shaped_rows(), 3u);
+
+    const TextGlyphs top = paint_rows(0, 2);
+    EXPECT_EQ(top.text, U"line 0000line 0001");
+    EXPECT_EQ(shaped_rows(), 2u) << "the rows scrolled away are let go";
+    EXPECT_EQ(paint_rows(1000, 1).text, U"end");
+
+    // Shorter or wrapped text is shaped whole by the layout.
+    for (WhiteSpace white_space : {WhiteSpace::Nowrap, WhiteSpace::Normal}) {
+        auto whole = f.input(white_space == WhiteSpace::Nowrap ? text.substr(0, 4000) : text);
+        whole.white_space = white_space;
+        f.measure(whole, AvailableSpace::definite(px(300)));
+        std::size_t unshaped = 0;
+        for (const LineBox& box : whole.state->line_boxes)
+            unshaped += box.state->is_unshaped() ? 1 : 0;
+        EXPECT_EQ(unshaped, 0u);
+    }
 }
 
 TEST(SpanLayoutDeathTest, PaintBeforePrepaintPanics)

@@ -145,6 +145,64 @@ TEST(LineBoxState, CombiningMarksShareTheirBaseIndex)
     EXPECT_EQ(run.glyphs[2].utf8_ix, 3u);
 }
 
+// A shaped glyph comes back from the line as it went in: ids up to the
+// last code point (the test fonts use them as ids) and the colour flag
+// share a word, and vertical offsets, kept beside the run, stay with their
+// glyph when an inline element cuts the run in two.
+TEST(LineBoxState, GlyphsKeepWhatShapingGave)
+{
+    struct In {
+        float x, y;
+        std::size_t index;
+        GlyphId id;
+        float advance;
+        bool emoji;
+    };
+    const In glyphs[] = {
+        {0, 0, 0, 0x61, 10, false},         {10, -3.25f, 0, 0x301, 0, false},
+        {10, 0, 3, 0x10FFFF, 20, true},     {30, 0, 7, Glyph::id_mask, 10, false},
+        {40, 1.5f, 8, 0xFFFF, 10.5f, true}, {50.5f, 0, 9, 0x7FFF'0000u, 10, false},
+    };
+    LineLayout layout;
+    layout.len = 10;
+    layout.width = 60.5f;
+    layout.line_height = kLineHeight;
+    ShapedRun run;
+    run.font_id = FontId{3};
+    run.font_size = 16;
+    run.line_height = kLineHeight;
+    for (const In& g : glyphs)
+        run.glyphs.push_back({{g.x, g.y}, g.index, g.id, g.advance, g.emoji});
+    layout.runs.push_back(run);
+    const std::string text = "a\xcc\x81\xf4\x8f\xbf\xbf" "bcd";
+    for (std::size_t cut : {std::size_t{0}, std::size_t{7}}) {
+        SCOPED_TRACE(cut);
+        const SpanElementLayout element{{{}, {px(5), px(5)}}, cut};
+        auto state = LineBoxState::from_layout(text, layout, std::span(&element, cut ? 1 : 0), std::nullopt,
+                                               std::nullopt, std::nullopt);
+        std::size_t k = 0;
+        for (const LineItem& item : state->line().items()) {
+            const auto* out = std::get_if<LineGlyphRun>(&item);
+            if (!out)
+                continue;
+            EXPECT_EQ(out->font_id, FontId{3});
+            for (std::size_t i = 0; i < out->glyphs.size(); ++i, ++k) {
+                ASSERT_LT(k, std::size(glyphs));
+                const In& in = glyphs[k];
+                const Glyph& g = out->glyphs[i];
+                const float shift = cut && in.index >= cut ? 5 : 0;
+                EXPECT_EQ(g.x, px(in.x + shift)) << k;
+                EXPECT_EQ(out->y_of(i), px(in.y)) << k;
+                EXPECT_EQ(g.utf8_ix, in.index) << k;
+                EXPECT_EQ(g.id(), in.id) << k;
+                EXPECT_EQ(g.advance, px(in.advance)) << k;
+                EXPECT_EQ(g.is_emoji(), in.emoji) << k;
+            }
+        }
+        EXPECT_EQ(k, std::size(glyphs));
+    }
+}
+
 TEST(LineBoxState, HitTestsHonourAlignment)
 {
     auto state = layout("aaaaaaaaaaaaaaaa"); // 160 wide

@@ -150,7 +150,7 @@ TEST(TextShaper, ColourChangesSplitStyleRunsOnly)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].state->line().items().size(), 1u) << "one layout run";
     ASSERT_EQ(boxes[0].style_runs.size(), 2u);
-    EXPECT_EQ(boxes[0].style_runs[1].color, Hsla::white());
+    EXPECT_EQ(boxes[0].style_of(boxes[0].style_runs[1]).color, Hsla::white());
 }
 
 TEST(TextShaper, EmptyTextAndTrailingNewlineGiveEmptyParagraphs)

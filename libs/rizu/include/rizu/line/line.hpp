@@ -22,17 +22,36 @@
 
 namespace rizu {
 
+// 16 bytes: a reply keeps a glyph per shaped character. The rare vertical
+// offset (a mark placed above or below its base) is kept beside the run.
 struct Glyph {
     // x grows from 0 at the paragraph's start.
-    Point<Pixels> position;
-    // 32 bits: a reply's every shaped paragraph keeps its glyphs, and a
-    // paragraph never reaches 4 GB.
-    std::uint32_t utf8_ix = 0;
-    GlyphId id = 0;
+    Pixels x;
     Pixels advance;
-    bool is_emoji = false;
+    // 32 bits: a paragraph never reaches 4 GB.
+    std::uint32_t utf8_ix = 0;
+    // The id in the low 31 bits (font formats count glyphs in 16), the
+    // colour (emoji) flag in the top one.
+    std::uint32_t id_and_emoji = 0;
+
+    static Glyph make(Pixels x, std::uint32_t utf8_ix, GlyphId id, Pixels advance, bool is_emoji)
+    {
+        return {x, advance, utf8_ix, (id & id_mask) | (is_emoji ? ~id_mask : 0u)};
+    }
+    GlyphId id() const { return id_and_emoji & id_mask; }
+    bool is_emoji() const { return (id_and_emoji & ~id_mask) != 0; }
 
     bool operator==(const Glyph&) const = default;
+
+    static constexpr std::uint32_t id_mask = 0x7FFF'FFFFu;
+};
+
+// A glyph's vertical offset, by its index in its run.
+struct GlyphOffset {
+    std::uint32_t glyph_ix = 0;
+    Pixels y;
+
+    bool operator==(const GlyphOffset&) const = default;
 };
 
 struct LineGlyphRun {
@@ -42,7 +61,11 @@ struct LineGlyphRun {
     Pixels descent;
     Pixels line_height;
     std::vector<Glyph> glyphs;
+    // Only the glyphs whose offset is not zero, in glyph order.
+    std::vector<GlyphOffset> y_offsets;
 
+    // The vertical offset of the glyph at `glyph_ix`.
+    Pixels y_of(std::size_t glyph_ix) const;
     bool operator==(const LineGlyphRun&) const = default;
 };
 
@@ -136,6 +159,12 @@ public:
     static std::shared_ptr<const LineBoxState> estimated(std::size_t len, std::size_t rows, Pixels row_height,
                                                          Pixels width);
 
+    // A paragraph of `len` bytes on one row, left unshaped until it shows:
+    // a long unwrapped text (a code block of thousands of lines) keeps
+    // glyphs only for the rows on screen. Its height is the row's; its width
+    // a guess, and the measure of its shaped state once it has shown.
+    static std::shared_ptr<const LineBoxState> unshaped(std::size_t len, Pixels row_height, Pixels width);
+
     // This paragraph wrapped for another width, clamp or overflow rule: the
     // shaped line is shared, not shaped again. `text` and `elements` are the
     // ones it was shaped from.
@@ -154,6 +183,8 @@ public:
     std::size_t len() const { return m_len; }
     // Made by `estimated`: to be shaped in a later frame.
     bool is_estimate() const { return m_estimate; }
+    // Made by `unshaped`: to be shaped when painted.
+    bool is_unshaped() const { return m_unshaped; }
 
     // hit testing
     std::optional<std::size_t> utf8_ix_for_position(Point<Pixels> position, Pixels available_width,
@@ -183,6 +214,7 @@ private:
     std::vector<SpanElementLayout> m_span_element_layouts;
     std::size_t m_len = 0;
     bool m_estimate = false;
+    bool m_unshaped = false;
 };
 
 // The horizontal offset of a segment of `segment_width` within `available_width`.

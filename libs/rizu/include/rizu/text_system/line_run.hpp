@@ -1,12 +1,15 @@
 #pragma once
 
 // Runs of styled text: a `LineRun` carries everything one stretch of a span
-// needs; shaping sees only its `LineLayoutRun` part and painting its
-// `LineStyleRun` part, so colour changes never split a shaping run.
+// needs; shaping sees only its `LineLayoutRun` part and painting the colours
+// and decorations a `LineStyleRun` names, so colour changes never split a
+// shaping run.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <absl/container/inlined_vector.h>
 
@@ -31,19 +34,19 @@ struct LineRun {
     bool operator==(const LineRun&) const = default;
 };
 
+// A stretch of a line box in one style: `style` indexes the table that the
+// boxes of a span share (a `LineRun` of no length each). A long code block
+// has a run per token in a handful of styles, so a run is kept small and a
+// style once per span; consecutive runs differ in their style.
 struct LineStyleRun {
-    std::size_t len = 0;
-    Hsla color;
-    std::optional<Hsla> background_color;
-    std::optional<UnderlineStyle> underline;
-    std::optional<StrikethroughStyle> strikethrough;
+    std::uint32_t len = 0;
+    std::uint32_t style = 0;
 
     bool operator==(const LineStyleRun&) const = default;
 };
 
-// A few runs inline: a line box is kept per paragraph, and a large inline
-// capacity costs more in copies and memory than the allocations it saves.
-using LineStyleRuns = absl::InlinedVector<LineStyleRun, 4>;
+using LineStyleRuns = absl::InlinedVector<LineStyleRun, 2>;
+using LineStyleTable = std::vector<LineRun>;
 using LineLayoutRuns = absl::InlinedVector<LineLayoutRun, 4>;
 
 // One paragraph of a span as painted: its shared state, its byte offset in the
@@ -52,6 +55,9 @@ struct LineBox {
     std::shared_ptr<const LineBoxState> state;
     std::size_t utf8_ix = 0;
     LineStyleRuns style_runs;
+    std::shared_ptr<const LineStyleTable> styles;
+
+    const LineRun& style_of(const LineStyleRun& run) const { return (*styles)[run.style]; }
 };
 
 using LineBoxes = absl::InlinedVector<LineBox, 1>;

@@ -4,6 +4,7 @@
 // runs into layout runs and style runs, and takes each paragraph's state from
 // the window's line-box cache. Main thread, during layout.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 
@@ -23,7 +24,14 @@ struct LineBoxParams {
     // receives the elements standing inside it or at its end.
     std::span<const SpanElementLayout> span_element_layouts;
     Pixels line_height;
+    // Unwrapped text longer than `shaped_when_shown_bytes` without inline
+    // elements leaves its paragraphs unshaped (`LineBoxState::unshaped`)
+    // for the painter to shape those that show. Only for callers that paint
+    // through `paint_span`.
+    bool shape_when_shown = false;
 };
+
+inline constexpr std::size_t shaped_when_shown_bytes = 8 * 1024;
 
 struct TextShaper {
     static LineBoxes shape_paragraphs(WindowTextSystem& text_system, const SharedString& text,

@@ -10,7 +10,12 @@ namespace rizu {
 
 bool SpanLayoutSource::same_as(const SpanLayoutSource& other) const
 {
-    return text.data() == other.text.data() && text.size() == other.text.size() && runs == other.runs &&
+    // A text handed over as a new copy each frame (a code block taken out of
+    // its reply) is the same text: compared whole, it spares laying out
+    // every line again.
+    const bool same_text =
+        text.size() == other.text.size() && (text.data() == other.text.data() || text.view() == other.text.view());
+    return same_text && runs == other.runs &&
            table == other.table && white_space == other.white_space && line_clamp == other.line_clamp &&
            overflow_wrap == other.overflow_wrap && text_align == other.text_align && line_height == other.line_height;
 }
@@ -41,6 +46,7 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
     params.overflow_wrap = input.overflow_wrap;
     params.span_element_layouts = input.element_sizes;
     params.line_height = input.line_height;
+    params.shape_when_shown = true;
     LineBoxes boxes = input.indexed_runs
                           ? TextShaper::shape_paragraphs(
                                 text_system, input.text,
@@ -50,7 +56,9 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
     Pixels width;
     Pixels height;
     state.element_layouts.clear();
+    state.shaped_when_shown = false;
     for (const LineBox& box : boxes) {
+        state.shaped_when_shown |= box.state->is_unshaped();
         // A paragraph left for a later frame: that frame lays the span out again.
         if (box.state->is_estimate())
             state.source.reset();
@@ -65,6 +73,7 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
     }
     const Size<Pixels> size{Pixels(std::ceil(width.value)), height};
     state.line_boxes = std::move(boxes);
+    state.text = input.text;
     state.measurement = SpanMeasurement{wrap, wrap_width, input.text_overflow, size};
     state.text_align = input.text_align;
     state.line_height = input.line_height;
@@ -78,13 +87,54 @@ void prepaint_span(SpanLayoutState& state, Bounds<Pixels> bounds)
     state.prepainted = true;
 }
 
-void paint_span(const SpanLayoutState& state, const std::optional<TextOverflow>& text_overflow,
+namespace {
+
+// A paragraph that shows is shaped (through the cache, so a streaming text
+// shapes each shown row once); one that no longer shows goes back to an
+// unshaped row of its measured size, and its glyphs are freed.
+void shape_if_shown(LineBox& box, std::string_view text, Pixels top, const Bounds<Pixels>& mask,
+                    WindowTextSystem& text_system)
+{
+    const LineBoxState& state = *box.state;
+    if (state.len() == 0 || !box.styles)
+        return;
+    const Pixels height = state.size().height;
+    const bool shows = top < mask.origin.y + mask.size.height && top + height > mask.origin.y;
+    if (!shows) {
+        if (!state.is_unshaped() && state.segments().size() == 1 && !state.wrap_width())
+            box.state = LineBoxState::unshaped(state.len(), height, state.size().width);
+        return;
+    }
+    if (!state.is_unshaped() || box.utf8_ix + state.len() > text.size())
+        return;
+    LineLayoutRuns runs;
+    for (const LineStyleRun& run : box.style_runs) {
+        const LineRun& style = box.style_of(run);
+        if (!runs.empty() && runs.back().font_id == style.font_id && runs.back().font_size == style.font_size.value &&
+            runs.back().line_height == style.line_height.value)
+            runs.back().len += run.len;
+        else
+            runs.push_back({run.len, style.font_id, style.font_size.value, style.line_height.value});
+    }
+    box.state = text_system.line_box_cache().line_box_state(
+        text_system.platform(), SharedString::from_static(text.substr(box.utf8_ix, state.len())), runs, {},
+        std::nullopt, std::nullopt, std::nullopt);
+}
+
+} // namespace
+
+void paint_span(SpanLayoutState& state, const std::optional<TextOverflow>& text_overflow,
                 WindowTextSystem& text_system, PaintContext& cx, GlyphPainter& glyphs)
 {
     if (!state.prepainted)
         xstd::panic("prepaint should be completed for span layout");
+    const Bounds<Pixels> mask = cx.content_mask().bounds;
     Pixels y = state.bounds.origin.y;
-    for (const LineBox& box : state.line_boxes) {
+    for (LineBox& box : state.line_boxes) {
+        // The layout placed what follows by the height measured.
+        const Pixels height = box.state->size().height;
+        if (state.shaped_when_shown)
+            shape_if_shown(box, state.text.view(), y, mask, text_system);
         XLOG_DEBUG("rizu::components::span::span", "line_box={}", box);
         LineBoxPaintParams params;
         params.origin = {state.bounds.origin.x, y};
@@ -93,7 +143,7 @@ void paint_span(const SpanLayoutState& state, const std::optional<TextOverflow>&
         params.ellipsis = text_overflow;
         if (auto painted = paint_line_box(box, params, text_system, cx, glyphs); !painted)
             XLOG_ERROR("rizu::components::span::span", "{}", painted.error());
-        y += box.state->size().height;
+        y += height;
     }
 }
 

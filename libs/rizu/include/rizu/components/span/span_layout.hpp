@@ -31,7 +31,7 @@ struct SpanMeasurement {
 };
 
 // What a span measured with indexed runs was laid out from: while the next
-// frame brings the same text (the same shared block), the same runs (the
+// frame brings the same text (the same bytes, shared or copied), the same runs (the
 // same list) and the same resolved styles, the span keeps its lines and its
 // measurement instead of looking each line up again.
 struct SpanLayoutSource {
@@ -58,6 +58,10 @@ struct SpanLayoutState {
     Bounds<Pixels> bounds;
     // Set only for a span with indexed runs.
     std::optional<SpanLayoutSource> source;
+    // The text measured; its paragraphs are shaped as they show when the
+    // flag is set (a long unwrapped text).
+    SharedString text;
+    bool shaped_when_shown = false;
 };
 
 // A shared handle to a span's layout state.
@@ -104,8 +108,10 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
 void prepaint_span(SpanLayoutState& state, Bounds<Pixels> bounds);
 
 // Paints each paragraph below the ones before it; a paragraph's error is
-// logged and painting goes on. Panics when the span was not prepainted.
-void paint_span(const SpanLayoutState& state, const std::optional<TextOverflow>& text_overflow,
+// logged and painting goes on. Panics when the span was not prepainted. A
+// span shaped as it shows has its shown paragraphs shaped here, and those
+// out of view unshaped again.
+void paint_span(SpanLayoutState& state, const std::optional<TextOverflow>& text_overflow,
                 WindowTextSystem& text_system, PaintContext& cx, GlyphPainter& glyphs);
 
 } // namespace rizu
