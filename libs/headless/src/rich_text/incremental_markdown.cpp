@@ -4,8 +4,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "rich_text/markdown_converter.hpp"
 
@@ -1183,6 +1185,13 @@ void shift_record(Boxed<T>& record, std::uint64_t by)
 template <typename... Ts>
 void shift_record(std::variant<Ts...>& record, std::uint64_t by)
 {
+    // Most records are text: they skip the visit.
+    if constexpr ((std::is_same_v<Ts, Text> || ...)) {
+        if (auto* text = std::get_if<Text>(&record)) {
+            shift_rich(text->rich_text_range, by);
+            return;
+        }
+    }
     std::visit([by](auto& alternative) { shift_record(alternative, by); }, record);
 }
 
@@ -1479,8 +1488,13 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         later = later && offset >= 0;
         earlier = earlier && offset <= 0;
     }
-    // The blocks from the first unit on; those before it stay.
+    // The blocks from the first unit on; those before it stay. Where every
+    // unit parsed again has as many blocks as before, they change in place
+    // (a run of definition lines has a block per line), and `j` stays.
     const std::size_t first_block = units.front().first;
+    const bool same_blocks = std::all_of(units.begin(), units.end(), [](const Unit& unit) {
+        return unit.blocks.size() == unit.last - unit.first;
+    });
     std::vector<TopBlock> new_blocks;
     // The blocks from `block` to `block_end`, between units, keep their
     // place in the source and move in the list and the rich text.
@@ -1495,7 +1509,7 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
             new_blocks.push_back(moved_block);
         }
     };
-    for (std::size_t u = 0; u < units.size(); ++u) {
+    for (std::size_t u = 0; u < units.size() && !same_blocks; ++u) {
         Unit& unit = units[u];
         keep_blocks(unit.first, u == 0 ? 0 : offsets[u - 1],
                     u == 0 ? 0 : units[u - 1].rich_end - rich_at(units[u - 1].last));
@@ -1506,7 +1520,8 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         }
         block = unit.last;
     }
-    keep_blocks(blocks.size(), offsets.back(), units.back().rich_end - rich_at(units.back().last));
+    if (!same_blocks)
+        keep_blocks(blocks.size(), offsets.back(), units.back().rich_end - rich_at(units.back().last));
 
     // The records after unit `u`, up to the next unit or the restart.
     auto gap_end = [&](std::size_t u) { return u + 1 < units.size() ? records_at(units[u + 1].first) : restart; };
@@ -1517,10 +1532,18 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         const std::uint64_t rich_by = units[u].rich_end - rich_at(units[u].last);
         auto move_one = [&](std::size_t i) {
             const std::size_t to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + by);
-            if (to != i)
-                records[to] = std::move(records[i]);
+            RichTextMarkup& target = records[to];
+            if (to != i) {
+                RichTextMarkup& source = records[i];
+                auto* text = std::get_if<Text>(&source);
+                auto* over = std::get_if<Text>(&target);
+                if (text && over)
+                    *over = std::move(*text);
+                else
+                    target = std::move(source);
+            }
             if (rich_by != 0)
-                shift_record(records[to], rich_by);
+                shift_record(target, rich_by);
         };
         if (by > 0)
             for (std::size_t i = to_ix; i-- > from_ix;)
@@ -1564,8 +1587,32 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
             }
         }
     }
-    blocks.resize(first_block);
-    blocks.insert(blocks.end(), new_blocks.begin(), new_blocks.end());
+    if (!same_blocks) {
+        blocks.resize(first_block);
+        blocks.insert(blocks.end(), new_blocks.begin(), new_blocks.end());
+        return kept;
+    }
+    // Each block is read before it is written: the offsets of those after a
+    // unit come from the unit's old end.
+    block = first_block;
+    for (std::size_t u = 0; u <= units.size(); ++u) {
+        const std::size_t stop = u < units.size() ? units[u].first : blocks.size();
+        const std::ptrdiff_t by = u == 0 ? 0 : offsets[u - 1];
+        const std::uint64_t rich_by = u == 0 ? 0 : units[u - 1].rich_end - rich_at(units[u - 1].last);
+        for (; block < stop; ++block) {
+            blocks[block].records = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(blocks[block].records) + by);
+            blocks[block].rich += rich_by;
+        }
+        if (u == units.size())
+            break;
+        const std::size_t base = records_at(units[u].first) + static_cast<std::size_t>(by);
+        for (std::size_t k = 0; k < units[u].blocks.size(); ++k) {
+            TopBlock found = units[u].blocks[k];
+            found.records += base;
+            blocks[units[u].first + k] = found;
+        }
+        block = units[u].last;
+    }
     return kept;
 }
 
