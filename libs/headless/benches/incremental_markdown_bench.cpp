@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include <rizu/shared_string.hpp>
+
 #include "footnotes_reply.hpp"
 #include "headless/rich_text/incremental_markdown.hpp"
 
@@ -61,7 +63,8 @@ constexpr std::size_t measured_bytes = 4 * 1024;
 constexpr std::size_t chunk = 3;
 
 // Each iteration streams the whole reply in 3-byte chunks into one parser
-// and times the chunks of its last 4 KB.
+// and times the chunks of its last 4 KB. The reply grows in place and the
+// parser is handed the shared text, as the message view does.
 void stream(benchmark::State& state, const std::string& reply)
 {
     const std::size_t start = reply.size() - measured_bytes;
@@ -69,12 +72,13 @@ void stream(benchmark::State& state, const std::string& reply)
     for (auto _ : state) {
         state.PauseTiming();
         IncrementalMarkdown parser;
+        rizu::SharedString text;
         std::size_t at = 0;
         for (; at + chunk <= start; at += chunk)
-            parser.update(std::string_view(reply).substr(0, at + chunk));
+            parser.update_shared(text.append(std::string_view(reply).substr(at, chunk)));
         state.ResumeTiming();
         for (; at < reply.size(); at += chunk) {
-            benchmark::DoNotOptimize(parser.update(std::string_view(reply).substr(0, std::min(reply.size(), at + chunk))));
+            benchmark::DoNotOptimize(parser.update_shared(text.append(std::string_view(reply).substr(at, chunk))));
             ++chunks;
         }
     }

@@ -153,6 +153,15 @@ const std::string replies[] = {
     "[^4]: fourth\n    indented\nlazy line\n[^5]: fifth\n- item\n[^6]: sixth\n",
     "[^a]: one\r\n[^b]: two\r\n[^c]: three\r\n[^d]: four |\r\n| - |\r\n[^e]: five\r\n",
     "Noted[^a] and[^b].\n\n[^a]: Src.\n[^b]: Other.\n| a | b |\n|---|---|\n| 1 | 2 |\n",
+    // Footnotes a definition at the end turns into references where they
+    // were text, and forms it leaves as they are or changes otherwise: code,
+    // an escape, a destination or a label after the bracket, a label in
+    // other case, a quote in a label, a picture's description, a link's
+    // text, emphasis, table cells.
+    "Cites [^a], `[^a]`, \\[^a], [^a](/u), [^a][x], [^A], [^it's] and [^b].\n"
+    "A picture ![of [^a]](p.png), a link [to [^b]](/l) and **[^b]**.\n\n"
+    "| x | [^b] |\n|---|---|\n| [^a] | y |\n\nLast[^a].\n\n[^a]: First.\n[^it's]: Quoted.\n[^b]: Second.\n"
+    "[^A]: Upper.\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -465,6 +474,23 @@ TEST(IncrementalMarkdown, AChunkInARunOfFootnoteDefinitionsParsesItsTail)
     const std::size_t most = most_reparsed_streaming(reply, body + 200);
     // Two definition lines and a cited paragraph at most.
     EXPECT_LT(most, 200u);
+}
+
+// A long paragraph cites footnotes that the reply defines at its end: a
+// definition that arrives makes its references references where they
+// stand, and an update parses the line being written, not the paragraph.
+TEST(IncrementalMarkdown, AFootnoteDefinedAtTheEndIsNotParsedAgainWhereCited)
+{
+    std::string reply;
+    std::string closing;
+    for (int i = 0; i < 200; ++i) {
+        const std::string n = std::to_string(i);
+        reply += "Claim " + n + " cites[^" + n + "] *here*.\n";
+        closing += "[^" + n + "]: Source " + n + ".\n";
+    }
+    reply += "\n" + closing;
+    const std::size_t body = reply.size() - closing.size();
+    EXPECT_LT(most_reparsed_streaming(reply, body + 100), 100u);
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

@@ -4,8 +4,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "rich_text/markdown_converter.hpp"
 
@@ -83,10 +85,13 @@ std::string collapsed_label(std::string_view text)
 Label fold_label(std::string_view text)
 {
     Label label{collapsed_label(text)};
+    // A footnote's label ("^" and no blank) matches as written; no link
+    // can have one, as such brackets are always footnotes.
+    const bool footnote = label.folded.starts_with('^') && label.folded.find(' ') == std::string::npos;
     for (char& c : label.folded) {
         if (static_cast<unsigned char>(c) >= 0x80)
             label.exact = false;
-        else if (c >= 'A' && c <= 'Z')
+        else if (c >= 'A' && c <= 'Z' && !footnote)
             c = static_cast<char>(c - 'A' + 'a');
     }
     return label;
@@ -295,6 +300,10 @@ public:
         // Where every label behind `uses` was undefined before and now
         // defines a link: those labels. Nothing where that is not known.
         std::optional<std::vector<std::string>> appeared;
+        // Where every label behind `uses` is a footnote that nothing
+        // defined before and that is now defined: the candidate that
+        // defines each.
+        std::optional<std::vector<std::size_t>> footnotes;
         bool none() const { return !everything && uses.empty() && relinks.empty(); }
     };
     Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from);
@@ -314,6 +323,12 @@ public:
         md::Context context() const { return {definitions, footnotes}; }
     };
     Used used_after(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    // The footnote label the candidate `index` defines, as written.
+    std::string_view footnote_label(std::string_view text, std::size_t index) const
+    {
+        const markdown_impl::Definition& d = m_candidates[index];
+        return text.substr(d.open + 2, d.colon - d.open - 2);
+    }
     // What a parse of the closed text from `start` to `end` alone needs,
     // for a parse of the rest from `from` after the last `commit`: the
     // first definition in the whole text of each label it uses, where that
@@ -555,8 +570,10 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
     Changes out;
     if (changed.empty())
         return out;
-    if (comparable)
+    if (comparable) {
         out.appeared.emplace();
+        out.footnotes.emplace();
+    }
     // A label that folds beyond ASCII is matched by the parser alone.
     for (std::size_t k = first; k < m_candidates.size(); ++k)
         if (!m_candidates[k].label.exact && changed.contains(m_candidates[k].label.folded))
@@ -584,6 +601,12 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
                                                  && !before->line.empty()
                                              ? out.relinks.emplace_back().uses
                                              : out.uses;
+        if (out.footnotes) {
+            if (label.starts_with('^') && defined != now.end() && defined->second.line.empty() && !before)
+                out.footnotes->push_back(defined->second.candidate);
+            else
+                out.footnotes.reset();
+        }
         if (&uses == &out.uses && out.appeared) {
             if (defined != now.end() && !defined->second.line.empty() && !before)
                 out.appeared->push_back(label);
@@ -772,6 +795,13 @@ struct IncrementalMarkdown::Blocks {
     // The start of the line that `end`, the end of `text` or of an earlier
     // text it extends, closes.
     std::size_t last_line_start(std::string_view text, std::size_t end);
+    // Turns the uses of footnotes that just became defined into references
+    // in `records`, those of `text` up to block `j`; false, changing
+    // nothing, where one is not the plain text a parse gives an undefined
+    // reference.
+    bool patch_footnotes(RichTextMarkups& records, std::string_view text, std::size_t j,
+                         const std::vector<std::size_t>& uses, const std::vector<std::size_t>& candidates,
+                         std::size_t& first_changed);
 };
 
 std::size_t IncrementalMarkdown::Blocks::last_line_start(std::string_view text, std::size_t end)
@@ -1099,6 +1129,9 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
             j = 0;
         } else if (!changes.uses.empty() || !changes.relinks.empty()) {
             std::vector<std::size_t> uses = changes.uses;
+            if (!uses.empty() && changes.footnotes
+                && m_blocks->patch_footnotes(*m_records, markdown, j, uses, *changes.footnotes, first_changed))
+                uses.clear();
             for (const ReferenceDefinitions::Relink& relink : changes.relinks)
                 relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
             std::sort(uses.begin(), uses.end());
@@ -1183,7 +1216,39 @@ void shift_record(Boxed<T>& record, std::uint64_t by)
 template <typename... Ts>
 void shift_record(std::variant<Ts...>& record, std::uint64_t by)
 {
+    // Most records are text: they skip the visit.
+    if constexpr ((std::is_same_v<Ts, Text> || ...)) {
+        if (auto* text = std::get_if<Text>(&record)) {
+            shift_rich(text->rich_text_range, by);
+            return;
+        }
+    }
     std::visit([by](auto& alternative) { shift_record(alternative, by); }, record);
+}
+
+template <typename... Ts>
+RichTextRange* range_of(std::variant<Ts...>& record);
+
+// The range of a record that holds one, tags and spans included.
+template <typename T>
+RichTextRange* range_of(T& record)
+{
+    if constexpr (requires { record.rich_text_range; })
+        return &record.rich_text_range;
+    else
+        return nullptr;
+}
+
+template <typename T>
+RichTextRange* range_of(Boxed<T>& record)
+{
+    return range_of(*record);
+}
+
+template <typename... Ts>
+RichTextRange* range_of(std::variant<Ts...>& record)
+{
+    return std::visit([](auto& alternative) { return range_of(alternative); }, record);
 }
 
 } // namespace markdown_impl
@@ -1479,8 +1544,13 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         later = later && offset >= 0;
         earlier = earlier && offset <= 0;
     }
-    // The blocks from the first unit on; those before it stay.
+    // The blocks from the first unit on; those before it stay. Where every
+    // unit parsed again has as many blocks as before, they change in place
+    // (a run of definition lines has a block per line), and `j` stays.
     const std::size_t first_block = units.front().first;
+    const bool same_blocks = std::all_of(units.begin(), units.end(), [](const Unit& unit) {
+        return unit.blocks.size() == unit.last - unit.first;
+    });
     std::vector<TopBlock> new_blocks;
     // The blocks from `block` to `block_end`, between units, keep their
     // place in the source and move in the list and the rich text.
@@ -1495,7 +1565,7 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
             new_blocks.push_back(moved_block);
         }
     };
-    for (std::size_t u = 0; u < units.size(); ++u) {
+    for (std::size_t u = 0; u < units.size() && !same_blocks; ++u) {
         Unit& unit = units[u];
         keep_blocks(unit.first, u == 0 ? 0 : offsets[u - 1],
                     u == 0 ? 0 : units[u - 1].rich_end - rich_at(units[u - 1].last));
@@ -1506,7 +1576,8 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         }
         block = unit.last;
     }
-    keep_blocks(blocks.size(), offsets.back(), units.back().rich_end - rich_at(units.back().last));
+    if (!same_blocks)
+        keep_blocks(blocks.size(), offsets.back(), units.back().rich_end - rich_at(units.back().last));
 
     // The records after unit `u`, up to the next unit or the restart.
     auto gap_end = [&](std::size_t u) { return u + 1 < units.size() ? records_at(units[u + 1].first) : restart; };
@@ -1517,10 +1588,18 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         const std::uint64_t rich_by = units[u].rich_end - rich_at(units[u].last);
         auto move_one = [&](std::size_t i) {
             const std::size_t to = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + by);
-            if (to != i)
-                records[to] = std::move(records[i]);
+            RichTextMarkup& target = records[to];
+            if (to != i) {
+                RichTextMarkup& source = records[i];
+                auto* text = std::get_if<Text>(&source);
+                auto* over = std::get_if<Text>(&target);
+                if (text && over)
+                    *over = std::move(*text);
+                else
+                    target = std::move(source);
+            }
             if (rich_by != 0)
-                shift_record(records[to], rich_by);
+                shift_record(target, rich_by);
         };
         if (by > 0)
             for (std::size_t i = to_ix; i-- > from_ix;)
@@ -1564,9 +1643,162 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
             }
         }
     }
-    blocks.resize(first_block);
-    blocks.insert(blocks.end(), new_blocks.begin(), new_blocks.end());
+    if (!same_blocks) {
+        blocks.resize(first_block);
+        blocks.insert(blocks.end(), new_blocks.begin(), new_blocks.end());
+        return kept;
+    }
+    // Each block is read before it is written: the offsets of those after a
+    // unit come from the unit's old end.
+    block = first_block;
+    for (std::size_t u = 0; u <= units.size(); ++u) {
+        const std::size_t stop = u < units.size() ? units[u].first : blocks.size();
+        const std::ptrdiff_t by = u == 0 ? 0 : offsets[u - 1];
+        const std::uint64_t rich_by = u == 0 ? 0 : units[u - 1].rich_end - rich_at(units[u - 1].last);
+        for (; block < stop; ++block) {
+            blocks[block].records = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(blocks[block].records) + by);
+            blocks[block].rich += rich_by;
+        }
+        if (u == units.size())
+            break;
+        const std::size_t base = records_at(units[u].first) + static_cast<std::size_t>(by);
+        for (std::size_t k = 0; k < units[u].blocks.size(); ++k) {
+            TopBlock found = units[u].blocks[k];
+            found.records += base;
+            blocks[units[u].first + k] = found;
+        }
+        block = units[u].last;
+    }
     return kept;
+}
+
+namespace markdown_impl {
+
+// Where a record starts in the source; nothing for one that holds no range.
+std::optional<std::size_t> record_source(const RichTextMarkup& record)
+{
+    return std::visit(
+        [](const auto& alternative) -> std::optional<std::size_t> {
+            if constexpr (requires { alternative.rich_text_range; })
+                return alternative.rich_text_range.start.source;
+            else
+                return std::nullopt;
+        },
+        record);
+}
+
+} // namespace markdown_impl
+
+// A reference to a footnote that nothing defines is one plain text record of
+// its source; once the footnote is defined a parse gives the reference and
+// its label in brackets, one character shorter. Each such record is replaced
+// so, and the records after it move one place on and one character back.
+bool IncrementalMarkdown::Blocks::patch_footnotes(RichTextMarkups& records, std::string_view old, std::size_t j,
+                                                  const std::vector<std::size_t>& uses,
+                                                  const std::vector<std::size_t>& candidates,
+                                                  std::size_t& first_changed)
+{
+    using namespace markdown_impl;
+    auto& blocks = list;
+    std::unordered_set<std::string_view> defined;
+    for (std::size_t candidate : candidates)
+        defined.insert(definitions.footnote_label(old, candidate));
+    const std::size_t end = blocks[j].records;
+    std::vector<std::size_t> patched;
+    // Where the block of each patched record starts.
+    std::vector<std::size_t> block_starts;
+    for (std::size_t use : uses) {
+        // The parser reads "[^label]" as a reference unless escaped or
+        // followed by a destination or another label.
+        std::size_t close = use + 2;
+        while (close < old.size() && std::string_view("[] \t\r\n").find(old[close]) == std::string_view::npos)
+            ++close;
+        if (use + 2 >= old.size() || old[use + 1] != '^' || close >= old.size() || old[close] != ']'
+            || close == use + 2 || (use > 0 && old[use - 1] == '\\') || close + 1 >= old.size()
+            || old[close + 1] == '(' || old[close + 1] == '['
+            || !defined.contains(old.substr(use + 2, close - use - 2)))
+            return false;
+        const auto holder = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(j), use,
+                                             [&](std::size_t at, const TopBlock& block) {
+                                                 return at < line_start(old, block.source);
+                                             });
+        const std::size_t begin = holder == blocks.begin() ? 0 : std::prev(holder)->records;
+        const std::size_t stop = holder == blocks.begin() + static_cast<std::ptrdiff_t>(j) ? end : holder->records;
+        // Records of a block hold their sources in order, whatever holds
+        // none between them.
+        std::size_t low = begin;
+        std::size_t high = stop;
+        while (low < high) {
+            const std::size_t mid = low + (high - low) / 2;
+            std::size_t probe = mid;
+            std::optional<std::size_t> at;
+            while (probe < high && !(at = record_source(records[probe])))
+                ++probe;
+            if (!at || *at >= use)
+                high = mid;
+            else
+                low = probe + 1;
+        }
+        std::size_t k = low;
+        while (k < stop && record_source(records[k]) != use)
+            ++k;
+        if (k >= stop || k == 0)
+            return false;
+        const auto* text = std::get_if<Text>(&records[k]);
+        const auto* span = std::get_if<RichTextSpan>(&records[k - 1]);
+        if (!text || text->shown || text->rich_text_range.end.source != close + 1 || kind_if<CodeSpan>(span))
+            return false;
+        if (patched.empty() || patched.back() < k) {
+            patched.push_back(k);
+            block_starts.push_back(begin);
+        }
+    }
+    // The units that held the uses read otherwise now.
+    for (std::size_t use : uses) {
+        auto unit = citing.upper_bound(use);
+        if (unit != citing.begin() && std::prev(unit)->second.end > use)
+            citing.erase(std::prev(unit));
+    }
+    // The tags and spans before a patched record that hold it end one
+    // character sooner.
+    for (std::size_t p = 0; p < patched.size(); ++p) {
+        const std::size_t e = std::get<Text>(records[patched[p]]).rich_text_range.end.source;
+        for (std::size_t i = patched[p]; i-- > block_starts[p];) {
+            if (std::holds_alternative<Text>(records[i]))
+                continue;
+            if (RichTextRange* range = range_of(records[i]); range && range->end.source >= e)
+                range->end.rich -= 1;
+        }
+    }
+    // From the last patched record back, each stretch moves as far as the
+    // patches before it make it.
+    const std::size_t count = patched.size();
+    records.resize(std::max(records.size(), end + count));
+    for (std::size_t p = count; p-- > 0;) {
+        const std::size_t k = patched[p];
+        const std::size_t stretch_end = p + 1 < count ? patched[p + 1] : end;
+        const std::uint64_t back = ~std::uint64_t{p}; // -(p + 1), modulo 2^64
+        for (std::size_t i = stretch_end; i-- > k + 1;) {
+            records[i + p + 1] = std::move(records[i]);
+            shift_record(records[i + p + 1], back);
+        }
+        const Text old_text = std::get<Text>(records[k]);
+        const std::size_t s = old_text.rich_text_range.start.source;
+        const std::size_t e = old_text.rich_text_range.end.source;
+        const std::uint64_t rich = old_text.rich_text_range.start.rich - p;
+        const std::string_view label = old.substr(s + 2, e - s - 3);
+        records[k + p] = FootnoteReference{};
+        records[k + p + 1] = Text{{{s, rich}, {e, rich + label.size() + 2}},
+                                  rizu::SharedString("[" + std::string(label) + "]")};
+    }
+    for (std::size_t b = 1; b <= j; ++b) {
+        const std::size_t before = static_cast<std::size_t>(
+            std::lower_bound(patched.begin(), patched.end(), blocks[b].records) - patched.begin());
+        blocks[b].records += before;
+        blocks[b].rich -= before;
+    }
+    first_changed = std::min(first_changed, patched.front());
+    return true;
 }
 
 // A run of reference definitions shows nothing, so a parse may start at any
