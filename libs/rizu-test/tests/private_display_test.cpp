@@ -92,6 +92,11 @@ TEST(ProcessReport, NamesEachThreadWithItsStateAndStack)
         EXPECT_NE(report.find("nanosleep"), std::string::npos) << report;
     }
     EXPECT_FALSE(child.wait_exit(std::chrono::milliseconds(0))) << "the report ended the program";
+
+    // A long wait expects the end: one that does not come says where it stopped.
+    EXPECT_FALSE(child.wait_exit(std::chrono::seconds(10)));
+    EXPECT_NE(child.output().find("(still running after 10000 ms)\n=== process "), std::string::npos)
+        << child.output();
 }
 
 } // namespace
