@@ -34,6 +34,10 @@ std::string variable(const char* name)
 
 int main()
 {
+    // The tests read the output through a pipe, and a program they give up
+    // on is killed: what it printed must not wait in a buffer. The log
+    // writes its lines straight to the descriptor already.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     vovud_ai_chat::app::LaunchOptions options;
     options.provider_api_base = variable("VOVUD_TEST_PROVIDER_API_BASE");
     options.ca_file = variable("VOVUD_TEST_CA_FILE");

@@ -10,6 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#include "rizu-test/process_threads.hpp"
 
 extern char** environ;
 
@@ -213,8 +216,15 @@ std::optional<int> ChildProcess::wait_exit(std::chrono::milliseconds limit)
             m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_output_ended; });
             return m_status;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (limit >= std::chrono::seconds(10) && !std::exchange(m_reported, true)) {
+                std::string report = "\n(still running after " + std::to_string(limit.count()) + " ms)\n" +
+                                     process_report(m_pid);
+                std::lock_guard lock(m_mutex);
+                m_output += report;
+            }
             return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rizu-test/private_display.hpp"
+#include "rizu-test/process_threads.hpp"
 
 namespace rizu_test {
 namespace {
@@ -72,6 +73,30 @@ TEST(ChildProcess, WhatTheProgramLeftRunningGoesWithIt)
     while (!*ended && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(*ended) << "the left-behind sleep still holds the pipe";
+}
+
+// A program the test gave up on tells where each of its threads waits, and
+// goes on running afterwards.
+TEST(ProcessReport, NamesEachThreadWithItsStateAndStack)
+{
+    ChildProcess child({"/bin/sh", "-c", "echo started; exec sleep 600"}, {});
+    ASSERT_TRUE(child.wait_for_output("started", std::chrono::seconds(30))) << child.output();
+    // Once past the exec and asleep.
+    std::string report;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (report.find("'sleep' state S wchan ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        report = process_report(child.pid());
+    EXPECT_NE(report.find("=== process " + std::to_string(child.pid()) + ": sleep 600"), std::string::npos) << report;
+    EXPECT_NE(report.find("'sleep' state S wchan "), std::string::npos) << report;
+    if (system("command -v gdb >/dev/null") == 0) {
+        EXPECT_NE(report.find("nanosleep"), std::string::npos) << report;
+    }
+    EXPECT_FALSE(child.wait_exit(std::chrono::milliseconds(0))) << "the report ended the program";
+
+    // A long wait expects the end: one that does not come says where it stopped.
+    EXPECT_FALSE(child.wait_exit(std::chrono::seconds(10)));
+    EXPECT_NE(child.output().find("(still running after 10000 ms)\n=== process "), std::string::npos)
+        << child.output();
 }
 
 } // namespace

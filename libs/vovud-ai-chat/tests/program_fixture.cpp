@@ -1,5 +1,6 @@
 #include "program_fixture.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -16,6 +18,7 @@
 #include <httplib.h>
 
 #include "program_scenes.hpp"
+#include "rizu-test/process_threads.hpp"
 #include "theme/theme.hpp"
 
 // Last: Xlib's macros clash with the framework's names.
@@ -318,7 +321,13 @@ std::vector<std::string> AppWindow::windows_named(const std::string& pattern)
 std::vector<std::string> AppWindow::find_windows(const std::string& pattern, std::chrono::milliseconds limit)
 {
     std::vector<std::string> ids;
-    eventually([&] { return !(ids = windows_named(pattern)).empty(); }, limit);
+    if (!eventually([&] { return !(ids = windows_named(pattern)).empty(); }, limit)) {
+        // Where a program that never showed its window stopped: it is killed
+        // once the test fails.
+        if (const pid_t pid = started_program.load(); pid > 0 && ::kill(pid, 0) == 0)
+            std::cerr << "no window named '" << pattern << "' within " << limit.count() << " ms\n"
+                      << rizu_test::process_report(pid);
+    }
     return ids;
 }
 

@@ -52,7 +52,9 @@ public:
 
     pid_t pid() const { return m_pid; }
     // The exit status once the program ended within `limit`; -1 when it was
-    // stopped by a signal, none when it still runs.
+    // stopped by a signal, none when it still runs. A wait of 10 s or more
+    // expects an end: a program that outlives it gets where each of its
+    // threads stopped added to its output, once.
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
     // Waits until some line contains `text`.
     bool wait_for_output(const std::string& text, std::chrono::milliseconds limit);
@@ -66,6 +68,7 @@ private:
     std::condition_variable m_changed;
     std::string m_output;
     bool m_output_ended = false;
+    bool m_reported = false;
 };
 
 } // namespace rizu_test
