@@ -491,6 +491,18 @@ TEST(IncrementalMarkdown, AFootnoteDefinedAtTheEndIsNotParsedAgainWhereCited)
     reply += "\n" + closing;
     const std::size_t body = reply.size() - closing.size();
     EXPECT_LT(most_reparsed_streaming(reply, body + 100), 100u);
+    // The records an update says it kept read as they did before it: the
+    // paragraph's tag, whose range holds the references, is not among them.
+    IncrementalMarkdown parser;
+    std::vector<std::string> before;
+    for (std::size_t n = body; n < reply.size() + 3; n += 3) {
+        const RichTextMarkups& records = parser.update(std::string_view(reply).substr(0, std::min(n, reply.size())));
+        for (std::size_t i = 0; i < parser.kept_records() && i < before.size(); ++i)
+            ASSERT_EQ(debug_form(records[i]), before[i]) << "record " << i << ", prefix length " << n;
+        before.clear();
+        for (const RichTextMarkup& record : records)
+            before.push_back(debug_form(record));
+    }
 }
 
 TEST(IncrementalMarkdown, ATextThatDoesNotExtendTheLastIsParsedWhole)

@@ -1797,7 +1797,8 @@ bool IncrementalMarkdown::Blocks::patch_footnotes(RichTextMarkups& records, std:
         blocks[b].records += before;
         blocks[b].rich -= before;
     }
-    first_changed = std::min(first_changed, patched.front());
+    // The tag of the block that holds the first changed too.
+    first_changed = std::min(first_changed, block_starts.front());
     return true;
 }
 
