@@ -1062,6 +1062,14 @@ TEST(SelectContent, AListOfManyRowsBuildsOnlyTheRowsInView)
         EXPECT_EQ(rows.back() - rows.front() + 1, rows.size()) << "no row missing between " << rows.front()
                                                                << " and " << rows.back();
         EXPECT_GE(rows.size(), 20u) << "rows fill the box";
+        const auto& list = f.app->read(*f.opened).state()->scroll_handle.child_bounds();
+        EXPECT_TRUE(!list.empty() && list[0].size.height.value == 20.0f * 2000) << "the list keeps the height of all its rows";
+        // Each row where it would lie with all rows built.
+        const Bounds<Pixels> view = f.app->read(*f.opened).state()->scroll_handle.bounds();
+        const float offset = f.app->read(*f.opened).state()->scroll_handle.offset().y.value;
+        for (const auto& q : f.window().rendered_frame().scene.quads())
+            if (q.fill.color == LongList::row_color(rows.front()))
+                EXPECT_NEAR(q.bounds.origin.y.value, view.origin.y.value + offset + 20.0f * float(rows.front()), 0.5f);
         return std::ranges::find(rows, row) != rows.end();
     };
     constexpr std::size_t most = 450 / 20 + 4;

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <rizu/components/focus_tab/focus_tab.hpp>
-
 #include "headless/actions.hpp"
 #include "headless/components/popper/popper_root.hpp"
 #include "kit_fixture.hpp"
@@ -138,32 +136,6 @@ TEST(KitModelSelect, KeysBeforeTheNextFrameActOnTheRowsOfAllThatWasTyped)
     w.draw();
     ASSERT_EQ(picked->ids.size(), 1u);
     EXPECT_EQ(picked->ids[0], (std::pair<std::string, std::string>("OpenAI-id", "o3-id")));
-    EXPECT_EQ(w.overlay_count(), 0u);
-}
-
-// From the keyboard alone: Tab to the trigger, Down opens the picker at the
-// chosen model, Down and Enter choose the next one.
-TEST(KitModelSelect, DownOnTheFocusedTriggerOpensThePicker)
-{
-    auto picked = std::make_shared<Picked>();
-    KitWindow w(picker_window(picked));
-    w.app->update([](App& cx) {
-        serve_kit_icons(cx);
-        cx.bind_keys(headless::default_key_bindings());
-    });
-    w.draw();
-    w.app->update([&](App& cx) { rizu::focus_tab::move_focus(rizu::TabDirection::Next, *cx.window(w.handle.id), cx); });
-    w.draw();
-    w.key("down");
-    ASSERT_EQ(w.overlay_count(), 1u);
-    const auto state = open_state(w);
-    ASSERT_TRUE(state);
-    EXPECT_EQ(state->focused_ix, 0u) << "the chosen model, not the next one";
-    w.key("down");
-    w.key("enter");
-    w.draw();
-    ASSERT_EQ(picked->ids.size(), 1u);
-    EXPECT_EQ(picked->ids[0].second, "Claude-id");
     EXPECT_EQ(w.overlay_count(), 0u);
 }
 

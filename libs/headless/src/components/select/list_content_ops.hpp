@@ -151,7 +151,9 @@ struct Ops {
             const auto [first, end] = rows_in_view(geometry, count, scroll);
             if (!frame.list_styles)
                 frame.list_styles.emplace();
-            frame.list_styles->push_back(
+            // First in the list, so applied last, over the look's padding.
+            frame.list_styles->insert(
+                frame.list_styles->begin(),
                 [above = geometry.pitch * static_cast<float>(first),
                  below = geometry.pitch * static_cast<float>(count - end), rem = window.rem_size()](rizu::StyleRefinement s) {
                     auto side = [&](const std::optional<rizu::DefiniteLength>& p) {
