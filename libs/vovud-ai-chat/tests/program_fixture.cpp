@@ -312,7 +312,8 @@ std::vector<std::string> AppWindow::windows_named(const std::string& pattern)
     // Bounded: under load the X server at times leaves a new connection's
     // set-up unanswered until another client connects, and the search would
     // wait for ever; the next search gets a connection of its own.
-    if (auto out = command_output({"timeout", "-s", "KILL", "30", "xdotool", "search", "--onlyvisible", "--name", pattern})) {
+    if (auto out =
+            command_output({"timeout", "-s", "KILL", "30", "xdotool", "search", "--onlyvisible", "--name", pattern})) {
         std::istringstream lines(*out);
         for (std::string line; std::getline(lines, line);)
             if (!line.empty())
