@@ -309,7 +309,11 @@ bool AppWindow::send_and_await_reply(ChildProcess& program, const Geometry& g, s
 std::vector<std::string> AppWindow::windows_named(const std::string& pattern)
 {
     std::vector<std::string> ids;
-    if (auto out = command_output({"xdotool", "search", "--onlyvisible", "--name", pattern})) {
+    // Bounded: under load the X server at times leaves a new connection's
+    // set-up unanswered until another client connects, and the search would
+    // wait for ever; the next search gets a connection of its own.
+    if (auto out =
+            command_output({"timeout", "-s", "KILL", "30", "xdotool", "search", "--onlyvisible", "--name", pattern})) {
         std::istringstream lines(*out);
         for (std::string line; std::getline(lines, line);)
             if (!line.empty())
