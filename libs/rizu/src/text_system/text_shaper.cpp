@@ -173,11 +173,24 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
     // first shaped paragraph's height and width per byte.
     const bool unshaped_rows = params.shape_when_shown && !params.wrap_width && !params.line_clamp &&
                                params.span_element_layouts.empty() && all.size() > shaped_when_shown_bytes;
+    // A row left unshaped must measure as the row it was sized from, or the
+    // block's width cuts it off: that holds for printable ASCII in the same
+    // font, not for a tab, a character of several bytes or another font.
     struct Row {
         Pixels height;
         float byte_width = 0;
+        LineLayoutRun font;
     };
     std::optional<Row> row;
+    auto sized_alike = [&](std::string_view piece, const LineLayoutRuns& runs) {
+        if (runs.size() != 1 || !std::all_of(piece.begin(), piece.end(), [](char c) { return c >= 0x20 && c < 0x7f; }))
+            return false;
+        if (!row)
+            return true;
+        const LineLayoutRun& font = row->font;
+        return runs[0].font_id == font.font_id && runs[0].font_size == font.font_size &&
+               runs[0].line_height == font.line_height;
+    };
     absl::flat_hash_map<std::size_t, std::shared_ptr<const LineBoxState>> unshaped_of_len;
     auto unshaped = [&](std::size_t len) {
         auto& state = unshaped_of_len[len];
@@ -205,7 +218,7 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         std::shared_ptr<const LineBoxState> state;
         if (piece.empty()) {
             state = LineBoxState::empty(params.line_height, elements);
-        } else if (unshaped_rows && row && !pieces) {
+        } else if (unshaped_rows && row && !pieces && sized_alike(piece, layout_runs)) {
             state = unshaped(piece.size());
         } else {
             std::optional<std::size_t> clamp;
@@ -230,8 +243,9 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
             }
         }
         // The first paragraph shaped sizes the rows of those left unshaped.
-        if (unshaped_rows && !row && !piece.empty() && !pieces)
-            row = Row{state->size().height, state->size().width.value / static_cast<float>(piece.size())};
+        if (unshaped_rows && !row && !piece.empty() && !pieces && sized_alike(piece, layout_runs))
+            row = Row{state->size().height, state->size().width.value / static_cast<float>(piece.size()),
+                      {0, layout_runs[0].font_id, layout_runs[0].font_size, layout_runs[0].line_height}};
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_style_runs={}", style_runs.size());
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_box_state=LineBoxState {{ len: {}, segments: {}, size: {} }}",
                    state->len(), state->segments().size(), state->size());

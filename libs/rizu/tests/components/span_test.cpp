@@ -266,6 +266,13 @@ TEST(SpanLayout, ALongUnwrappedTextIsShapedWhereItShows)
             unshaped += box.state->is_unshaped() ? 1 : 0;
         EXPECT_EQ(unshaped, 0u);
     }
+
+    // A first row of characters of several bytes sizes no row left unshaped:
+    // sized by its bytes, the ASCII rows would come out half as wide and the
+    // block would cut them off.
+    auto accented_first = f.input("\xc3\xa9\xc3\xa9\xc3\xa9\n" + text);
+    accented_first.white_space = WhiteSpace::Nowrap;
+    EXPECT_EQ(f.measure(accented_first, AvailableSpace::definite(px(300))).width, px(90));
 }
 
 TEST(SpanLayoutDeathTest, PaintBeforePrepaintPanics)
