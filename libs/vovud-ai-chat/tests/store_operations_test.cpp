@@ -43,6 +43,10 @@ protected:
     }
     void TearDown() override
     {
+        // Store work still queued finishes while the store is published.
+        m_state.reset();
+        m_app.reset();
+        m_platform->test_dispatcher()->shut_down();
         xdb::detail::reset_main_db_for_testing();
     }
 

@@ -34,7 +34,17 @@ protected:
             m_state = app.new_entity<xmodels::AIChatWindowState>([&] { return xmodels::AIChatWindowState::create(app); });
         });
     }
-    void TearDown() override { xdb::detail::reset_main_db_for_testing(); }
+    void TearDown() override
+    {
+        // Store writes still queued finish while the store is published:
+        // taken away under them, a write waits for ever on the next store,
+        // or copies the pool while it is freed. The runtime waits for its
+        // blocking work when the app and the tasks holding it are gone.
+        m_state.reset();
+        m_app.reset();
+        m_platform->test_dispatcher()->shut_down();
+        xdb::detail::reset_main_db_for_testing();
+    }
 
     template <typename Pred>
     bool settle(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(60))
