@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "composer_input.hpp"
@@ -153,6 +155,30 @@ TEST_F(ThreadSettings, EveryChangeReachesTheThreadAtOnceAndTheStoreInOrder)
     with_app([&](App& app, const AIChatWindowState& s) {
         EXPECT_NE(s.conversation.read(app).provider_id, SharedString("anthropic"));
     });
+}
+
+// What shows a thread's settings (the drawer's labels, the composer's
+// model) redraws on each change, whatever else happens to redraw.
+TEST_F(ThreadSettings, EveryChangeNotifiesTheThread)
+{
+    auto thread = open_thread();
+    int notified = 0;
+    auto watch = m_app->update([&](App& app) {
+        return app.observe(thread.entity_id(), [&](App&) { return ++notified, true; });
+    });
+    const std::function<void(App&, const AIChatWindowState&)> changes[] = {
+        [&](App& app, const AIChatWindowState&) { edit::set_slider(app, thread, SliderKind::Temperature, 0.3f); },
+        [&](App& app, const AIChatWindowState&) { edit::set_message_context_limit(app, thread, 4); },
+        [&](App& app, const AIChatWindowState&) { edit::set_reasoning_effort(app, thread, ReasoningEffort::One); },
+        [&](App& app, const AIChatWindowState& s) {
+            edit::set_model(app, thread, SharedString("openai"), SharedString("o3"), s.conversation_preview_vec_entity);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        const int before = notified;
+        with_app(changes[i]);
+        EXPECT_GT(notified, before) << "change " << i;
+    }
 }
 
 TEST_F(ThreadSettings, TextEditsAreSavedAfterAPauseOrWhenTheDrawerCloses)

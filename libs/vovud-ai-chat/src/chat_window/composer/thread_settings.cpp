@@ -76,13 +76,15 @@ std::optional<double>& slider_field(auto& settings, SliderKind kind)
     return settings.top_p;
 }
 
-// Sets one field of the saved thread and queues the whole settings row.
+// Sets one field of the saved thread, redraws what shows it and queues the
+// whole settings row.
 template <typename F>
 void change_and_save(rizu::App& app, const Entity<Thread>& thread, F&& change)
 {
-    thread.update(app, [&](Thread& t, rizu::Context<Thread>&) {
+    thread.update(app, [&](Thread& t, rizu::Context<Thread>& cx) {
         change(t);
         xerod::thread::update_thread(app, t);
+        cx.notify();
     });
 }
 
