@@ -56,27 +56,43 @@ void at_least_trigger_wide(rizu::StyleRefinement& box, const PopperAnchor& ancho
     box.min_size.width = rizu::Length(rizu::Pixels(trigger));
 }
 
+namespace {
+
+// How far the content moves down (up when negative) for the view from
+// `view_top` to `view_bottom` to show all of the row from `top` to `bottom`:
+// the least move, or the one that shows its top when it is taller.
+float reveal_shift(float top, float bottom, float view_top, float view_bottom)
+{
+    if (top < view_top)
+        return view_top - top;
+    if (bottom > view_bottom)
+        return std::max(view_bottom - bottom, view_top - top);
+    return 0;
+}
+
+bool shift_content(const rizu::ScrollHandle& scroll, float shift)
+{
+    if (shift == 0)
+        return false;
+    rizu::ScrollHandle handle = scroll;
+    rizu::Point<rizu::Pixels> offset = handle.offset();
+    offset.y = rizu::Pixels(offset.y.value + shift);
+    handle.set_offset(offset);
+    return true;
+}
+
+} // namespace
+
 void scroll_row_into_view(const rizu::ScrollHandle& scroll, rizu::Bounds<rizu::Pixels> row, rizu::Window& window)
 {
     const rizu::Bounds<rizu::Pixels> view = scroll.bounds();
     if (!(view.size.height.value > 0))
         return;
     const float top = row.origin.y.value;
-    const float bottom = top + row.size.height.value;
     const float view_top = view.origin.y.value;
-    const float view_bottom = view_top + view.size.height.value;
-    float shift = 0;
-    if (top < view_top)
-        shift = view_top - top;
-    else if (bottom > view_bottom)
-        shift = std::max(view_bottom - bottom, view_top - top);
-    if (shift == 0)
-        return;
-    rizu::ScrollHandle handle = scroll;
-    rizu::Point<rizu::Pixels> offset = handle.offset();
-    offset.y = rizu::Pixels(offset.y.value + shift);
-    handle.set_offset(offset);
-    window.request_animation_frame();
+    if (shift_content(scroll, reveal_shift(top, top + row.size.height.value, view_top,
+                                           view_top + view.size.height.value)))
+        window.request_animation_frame();
 }
 
 std::optional<RowGeometry> row_geometry(const std::vector<rizu::Bounds<rizu::Pixels>>& rows, std::size_t first,
@@ -130,19 +146,10 @@ std::pair<std::size_t, std::size_t> rows_in_view(const RowGeometry& rows, std::s
 
 void scroll_row_into_view(const rizu::ScrollHandle& scroll, const RowGeometry& rows, std::size_t ix)
 {
-    const float view = scroll.bounds().size.height.value;
+    // In the content's own coordinates, where the view starts at the offset.
     const float top = rows.origin + static_cast<float>(ix) * rows.pitch;
-    const float bottom = top + rows.height;
-    const float now = -scroll.offset().y.value;
-    float shown = now;
-    if (top < now || rows.height > view)
-        shown = top;
-    else if (bottom > now + view)
-        shown = bottom - view;
-    if (shown == now)
-        return;
-    rizu::ScrollHandle handle = scroll;
-    handle.set_offset({handle.offset().x, rizu::Pixels(-shown)});
+    const float view_top = -scroll.offset().y.value;
+    shift_content(scroll, reveal_shift(top, top + rows.height, view_top, view_top + scroll.bounds().size.height.value));
 }
 
 void add_row_hover(rizu::Div& row, std::size_t ix, std::function<void(std::size_t, rizu::App&)> hover)
