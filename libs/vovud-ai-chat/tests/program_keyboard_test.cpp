@@ -307,6 +307,48 @@ TEST_F(ProgramKeyboard, AWholeConversationWithoutTheMouse)
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
+// Down and Up on the focused model picker open its list, as Enter does;
+// Escape closes it with the focus back on the picker, and a list opened by
+// Down takes a search and a choice.
+TEST_F(ProgramKeyboard, DownOrUpOnTheFocusedModelPickerOpensIt)
+{
+    serve_local_models();
+    auto program = start();
+    const auto ids = find_windows();
+    ASSERT_EQ(ids.size(), 1u) << program->output();
+    const auto g = geometry(ids[0]);
+    give_keyboard(ids[0]);
+    settle_screen(10s);
+    ASSERT_TRUE(tab_to(g, Box{400, 340, 540, 362})) << "Start Conversation";
+    press("Return");
+    const Box picker{360, 336, 560, 368};
+    ASSERT_TRUE(tab_to(g, picker)) << "the model picker";
+    screenshot("keyboard_picker_focused.png");
+    const std::string closed = window_picture(g);
+    for (const std::string key : {"Down", "Up"}) {
+        SCOPED_TRACE(key);
+        press(key);
+        screenshot("keyboard_picker_" + key + ".png");
+        const auto list = changed_box(closed, window_picture(g), g.width, picker);
+        ASSERT_TRUE(list) << "nothing opened";
+        EXPECT_GT(list->bottom - list->top, 80) << "the list of models shows";
+        press("Escape");
+        EXPECT_FALSE(changed_box(closed, window_picture(g), g.width)) << "closed, the ring back on the picker";
+    }
+    press("Down");
+    type_text("qwen");
+    press("Down");
+    press("Return");
+    screenshot("keyboard_picker_chosen.png");
+    const auto chosen = changed_box(closed, window_picture(g), g.width);
+    ASSERT_TRUE(chosen) << "the picker shows the model";
+    EXPECT_GE(chosen->top, picker.top - 8) << "only the picker changed: the list closed";
+    EXPECT_LE(chosen->bottom, picker.bottom + 8) << "only the picker changed: the list closed";
+
+    send_close(ids[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
 // A conversation named with 1 MiB of words shows on one line of its row,
 // cut with an ellipsis, as a name cut after its first words does; the model
 // picker's row of a 300,000-character model name stays inside the picker.
