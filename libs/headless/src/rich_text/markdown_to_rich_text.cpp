@@ -652,7 +652,9 @@ std::vector<FoundLink> find_links(std::string_view text)
 {
     static const markdown_impl::LinkPattern pattern;
     std::vector<FoundLink> found;
-    if (text.empty())
+    // Every address the pattern finds holds "://" or "@": most text holds
+    // neither and skips the matcher.
+    if (text.find("://") == std::string_view::npos && text.find('@') == std::string_view::npos)
         return found;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(pattern.code, nullptr);
     std::size_t start = 0;
