@@ -399,7 +399,18 @@ private:
     // the candidates of each folded label.
     std::vector<markdown_impl::Definition> m_candidates;
     std::unordered_map<std::string, std::vector<std::size_t>> m_by_label;
+    // The candidates whose labels may fold beyond ASCII, in order.
+    std::vector<std::size_t> m_inexact;
     std::map<std::size_t, Probe> m_probes;
+    // The labels that the stretch of closed text from a start to `end` uses,
+    // each once; `inexact` where one may fold beyond ASCII.
+    struct UnitLabels {
+        std::size_t end = 0;
+        bool read = false;
+        bool inexact = false;
+        std::vector<std::string> labels;
+    };
+    std::map<std::size_t, UnitLabels> m_unit_labels;
     std::optional<Tail> m_tail;
     std::optional<Tail> m_pending;
     std::optional<ProbeReferences> m_tail_probe;
@@ -415,8 +426,11 @@ void ReferenceDefinitions::scan(std::string_view text, std::size_t from)
 {
     const std::size_t known = m_candidates.size();
     markdown_impl::find_definitions(text, from, m_candidates);
-    for (std::size_t i = known; i < m_candidates.size(); ++i)
+    for (std::size_t i = known; i < m_candidates.size(); ++i) {
         m_by_label[m_candidates[i].label.folded].push_back(i);
+        if (!m_candidates[i].label.exact)
+            m_inexact.push_back(i);
+    }
 }
 
 void ReferenceDefinitions::probe_references(std::string_view text, std::size_t first, std::size_t count,
@@ -709,21 +723,27 @@ std::optional<ReferenceDefinitions::Used> ReferenceDefinitions::used_between(std
                                                                              std::size_t from)
 {
     const std::size_t closed = closed_before(text, blocks, from);
-    std::unordered_set<std::string> labels;
-    bool inexact = false;
-    markdown_impl::for_each_use(text, start, end, [&](const markdown_impl::Label& label, std::size_t) {
-        if (!label.exact)
-            inexact = true;
-        else
-            labels.insert(label.folded);
-    });
-    if (inexact)
+    // Closed text never changes: the labels of a stretch are read once.
+    UnitLabels& known = m_unit_labels[start];
+    if (known.end != end || !known.read) {
+        std::unordered_set<std::string> labels;
+        bool inexact = false;
+        markdown_impl::for_each_use(text, start, end, [&](const markdown_impl::Label& label, std::size_t) {
+            if (!label.exact)
+                inexact = true;
+            else
+                labels.insert(label.folded);
+        });
+        known = {end, true, inexact, {labels.begin(), labels.end()}};
+    }
+    if (known.inexact)
         return std::nullopt;
     Used out;
-    for (const std::string& label : labels) {
+    static const std::vector<std::size_t> none;
+    for (const std::string& label : known.labels) {
         bool found = false;
         const auto same = m_by_label.find(label);
-        for (std::size_t i : same == m_by_label.end() ? std::vector<std::size_t>{} : same->second) {
+        for (std::size_t i : same == m_by_label.end() ? none : same->second) {
             if (m_candidates[i].colon >= closed)
                 break;
             const std::optional<std::string> line = defined_by(text, blocks, i, closed);
@@ -783,8 +803,8 @@ ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view tex
                 }
             }
         }
-        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
-            if (!m_candidates[i].label.exact)
+        for (std::size_t i : m_inexact)
+            if (m_candidates[i].colon < closed)
                 wanted.push_back(i);
         std::sort(wanted.begin(), wanted.end());
     }
@@ -1335,6 +1355,31 @@ RichTextRange* range_of(std::variant<Ts...>& record)
 
 namespace markdown_impl {
 
+// Whether `raw` may fold to the label `folded`: their bytes other than
+// blanks agree but for ASCII case. Spares folding the labels that cannot.
+bool may_fold_to(std::string_view raw, std::string_view folded)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t j = 0;
+    for (char c : raw) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        while (j < folded.size() && folded[j] == ' ')
+            ++j;
+        if (j == folded.size() || lower(c) != lower(folded[j]))
+            return false;
+        ++j;
+    }
+    while (j < folded.size() && folded[j] == ' ')
+        ++j;
+    return j == folded.size();
+}
+
+bool ascii_only(std::string_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The links among `records` from `begin` to `end` that use the label
 // `label`; false where that cannot be told (a picture, a link whose label
 // its source does not show).
@@ -1357,16 +1402,15 @@ bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_
         // "[label](text)" may be the label's link and text after it.
         if (source.back() != ']') {
             const std::size_t close = source.find(']');
-            const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
-            if (!inner.exact || inner.folded == label)
+            const std::string_view inner = source.substr(1, std::min(close, source.size()) - 1);
+            if (!ascii_only(inner) || (may_fold_to(inner, label) && fold_label(inner).folded == label))
                 return false;
             continue;
         }
         const std::optional<std::string_view> named = reference_label(source);
-        const Label folded = named ? fold_label(*named) : Label{};
-        if (!named || !folded.exact)
+        if (!named || !ascii_only(*named))
             return false;
-        if (folded.folded == label)
+        if (may_fold_to(*named, label) && fold_label(*named).folded == label)
             links.push_back(link);
     }
     return true;
