@@ -1001,6 +1001,36 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
+namespace events_impl {
+
+// A few lists of room for the events of a short text (a streamed tail, a
+// paragraph): about 0.5 MB per thread at most.
+constexpr std::size_t spare_lists = 4;
+constexpr std::size_t spare_room = 1024;
+thread_local std::vector<std::vector<MdEvent>> spare;
+
+} // namespace events_impl
+
+std::vector<MdEvent> event_list()
+{
+    auto& spare = events_impl::spare;
+    if (spare.empty())
+        return {};
+    std::vector<MdEvent> out = std::move(spare.back());
+    spare.pop_back();
+    return out;
+}
+
+void recycle(std::vector<MdEvent>&& events)
+{
+    auto& spare = events_impl::spare;
+    if (events.capacity() == 0 || events.capacity() > events_impl::spare_room
+        || spare.size() >= events_impl::spare_lists)
+        return;
+    events.clear();
+    spare.push_back(std::move(events));
+}
+
 std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, const Context& context)
 {
     const std::string_view definitions = context.definitions;
@@ -1022,6 +1052,7 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, co
         events_impl::Builder builder(text, 0);
         // About one event per five bytes of a chat reply; growing the list
         // instead costs a copy and fresh pages at every doubling.
+        builder.out = event_list();
         builder.out.reserve(markdown.size() / 5 + 16);
         const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
         builder.parse(text.substr(body), body);
@@ -1040,9 +1071,10 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, co
     const std::size_t shift = joined.size();
     joined.append(text);
     events_impl::Builder builder(joined, 0);
+    builder.out = event_list();
     builder.out.reserve(markdown.size() / 5 + 16);
     builder.parse(joined, 0);
-    std::vector<MdEvent> events;
+    std::vector<MdEvent> events = event_list();
     events.reserve(builder.out.size());
     for (MdEvent& ev : builder.out) {
         if (ev.s < shift) {
@@ -1056,6 +1088,7 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, co
         ev.inner_e = ev.inner_e >= shift ? ev.inner_e - shift : 0;
         events.push_back(std::move(ev));
     }
+    recycle(std::move(builder.out));
     std::vector<MdEvent> out = apply_extensions(std::move(events), markdown, text, context);
     if (probe)
         for (const MdEvent& ev : out)

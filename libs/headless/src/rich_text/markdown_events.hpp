@@ -198,6 +198,13 @@ struct Context {
     Probe* probe = nullptr;
 };
 
+// An empty event list with the room a list handed back left. Parses run for
+// each streamed chunk: lists grown afresh each time cost their allocations
+// again. `recycle` hands back a list that has been read; a big one is freed,
+// so a long reply pins no memory.
+std::vector<MdEvent> event_list();
+void recycle(std::vector<MdEvent>&& events);
+
 // Every event of the document in order. Never fails: any text is markdown.
 std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document,
                                     const Context& context = {});

@@ -180,6 +180,7 @@ RichTextMarkups Converter::run_events(std::vector<md::MdEvent> events, std::size
         ev.inner_e += from;
         handle(ev);
     }
+    md::recycle(std::move(events));
     XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
     return std::move(m_list);
 }
