@@ -306,7 +306,12 @@ public:
         std::optional<std::vector<std::size_t>> footnotes;
         bool none() const { return !everything && uses.empty() && relinks.empty(); }
     };
-    Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from);
+    Changes changes(std::string_view text, const TopBlocks& blocks, std::size_t from,
+                    const md::Probe* tail = nullptr);
+    // Sets `probe` to find what the candidates after `from` define in the
+    // parse of the text from `from`, so that `changes` at `from` needs no
+    // parse of its own; false where its comparison reads more than that.
+    bool probe_tail(std::string_view text, std::size_t from, md::Probe& probe);
     void commit()
     {
         m_tail = std::move(m_pending);
@@ -355,6 +360,18 @@ private:
         std::unordered_map<std::string, Defined> lines;
     };
 
+    // The references that probe the candidates from `first` on, `count`
+    // of them, and what the parser found for each.
+    struct ProbeReferences {
+        std::size_t from = 0;
+        std::size_t first = 0;
+        std::string document;
+        std::vector<std::size_t> places;
+        std::vector<std::string> labels;
+    };
+    void probe_references(std::string_view text, std::size_t first, std::size_t count, ProbeReferences& out) const;
+    std::vector<std::optional<std::string>> probe_lines(const ProbeReferences& references,
+                                                        const md::Probe& found) const;
     std::vector<std::optional<std::string>> probe(std::string_view text, std::size_t start, std::size_t end,
                                                   std::size_t first, std::size_t count) const;
     // The stretch of closed text before `closed` that holds `at`: from the
@@ -382,9 +399,21 @@ private:
     // the candidates of each folded label.
     std::vector<markdown_impl::Definition> m_candidates;
     std::unordered_map<std::string, std::vector<std::size_t>> m_by_label;
+    // The candidates whose labels may fold beyond ASCII, in order.
+    std::vector<std::size_t> m_inexact;
     std::map<std::size_t, Probe> m_probes;
+    // The labels that the stretch of closed text from a start to `end` uses,
+    // each once; `inexact` where one may fold beyond ASCII.
+    struct UnitLabels {
+        std::size_t end = 0;
+        bool read = false;
+        bool inexact = false;
+        std::vector<std::string> labels;
+    };
+    std::map<std::size_t, UnitLabels> m_unit_labels;
     std::optional<Tail> m_tail;
     std::optional<Tail> m_pending;
+    std::optional<ProbeReferences> m_tail_probe;
     // Where each label bracketed in the text before `m_uses_scanned` is
     // used, in order; `m_inexact_use` where the first that is not compared
     // is.
@@ -397,57 +426,97 @@ void ReferenceDefinitions::scan(std::string_view text, std::size_t from)
 {
     const std::size_t known = m_candidates.size();
     markdown_impl::find_definitions(text, from, m_candidates);
-    for (std::size_t i = known; i < m_candidates.size(); ++i)
+    for (std::size_t i = known; i < m_candidates.size(); ++i) {
         m_by_label[m_candidates[i].label.folded].push_back(i);
+        if (!m_candidates[i].label.exact)
+            m_inexact.push_back(i);
+    }
+}
+
+void ReferenceDefinitions::probe_references(std::string_view text, std::size_t first, std::size_t count,
+                                            ProbeReferences& out) const
+{
+    using namespace markdown_impl;
+    // Each candidate's label as a reference of its own: the parser links
+    // the labels it found defined, even where the text ends in a block
+    // still open. A footnote's label needs none: its definition shows.
+    out.first = first;
+    out.places.clear();
+    out.labels.clear();
+    for (std::size_t k = first; k < first + count; ++k) {
+        const Definition& d = m_candidates[k];
+        out.labels.push_back(collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)));
+        out.places.push_back(out.document.size());
+        if (!out.labels.back().starts_with('^'))
+            out.document += "[" + out.labels.back() + "]\n\n";
+    }
+}
+
+std::vector<std::optional<std::string>> ReferenceDefinitions::probe_lines(const ProbeReferences& references,
+                                                                          const md::Probe& found) const
+{
+    std::unordered_map<std::size_t, const md::Probe::Link*> links;
+    for (const md::Probe::Link& link : found.links)
+        links.emplace(link.at, &link);
+    std::vector<std::optional<std::string>> lines;
+    lines.reserve(references.labels.size());
+    for (std::size_t k = 0; k < references.labels.size(); ++k) {
+        const std::string& label = references.labels[k];
+        // A footnote's label defines no link; a footnote it defines is
+        // written as nothing.
+        if (label.starts_with('^')) {
+            if (std::find(found.footnotes.begin(), found.footnotes.end(), std::string_view(label).substr(1))
+                != found.footnotes.end())
+                lines.emplace_back(std::string());
+            else
+                lines.emplace_back();
+            continue;
+        }
+        const auto link = links.find(references.places[k]);
+        if (link == links.end())
+            lines.emplace_back();
+        else
+            lines.emplace_back(markdown_impl::definition_line(label, link->second->url, link->second->title));
+    }
+    return lines;
 }
 
 std::vector<std::optional<std::string>> ReferenceDefinitions::probe(std::string_view text, std::size_t start,
                                                                     std::size_t end, std::size_t first,
                                                                     std::size_t count) const
 {
-    using namespace markdown_impl;
-    // Each candidate's label as a reference of its own, then the stretch
-    // alone (which a blank line starts, as a block start does): the parser
-    // links the labels it found defined, even where the stretch ends in a
-    // block still open.
-    std::string document;
-    std::vector<std::size_t> places;
-    std::vector<std::string> labels;
-    for (std::size_t k = first; k < first + count; ++k) {
-        const Definition& d = m_candidates[k];
-        labels.push_back(collapsed_label(text.substr(d.open + 1, d.colon - d.open - 1)));
-        places.push_back(document.size());
-        document += "[" + labels.back() + "]\n\n";
-    }
+    // The references, then the stretch alone (which a blank line starts,
+    // as a block start does).
+    ProbeReferences references;
+    probe_references(text, first, count, references);
+    std::string& document = references.document;
     const std::size_t probes_end = document.size();
     document.append(text.substr(start, end - start));
-    std::unordered_map<std::size_t, const md::MdEvent*> links;
-    std::unordered_set<std::string> footnotes;
-    const std::vector<md::MdEvent> events = md::parse_markdown(document, md::TextStart::InsideDocument);
-    for (const md::MdEvent& ev : events) {
+    md::Probe found;
+    for (const md::MdEvent& ev : md::parse_markdown(document, md::TextStart::InsideDocument)) {
         if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::Link && ev.s < probes_end)
-            links.emplace(ev.s, &ev);
+            found.links.push_back({ev.s, ev.rare().url, ev.rare().title});
         if (ev.kind == md::EventKind::Start && ev.tag == md::TagKind::FootnoteDefinition)
-            footnotes.insert(ev.value);
+            found.footnotes.push_back(ev.value);
     }
-    std::vector<std::optional<std::string>> lines;
-    for (std::size_t k = 0; k < count; ++k) {
-        // A footnote's label defines no link; a footnote it defines is
-        // written as nothing.
-        if (labels[k].starts_with('^')) {
-            if (footnotes.contains(labels[k].substr(1)))
-                lines.emplace_back(std::string());
-            else
-                lines.emplace_back();
-            continue;
-        }
-        const auto found = links.find(places[k]);
-        if (found == links.end())
-            lines.emplace_back();
-        else
-            lines.emplace_back(definition_line(labels[k], found->second->rare().url, found->second->rare().title));
-    }
-    return lines;
+    return probe_lines(references, found);
+}
+
+bool ReferenceDefinitions::probe_tail(std::string_view text, std::size_t from, md::Probe& probe)
+{
+    // A comparison from earlier reads text before `from` as well.
+    if (m_tail && m_tail->from < from)
+        return false;
+    // Without candidates there is nothing to probe.
+    const std::size_t first = first_after(from);
+    if (first == m_candidates.size())
+        return false;
+    ProbeReferences& references = m_tail_probe.emplace();
+    references.from = from;
+    probe_references(text, first, m_candidates.size() - first, references);
+    probe.references = std::move(references.document);
+    references.document.clear();
+    return true;
 }
 
 std::pair<std::size_t, std::size_t> ReferenceDefinitions::stretch_of(std::string_view text, const TopBlocks& blocks,
@@ -526,7 +595,7 @@ void ReferenceDefinitions::scan_uses(std::string_view text, std::size_t to)
 }
 
 ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view text, const TopBlocks& blocks,
-                                                           std::size_t from)
+                                                           std::size_t from, const md::Probe* tail)
 {
     const bool comparable = m_tail && m_tail->from <= from;
     const std::size_t base = comparable ? m_tail->from : from;
@@ -537,7 +606,11 @@ ReferenceDefinitions::Changes ReferenceDefinitions::changes(std::string_view tex
     const std::size_t first = first_after(base);
     if (first < m_candidates.size()) {
         const std::size_t count = m_candidates.size() - first;
-        std::vector<std::optional<std::string>> lines = probe(text, base, text.size(), first, count);
+        std::vector<std::optional<std::string>> lines =
+            tail && base == from && m_tail_probe && m_tail_probe->from == from && m_tail_probe->first == first
+                    && m_tail_probe->labels.size() == count
+                ? probe_lines(*m_tail_probe, *tail)
+                : probe(text, base, text.size(), first, count);
         for (std::size_t k = 0; k < count; ++k) {
             if (!lines[k])
                 continue;
@@ -650,21 +723,27 @@ std::optional<ReferenceDefinitions::Used> ReferenceDefinitions::used_between(std
                                                                              std::size_t from)
 {
     const std::size_t closed = closed_before(text, blocks, from);
-    std::unordered_set<std::string> labels;
-    bool inexact = false;
-    markdown_impl::for_each_use(text, start, end, [&](const markdown_impl::Label& label, std::size_t) {
-        if (!label.exact)
-            inexact = true;
-        else
-            labels.insert(label.folded);
-    });
-    if (inexact)
+    // Closed text never changes: the labels of a stretch are read once.
+    UnitLabels& known = m_unit_labels[start];
+    if (known.end != end || !known.read) {
+        std::unordered_set<std::string> labels;
+        bool inexact = false;
+        markdown_impl::for_each_use(text, start, end, [&](const markdown_impl::Label& label, std::size_t) {
+            if (!label.exact)
+                inexact = true;
+            else
+                labels.insert(label.folded);
+        });
+        known = {end, true, inexact, {labels.begin(), labels.end()}};
+    }
+    if (known.inexact)
         return std::nullopt;
     Used out;
-    for (const std::string& label : labels) {
+    static const std::vector<std::size_t> none;
+    for (const std::string& label : known.labels) {
         bool found = false;
         const auto same = m_by_label.find(label);
-        for (std::size_t i : same == m_by_label.end() ? std::vector<std::size_t>{} : same->second) {
+        for (std::size_t i : same == m_by_label.end() ? none : same->second) {
             if (m_candidates[i].colon >= closed)
                 break;
             const std::optional<std::string> line = defined_by(text, blocks, i, closed);
@@ -724,8 +803,8 @@ ReferenceDefinitions::Used ReferenceDefinitions::used_after(std::string_view tex
                 }
             }
         }
-        for (std::size_t i = 0; i < m_candidates.size() && m_candidates[i].colon < closed; ++i)
-            if (!m_candidates[i].label.exact)
+        for (std::size_t i : m_inexact)
+            if (m_candidates[i].colon < closed)
                 wanted.push_back(i);
         std::sort(wanted.begin(), wanted.end());
     }
@@ -1070,13 +1149,18 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     // The text from the restart is read with the definitions it uses from
     // before it.
     auto& definitions = m_blocks->definitions;
+    const ReferenceDefinitions::Used used = definitions.used_after(markdown, m_blocks->list, restart.source);
+    md::Context context = used.context();
+    md::Probe probe;
+    if (definitions.probe_tail(markdown, restart.source, probe))
+        context.probe = &probe;
     std::vector<md::MdEvent> events =
-        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument,
-                           definitions.used_after(markdown, m_blocks->list, restart.source).context());
+        md::parse_markdown(markdown.substr(restart.source), md::TextStart::InsideDocument, context);
     // Anything but one paragraph (a setext underline, a table, a definition
     // or a footnote line, a new block) may change it from its start; so
     // may a definition after a blank line that changes its links.
-    if (!one_paragraph(events) || !definitions.changes(markdown, m_blocks->list, restart.source).none())
+    if (!one_paragraph(events)
+        || !definitions.changes(markdown, m_blocks->list, restart.source, context.probe).none())
         return false;
     definitions.commit();
     m_records->resize(restart.records);
@@ -1121,9 +1205,21 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     // parses that block again.
     std::size_t first_changed = static_cast<std::size_t>(-1);
     m_reparsed_bytes = 0;
+    // The tail is parsed once, with the references that tell what its
+    // definitions define, while the restart stays where it is.
+    std::size_t tail_from = 0;
+    std::optional<std::vector<md::MdEvent>> tail;
     if (j > 0) {
+        tail_from = line_start(m_text, blocks[j].source);
+        md::Probe probe;
+        if (definitions.probe_tail(markdown, tail_from, probe)) {
+            const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, tail_from);
+            md::Context context = used.context();
+            context.probe = &probe;
+            tail = md::parse_markdown(markdown.substr(tail_from), md::TextStart::InsideDocument, context);
+        }
         const ReferenceDefinitions::Changes changes =
-            definitions.changes(markdown, blocks, line_start(m_text, blocks[j].source));
+            definitions.changes(markdown, blocks, tail_from, tail ? &probe : nullptr);
         definitions.commit();
         if (changes.everything) {
             j = 0;
@@ -1161,9 +1257,13 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
         m_records->resize(restart.records);
-        const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, from);
         Converter converter(markdown, std::move(*m_records), restart.rich);
-        *m_records = converter.run(from, used.context());
+        if (tail && from == tail_from) {
+            *m_records = converter.run_parsed(std::move(*tail), from);
+        } else {
+            const ReferenceDefinitions::Used used = definitions.used_after(markdown, blocks, from);
+            *m_records = converter.run(from, used.context());
+        }
         m_kept_records = std::min(restart.records, first_changed);
         // A line after definitions is no block the parse finds again.
         blocks.resize(restart.after_definitions ? j + 1 : j);
@@ -1255,6 +1355,31 @@ RichTextRange* range_of(std::variant<Ts...>& record)
 
 namespace markdown_impl {
 
+// Whether `raw` may fold to the label `folded`: their bytes other than
+// blanks agree but for ASCII case. Spares folding the labels that cannot.
+bool may_fold_to(std::string_view raw, std::string_view folded)
+{
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    std::size_t j = 0;
+    for (char c : raw) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        while (j < folded.size() && folded[j] == ' ')
+            ++j;
+        if (j == folded.size() || lower(c) != lower(folded[j]))
+            return false;
+        ++j;
+    }
+    while (j < folded.size() && folded[j] == ' ')
+        ++j;
+    return j == folded.size();
+}
+
+bool ascii_only(std::string_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The links among `records` from `begin` to `end` that use the label
 // `label`; false where that cannot be told (a picture, a link whose label
 // its source does not show).
@@ -1277,16 +1402,15 @@ bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_
         // "[label](text)" may be the label's link and text after it.
         if (source.back() != ']') {
             const std::size_t close = source.find(']');
-            const Label inner = fold_label(source.substr(1, std::min(close, source.size()) - 1));
-            if (!inner.exact || inner.folded == label)
+            const std::string_view inner = source.substr(1, std::min(close, source.size()) - 1);
+            if (!ascii_only(inner) || (may_fold_to(inner, label) && fold_label(inner).folded == label))
                 return false;
             continue;
         }
         const std::optional<std::string_view> named = reference_label(source);
-        const Label folded = named ? fold_label(*named) : Label{};
-        if (!named || !folded.exact)
+        if (!named || !ascii_only(*named))
             return false;
-        if (folded.folded == label)
+        if (may_fold_to(*named, label) && fold_label(*named).folded == label)
             links.push_back(link);
     }
     return true;

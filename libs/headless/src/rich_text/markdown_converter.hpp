@@ -55,6 +55,12 @@ public:
     // `context` holds what the text after `from` takes from the text
     // before it.
     RichTextMarkups run(std::size_t from = 0, const md::Context& context = {});
+    // The same, with `events`, the events of the text from `from` parsed
+    // alone with that context.
+    RichTextMarkups run_parsed(std::vector<md::MdEvent> events, std::size_t from)
+    {
+        return run_events(std::move(events), from);
+    }
     // Continues the open top-level paragraph at `restart`, a line start
     // inside it, with `events`, the events of the text from there parsed
     // alone; their first is the paragraph's start, which the kept records

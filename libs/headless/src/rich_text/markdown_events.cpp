@@ -1001,6 +1001,36 @@ std::string_view event_name(const MdEvent& event)
     return "?";
 }
 
+namespace events_impl {
+
+// A few lists of room for the events of a short text (a streamed tail, a
+// paragraph): about 0.5 MB per thread at most.
+constexpr std::size_t spare_lists = 4;
+constexpr std::size_t spare_room = 1024;
+thread_local std::vector<std::vector<MdEvent>> spare;
+
+} // namespace events_impl
+
+std::vector<MdEvent> event_list()
+{
+    auto& spare = events_impl::spare;
+    if (spare.empty())
+        return {};
+    std::vector<MdEvent> out = std::move(spare.back());
+    spare.pop_back();
+    return out;
+}
+
+void recycle(std::vector<MdEvent>&& events)
+{
+    auto& spare = events_impl::spare;
+    if (events.capacity() == 0 || events.capacity() > events_impl::spare_room
+        || spare.size() >= events_impl::spare_lists)
+        return;
+    events.clear();
+    spare.push_back(std::move(events));
+}
+
 std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, const Context& context)
 {
     const std::string_view definitions = context.definitions;
@@ -1017,38 +1047,54 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, co
     const std::string_view markdown = lf ? std::string_view(*lf) : source;
     const std::optional<std::string> masked = mask_footnotes(markdown);
     const std::string_view text = masked ? std::string_view(*masked) : markdown;
-    if (definitions.empty()) {
+    Probe* probe = context.probe;
+    if (definitions.empty() && !probe) {
         events_impl::Builder builder(text, 0);
         // About one event per five bytes of a chat reply; growing the list
         // instead costs a copy and fresh pages at every doubling.
+        builder.out = event_list();
         builder.out.reserve(markdown.size() / 5 + 16);
         const std::size_t body = start == TextStart::Document ? builder.front_matter() : 0;
         builder.parse(text.substr(body), body);
         return apply_extensions(std::move(builder.out), markdown, text, context);
     }
     // The definitions stand in a paragraph of their own before the text,
-    // which a blank line starts afresh.
+    // which a blank line starts afresh; the probe's references, each a
+    // paragraph of its own, stand between them.
+    const std::string_view references = probe ? std::string_view(probe->references) : std::string_view();
     std::string joined;
-    joined.reserve(definitions.size() + 1 + text.size());
+    joined.reserve(definitions.size() + 1 + references.size() + text.size());
     joined.append(definitions);
     joined.append("\n");
+    const std::size_t references_at = joined.size();
+    joined.append(references);
     const std::size_t shift = joined.size();
     joined.append(text);
     events_impl::Builder builder(joined, 0);
+    builder.out = event_list();
     builder.out.reserve(markdown.size() / 5 + 16);
     builder.parse(joined, 0);
-    std::vector<MdEvent> events;
+    std::vector<MdEvent> events = event_list();
     events.reserve(builder.out.size());
     for (MdEvent& ev : builder.out) {
-        if (ev.s < shift)
+        if (ev.s < shift) {
+            if (probe && ev.s >= references_at && ev.kind == EventKind::Start && ev.tag == TagKind::Link)
+                probe->links.push_back({ev.s - references_at, ev.rare().url, ev.rare().title});
             continue;
+        }
         ev.s -= shift;
         ev.e = ev.e >= shift ? ev.e - shift : 0;
         ev.inner_s = ev.inner_s >= shift ? ev.inner_s - shift : 0;
         ev.inner_e = ev.inner_e >= shift ? ev.inner_e - shift : 0;
         events.push_back(std::move(ev));
     }
-    return apply_extensions(std::move(events), markdown, text, context);
+    recycle(std::move(builder.out));
+    std::vector<MdEvent> out = apply_extensions(std::move(events), markdown, text, context);
+    if (probe)
+        for (const MdEvent& ev : out)
+            if (ev.kind == EventKind::Start && ev.tag == TagKind::FootnoteDefinition)
+                probe->footnotes.push_back(ev.value);
+    return out;
 }
 
 } // namespace headless::rich_text::md

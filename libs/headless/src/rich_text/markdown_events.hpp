@@ -164,6 +164,24 @@ std::string_view event_name(const MdEvent& event);
 // start of a document, not at a line inside it.
 enum class TextStart : std::uint8_t { Document, InsideDocument };
 
+// Reference lines read between a part's definitions and the part, and
+// what they found. A link reference definition shows nowhere, so what the
+// part's own definitions define is read off a reference to each label, in
+// the same parse as the part.
+struct Probe {
+    // "[label]" lines, each after a blank line.
+    std::string references;
+    struct Link {
+        std::size_t at = 0; // its "[" in `references`
+        std::string url;
+        std::string title;
+    };
+    // The links among the references.
+    std::vector<Link> links;
+    // The footnote labels the part defines.
+    std::vector<std::string> footnotes;
+};
+
 // What a part of a text parsed alone takes from the rest of the text.
 struct Context {
     // Link reference definitions it uses, one per line: read before it as
@@ -175,7 +193,17 @@ struct Context {
     // Whether a paragraph's lines that the parser left as text may still
     // make a table (off where they are being read as one).
     bool split_tables = true;
+    // Where set, its references are read before the part and what they
+    // found is written to it.
+    Probe* probe = nullptr;
 };
+
+// An empty event list with the room a list handed back left. Parses run for
+// each streamed chunk: lists grown afresh each time cost their allocations
+// again. `recycle` hands back a list that has been read; a big one is freed,
+// so a long reply pins no memory.
+std::vector<MdEvent> event_list();
+void recycle(std::vector<MdEvent>&& events);
 
 // Every event of the document in order. Never fails: any text is markdown.
 std::vector<MdEvent> parse_markdown(std::string_view markdown, TextStart start = TextStart::Document,

@@ -107,7 +107,7 @@ public:
         // each copy of the list would cost as much as the list.
         // A definition adds five events for its reference and a paragraph
         // split two: room made once spares a copy of the list as it grows.
-        std::vector<MdEvent> out;
+        std::vector<MdEvent> out = event_list();
         out.reserve(events.size() + 7 * m_definitions + 16);
         for (std::size_t i = 0; i < events.size(); ++i) {
             MdEvent& ev = events[i];
@@ -125,7 +125,7 @@ public:
             paragraph(out, events[i], std::span<MdEvent>(events.data() + i + 1, j - i - 1), events[j]);
             i = j;
         }
-        std::vector<MdEvent>().swap(events);
+        recycle(std::move(events));
         merge_definition_lists(out);
         undefined_references_as_written(out);
         return out;
@@ -141,7 +141,7 @@ private:
         if (m_masked.data() == m_md.data())
             return events;
         // Each bracket adds its reference and the text after it.
-        std::vector<MdEvent> out;
+        std::vector<MdEvent> out = event_list();
         out.reserve(events.size() + 2 * static_cast<std::size_t>(std::count(m_masked.begin(), m_masked.end(), footnote_mark)));
         std::size_t covered = 0; // the end of the last reference made
         // Code shows as written: "[^a-z]" in a regular expression is no
@@ -196,6 +196,7 @@ private:
                 out.push_back(piece(s, e));
             }
         }
+        recycle(std::move(events));
         return out;
     }
 

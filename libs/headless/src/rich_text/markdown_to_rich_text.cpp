@@ -180,6 +180,7 @@ RichTextMarkups Converter::run_events(std::vector<md::MdEvent> events, std::size
         ev.inner_e += from;
         handle(ev);
     }
+    md::recycle(std::move(events));
     XLOG_DEBUG(target, "rich_text_markups={}", debug_form(m_list));
     return std::move(m_list);
 }
@@ -652,7 +653,9 @@ std::vector<FoundLink> find_links(std::string_view text)
 {
     static const markdown_impl::LinkPattern pattern;
     std::vector<FoundLink> found;
-    if (text.empty())
+    // Every address the pattern finds holds "://" or "@": most text holds
+    // neither and skips the matcher.
+    if (text.find("://") == std::string_view::npos && text.find('@') == std::string_view::npos)
         return found;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(pattern.code, nullptr);
     std::size_t start = 0;
