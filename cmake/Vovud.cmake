@@ -291,3 +291,70 @@ function(vovud_test_group name group filter)
   list(APPEND kept "GTEST_FILTER=-${taken}")
   set_tests_properties(${main} PROPERTIES ENVIRONMENT "${kept}")
 endfunction()
+
+# vovud_pkg(<name> [GLOBAL] <modules...>)
+#
+# Stands for pkg_check_modules(<name> REQUIRED IMPORTED_TARGET <modules...>):
+# gives the imported target PkgConfig::<name> and <name>_INCLUDE_DIRS. Each
+# module is asked about once per configure, with two calls, instead of about
+# twenty calls per module and per use: a fresh configure made over 600.
+function(vovud_pkg name)
+  set(modules ${ARGN})
+  list(REMOVE_ITEM modules GLOBAL)
+  set(includes)
+  set(module_targets)
+  foreach(module IN LISTS modules)
+    string(MAKE_C_IDENTIFIER "${module}" id)
+    set(target vovud_pkg_${id})
+    if(NOT TARGET ${target})
+      foreach(kind cflags libs)
+        execute_process(COMMAND ${PKG_CONFIG_EXECUTABLE} --print-errors --short-errors --${kind} ${module}
+                        OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT rc EQUAL 0)
+          message(FATAL_ERROR "pkg-config module ${module} not found: ${err}")
+        endif()
+        separate_arguments(${kind} UNIX_COMMAND "${out}")
+      endforeach()
+      set(module_includes)
+      set(options)
+      foreach(flag IN LISTS cflags)
+        if(flag MATCHES "^-I(.+)")
+          list(APPEND module_includes ${CMAKE_MATCH_1})
+        else()
+          list(APPEND options ${flag})
+        endif()
+      endforeach()
+      set(link_dirs)
+      set(link_items)
+      set(link_options)
+      foreach(flag IN LISTS libs)
+        if(flag MATCHES "^-L(.+)")
+          list(APPEND link_dirs ${CMAKE_MATCH_1})
+        elseif(flag MATCHES "^-l")
+          # Kept as a flag: a bare name could be taken for a target.
+          list(APPEND link_items ${flag})
+        else()
+          list(APPEND link_options ${flag})
+        endif()
+      endforeach()
+      add_library(${target} INTERFACE IMPORTED GLOBAL)
+      set_target_properties(${target} PROPERTIES
+        INTERFACE_INCLUDE_DIRECTORIES "${module_includes}"
+        INTERFACE_COMPILE_OPTIONS "${options}"
+        INTERFACE_LINK_DIRECTORIES "${link_dirs}"
+        INTERFACE_LINK_LIBRARIES "${link_items}"
+        INTERFACE_LINK_OPTIONS "${link_options}")
+      set_property(GLOBAL PROPERTY ${target}_INCLUDE_DIRS "${module_includes}")
+    endif()
+    get_property(module_includes GLOBAL PROPERTY ${target}_INCLUDE_DIRS)
+    list(APPEND includes ${module_includes})
+    list(APPEND module_targets ${target})
+  endforeach()
+  list(REMOVE_DUPLICATES includes)
+  if(NOT TARGET PkgConfig::${name})
+    add_library(PkgConfig::${name} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(PkgConfig::${name} PROPERTIES INTERFACE_LINK_LIBRARIES "${module_targets}")
+  endif()
+  set(${name}_INCLUDE_DIRS "${includes}" PARENT_SCOPE)
+endfunction()

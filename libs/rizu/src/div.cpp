@@ -66,6 +66,11 @@ Size<Pixels> content_size(std::span<const Bounds<Pixels>> children, Size<Pixels>
     return extent.size();
 }
 
+AnyElement Div::into_any_element()
+{
+    return AnyElement::from(std::move(*this));
+}
+
 std::pair<LayoutId, Div::RequestLayoutState> Div::request_layout(const std::optional<UniqueElementId>& id,
                                                                   Window& window, App& app)
 {

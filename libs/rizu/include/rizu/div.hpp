@@ -90,7 +90,9 @@ public:
         return std::move(*this);
     }
 
-    AnyElement into_any_element() { return AnyElement::from(std::move(*this)); }
+    // Out of line: the drawable of a div, instantiated inline, costs every
+    // file that includes this header about a second of compile time.
+    AnyElement into_any_element();
 
     // --- element ---
     std::optional<ElementId> id() const { return m_interactivity.element_id; }

@@ -275,6 +275,8 @@ public:
                                                 Window& window, App& app);
 
     // The element placed in a wrapper of its own (one dispatch node deeper).
+    // Out of line, as is the view's: instantiated inline, the drawables of
+    // both cost every file that includes this header about a second.
     AnyElement into_any_element() const;
 
     // queries
@@ -356,11 +358,6 @@ struct AnyElementWrapper {
                Window& window, App& app);
 };
 
-inline AnyElement AnyElement::into_any_element() const
-{
-    return AnyElement::from(AnyElementWrapper{*this});
-}
-
 // A view entity as an element: rendered by leasing the entity and calling
 // its render function. With a cached style the view lays itself out as a
 // plain box of that style and renders only when something it read changed;
@@ -404,7 +401,7 @@ public:
     // Renders the view's content element (without the view around it).
     AnyElement render(Window& window, App& app) const { return m_render(*this, window, app); }
     RenderFn render_fn() const { return m_render; }
-    AnyElement into_any_element() const { return AnyElement::from(*this); }
+    AnyElement into_any_element() const;
 
     // element
     std::optional<ElementId> id() const { return ElementId(entity_id()); }

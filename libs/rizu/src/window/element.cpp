@@ -82,6 +82,11 @@ std::optional<FocusHandle> AnyElement::prepaint_as_root(Point<Pixels> origin, Si
     return prepaint_at(origin, window, app);
 }
 
+AnyElement AnyElement::into_any_element() const
+{
+    return AnyElement::from(AnyElementWrapper{*this});
+}
+
 std::pair<LayoutId, std::monostate> AnyElementWrapper::request_layout(const std::optional<UniqueElementId>&,
                                                                       Window& window, App& app)
 {

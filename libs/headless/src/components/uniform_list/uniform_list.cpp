@@ -96,6 +96,11 @@ rizu::Size<rizu::Pixels> UniformList::measure_item(rizu::Window& window, rizu::A
                                  app);
 }
 
+rizu::AnyElement UniformList::into_any_element() &&
+{
+    return rizu::AnyElement::from(std::move(*this));
+}
+
 std::pair<rizu::LayoutId, std::monostate> UniformList::request_layout(const std::optional<rizu::UniqueElementId>& id,
                                                                       rizu::Window& window, rizu::App& app)
 {

@@ -61,6 +61,11 @@ std::pair<std::size_t, std::size_t> virtual_range(const VirtualListState& state,
     return {first, end};
 }
 
+rizu::AnyElement VirtualList::into_any_element() &&
+{
+    return rizu::AnyElement::from(std::move(*this));
+}
+
 std::pair<rizu::LayoutId, std::monostate> VirtualList::request_layout(const std::optional<rizu::UniqueElementId>& id,
                                                                       rizu::Window& window, rizu::App& app)
 {

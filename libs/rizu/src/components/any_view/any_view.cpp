@@ -84,6 +84,11 @@ private:
 
 } // namespace
 
+AnyElement AnyView::into_any_element() const
+{
+    return AnyElement::from(*this);
+}
+
 std::pair<LayoutId, AnyView::RequestLayoutState> AnyView::request_layout(const std::optional<UniqueElementId>& id,
                                                                          Window& window, App& app)
 {

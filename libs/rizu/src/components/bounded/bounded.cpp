@@ -14,6 +14,11 @@ Bounded::Bounded(std::source_location location) : m_id(ElementId(CodeLocation::f
     m_style.size.height = Length(DefiniteLength::fraction(1.0f));
 }
 
+AnyElement Bounded::into_any_element() &&
+{
+    return AnyElement::from(std::move(*this));
+}
+
 std::pair<LayoutId, Style> Bounded::request_layout(const std::optional<UniqueElementId>&, Window& window, App&)
 {
     Style style;

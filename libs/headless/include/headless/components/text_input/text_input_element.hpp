@@ -33,7 +33,8 @@ public:
                             RequestLayoutState& children, rizu::Window& window, rizu::App& app);
     void paint(const std::optional<rizu::UniqueElementId>& id, rizu::Bounds<Pixels> bounds,
                RequestLayoutState& children, std::monostate&, rizu::Window& window, rizu::App& app);
-    rizu::AnyElement into_any_element() && { return rizu::AnyElement::from(std::move(*this)); }
+    // Out of line, so includers do not instantiate the element's drawable.
+    rizu::AnyElement into_any_element() &&;
 
 private:
     rizu::Entity<TextInputRenderer> m_renderer;

@@ -44,7 +44,8 @@ public:
 
     rizu::StyleRefinement& style() { return interactivity_.base_style; }
     rizu::Interactivity& interactivity() { return interactivity_; }
-    rizu::AnyElement into_any_element() && { return rizu::AnyElement::from(std::move(*this)); }
+    // Out of line, so includers do not instantiate the list's drawable.
+    rizu::AnyElement into_any_element() &&;
 
     std::optional<rizu::ElementId> id() const { return interactivity_.element_id; }
     std::pair<rizu::LayoutId, std::monostate> request_layout(const std::optional<rizu::UniqueElementId>& id,

@@ -45,6 +45,11 @@ public:
 
 } // namespace element_impl
 
+rizu::AnyElement TextInputElement::into_any_element() &&
+{
+    return rizu::AnyElement::from(std::move(*this));
+}
+
 std::pair<rizu::LayoutId, TextInputElement::RequestLayoutState>
 TextInputElement::request_layout(const std::optional<rizu::UniqueElementId>&, rizu::Window& window, rizu::App& app)
 {

@@ -48,7 +48,8 @@ public:
         m_paint = std::move(callback);
         return *this;
     }
-    AnyElement into_any_element() && { return AnyElement::from(std::move(*this)); }
+    // Out of line, so includers do not instantiate the element's drawable.
+    AnyElement into_any_element() &&;
 
     // element
     std::optional<ElementId> id() const { return m_id; }
