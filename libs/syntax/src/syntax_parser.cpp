@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <set>
 
 #include <absl/container/flat_hash_map.h>
 
@@ -161,75 +160,99 @@ void overlay_span_style(rizu::SpanStyle& base, const rizu::SpanStyle& top)
     take(base.fade_out, top.fade_out);
 }
 
-std::vector<StyledSegment> flatten_span_range_styles(const SyntaxTheme& theme, std::span<const HighlightSpan> spans,
-                                                     std::size_t text_len)
+namespace syntax_parser_cpp {
+
+// The pieces between capture bounds over [0, text_len), each with the styles
+// of the captures covering it laid over each other in span order, and whether
+// a capture ends where the piece starts (a piece there never joins the one
+// before). Only the spans' ranges are kept meanwhile, never a style per
+// piece: a large block has tens of thousands of pieces.
+template <class Emit>
+void for_each_styled_piece(const SyntaxTheme& theme, std::span<const HighlightSpan> spans, std::size_t text_len,
+                           Emit emit)
 {
     struct Range {
-        std::size_t style;
+        std::uint32_t style;
         std::size_t start;
         std::size_t end;
     };
     // Names are few and repeat: resolve each once. Ranges refer to styles by
     // index, since the map moves its values as it grows.
-    absl::flat_hash_map<std::string_view, std::size_t> style_of_name;
+    absl::flat_hash_map<std::string_view, std::uint32_t> style_of_name;
     std::vector<rizu::SpanStyle> styles;
     std::vector<Range> ranges;
     ranges.reserve(spans.size());
     for (const auto& span : spans) {
-        auto [it, inserted] = style_of_name.try_emplace(span.name, styles.size());
+        auto [it, inserted] = style_of_name.try_emplace(span.name, static_cast<std::uint32_t>(styles.size()));
         if (inserted)
             styles.push_back(capture_names_table(theme, span.name).value_or(rizu::SpanStyle{}));
         std::size_t start = std::min(span.start, text_len);
         std::size_t end = std::max(start, std::min(span.end, text_len));
         ranges.push_back({it->second, start, end});
     }
-
-    std::vector<StyledSegment> segments;
     if (ranges.empty()) {
-        segments.push_back({rizu::SpanStyle{}, 0, text_len});
-    } else {
-        std::vector<std::size_t> bounds{0, text_len};
-        bounds.reserve(ranges.size() * 2 + 2);
-        for (const auto& range : ranges) {
-            bounds.push_back(range.start);
-            bounds.push_back(range.end);
-        }
-        std::sort(bounds.begin(), bounds.end());
-        bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-        auto index_of = [&](std::size_t offset) {
-            return static_cast<std::size_t>(std::lower_bound(bounds.begin(), bounds.end(), offset) - bounds.begin());
-        };
-        // A range covers the piece [a, b) exactly when it starts at or before
-        // a and ends after a: it joins the active set at its start and leaves
-        // it at its end.
-        std::vector<std::vector<std::size_t>> starting(bounds.size());
-        std::vector<std::vector<std::size_t>> ending(bounds.size());
-        std::vector<bool> is_end(bounds.size(), false);
-        for (std::size_t i = 0; i < ranges.size(); ++i) {
-            std::size_t end_ix = index_of(ranges[i].end);
-            is_end[end_ix] = true;
-            if (ranges[i].end > ranges[i].start) {
-                starting[index_of(ranges[i].start)].push_back(i);
-                ending[end_ix].push_back(i);
-            }
-        }
-        std::set<std::size_t> active;
-        for (std::size_t k = 0; k + 1 < bounds.size(); ++k) {
-            for (std::size_t i : ending[k])
-                active.erase(i);
-            for (std::size_t i : starting[k])
-                active.insert(i);
-            rizu::SpanStyle style;
-            for (std::size_t i : active)
-                overlay_span_style(style, styles[ranges[i].style]);
-            std::size_t a = bounds[k];
-            std::size_t b = bounds[k + 1];
-            if (!segments.empty() && segments.back().end == a && !is_end[k] && segments.back().style == style)
-                segments.back().end = b;
-            else
-                segments.push_back({std::move(style), a, b});
+        emit(rizu::SpanStyle{}, 0, text_len, true);
+        return;
+    }
+
+    std::vector<std::size_t> bounds{0, text_len};
+    bounds.reserve(ranges.size() * 2 + 2);
+    for (const auto& range : ranges) {
+        bounds.push_back(range.start);
+        bounds.push_back(range.end);
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    auto index_of = [&](std::size_t offset) {
+        return static_cast<std::uint32_t>(std::lower_bound(bounds.begin(), bounds.end(), offset) - bounds.begin());
+    };
+    // A range covers the piece [a, b) exactly when it starts at or before a
+    // and ends after a: it joins the active set at its start and leaves it at
+    // its end. Events are (bound, range) pairs, sorted.
+    using Event = std::pair<std::uint32_t, std::uint32_t>;
+    std::vector<Event> starting, ending;
+    starting.reserve(ranges.size());
+    ending.reserve(ranges.size());
+    std::vector<bool> is_end(bounds.size(), false);
+    for (std::uint32_t i = 0; i < ranges.size(); ++i) {
+        const std::uint32_t end_ix = index_of(ranges[i].end);
+        is_end[end_ix] = true;
+        if (ranges[i].end > ranges[i].start) {
+            starting.emplace_back(index_of(ranges[i].start), i);
+            ending.emplace_back(end_ix, i);
         }
     }
+    std::sort(starting.begin(), starting.end());
+    std::sort(ending.begin(), ending.end());
+    // Few captures nest: a sorted vector keeps the active ones in span order.
+    std::vector<std::uint32_t> active;
+    auto next_start = starting.begin();
+    auto next_end = ending.begin();
+    for (std::uint32_t k = 0; k + 1 < bounds.size(); ++k) {
+        for (; next_end != ending.end() && next_end->first == k; ++next_end)
+            active.erase(std::lower_bound(active.begin(), active.end(), next_end->second));
+        for (; next_start != starting.end() && next_start->first == k; ++next_start)
+            active.insert(std::lower_bound(active.begin(), active.end(), next_start->second), next_start->second);
+        rizu::SpanStyle style;
+        for (std::uint32_t i : active)
+            overlay_span_style(style, styles[ranges[i].style]);
+        emit(style, bounds[k], bounds[k + 1], static_cast<bool>(is_end[k]));
+    }
+}
+
+} // namespace syntax_parser_cpp
+
+std::vector<StyledSegment> flatten_span_range_styles(const SyntaxTheme& theme, std::span<const HighlightSpan> spans,
+                                                     std::size_t text_len)
+{
+    std::vector<StyledSegment> segments;
+    syntax_parser_cpp::for_each_styled_piece(
+        theme, spans, text_len, [&](const rizu::SpanStyle& style, std::size_t a, std::size_t b, bool after_end) {
+            if (!segments.empty() && !after_end && segments.back().style == style)
+                segments.back().end = b;
+            else
+                segments.push_back({style, a, b});
+        });
     XLOG_DEBUG("syntax::syntax_parser", "flatten_span_range_styles.len={}", segments.size());
     return segments;
 }
@@ -306,9 +329,33 @@ HighlightRuns highlight_runs_before(const HighlightRuns& highlight, std::size_t 
 
 HighlightRuns highlight_runs(const SyntaxManager& manager, Language language, std::string_view text)
 {
-    if (text.size() > std::numeric_limits<std::uint32_t>::max())
-        return {};
-    return highlight_runs(highlight(manager, language, text));
+    HighlightRuns out;
+    const Syntax* syntax = manager.syntax(language);
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() || !syntax)
+        return out;
+    // Straight from the spans to indexed runs: what the segments would give,
+    // without holding a full style for every piece of a large block.
+    const auto spans = highlight_spans(manager, *syntax, text);
+    out.runs.reserve(spans.size() + spans.size() / 2 + 1);
+    std::uint32_t last_index = 0;
+    syntax_parser_cpp::for_each_styled_piece(
+        manager.syntax_theme, spans, text.size(),
+        [&](const rizu::SpanStyle& style, std::size_t a, std::size_t b, bool after_end) {
+            const bool same = out.styles[last_index] == style;
+            if (!out.runs.empty() && !after_end && same) {
+                out.runs.back().len += static_cast<std::uint32_t>(b - a);
+                return;
+            }
+            if (!same) {
+                auto it = std::find(out.styles.begin(), out.styles.end(), style);
+                if (it == out.styles.end())
+                    it = out.styles.insert(out.styles.end(), style);
+                last_index = static_cast<std::uint32_t>(it - out.styles.begin());
+            }
+            out.runs.push_back({static_cast<std::uint32_t>(b - a), last_index});
+        });
+    out.runs.shrink_to_fit();
+    return out;
 }
 
 } // namespace syntax

@@ -302,6 +302,12 @@ TEST(HighlightRuns, GiveTheSameStylesAsTheSegmentsTheyReplace)
     const std::string rust = "/// Docs\nfn main() -> u32 { let s = \"text\"; 'a'; x.len() as u32 + 0x2a }\n";
     const std::string cpp = "#include <vector>\ntemplate <class T> struct A { int f(T t) const { return t * 2; } };\n";
     const std::string markdown = "# Title\n\n```rust\nfn f() {}\n```\n*em* and `code`\n";
+    // Long enough for thousands of pieces, with nested and injected captures.
+    std::string long_cpp;
+    for (int i = 0; i < 300; ++i)
+        long_cpp += i % 6 == 0 ? fmt::format("/* step {} */ // \"quoted\"\n", i)
+                               : fmt::format("auto step_{0}(int x) noexcept {{ return std::max(x * {0}, 'c'); }}\n", i);
+    const std::string javascript = "const q = sql`SELECT id FROM t WHERE id = ${id}`; /a+/.test(s) // done\n";
     struct Case {
         Language language;
         const std::string& code;
@@ -310,8 +316,9 @@ TEST(HighlightRuns, GiveTheSameStylesAsTheSegmentsTheyReplace)
     const SyntaxTheme before = built.syntax_theme;
     for (const SyntaxTheme& theme : {default_light_syntax_theme(), default_dark_syntax_theme()}) {
         built.syntax_theme = theme;
-        for (const Case& c : {Case{Language::Rust, rust}, Case{Language::Cpp, cpp}, Case{Language::Markdown, markdown}}) {
-            SCOPED_TRACE(c.code);
+        for (const Case& c : {Case{Language::Rust, rust}, Case{Language::Cpp, cpp}, Case{Language::Markdown, markdown},
+                             Case{Language::Cpp, long_cpp}, Case{Language::JavaScript, javascript}}) {
+            SCOPED_TRACE(c.code.substr(0, 80));
             const auto segments = highlight(built, c.language, c.code);
             const HighlightRuns runs = highlight_runs(built, c.language, c.code);
             EXPECT_EQ(laid_over(runs, base, c.code.size()), code_span_runs(segments, base, c.code.size()));

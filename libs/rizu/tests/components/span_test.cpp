@@ -275,6 +275,51 @@ TEST(SpanLayout, ALongUnwrappedTextIsShapedWhereItShows)
     EXPECT_EQ(f.measure(accented_first, AvailableSpace::definite(px(300))).width, px(90));
 }
 
+// A flex layout asks a wrapping text at a few widths in every frame: a long
+// text keeps its lines at each, and the lines it holds are those of the
+// width asked last.
+TEST(SpanMeasure, ALongWrappingTextAskedAtSeveralWidthsIsNotLaidOutAgain)
+{
+    SpanFixture f;
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += fmt::format("line {:04} and more\n", i);
+    auto in = f.input(text);
+    const std::vector<AvailableSpace> widths{AvailableSpace::definite(px(0)), AvailableSpace::definite(px(60)),
+                                             AvailableSpace::definite(px(300))};
+    auto lines_height = [&] {
+        Pixels height;
+        for (const LineBox& box : in.state->line_boxes)
+            height += box.state->size().height;
+        return height;
+    };
+    std::vector<Size<Pixels>> first;
+    for (AvailableSpace width : widths) {
+        first.push_back(f.measure(in, width));
+        EXPECT_EQ(lines_height(), first.back().height);
+    }
+    EXPECT_NE(first[0], first[2]);
+    const std::size_t lookups = f.text_system.line_box_cache().line_index();
+    for (int frame = 0; frame < 3; ++frame) {
+        for (std::size_t i = 0; i < widths.size(); ++i) {
+            EXPECT_EQ(f.measure(in, widths[i]), first[i]) << "frame " << frame << ", width " << i;
+            EXPECT_EQ(lines_height(), first[i].height) << "the lines of the width asked last";
+        }
+    }
+    EXPECT_EQ(f.text_system.line_box_cache().line_index(), lookups) << "no line looked up again";
+
+    // A fourth width pushes out the one asked longest ago.
+    f.measure(in, AvailableSpace::definite(px(120)));
+    f.measure(in, AvailableSpace::definite(px(0)));
+    EXPECT_GT(f.text_system.line_box_cache().line_index(), lookups);
+
+    // A short text keeps only its last width.
+    auto short_text = f.input("hello world");
+    f.measure(short_text, AvailableSpace::definite(px(60)));
+    f.measure(short_text, AvailableSpace::definite(px(300)));
+    EXPECT_TRUE(short_text.state->other_widths.empty());
+}
+
 TEST(SpanLayoutDeathTest, PaintBeforePrepaintPanics)
 {
     SpanFixture f;

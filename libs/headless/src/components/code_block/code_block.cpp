@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
@@ -153,6 +156,17 @@ std::size_t shared_prefix(std::string_view a, std::string_view b)
 }
 
 
+// A large block's parse and query leave megabytes freed in the worker's
+// heap, which the C library keeps resident; handed back once the block's
+// colours have caught up with its text, not after every chunk of a stream.
+rizu::Task<void> hand_back_worker_heap()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    co_return;
+}
+
 rizu::Task<Segments> highlight_on_worker(std::shared_ptr<const syntax::SyntaxManager> manager,
                                          syntax::Language language, rizu::SharedString code)
 {
@@ -288,7 +302,7 @@ private:
         auto work = app.background_executor().spawn(highlight_on_worker(state.worker_manager, block.language, block.wanted));
         app.foreground_executor()
             .spawn(receive(m_state, block.id, state.generation, block.language, block.wanted, block.waiting,
-                           std::move(work)))
+                           std::move(work), app.background_executor()))
             .detach();
     }
 
@@ -297,7 +311,8 @@ private:
     // may have changed meanwhile; its next render starts the next highlight.
     static rizu::Task<void> receive(std::weak_ptr<State> weak, std::uint64_t id, std::uint64_t generation,
                                     syntax::Language language, rizu::SharedString code,
-                                    std::shared_ptr<std::vector<Waiting>> waiting, rizu::Task<Segments> work)
+                                    std::shared_ptr<std::vector<Waiting>> waiting, rizu::Task<Segments> work,
+                                    rizu::BackgroundExecutor background)
     {
         Segments segments = co_await std::move(work);
         auto state = weak.lock();
@@ -306,6 +321,8 @@ private:
         auto& cache = thread_cache();
         cache.put(state->theme, language, code, segments);
         auto block = std::find_if(state->blocks.begin(), state->blocks.end(), [id](const Block& b) { return b.id == id; });
+        if (block == state->blocks.end() || block->wanted.view() == code.view())
+            background.spawn(hand_back_worker_heap()).detach();
         if (block != state->blocks.end()) {
             // The block's earlier text will not be asked for again once it has grown.
             if (block->done && code.view().starts_with(block->done_text.view()) &&

@@ -28,6 +28,7 @@ Span::Span(SharedString text, std::vector<SpanStyleRun> runs, const SpanLayout& 
 {
     // The state outlives frames; its measurement is of last frame's runs.
     m_state->measurement.reset();
+    m_state->other_widths.clear();
     m_state->source.reset();
 }
 
@@ -70,6 +71,7 @@ LayoutId Span::request_layout(Window& window, App&)
                                 input.line_height};
         if (!m_state->source || !m_state->source->same_as(source)) {
             m_state->measurement.reset();
+            m_state->other_widths.clear();
             m_state->source = std::move(source);
         }
         input.indexed_runs = m_indexed_runs;

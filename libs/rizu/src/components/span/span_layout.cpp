@@ -20,6 +20,13 @@ bool SpanLayoutSource::same_as(const SpanLayoutSource& other) const
            overflow_wrap == other.overflow_wrap && text_align == other.text_align && line_height == other.line_height;
 }
 
+namespace {
+
+// A flex layout's probes and its final width.
+constexpr std::size_t max_other_widths = 2;
+
+} // namespace
+
 Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixels>> known,
                           Size<AvailableSpace> available, WindowTextSystem& text_system)
 {
@@ -35,9 +42,39 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
     if ((input.text_overflow || wrap) && available.width.kind == AvailableSpace::Kind::MinContent)
         return {Pixels(0), input.line_height};
 
-    if (const auto& m = state.measurement;
-        m && m->wrap == wrap && (!wrap || m->wrap_width == wrap_width) && m->text_overflow == input.text_overflow)
-        return m->size;
+    auto answers = [&](const SpanMeasurement& m) {
+        return m.wrap == wrap && (!wrap || m.wrap_width == wrap_width) && m.text_overflow == input.text_overflow;
+    };
+    if (state.measurement && answers(*state.measurement))
+        return state.measurement->size;
+    // Only a long text keeps its other widths: shaping it again costs more
+    // than holding its lines.
+    const bool keep_other_widths = input.text.size() > shaped_when_shown_bytes && state.text.view() == input.text.view();
+    if (!keep_other_widths)
+        state.other_widths.clear();
+    auto set_aside = [&]() -> SpanLayoutState::OtherWidth {
+        return {*state.measurement, std::move(state.line_boxes), std::move(state.element_layouts),
+                state.shaped_when_shown};
+    };
+    for (auto it = state.other_widths.begin(); it != state.other_widths.end(); ++it) {
+        if (!answers(it->measurement))
+            continue;
+        SpanLayoutState::OtherWidth found = std::move(*it);
+        state.other_widths.erase(it);
+        if (state.measurement)
+            state.other_widths.insert(state.other_widths.begin(), set_aside());
+        state.measurement = found.measurement;
+        state.line_boxes = std::move(found.line_boxes);
+        state.element_layouts = std::move(found.element_layouts);
+        state.shaped_when_shown = found.shaped_when_shown;
+        state.prepainted = false;
+        return state.measurement->size;
+    }
+    if (keep_other_widths && state.measurement) {
+        state.other_widths.insert(state.other_widths.begin(), set_aside());
+        if (state.other_widths.size() > max_other_widths)
+            state.other_widths.pop_back();
+    }
 
     LineBoxParams params;
     if (wrap)

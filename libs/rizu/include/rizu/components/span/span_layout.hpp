@@ -62,6 +62,19 @@ struct SpanLayoutState {
     // flag is set (a long unwrapped text).
     SharedString text;
     bool shaped_when_shown = false;
+
+    // A long text's lines at the other widths it was measured at, most
+    // recent first: a flex layout asks a wrapping text at several widths in
+    // every frame, and each would shape the whole text again. Kept with the
+    // measurement they came from; the current lines are always those of the
+    // last request.
+    struct OtherWidth {
+        SpanMeasurement measurement;
+        LineBoxes line_boxes;
+        std::vector<SpanElementLayout> element_layouts;
+        bool shaped_when_shown = false;
+    };
+    std::vector<OtherWidth> other_widths;
 };
 
 // A shared handle to a span's layout state.
