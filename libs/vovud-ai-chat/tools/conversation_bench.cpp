@@ -1283,9 +1283,7 @@ const tick = () => {
   if (k === 0) console.log('STREAMING');
   const text = chunks[k++];
   if (code) into.append(text);
-  else for (const [i, piece] of text.split('
-
-').entries()) {
+  else for (const [i, piece] of text.split('\n\n').entries()) {
     if (i > 0) { into = document.createElement('p'); r.append(into); }
     into.append(piece);
   }
