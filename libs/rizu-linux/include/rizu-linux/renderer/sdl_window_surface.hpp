@@ -30,12 +30,22 @@ public:
     xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
     xstd::Result<void> present_rects(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
                                      const std::vector<PresentRect>& rects) override;
+    // The X server moves the window's pixels (a copy within the window);
+    // only the rectangles, and what the copy could not read (a part of the
+    // window hidden by another), are read back and put.
+    xstd::Result<void> present_moved(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                     const std::vector<PresentMove>& moves, std::vector<PresentRect> rects) override;
     xstd::Result<void> recreate_context() override;
 
 private:
     SdlWindowSurface(SDL_Window* window, void* context);
     // Puts a few changed pixels straight on the window; false where it can't.
     bool put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects);
+    // Whether pixels can be put on the window straight (its visual is one
+    // whose words the frame's BGRA bytes are); sets up the GC once.
+    bool can_put();
+    // Reads `rects` of the frame back and puts them on the window.
+    bool put_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects);
 
     SDL_Window* m_window;
     void* m_context;
