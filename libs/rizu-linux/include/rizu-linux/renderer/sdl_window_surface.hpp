@@ -4,7 +4,8 @@
 // current before each frame; presenting copies the renderer's top-down
 // framebuffer flipped into the window and swaps without waiting for vertical
 // blank (the pacing thread paces). Where GLX can copy part of the back buffer
-// to the window, a frame that changed in a few places shows only those. The
+// to the window, a frame that changed in a few places shows only those, and
+// content that scrolled is moved by the X server within the window. The
 // window must have been created with SDL_WINDOW_OPENGL after
 // `prepare_gl_attributes`.
 
