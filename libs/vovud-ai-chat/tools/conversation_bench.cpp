@@ -68,6 +68,8 @@
 // of this tree's, for before-and-after runs on the same load.
 // VOVUD_BENCH_SCREENSHOT names a PNG file to which a round writes the screen
 // once its replies have settled.
+// VOVUD_BENCH_LOG names a file to which each round appends what the program
+// printed from its send on (its frame and present lines among them).
 //
 // Needs the session's keyring (run it under scripts/with-services) and
 // xdotool. The program reports its frame durations (building the scene:
@@ -1011,6 +1013,8 @@ std::optional<Round> program_round(const fs::path& root, const fs::path& seeded,
                 coloured_at = seen;
         });
     const std::string output = program->process->output();
+    if (const char* log = std::getenv("VOVUD_BENCH_LOG"))
+        std::ofstream(log, std::ios::app) << output.substr(from);
     if (!built_at) {
         std::fputs("the replies were not shown\n", stderr);
         return std::nullopt;
@@ -1283,9 +1287,7 @@ const tick = () => {
   if (k === 0) console.log('STREAMING');
   const text = chunks[k++];
   if (code) into.append(text);
-  else for (const [i, piece] of text.split('
-
-').entries()) {
+  else for (const [i, piece] of text.split('\n\n').entries()) {
     if (i > 0) { into = document.createElement('p'); r.append(into); }
     into.append(piece);
   }

@@ -105,6 +105,10 @@ struct GlRenderer::Impl {
     std::optional<DamageRect> show_first;
     // Drawn into the target but not shown yet; with `present_whole`, all of it.
     std::vector<PresentRect> unshown;
+    // Moves of what the window shows, made before `unshown` is shown: only
+    // while the window shows the frame the moved pixels were drawn for,
+    // that is while nothing drawn before them is still unshown.
+    std::vector<PresentMove> unshown_moves;
     bool drawn_unshown = false;
     std::function<bool()> input_waiting;
     // Asked between batches once a frame has run long; true gives it up.
@@ -376,7 +380,8 @@ struct GlRenderer::Impl {
             });
         };
         const auto count = static_cast<std::size_t>(std::count_if(last_damage.begin(), last_damage.end(), first));
-        if (count == 0 || (count == last_damage.size() && unshown.empty() && damage.moves().empty()))
+        if (count == 0 ||
+            (count == last_damage.size() && unshown.empty() && unshown_moves.empty() && damage.moves().empty()))
             return 0;
         std::stable_partition(last_damage.begin(), last_damage.end(), first);
         return count;
@@ -491,6 +496,7 @@ struct GlRenderer::Impl {
             // until the next frame, drawn whole, is.
             damage.invalidate();
             unshown.clear();
+            unshown_moves.clear();
             drawn_unshown = false;
         }
         if (abandoned) {
@@ -512,17 +518,28 @@ struct GlRenderer::Impl {
         // Where nothing changed the window already shows this frame, unless
         // it lost what it showed; where only a few places changed, only they
         // are shown again, with what earlier frames left unshown.
-        if (last_damage.empty() && !present_whole && unshown.empty())
+        if (last_damage.empty() && !present_whole && unshown.empty() && unshown_moves.empty())
             return {};
         std::int64_t damaged = 0;
         for (const DamageRect& r : last_damage)
             damaged += r.area();
         if (damaged >= std::int64_t{targets.width} * targets.height || unshown.size() > kUnshownLimit)
             present_whole = true;
+        // The window can move its own pixels only where it shows the frame
+        // these moves start from: after an earlier frame left pixels
+        // unshown (or shown first, ahead of the move), the moved places are
+        // shown from the frame instead.
+        const bool window_moves = !present_whole && unshown.empty() && unshown_moves.empty() && shown_first == 0;
+        for (const PresentMove& m : std::exchange(unshown_moves, {}))
+            unshown.push_back(m.to);
         for (std::size_t r = shown_first; r < last_damage.size(); ++r)
             unshown.push_back(present_rect(last_damage[r]));
-        for (const DamageMove& m : damage.moves())
-            unshown.push_back(present_rect(m.to));
+        for (const DamageMove& m : damage.moves()) {
+            if (window_moves)
+                unshown_moves.push_back({present_rect(m.to), m.dy});
+            else
+                unshown.push_back(present_rect(m.to));
+        }
         if (paused_at < last_damage.size()) {
             damage.owe({last_damage.begin() + static_cast<std::ptrdiff_t>(paused_at), last_damage.end()});
             drawn_unshown = true;
@@ -541,9 +558,14 @@ struct GlRenderer::Impl {
     {
         drawn_unshown = false;
         std::vector<PresentRect> rects = std::exchange(unshown, {});
+        std::vector<PresentMove> moves = std::exchange(unshown_moves, {});
         if (std::exchange(present_whole, false))
             return xstd::context(surface->present(targets.frame_fbo, targets.width, targets.height),
                                  "Presenting frame failed");
+        if (!moves.empty())
+            return xstd::context(
+                surface->present_moved(targets.frame_fbo, targets.width, targets.height, moves, std::move(rects)),
+                "Presenting frame failed");
         if (rects.empty())
             return {};
         return xstd::context(surface->present_rects(targets.frame_fbo, targets.width, targets.height, rects),
@@ -588,6 +610,7 @@ xstd::Result<void> GlRenderer::resize(std::uint32_t width, std::uint32_t height)
         return {};
     // The target's pixels go: nothing of them is left to show.
     s.unshown.clear();
+    s.unshown_moves.clear();
     s.drawn_unshown = false;
     // Stored first, so that a rebuild after a failure gets the new size.
     s.width = width;
@@ -686,6 +709,7 @@ xstd::Result<void> GlRenderer::handle_device_lost()
         // The old names belong to the lost context: forget them.
         s.present_whole = true;
         s.unshown.clear();
+        s.unshown_moves.clear();
         s.drawn_unshown = false;
         s.pipelines.forget();
         s.global_elements = {};

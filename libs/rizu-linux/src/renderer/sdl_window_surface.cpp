@@ -173,30 +173,34 @@ xstd::Result<void> SdlWindowSurface::present(std::uint32_t framebuffer, std::uin
     return {};
 }
 
-bool SdlWindowSurface::put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects)
+bool SdlWindowSurface::can_put()
 {
-    std::int64_t area = 0;
-    for (const PresentRect& r : rects)
-        area += std::int64_t{r.width} * r.height;
-    if (area <= 0 || area > kSmallPresentArea)
+    if (m_put_checked)
+        return m_put_gc != nullptr;
+    m_put_checked = true;
+    if (m_display == nullptr)
         return false;
     auto* display = static_cast<Display*>(m_display);
-    if (!m_put_checked) {
-        m_put_checked = true;
-        XWindowAttributes attributes{};
-        // Other visuals (an alpha channel, other masks) keep the GL path. GLX
-        // may choose a direct-colour visual: its pixels are the same words
-        // GL's own copy puts there.
-        if (XGetWindowAttributes(display, m_drawable, &attributes) && attributes.depth == 24 && attributes.visual &&
-            (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
-            attributes.visual->red_mask == 0xff0000 &&
-            attributes.visual->green_mask == 0xff00 && attributes.visual->blue_mask == 0xff) {
-            m_put_visual = attributes.visual;
-            m_put_gc = XCreateGC(display, m_drawable, 0, nullptr);
-        }
+    XWindowAttributes attributes{};
+    // Other visuals (an alpha channel, other masks) keep the GL path. GLX
+    // may choose a direct-colour visual: its pixels are the same words
+    // GL's own copy puts there.
+    if (XGetWindowAttributes(display, m_drawable, &attributes) && attributes.depth == 24 && attributes.visual &&
+        (attributes.visual->c_class == TrueColor || attributes.visual->c_class == DirectColor) &&
+        attributes.visual->red_mask == 0xff0000 && attributes.visual->green_mask == 0xff00 &&
+        attributes.visual->blue_mask == 0xff) {
+        m_put_visual = attributes.visual;
+        // Copies within the window report what they could not read.
+        XGCValues values{};
+        values.graphics_exposures = True;
+        m_put_gc = XCreateGC(display, m_drawable, GCGraphicsExposures, &values);
     }
-    if (m_put_gc == nullptr)
-        return false;
+    return m_put_gc != nullptr;
+}
+
+bool SdlWindowSurface::put_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects)
+{
+    auto* display = static_cast<Display*>(m_display);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     for (const PresentRect& r : rects) {
         if (r.width <= 0 || r.height <= 0)
@@ -222,14 +226,63 @@ bool SdlWindowSurface::put_small_rects(std::uint32_t framebuffer, const std::vec
             return false;
     }
     XFlush(display);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    return true;
+}
+
+bool SdlWindowSurface::put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects)
+{
+    std::int64_t area = 0;
+    for (const PresentRect& r : rects)
+        area += std::int64_t{r.width} * r.height;
+    if (area <= 0 || area > kSmallPresentArea || !can_put())
+        return false;
+    if (!put_rects(framebuffer, rects))
+        return false;
     // The back buffer did not get these pixels: the next partial present
     // blits them along with its own.
     if (m_back_holds_frame && m_back_missing.size() + rects.size() <= kBackMissingLimit)
         m_back_missing.insert(m_back_missing.end(), rects.begin(), rects.end());
     else
         m_back_holds_frame = false;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     return true;
+}
+
+xstd::Result<void> SdlWindowSurface::present_moved(std::uint32_t framebuffer, std::uint32_t width,
+                                                   std::uint32_t height, const std::vector<PresentMove>& moves,
+                                                   std::vector<PresentRect> rects)
+{
+    // A scrolled frame shows mostly pixels the window already has: moving
+    // them inside the X server and putting only the new ones spares reading
+    // the moved area back, the GL pass that fills the back buffer for GLX's
+    // copy, and sending it all to the server again.
+    if (!m_copy_sub_buffer || !can_put() || !window_is_sized(m_display, m_drawable, width, height))
+        return RenderSurface::present_moved(framebuffer, width, height, moves, std::move(rects));
+    auto* display = static_cast<Display*>(m_display);
+    auto* gc = static_cast<GC>(m_put_gc);
+    for (const PresentMove& m : moves) {
+        if (m.to.width <= 0 || m.to.height <= 0)
+            continue;
+        XCopyArea(display, m_drawable, m_drawable, gc, m.to.x, m.to.y - m.dy, static_cast<unsigned>(m.to.width),
+                  static_cast<unsigned>(m.to.height), m.to.x, m.to.y);
+    }
+    // Each copy answers with the places it could not read (covered by
+    // another window, or off the screen), then with its end: those places
+    // are put from the frame too.
+    XSync(display, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(display, m_drawable, GraphicsExpose, &event)) {
+        const XGraphicsExposeEvent& e = event.xgraphicsexpose;
+        rects.push_back({e.x, e.y, e.width, e.height});
+    }
+    while (XCheckTypedWindowEvent(display, m_drawable, NoExpose, &event)) {
+    }
+    if (!put_rects(framebuffer, rects))
+        return present(framebuffer, width, height);
+    // The back buffer holds none of this: a later copy out of it fills it whole first.
+    m_back_holds_frame = false;
+    m_back_missing.clear();
+    return {};
 }
 
 xstd::Result<void> SdlWindowSurface::present_rects(std::uint32_t framebuffer, std::uint32_t width,

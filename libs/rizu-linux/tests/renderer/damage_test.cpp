@@ -1185,8 +1185,37 @@ public:
         m_shown.push_back(std::move(now));
         return {};
     }
+    // Moves the shown picture's own pixels, as a window server would, so a
+    // move made while the window shows another frame than the renderer
+    // thinks ends in the wrong picture.
+    xstd::Result<void> present_moved(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                     const std::vector<PresentMove>& moves, std::vector<PresentRect> rects) override
+    {
+        ++m_moved_presents;
+        std::vector<std::uint8_t> now = m_shown.empty() ? std::vector<std::uint8_t>(std::size_t{width} * height * 4)
+                                                        : m_shown.back();
+        for (const PresentMove& m : moves) {
+            const std::vector<std::uint8_t> from = now;
+            for (std::int32_t y = std::max(0, m.to.y); y < std::min<std::int32_t>(m.to.y + m.to.height, height); ++y) {
+                const std::int32_t source = y - m.dy;
+                if (source < 0 || source >= static_cast<std::int32_t>(height))
+                    continue;
+                for (std::int32_t x = std::max(0, m.to.x); x < std::min<std::int32_t>(m.to.x + m.to.width, width); ++x)
+                    for (std::size_t c = 0; c < 4; ++c)
+                        now[(static_cast<std::size_t>(y) * width + x) * 4 + c] =
+                            from[(static_cast<std::size_t>(source) * width + x) * 4 + c];
+            }
+        }
+        m_shown.push_back(std::move(now));
+        // The rectangles go over the moved pixels as one present, not two.
+        auto shown = present_rects(framebuffer, width, height, rects);
+        m_shown.erase(m_shown.end() - 2);
+        return shown;
+    }
+    std::size_t moved_presents() const { return m_moved_presents; }
 
 private:
+    std::size_t m_moved_presents = 0;
     static std::vector<std::uint8_t> read(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height)
     {
         std::vector<std::uint8_t> out(std::size_t{width} * height * 4);
@@ -1207,12 +1236,16 @@ private:
 struct ShownThread {
     std::vector<std::vector<std::uint8_t>> shown;
     std::unique_ptr<GlRenderer> partial, whole;
+    // Owned by `partial`.
+    ShownSurface* surface = nullptr;
     Thread thread;
     PresentRect field;
 
     void start()
     {
-        auto created = GlRenderer::create(std::make_unique<ShownSurface>(shown));
+        auto owned = std::make_unique<ShownSurface>(shown);
+        surface = owned.get();
+        auto created = GlRenderer::create(std::move(owned));
         ASSERT_TRUE(created) << created.error().to_string();
         partial = std::move(*created);
         whole = headless_renderer();
@@ -1248,6 +1281,9 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
         // Presents the frame makes: two when the field shows first.
         int presents;
         bool lost = false;
+        // Whether the window moves its own pixels: only where it shows the
+        // frame the move starts from (no field shown ahead of it).
+        bool window_moves = false;
     };
     const Step steps[] = {
         {"a key alone", [](Thread& t) { ++t.typed; }, 1},
@@ -1264,7 +1300,7 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
              t.scroll[1] += 0.5f;
          },
          2},
-        {"a column scrolls, nothing typed", [](Thread& t) { t.scroll[0] += 22; }, 1},
+        {"a column scrolls, nothing typed", [](Thread& t) { t.scroll[0] += 22; }, 1, false, true},
         {"a key after the window lost its pixels", [](Thread& t) {
              ++t.typed;
              t.scroll[1] += 7;
@@ -1287,6 +1323,7 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
     for (const Step& step : steps) {
         const std::vector<std::uint8_t> before = shown.back();
         const std::size_t presents = shown.size();
+        const std::size_t moved = s.surface->moved_presents();
         step.change(thread);
         if (step.lost)
             partial.present_whole_next();
@@ -1297,6 +1334,7 @@ TEST(Damage, TheTypedFieldShowsFirstAndTheFrameEndsAsDrawnWhole)
         expect_same_pixels(got, want, step.what);
         ASSERT_EQ(shown.size() - presents, static_cast<std::size_t>(step.presents)) << step.what;
         expect_same_pixels(shown.back(), want, step.what);
+        EXPECT_EQ(s.surface->moved_presents() - moved, step.window_moves ? 1u : 0u) << step.what;
         if (step.presents < 2)
             continue;
         // The first picture: the field as it ends, the rest as it was.

@@ -33,6 +33,12 @@ namespace rizu_linux {
 struct PresentRect {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
+// Pixels the window already shows, moved: each pixel of `to` takes what the
+// window showed `dy` rows above it (below it when `dy` is negative).
+struct PresentMove {
+    PresentRect to;
+    std::int32_t dy = 0;
+};
 
 class RenderSurface {
 public:
@@ -48,6 +54,16 @@ public:
     {
         (void)rects;
         return present(framebuffer, width, height);
+    }
+    // Moves what the window shows as `moves` say, in order, then shows
+    // `rects` of the frame over it; a surface that cannot move the window's
+    // own pixels shows the moves' places from the frame.
+    virtual xstd::Result<void> present_moved(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                             const std::vector<PresentMove>& moves, std::vector<PresentRect> rects)
+    {
+        for (const PresentMove& m : moves)
+            rects.push_back(m.to);
+        return present_rects(framebuffer, width, height, rects);
     }
     // After a reported context loss: a fresh context, made current.
     virtual xstd::Result<void> recreate_context() { return make_current(); }

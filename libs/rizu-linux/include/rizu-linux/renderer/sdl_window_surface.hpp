@@ -4,7 +4,8 @@
 // current before each frame; presenting copies the renderer's top-down
 // framebuffer flipped into the window and swaps without waiting for vertical
 // blank (the pacing thread paces). Where GLX can copy part of the back buffer
-// to the window, a frame that changed in a few places shows only those. The
+// to the window, a frame that changed in a few places shows only those, and
+// content that scrolled is moved by the X server within the window. The
 // window must have been created with SDL_WINDOW_OPENGL after
 // `prepare_gl_attributes`.
 
@@ -30,12 +31,22 @@ public:
     xstd::Result<void> present(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height) override;
     xstd::Result<void> present_rects(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
                                      const std::vector<PresentRect>& rects) override;
+    // The X server moves the window's pixels (a copy within the window);
+    // only the rectangles, and what the copy could not read (a part of the
+    // window hidden by another), are read back and put.
+    xstd::Result<void> present_moved(std::uint32_t framebuffer, std::uint32_t width, std::uint32_t height,
+                                     const std::vector<PresentMove>& moves, std::vector<PresentRect> rects) override;
     xstd::Result<void> recreate_context() override;
 
 private:
     SdlWindowSurface(SDL_Window* window, void* context);
     // Puts a few changed pixels straight on the window; false where it can't.
     bool put_small_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects);
+    // Whether pixels can be put on the window straight (its visual is one
+    // whose words the frame's BGRA bytes are); sets up the GC once.
+    bool can_put();
+    // Reads `rects` of the frame back and puts them on the window.
+    bool put_rects(std::uint32_t framebuffer, const std::vector<PresentRect>& rects);
 
     SDL_Window* m_window;
     void* m_context;
