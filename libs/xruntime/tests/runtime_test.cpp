@@ -209,11 +209,14 @@ namespace {
 Task<int> blocked_call(const xruntime::Runtime* runtime, std::shared_future<void> released,
                        std::shared_ptr<std::atomic<bool>> started)
 {
-    co_return co_await runtime->spawn_blocking([released, started] {
+    // Named: GCC destroys a lambda temporary of a co_await expression twice
+    // when the frame is dropped while suspended in it.
+    auto call = [released, started] {
         *started = true;
         released.wait();
         return 1;
-    });
+    };
+    co_return co_await runtime->spawn_blocking(std::move(call));
 }
 
 Task<void> hold_until(Task<int> work, [[maybe_unused]] Probe probe)
