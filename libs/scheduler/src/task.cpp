@@ -106,27 +106,58 @@ bool TaskHeader::is_complete()
 
 bool TaskHeader::register_awaiter(Waker waker)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_completed)
-        return false;
-    std::swap(m_awaiter, waker);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_completed)
+            return false;
+        if (!m_closed) {
+            std::swap(m_awaiter, waker);
+            return true;
+        }
+    }
+    // Closed without an output: the awaiting task would wait for good.
+    abandon(std::move(waker));
     return true;
+}
+
+void TaskHeader::abandon()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_cancelled)
+            return;
+        m_cancelled = true;
+        if (m_scheduled || m_running)
+            return;
+        m_scheduled = true;
+    }
+    schedule();
+}
+
+void TaskHeader::abandon(Waker awaiter)
+{
+    if (awaiter.m_task)
+        awaiter.m_task->abandon();
 }
 
 void TaskHeader::run()
 {
+    Waker abandoned;
     {
         std::lock_guard lock(m_mutex);
         m_scheduled = false;
         if (m_closed)
             return;
-        if (!m_cancelled)
+        if (!m_cancelled) {
             m_running = true;
-        else
+        } else {
             m_closed = true;
+            std::swap(abandoned, m_awaiter);
+        }
     }
     if (!m_running) {
         destroy_frame();
+        abandon(std::move(abandoned));
         return;
     }
 
@@ -152,6 +183,7 @@ void TaskHeader::run()
         } else if (m_cancelled) {
             m_closed = true;
             drop_frame = true;
+            std::swap(awaiter, m_awaiter);
         } else if (m_woken) {
             m_woken = false;
             m_scheduled = true;
@@ -164,14 +196,16 @@ void TaskHeader::run()
         drop_output();
     if (completed)
         awaiter.wake();
+    else if (drop_frame)
+        abandon(std::move(awaiter));
     if (reschedule)
         schedule();
 }
 
 void TaskHeader::dropped_unrun()
 {
-    // The dispatcher gave up this runnable: the task can never run again.
-    // Whoever awaits it stays pending.
+    // The dispatcher gave up this runnable: the task can never run again, nor
+    // can whoever awaits it.
     Waker awaiter;
     {
         std::lock_guard lock(m_mutex);
@@ -182,6 +216,7 @@ void TaskHeader::dropped_unrun()
         std::swap(awaiter, m_awaiter);
     }
     destroy_frame();
+    abandon(std::move(awaiter));
 }
 
 void TaskHeader::destroy_frame()

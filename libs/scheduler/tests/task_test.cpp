@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -411,4 +412,91 @@ TEST(TestDispatcher, TasksWokenFromAnotherThreadAfterShutDownAreFreedOnTheMainTh
     }
     sender.send(3);
     EXPECT_EQ(record->dropped, 1);
+}
+
+namespace {
+
+// A pool that keeps runnables until told to run them, and after its shut-down
+// drops what it held and whatever comes later, as a stopped worker pool does.
+class StoppingPool final : public rizu::TaskScheduler {
+public:
+    void schedule(rizu::Runnable runnable) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stopped)
+            m_queue.push_back(std::move(runnable));
+    }
+    void run_queued()
+    {
+        for (;;) {
+            rizu::Runnable next;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_queue.empty())
+                    return;
+                next = std::move(m_queue.front());
+                m_queue.erase(m_queue.begin());
+            }
+            next.run();
+        }
+    }
+    void stop()
+    {
+        std::vector<rizu::Runnable> left;
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        left.swap(m_queue);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<rizu::Runnable> m_queue;
+    bool m_stopped = false;
+};
+
+Task<int> await_holding(Task<int> inner, [[maybe_unused]] FrameProbe probe)
+{
+    co_return co_await inner;
+}
+
+} // namespace
+
+// Main thread awaits a background task that awaits work on a pool; the pool
+// stops and drops that work unrun. Nothing can resume the two outer tasks: they
+// are dropped, each on its own executor, instead of holding each other.
+TEST(TaskTest, TasksAwaitingWorkDroppedUnrunAreDroppedInTurn)
+{
+    Executors ex;
+    auto pool = std::make_shared<StoppingPool>();
+    auto outer = std::make_shared<FrameProbe::Record>();
+    auto middle = std::make_shared<FrameProbe::Record>();
+    auto inner = std::make_shared<FrameProbe::Record>();
+    auto polls = std::make_shared<int>(0);
+    auto [sender, receiver] = rizu::oneshot::channel<int>();
+    auto work = rizu::spawn_on(pool, wait_for(std::move(receiver), FrameProbe(inner), polls));
+    pool->run_queued();
+    auto waiting = ex.background.spawn(await_holding(std::move(work), FrameProbe(middle)));
+    ex.foreground.spawn(await_holding(std::move(waiting), FrameProbe(outer))).detach();
+    ex.dispatcher->run_until_parked();
+    ASSERT_EQ(*polls, 1);
+
+    pool->stop();
+    // Woken from a worker, the work's runnable is dropped by the stopped pool.
+    std::thread worker([s = std::move(sender)]() mutable { s.send(1); });
+    worker.join();
+    EXPECT_EQ(inner->dropped, 1);
+    EXPECT_EQ(outer->dropped, 0) << "a main-thread frame was touched on the worker";
+    ex.dispatcher->run_until_parked();
+    EXPECT_EQ(middle->dropped, 1);
+    EXPECT_EQ(outer->dropped, 1);
+    EXPECT_EQ(outer->thread, std::this_thread::get_id());
+    EXPECT_EQ(*polls, 1);
+
+    // Awaiting a task that was already dropped unrun drops the awaiting task.
+    auto late = rizu::spawn_on(pool, answer());
+    auto record = std::make_shared<FrameProbe::Record>();
+    auto task = ex.foreground.spawn(await_holding(std::move(late), FrameProbe(record)));
+    ex.dispatcher->run_until_parked();
+    EXPECT_EQ(record->dropped, 1);
+    EXPECT_FALSE(task.is_complete());
 }

@@ -203,3 +203,63 @@ TEST(RuntimeDeathTest, AnExceptionInRuntimeWorkStopsWithTheRuntimesText)
         },
         "the runtime reported an error: lost the database");
 }
+
+namespace {
+
+Task<int> blocked_call(const xruntime::Runtime* runtime, std::shared_future<void> released,
+                       std::shared_ptr<std::atomic<bool>> started)
+{
+    // Named: GCC destroys a lambda temporary of a co_await expression twice
+    // when the frame is dropped while suspended in it.
+    auto call = [released, started] {
+        *started = true;
+        released.wait();
+        return 1;
+    };
+    co_return co_await runtime->spawn_blocking(std::move(call));
+}
+
+Task<void> hold_until(Task<int> work, [[maybe_unused]] Probe probe)
+{
+    co_await work;
+}
+
+} // namespace
+
+// A blocking call still running when the runtime goes ends after its workers
+// stopped, so the runtime task waiting on it is dropped unrun. The background
+// and main-thread tasks waiting on that are dropped too, not left holding each
+// other (with the dispatcher and all they hold).
+TEST(Runtime, TasksWaitingOnWorkTheRuntimesEndCutShortAreFreed)
+{
+    Executors ex;
+    auto dropped = std::make_shared<std::atomic<bool>>(false);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto runtime = std::make_unique<xruntime::Runtime>(1);
+    ex.foreground
+        .spawn(hold_until(xruntime::spawn_runtime(ex.background, *runtime,
+                                                  blocked_call(runtime.get(), released, started)),
+                          Probe(dropped)))
+        .detach();
+    ex.dispatcher->run_main();
+    ASSERT_TRUE(eventually(*started));
+
+    // The call ends only once the runtime's end has stopped its workers.
+    std::thread releaser([&] {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (rizu_test::threads_named("xruntime-worker") > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        release.set_value();
+    });
+    runtime.reset();
+    releaser.join();
+
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (!*dropped && std::chrono::steady_clock::now() < deadline) {
+        ex.dispatcher->run_main();
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(*dropped);
+}

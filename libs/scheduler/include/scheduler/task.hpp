@@ -61,6 +61,7 @@ public:
     bool same_task(const Waker& other) const { return m_task == other.m_task; }
 
 private:
+    friend class TaskHeader;
     TaskHeader* m_task = nullptr;
 };
 
@@ -84,6 +85,10 @@ public:
     void cancel();
     // The Task handle was given up without cancelling.
     void detach();
+    // A task this one awaits can never end (its runnable was dropped unrun):
+    // this one can never resume either, so it is dropped at its next run, on
+    // its own scheduler, as if cancelled. Any thread.
+    void abandon();
 
     bool is_complete();
     // Registers the waker of the awaiting task; false when already complete.
@@ -108,6 +113,7 @@ protected:
 private:
     void schedule();
     void destroy_frame();
+    static void abandon(Waker awaiter);
     void check_thread(const char* verb) const;
 
     std::coroutine_handle<> m_resume;
@@ -252,7 +258,10 @@ inline Waker current_waker(std::coroutine_handle<> suspended)
 // part of the awaiting task; spawning it on an executor starts it as a task of
 // its own. Dropping the handle of a spawned task cancels it: its frame is
 // destroyed at its next suspension, never while it runs, and on its own
-// executor's thread. `detach()` lets it run to its end unobserved. Awaiting
+// executor's thread. `detach()` lets it run to its end unobserved. A task that
+// can never end, because its executor dropped it unrun (at shut-down), takes
+// the task awaiting it along, and so on up the chain, each dropped on its own
+// executor: otherwise the two would hold each other for good. Awaiting
 // yields the output once; awaiting again stops the process. An exception that
 // escapes a task's body is rethrown to the task that awaits it; when nobody
 // can await it any more (detached or dropped), the process stops with
