@@ -181,7 +181,7 @@ endfunction()
 # sets the factor by hand.
 if(NOT DEFINED VOVUD_TEST_TIMEOUT_SCALE)
   if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
-    set(VOVUD_TEST_TIMEOUT_SCALE 4)
+    set(VOVUD_TEST_TIMEOUT_SCALE 8)
   elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
     set(VOVUD_TEST_TIMEOUT_SCALE 3)
   else()
