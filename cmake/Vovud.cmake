@@ -175,7 +175,38 @@ function(vovud_unity_sources out tag)
   set(${out} ${units} ${native_units} ${rest} PARENT_SCOPE)
 endfunction()
 
+# Sanitized test programs run several times slower (ThreadSanitizer the most),
+# so a sanitizer build scales every test's time limit rather than failing on
+# time alone; the normal build keeps its limits. -DVOVUD_TEST_TIMEOUT_SCALE=N
+# sets the factor by hand.
+if(NOT DEFINED VOVUD_TEST_TIMEOUT_SCALE)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=thread")
+    set(VOVUD_TEST_TIMEOUT_SCALE 8)
+  elseif(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    set(VOVUD_TEST_TIMEOUT_SCALE 3)
+  else()
+    set(VOVUD_TEST_TIMEOUT_SCALE 1)
+  endif()
+endif()
+
+# Scales the limits of every test of the current folder; deferred to the
+# folder's end so that limits set after vovud_library() are scaled too.
+function(vovud_scale_test_timeouts)
+  if(VOVUD_TEST_TIMEOUT_SCALE EQUAL 1)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(timeout)
+      math(EXPR timeout "${timeout} * ${VOVUD_TEST_TIMEOUT_SCALE}")
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${timeout})
+    endif()
+  endforeach()
+endfunction()
+
 function(vovud_library name)
+  cmake_language(DEFER CALL vovud_scale_test_timeouts)
   cmake_parse_arguments(A "" "TEST_COST" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV;TEST_LABELS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/src/*.cpp ${dir}/src/*.c)

@@ -311,7 +311,10 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
     for (int k = 0; k < 120; ++k)
         chunks.push_back(router_text(a, fmt::format("Line {} of a long reply.\n\n", k)));
     chunks.push_back(router_end(a));
-    m_server.answer_post(screen_chat_path, {.chunks = chunks, .gap = 150ms, .when_posted = a});
+    // Slower under a sanitizer, so that the reply is still going when the
+    // list has come to rest there too.
+    m_server.answer_post(screen_chat_path,
+                         {.chunks = chunks, .gap = 150ms * rizu_test::sanitizer_slowdown, .when_posted = a});
     for (const char* model : {screen_models[1], screen_models[2]})
         m_server.answer_post(screen_chat_path,
                              {.chunks = {router_text(model, "Short."), router_end(model)}, .when_posted = model});

@@ -68,7 +68,7 @@ TEST_F(ProgramCodeReply, ALargeStreamedCodeBlockShowsItsColoursOnceTheyArrive)
     screenshot("code_reply_coloured.png");
 
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

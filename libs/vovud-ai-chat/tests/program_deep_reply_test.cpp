@@ -53,14 +53,14 @@ TEST_F(ProgramDeepReply, AReplyNestedThousandsDeepIsShownStoredAndShownAgainAfte
     expect_alive_and_drawing(*program, g);
     screenshot("deep_reply_streamed.png");
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 
     auto again = start();
     const auto g2 = open_first_conversation(*again);
     expect_alive_and_drawing(*again, g2);
     screenshot("deep_reply_reopened.png");
     send_close(find_windows()[0]);
-    EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
+    EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
 }
 
 } // namespace

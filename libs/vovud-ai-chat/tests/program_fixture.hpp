@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "rizu-test/private_display.hpp"
+#include "rizu-test/sanitizer_slowdown.hpp"
 #include "rizu/color.hpp"
 
 namespace vovud_ai_chat::program_test {
@@ -32,8 +33,8 @@ using rizu_test::run_command;
 
 // Limits sized for a loaded machine: a program may take this long to show
 // its window or to end after its last window closed.
-constexpr auto window_limit = std::chrono::milliseconds(120'000);
-constexpr auto exit_limit = std::chrono::milliseconds(60'000);
+constexpr auto window_limit = std::chrono::milliseconds(120'000) * rizu_test::sanitizer_slowdown;
+constexpr auto exit_limit = std::chrono::milliseconds(60'000) * rizu_test::sanitizer_slowdown;
 
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
@@ -177,7 +178,7 @@ protected:
     template <class F>
     static auto stable(F sample, std::chrono::milliseconds limit = 30s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + limit * rizu_test::sanitizer_slowdown;
         auto last = sample();
         int same = 0;
         while (same < 2 && std::chrono::steady_clock::now() < deadline) {
@@ -193,7 +194,7 @@ protected:
     template <class F>
     static bool eventually(F done, std::chrono::milliseconds limit = 30s)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + limit * rizu_test::sanitizer_slowdown;
         while (!done()) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;

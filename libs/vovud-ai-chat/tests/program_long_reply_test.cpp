@@ -63,7 +63,7 @@ TEST_F(ProgramLongReply, ALongReplyShowsWholeWhereverTheListIsScrolled)
     screenshot("long_reply_jumped_up.png");
     EXPECT_FALSE(program->wait_exit(0ms).has_value()) << program->output();
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 // A reply of blobs of base64 (64 KB each without a space, one per chunk)
@@ -103,7 +103,7 @@ TEST_F(ProgramLongReply, ALineWithoutSpacesShowsWholeAndTheWindowAnswers)
     screenshot("blob_reply_jumped_up.png");
     EXPECT_FALSE(program->wait_exit(0ms).has_value()) << program->output();
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

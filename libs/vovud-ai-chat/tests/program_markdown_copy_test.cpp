@@ -95,7 +95,7 @@ TEST_F(ProgramMarkdownCopy, AMarkdownReplyShowsInBothLooksAndCopiesAsShown)
     screenshot("markdown_reply_code_selected.png");
 
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 
     // The second look shows the stored reply after a restart.
     app::AppConfigState config = app::AppConfigState::load_from(config_file());
@@ -108,7 +108,7 @@ TEST_F(ProgramMarkdownCopy, AMarkdownReplyShowsInBothLooksAndCopiesAsShown)
     scroll_to_top(g2);
     screenshot("markdown_reply_second_look.png");
     send_close(find_windows()[0]);
-    EXPECT_EQ(again->wait_exit(10s), 0) << again->output();
+    EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
     (void)g2;
     (void)g;
 }

@@ -81,7 +81,7 @@ TEST_F(ProgramReplyPictures, OnlyAPictureInTheFilesFolderShowsAndNoLocalAddressI
     EXPECT_EQ(windows_named("^Vovud AI Chat$").size(), 1u);
 
     send_close(find_windows()[0]);
-    EXPECT_EQ(program->wait_exit(10s), 0) << program->output();
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
 } // namespace

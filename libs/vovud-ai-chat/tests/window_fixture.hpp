@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "rizu-test/sanitizer_slowdown.hpp"
 #include "rizu-test/test_platform.hpp"
 #include "rizu-test/test_text_system.hpp"
 #include "store/main_db_cell.hpp"
@@ -49,7 +50,7 @@ protected:
     template <typename Pred>
     bool settle(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(60))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const auto deadline = std::chrono::steady_clock::now() + limit * rizu_test::sanitizer_slowdown;
         for (;;) {
             m_platform->test_dispatcher()->run_until_parked();
             if (done())

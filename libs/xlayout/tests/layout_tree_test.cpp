@@ -106,6 +106,8 @@ TEST(LayoutTree, AfterAFarSmallerUseTheLargeUsesSlotsAreGivenBack)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator does not give pages back on malloc_trim";
 #endif
     LayoutTree small;
     for (int i = 0; i < 100; ++i)
@@ -503,7 +505,13 @@ TEST(LayoutTree, TreesFarDeeperThanTheStackLayOutWhole)
 {
     // Block, flex and grid containers in turn, each one point of padding
     // above its only child, around a 10 x 10 leaf.
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer keeps one call stack of at most 65,536 frames across
+    // the grown stacks; this many levels still pass the small stack far.
+    constexpr int depth = 4000;
+#else
     constexpr int depth = 20000;
+#endif
     LayoutTree tree;
     NodeId leaf = tree.new_leaf(sized(10, 10));
     NodeId top = leaf;
