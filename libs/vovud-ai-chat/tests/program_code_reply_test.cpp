@@ -33,15 +33,17 @@ TEST_F(ProgramCodeReply, ALargeStreamedCodeBlockShowsItsColoursOnceTheyArrive)
     write_config(config_file(), m_server);
     m_server.answer_get("/ollama/api/tags", R"({"models":[]})");
     const auto id = seed_conversation(data_dir(), "Code", {&openai_scene()});
-    // About 24 KB of code in 48 chunks of ten lines.
-    std::vector<std::string> words{"Here is the file:\n\n```javascript\n"};
+    // About 24 KB of code in 48 chunks of ten lines. Each chunk goes out
+    // with a space after it, so every chunk opens with its line break: the
+    // space then ends a line instead of indenting the next chunk's first one.
+    std::vector<std::string> words{"Here is the file:\n\n```javascript"};
     for (int chunk = 0; chunk < 48; ++chunk) {
         std::string piece;
         for (int i = 0; i < 10; ++i)
-            piece += fmt::format("const value_{0} = compute(\"text\", {0}); // step\n", chunk * 10 + i);
+            piece += fmt::format("\nconst value_{0} = compute(\"text\", {0}); // step", chunk * 10 + i);
         words.push_back(std::move(piece));
     }
-    words.push_back("```\n");
+    words.push_back("\n```\n");
     m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), words)});
 
     auto program = start();
