@@ -275,6 +275,45 @@ TEST(SpanLayout, ALongUnwrappedTextIsShapedWhereItShows)
     EXPECT_EQ(f.measure(accented_first, AvailableSpace::definite(px(300))).width, px(90));
 }
 
+// A streamed code block grows by a few lines a frame past the size where
+// its rows are shaped as they show: each frame's rows are cut from the text
+// of that frame, so the first row of a new chunk starts at its own first byte.
+TEST(SpanLayout, ALongTextGrowingByChunksKeepsEachRowAtItsLine)
+{
+    SpanFixture f;
+    const auto state = std::make_shared<SpanLayoutState>();
+    std::string text;
+    for (int chunk = 0; chunk < 48; ++chunk) {
+        for (int i = 0; i < 10; ++i)
+            text += fmt::format("const value_{0} = compute(\"text\", {0}); // step\n", chunk * 10 + i);
+        auto in = f.input(text);
+        in.white_space = WhiteSpace::Nowrap;
+        in.state = state;
+        state->measurement.reset();
+        const Size<Pixels> size = f.measure(in, AvailableSpace::definite(px(600)));
+        prepaint_span(*state, {{px(5), px(0)}, size});
+
+        // The chunk just added and the row before it, as a list scrolled to its end shows them.
+        const int first = std::max(0, chunk * 10 - 1);
+        Scene scene;
+        PaintContext cx(scene, {px(800), px(20000)}, 1);
+        cx.push_content_mask(ContentMask<Pixels>::covering({{px(0), px(20.0f * first)}, {px(800), px(20.0f * 11)}}));
+        TextGlyphs glyphs;
+        paint_span(*state, std::nullopt, f.text_system, cx, glyphs);
+        cx.pop_content_mask();
+        f.text_system.line_box_cache().finish_frame();
+
+        std::u32string expected;
+        for (int row = first; row < chunk * 10 + 10; ++row)
+            for (char c : fmt::format("const value_{0} = compute(\"text\", {0}); // step", row))
+                expected += static_cast<char32_t>(c);
+        ASSERT_EQ(glyphs.text, expected) << "chunk " << chunk;
+        for (std::size_t i = 0; i < glyphs.origins.size(); ++i)
+            if (i == 0 || glyphs.origins[i].y != glyphs.origins[i - 1].y)
+                ASSERT_EQ(glyphs.origins[i].x, px(5)) << "chunk " << chunk << ", glyph " << i;
+    }
+}
+
 // A flex layout asks a wrapping text at a few widths in every frame: a long
 // text keeps its lines at each, and the lines it holds are those of the
 // width asked last.
