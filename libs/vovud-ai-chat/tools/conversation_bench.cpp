@@ -11,6 +11,7 @@
 //     conversation_bench --idle [minutes]
 //     conversation_bench --long [minutes]
 //     conversation_bench --pictures [opens [side]]
+//     conversation_bench --footnotes [count]
 //     conversation_bench --cpu [seconds [bare_window]]
 //     conversation_bench --keys gtk_entry [rounds [gl_entry]]
 //     conversation_bench --open [rounds]
@@ -56,6 +57,10 @@
 // 8192 x 8192 PNG of the files folder under eight spellings of its address,
 // (or one `side` pixels a side), and prints the program's RSS before, with
 // it shown, and a while after another conversation took its place.
+//
+// --footnotes opens a stored reply of 100,000 footnote references and
+// definitions (or `count`) and prints the program's peak and settled RSS,
+// with screenshots of the reply's end, of it scrolled up and of its top.
 //
 // --cpu prints the program's CPU use (all threads, from /proc), the frames
 // it drew and its threads' wake-ups over a span (20 s by default) in three
@@ -1111,6 +1116,34 @@ int memory_run(const char* name, double minutes, int threads, std::chrono::secon
 // The program's RSS as a conversation showing one large picture under eight
 // spellings of its address is opened `opens` times, and once it has been
 // left for longer than pictures no window shows are kept.
+// Two conversations of one reply each: `name` with `reply`, and "Words"
+// with `other`, the sidebar's first row.
+bool seed_two_conversations(const fs::path& seeded, const char* name, const std::string& reply, const char* other)
+{
+    auto pool = vovud_ai_chat::xdb::open_main_db(seeded);
+    if (!pool)
+        return false;
+    auto connection = pool->acquire();
+    if (!connection)
+        return false;
+    namespace store = vovud_ai_chat::xdb;
+    for (const char* made : {name, "Words"}) {
+        auto conversation =
+            store::conversation::create_conversation(**connection, std::string_view("open-router"), false, false);
+        if (!conversation || !store::conversation::update_conversation_name(**connection, *conversation, made))
+            return false;
+        vovud_ai_chat::xmodels::TransientThread settings;
+        settings.provider_id = rizu::SharedString("open-router");
+        settings.model_id = rizu::SharedString(bench_models[0]);
+        auto thread = store::thread::create_thread(**connection, *conversation, settings);
+        const bool first = std::string_view(made) == name;
+        if (!thread || !store::message::create_message(**connection, *thread, vovud_ai_chat::xmodels::Role::Assistant,
+                                                       ai::Content(rizu::SharedString(first ? reply : other))))
+            return false;
+    }
+    return true;
+}
+
 int pictures_run(int opens, int side)
 {
     BenchRun run("pictures", false);
@@ -1134,31 +1167,8 @@ int pictures_run(int opens, int side)
     std::string reply = "Eight spellings of one picture:\n\n";
     for (const std::string& spelling : spellings)
         reply += fmt::format("![x](file://{})\n\n", spelling);
-    {
-        auto pool = vovud_ai_chat::xdb::open_main_db(seeded);
-        if (!pool)
-            return 1;
-        auto connection = pool->acquire();
-        if (!connection)
-            return 1;
-        namespace store = vovud_ai_chat::xdb;
-        // The second made is the sidebar's first row.
-        for (const char* name : {"Pictures", "Words"}) {
-            auto conversation = store::conversation::create_conversation(**connection, std::string_view("open-router"),
-                                                                         false, false);
-            if (!conversation || !store::conversation::update_conversation_name(**connection, *conversation, name))
-                return 1;
-            vovud_ai_chat::xmodels::TransientThread settings;
-            settings.provider_id = rizu::SharedString("open-router");
-            settings.model_id = rizu::SharedString(bench_models[0]);
-            auto thread = store::thread::create_thread(**connection, *conversation, settings);
-            const bool pictures = std::string_view(name) == "Pictures";
-            if (!thread ||
-                !store::message::create_message(**connection, *thread, vovud_ai_chat::xmodels::Role::Assistant,
-                                                ai::Content(rizu::SharedString(pictures ? reply : "No pictures here."))))
-                return 1;
-        }
-    }
+    if (!seed_two_conversations(seeded, "Pictures", reply, "No pictures here."))
+        return 1;
     auto program = start_program(root, root / "seeded", run.server, false);
     if (!program) {
         std::fputs("the program's window did not show\n", stderr);
@@ -1189,6 +1199,61 @@ int pictures_run(int opens, int side)
     fmt::print("RSS {:.1f} MB 75 s after leaving them; load {}\n", rss_mb(),
                rizu_test::command_output({"cat", "/proc/loadavg"}).value_or("?"));
     fmt::print("screen with the pictures: {}\n", (root / "pictures.png").string());
+    return 0;
+}
+
+// A stored reply of `count` footnote references and their definitions,
+// opened: the program's peak and settled RSS, and the screen at the reply's
+// end, after a scroll up, and at its top.
+int footnotes_run(int count)
+{
+    BenchRun run("footnotes", false);
+    if (!run.ready())
+        return 1;
+    const fs::path& root = run.root;
+    const fs::path seeded = root / "seeded" / "Vovud-AI-Chat";
+    fs::create_directories(seeded);
+    std::string reply;
+    for (int i = 1; i <= count; ++i)
+        reply += fmt::format("Claim {0}[^{0}].\n\n", i);
+    for (int i = 1; i <= count; ++i)
+        reply += fmt::format("[^{0}]: Source {0}.\n", i);
+    if (!seed_two_conversations(seeded, "Footnotes", reply, "No notes here."))
+        return 1;
+    auto program = start_program(root, root / "seeded", run.server, false);
+    if (!program) {
+        std::fputs("the program's window did not show\n", stderr);
+        return 1;
+    }
+    const pid_t pid = program->process->pid();
+    const fs::path status = "/proc/" + std::to_string(pid) + "/status";
+    auto mb = [&](const char* field) { return status_field(status, field) / 1024.0; };
+    auto shot = [&](const char* name) {
+        const fs::path file = root.parent_path() / fmt::format("footnotes-{}-{}.png", getpid(), name);
+        rizu_test::run_command({"import", "-window", "root", file.string()});
+        fmt::print("screen ({}): {}\n", name, file.string());
+    };
+    fmt::print("reply of {} footnotes, {:.2f} MB; RSS at start {:.1f} MB; load {}\n", count, reply.size() / 1e6,
+               mb("VmRSS:"), rizu_test::command_output({"cat", "/proc/loadavg"}).value_or("?"));
+    rizu_test::run_command({"xdotool", "mousemove", "120", "146", "click", "1"});
+    rizu_test::run_command({"xdotool", "mousemove", "700", "400"});
+    double most = 0;
+    for (auto end = Clock::now() + 20s; Clock::now() < end; std::this_thread::sleep_for(100ms))
+        most = std::max(most, mb("VmRSS:"));
+    fmt::print("opened: peak RSS {:.1f} MB (sampled {:.1f}), RSS {:.1f} MB after 20 s\n", mb("VmHWM:"), most,
+               mb("VmRSS:"));
+    shot("end");
+    rizu_test::run_command({"xdotool", "click", "--repeat", "40", "--delay", "20", "4"});
+    std::this_thread::sleep_for(2s);
+    shot("scrolled");
+    // The scroll bar's thumb, at the bottom of the thread's right edge,
+    // dragged to the top.
+    rizu_test::run_command({"xdotool", "mousemove", "1271", "628", "mousedown", "1", "mousemove", "1271", "400",
+                            "mousemove", "1271", "40", "mouseup", "1"});
+    std::this_thread::sleep_for(3s);
+    shot("top");
+    fmt::print("RSS {:.1f} MB at the end, peak {:.1f} MB; load {}\n", mb("VmRSS:"), mb("VmHWM:"),
+               rizu_test::command_output({"cat", "/proc/loadavg"}).value_or("?"));
     return 0;
 }
 
@@ -2073,6 +2138,8 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--pictures")
         return pictures_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
                             argc > 3 ? std::clamp(std::atoi(argv[3]), 16, 16384) : 8192);
+    if (argc > 1 && std::string(argv[1]) == "--footnotes")
+        return footnotes_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100000);
     if (argc > 1 && std::string(argv[1]) == "--sidebar")
         return sidebar_run(argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, argc > 3 ? argv[3] : "");
     if (argc > 1 && std::string(argv[1]) == "--reply-memory") {
