@@ -323,6 +323,26 @@ function(vovud_test_group name group filter)
   set_tests_properties(${main} PROPERTIES ENVIRONMENT "${kept}")
 endfunction()
 
+# vovud_generate_early(<target> <outputs...>)
+#
+# Lets the custom commands that write <outputs>, sources of <target>, run as
+# soon as their own inputs are there. Ninja otherwise orders them after
+# everything <target> links to, and the sources of <target> and of every
+# target above it wait for them: a cold build on two cores ran the
+# application's biggest unit alone at the end. CMake drops that ordering when
+# a target with no dependencies of its own also wants the outputs.
+function(vovud_generate_early target)
+  get_property(count TARGET ${target} PROPERTY VOVUD_GENERATE_EARLY_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  set(name ${target}_generate_${count})
+  math(EXPR count "${count} + 1")
+  set_property(TARGET ${target} PROPERTY VOVUD_GENERATE_EARLY_COUNT ${count})
+  add_custom_target(${name} DEPENDS ${ARGN})
+  add_dependencies(${target} ${name})
+endfunction()
+
 # vovud_pkg(<name> [GLOBAL] <modules...>)
 #
 # Stands for pkg_check_modules(<name> REQUIRED IMPORTED_TARGET <modules...>):

@@ -39,6 +39,7 @@ function(vovud_embed_assets target)
     COMMENT "Embedding ${A_NAME}"
     VERBATIM)
   target_sources(${target} PRIVATE ${sources})
+  vovud_generate_early(${target} ${outputs})
   # The blob is read by the assembler through .incbin; its object stays out
   # of unity batches so that the dependency holds.
   set_source_files_properties(${out}/${A_NAME}_data.cpp PROPERTIES
