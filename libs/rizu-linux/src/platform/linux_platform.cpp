@@ -328,6 +328,8 @@ void trim_heap_when_idle(PlatformShared& shared)
 
 } // namespace
 
+void LinuxPlatform::heap_may_shrink() { trim_heap_when_idle(*m_shared); }
+
 bool LinuxPlatform::warm_idle_window()
 {
     // Anything queued (input, a task, a frame tick) goes first: warming
