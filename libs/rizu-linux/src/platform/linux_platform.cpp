@@ -286,10 +286,14 @@ namespace {
 // (a spinner) hold it back at most `heap_trim_latest`.
 constexpr std::chrono::milliseconds heap_trim_quiet{1000};
 constexpr std::chrono::seconds heap_trim_latest{10};
+// A hand-back that work asked for (megabytes just freed) needs only a pause
+// between frames once input has paused: a caret's blink leaves half a second.
+constexpr std::chrono::milliseconds heap_trim_asked_gap{300};
 
 struct HeapTrimClock {
     std::shared_ptr<std::atomic<std::int64_t>> input_at;
     std::shared_ptr<std::atomic<std::int64_t>> frame_at;
+    std::shared_ptr<std::atomic<bool>> asked;
     std::int64_t due_at = 0;
 };
 
@@ -302,13 +306,18 @@ void hand_back_when_quiet(const std::weak_ptr<LinuxDispatcher>& weak,
     dispatcher->dispatch_after(delay, rizu::Runnable::from_fn([weak, due, clock] {
         using steady = std::chrono::steady_clock;
         const auto quiet = std::chrono::duration_cast<steady::duration>(heap_trim_quiet);
+        const auto frame_gap =
+            clock.asked->load() ? std::chrono::duration_cast<steady::duration>(heap_trim_asked_gap) : quiet;
         const std::int64_t now = steady_ticks();
-        const steady::duration since(now - std::max(clock.input_at->load(), clock.frame_at->load()));
+        const steady::duration since_input(now - clock.input_at->load());
+        const steady::duration since_frame(now - clock.frame_at->load());
         const bool overdue = steady::duration(now - clock.due_at) >= heap_trim_latest;
-        if (since < quiet && !(overdue && steady::duration(now - clock.input_at->load()) >= quiet)) {
-            hand_back_when_quiet(weak, due, clock, std::chrono::duration_cast<rizu::Duration>(quiet - since));
+        if ((since_input < quiet || since_frame < frame_gap) && !(overdue && since_input >= quiet)) {
+            const steady::duration wait = std::max(quiet - since_input, frame_gap - since_frame);
+            hand_back_when_quiet(weak, due, clock, std::chrono::duration_cast<rizu::Duration>(wait));
             return;
         }
+        clock.asked->store(false);
         malloc_trim(0);
         due->store(false);
     }));
@@ -322,11 +331,18 @@ void trim_heap_when_idle(PlatformShared& shared)
     }
     if (!shared.heap_trim_due->exchange(true))
         hand_back_when_quiet(shared.dispatcher, shared.heap_trim_due,
-                                    HeapTrimClock{shared.last_input_at, shared.last_frame_at, steady_ticks()},
-                                    std::chrono::duration_cast<rizu::Duration>(heap_trim_quiet));
+                             HeapTrimClock{shared.last_input_at, shared.last_frame_at, shared.heap_trim_asked,
+                                           steady_ticks()},
+                             std::chrono::duration_cast<rizu::Duration>(heap_trim_quiet));
 }
 
 } // namespace
+
+void LinuxPlatform::heap_may_shrink()
+{
+    m_shared->heap_trim_asked->store(true);
+    trim_heap_when_idle(*m_shared);
+}
 
 bool LinuxPlatform::warm_idle_window()
 {

@@ -65,6 +65,8 @@ struct PlatformShared {
     std::shared_ptr<std::atomic<std::int64_t>> last_frame_at = std::make_shared<std::atomic<std::int64_t>>(0);
     // Set while a hand-back is due, from a worker.
     std::shared_ptr<std::atomic<bool>> heap_trim_due = std::make_shared<std::atomic<bool>>(false);
+    // Set while work that freed much waits for the hand-back it asked for.
+    std::shared_ptr<std::atomic<bool>> heap_trim_asked = std::make_shared<std::atomic<bool>>(false);
     // The root window's property changes are reported once a first window
     // gives us SDL's X connection.
     bool watching_resources = false;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -388,6 +389,52 @@ TEST(LinuxTextSystem, WrappedMixedTextCoversEveryByteOnce)
             EXPECT_EQ(next, box.state->len()) << width;
             EXPECT_EQ(box.state->size().height.value, 24.0f * box.state->segments().size());
         }
+    }
+}
+
+// A long wrapped text leaves unshaped, for the painter, only the rows that
+// surely fit: in a code font a row's width is known from its bytes, in a
+// proportional one it is not. Either way it measures as when shaped whole.
+TEST(LinuxTextSystem, ALongWrappedCodeTextLeavesOnlyRowsThatFitUnshaped)
+{
+    auto shared = std::shared_ptr<rizu::PlatformTextSystem>(&text_system(), [](auto*) {});
+    rizu::WindowTextSystem window(std::make_shared<rizu::TextSystem>(shared, rizu::TextSystem::default_fallback_stack()));
+    std::string code;
+    for (int i = 0; code.size() < 12 * 1024; ++i) {
+        code += fmt::format("    auto value_{0} = compute(\"text\", {0});", i);
+        // Every fifth row runs past the width; the others fit, at several lengths.
+        code += i % 5 == 0 ? " // and a remark long enough to wrap once it is drawn at the width\n"
+                : i % 5 == 1 ? std::string(i % 7, 'x') + "\n"
+                             : "\n";
+    }
+    const rizu::SharedString text(code);
+    const float width = 400;
+    for (const char* family : {"Lilex", "IBM Plex Sans"}) {
+        const std::vector<rizu::LineRun> runs{{text.size(), font_id(family), rizu::px(13), rizu::px(20),
+                                               rizu::Hsla::black(), std::nullopt, std::nullopt, std::nullopt}};
+        const auto whole = rizu::TextShaper::shape_paragraphs(
+            window, text, runs, {.wrap_width = rizu::px(width), .line_height = rizu::px(20)});
+        const auto left = rizu::TextShaper::shape_paragraphs(
+            window, text, runs, {.wrap_width = rizu::px(width), .line_height = rizu::px(20), .shape_when_shown = true});
+        ASSERT_EQ(left.size(), whole.size());
+        std::size_t unshaped = 0, wrapped = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const auto& shaped = *whole[i].state;
+            const auto& row = *left[i].state;
+            EXPECT_EQ(row.size().height, shaped.size().height) << family << ", row " << i;
+            EXPECT_NEAR(row.size().width.value, shaped.size().width.value, 0.05) << family << ", row " << i;
+            wrapped += shaped.segments().size() > 1;
+            if (row.is_unshaped()) {
+                ++unshaped;
+                EXPECT_EQ(shaped.segments().size(), 1u) << family << ", row " << i;
+            }
+        }
+        EXPECT_GT(wrapped, whole.size() / 10) << family;
+        if (std::string_view(family) == "Lilex")
+            EXPECT_GE(unshaped, whole.size() * 3 / 4);
+        else
+            EXPECT_EQ(unshaped, 0u) << "a proportional font's rows are shaped";
+        window.line_box_cache().finish_frame();
     }
 }
 

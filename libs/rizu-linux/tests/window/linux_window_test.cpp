@@ -537,6 +537,29 @@ TEST_F(LinuxWindowTest, FreedMemoryGoesBackOnlyOnceInputHasPaused)
         std::free(block);
 }
 
+// Background work that freed much (a big highlight) asks for the hand-back
+// itself: no tick need come after it.
+TEST_F(LinuxWindowTest, FreedMemoryGoesBackWhenWorkAsksWithoutATick)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory in quarantine, apart from the C library's heap";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's allocator is not the C library's heap, which the idle tick trims";
+#endif
+    window->on_request_frame([](RequestFrameOptions) {});
+    ASSERT_TRUE(warm_programs());
+    // A hand-back the warm-up's idle ticks left due comes first (a second
+    // after them), so that what follows is the ask's own.
+    for (const auto until = std::chrono::steady_clock::now() + 2s; std::chrono::steady_clock::now() < until;)
+        platform().pump_events(10);
+    std::vector<char*> blocks = fragmented_heap();
+    const long held = testing::resident_kib();
+    platform().heap_may_shrink();
+    EXPECT_TRUE(pump_until([&] { return testing::resident_kib() < held - 32 * 1024; }));
+    for (char* block : blocks)
+        std::free(block);
+}
+
 TEST_F(LinuxWindowTest, RunCallsLaunchThenEndsOnQuitAndCallsOnQuitOnce)
 {
     std::vector<std::string> log;

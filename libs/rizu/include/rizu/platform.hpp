@@ -240,6 +240,10 @@ public:
         return xstd::err("restart is not supported on this platform");
     }
     virtual xstd::Result<std::filesystem::path> app_path() { return xstd::err("no executable path"); }
+    // Work that has just freed much memory (a large highlight, a parse) asks
+    // for the heap to go back to the system; the platform does so at its
+    // next quiet moment, as it does when its windows go idle.
+    virtual void heap_may_shrink() {}
 
     // callbacks
     virtual void on_app_menu_action(std::move_only_function<void(const Action&)> callback) = 0;

@@ -170,9 +170,10 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         return LineBoxState::estimated(len, rows, row_height, width);
     };
     // Rows left for the painter to shape: one state per length, of the
-    // first shaped paragraph's height and width per byte.
-    const bool unshaped_rows = params.shape_when_shown && !params.wrap_width && !params.line_clamp &&
-                               params.span_element_layouts.empty() && all.size() > shaped_when_shown_bytes;
+    // first shaped paragraph's height and width per byte. Wrapped text
+    // leaves unshaped only the paragraphs that surely fit on one row.
+    const bool unshaped_rows = params.shape_when_shown && !params.line_clamp && params.span_element_layouts.empty() &&
+                               all.size() > shaped_when_shown_bytes;
     // A row left unshaped must measure as the row it was sized from, or the
     // block's width cuts it off: that holds for printable ASCII in the same
     // font, not for a tab, a character of several bytes or another font.
@@ -180,6 +181,9 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         Pixels height;
         float byte_width = 0;
         LineLayoutRun font;
+        // Every printable character as wide as the row's bytes (a code
+        // font): a paragraph's width is then known before it is shaped.
+        bool fixed_pitch = false;
     };
     std::optional<Row> row;
     auto sized_alike = [&](std::string_view piece, const LineLayoutRuns& runs) {
@@ -188,8 +192,28 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
         if (!row)
             return true;
         const LineLayoutRun& font = row->font;
-        return runs[0].font_id == font.font_id && runs[0].font_size == font.font_size &&
-               runs[0].line_height == font.line_height;
+        if (runs[0].font_id != font.font_id || runs[0].font_size != font.font_size ||
+            runs[0].line_height != font.line_height)
+            return false;
+        // Short of the width by a margin, so that rounding in the shaper
+        // cannot wrap what was taken to fit.
+        return !params.wrap_width ||
+               (row->fixed_pitch &&
+                static_cast<float>(piece.size()) * row->byte_width <= params.wrap_width->value - 1.0f);
+    };
+    // The narrowest and the widest letter of a proportional font differ.
+    auto fixed_pitch = [&](const LineLayoutRun& font, float byte_width) {
+        const LineLayoutRun probe_run{2, font.font_id, font.font_size, font.line_height};
+        const LineLayout probe = text_system.platform().layout_line("iW", std::span(&probe_run, 1));
+        std::size_t glyphs = 0;
+        for (const ShapedRun& run : probe.runs) {
+            for (const ShapedGlyph& glyph : run.glyphs) {
+                if (std::abs(glyph.advance - byte_width) > 0.01f)
+                    return false;
+                ++glyphs;
+            }
+        }
+        return glyphs == 2;
     };
     absl::flat_hash_map<std::size_t, std::shared_ptr<const LineBoxState>> unshaped_of_len;
     auto unshaped = [&](std::size_t len) {
@@ -242,10 +266,14 @@ LineBoxes TextShaper::shape_paragraphs(WindowTextSystem& text_system, const Shar
                 }
             }
         }
-        // The first paragraph shaped sizes the rows of those left unshaped.
-        if (unshaped_rows && !row && !piece.empty() && !pieces && sized_alike(piece, layout_runs))
+        // The first paragraph shaped on one row sizes the rows of those left
+        // unshaped.
+        if (unshaped_rows && !row && !piece.empty() && !pieces && state->segments().size() == 1 &&
+            !state->is_estimate() && sized_alike(piece, layout_runs)) {
             row = Row{state->size().height, state->size().width.value / static_cast<float>(piece.size()),
                       {0, layout_runs[0].font_id, layout_runs[0].font_size, layout_runs[0].line_height}};
+            row->fixed_pitch = params.wrap_width && fixed_pitch(row->font, row->byte_width);
+        }
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_style_runs={}", style_runs.size());
         XLOG_DEBUG("rizu::text_system::text_shaper", "line_box_state=LineBoxState {{ len: {}, segments: {}, size: {} }}",
                    state->len(), state->segments().size(), state->size());

@@ -5,6 +5,8 @@
 #include "rizu-test/test_text_system.hpp"
 #include "rizu/components/span/span_builder.hpp"
 #include "rizu/components/span/span_layout.hpp"
+#include "rizu/line/line_box_paint.hpp"
+#include "rizu/text_system/text_shaper.hpp"
 #include "rizu/scene.hpp"
 
 namespace rizu {
@@ -256,16 +258,14 @@ TEST(SpanLayout, ALongUnwrappedTextIsShapedWhereItShows)
     EXPECT_EQ(shaped_rows(), 2u) << "the rows scrolled away are let go";
     EXPECT_EQ(paint_rows(1000, 1).text, U"end");
 
-    // Shorter or wrapped text is shaped whole by the layout.
-    for (WhiteSpace white_space : {WhiteSpace::Nowrap, WhiteSpace::Normal}) {
-        auto whole = f.input(white_space == WhiteSpace::Nowrap ? text.substr(0, 4000) : text);
-        whole.white_space = white_space;
-        f.measure(whole, AvailableSpace::definite(px(300)));
-        std::size_t unshaped = 0;
-        for (const LineBox& box : whole.state->line_boxes)
-            unshaped += box.state->is_unshaped() ? 1 : 0;
-        EXPECT_EQ(unshaped, 0u);
-    }
+    // Shorter text is shaped whole by the layout.
+    auto whole = f.input(text.substr(0, 4000));
+    whole.white_space = WhiteSpace::Nowrap;
+    f.measure(whole, AvailableSpace::definite(px(300)));
+    std::size_t unshaped = 0;
+    for (const LineBox& box : whole.state->line_boxes)
+        unshaped += box.state->is_unshaped() ? 1 : 0;
+    EXPECT_EQ(unshaped, 0u);
 
     // A first row of characters of several bytes sizes no row left unshaped:
     // sized by its bytes, the ASCII rows would come out half as wide and the
@@ -312,6 +312,57 @@ TEST(SpanLayout, ALongTextGrowingByChunksKeepsEachRowAtItsLine)
             if (i == 0 || glyphs.origins[i].y != glyphs.origins[i - 1].y)
                 ASSERT_EQ(glyphs.origins[i].x, px(5)) << "chunk " << chunk << ", glyph " << i;
     }
+}
+
+// A long wrapping text in a font whose characters all advance alike (a code
+// block) leaves the rows that fit to the painter, as an unwrapped one does;
+// those that wrap are laid out. What shows is what the whole layout paints.
+TEST(SpanLayout, ALongWrappedTextPaintsTheRowsInViewAsWhenShapedWhole)
+{
+    SpanFixture f;
+    std::string text;
+    for (int i = 0; i < 600; ++i)
+        text += i % 4 == 0 ? fmt::format("value_{0} = compute({0}) with a remark that runs past the width\n", i)
+                           : fmt::format("value_{0} = compute({0});\n", i);
+    auto in = f.input(text);
+    const Pixels width = px(300);
+    const Size<Pixels> size = f.measure(in, AvailableSpace::definite(width));
+    const LineBoxes whole = TextShaper::shape_paragraphs(f.text_system, in.text, in.line_runs,
+                                                         {.wrap_width = width, .line_height = px(20)});
+    Pixels whole_height;
+    for (const LineBox& box : whole)
+        whole_height += box.state->size().height;
+    EXPECT_EQ(size.height, whole_height);
+    auto shaped_rows = [&] {
+        std::size_t n = 0;
+        for (const LineBox& box : in.state->line_boxes)
+            n += box.state->is_unshaped() ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(shaped_rows(), 152u) << "the 150 rows that wrap, the one that sized the others, the empty last";
+    prepaint_span(*in.state, {{px(5), px(0)}, size});
+
+    Scene scene;
+    PaintContext cx(scene, {px(400), px(30000)}, 1);
+    for (Pixels top : {px(0), px(4000), size.height - px(200), px(2010)}) {
+        cx.push_content_mask(ContentMask<Pixels>::covering({{px(0), top}, {px(400), px(200)}}));
+        TextGlyphs shown, expected;
+        paint_span(*in.state, std::nullopt, f.text_system, cx, shown);
+        Pixels y;
+        for (const LineBox& box : whole) {
+            LineBoxPaintParams params;
+            params.origin = {px(5), y};
+            params.available_width = size.width;
+            ASSERT_TRUE(paint_line_box(box, params, f.text_system, cx, expected).has_value());
+            y += box.state->size().height;
+        }
+        cx.pop_content_mask();
+        f.text_system.line_box_cache().finish_frame();
+        ASSERT_FALSE(expected.text.empty());
+        EXPECT_EQ(shown.text, expected.text) << "from " << top.value;
+        EXPECT_EQ(shown.origins, expected.origins) << "from " << top.value;
+    }
+    EXPECT_LE(shaped_rows(), 152u + 11) << "rows scrolled away are let go";
 }
 
 // A flex layout asks a wrapping text at a few widths in every frame: a long

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
@@ -155,18 +152,6 @@ std::size_t shared_prefix(std::string_view a, std::string_view b)
     return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin());
 }
 
-
-// A large block's parse and query leave megabytes freed in the worker's
-// heap, which the C library keeps resident; handed back once the block's
-// colours have caught up with its text, not after every chunk of a stream.
-rizu::Task<void> hand_back_worker_heap()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-    co_return;
-}
-
 rizu::Task<Segments> highlight_on_worker(std::shared_ptr<const syntax::SyntaxManager> manager,
                                          syntax::Language language, rizu::SharedString code)
 {
@@ -302,7 +287,7 @@ private:
         auto work = app.background_executor().spawn(highlight_on_worker(state.worker_manager, block.language, block.wanted));
         app.foreground_executor()
             .spawn(receive(m_state, block.id, state.generation, block.language, block.wanted, block.waiting,
-                           std::move(work), app.background_executor()))
+                           std::move(work), app.to_async()))
             .detach();
     }
 
@@ -312,7 +297,7 @@ private:
     static rizu::Task<void> receive(std::weak_ptr<State> weak, std::uint64_t id, std::uint64_t generation,
                                     syntax::Language language, rizu::SharedString code,
                                     std::shared_ptr<std::vector<Waiting>> waiting, rizu::Task<Segments> work,
-                                    rizu::BackgroundExecutor background)
+                                    rizu::AsyncApp async_app)
     {
         Segments segments = co_await std::move(work);
         auto state = weak.lock();
@@ -321,8 +306,13 @@ private:
         auto& cache = thread_cache();
         cache.put(state->theme, language, code, segments);
         auto block = std::find_if(state->blocks.begin(), state->blocks.end(), [id](const Block& b) { return b.id == id; });
-        if (block == state->blocks.end() || block->wanted.view() == code.view())
-            background.spawn(hand_back_worker_heap()).detach();
+        // A large block's parse and query leave megabytes freed in the
+        // worker's heap: handed back once its colours have caught up with its
+        // text, not after every chunk of a stream.
+        if (block == state->blocks.end() || block->wanted.view() == code.view()) {
+            if (auto app = async_app.upgrade())
+                app->platform().heap_may_shrink();
+        }
         if (block != state->blocks.end()) {
             // The block's earlier text will not be asked for again once it has grown.
             if (block->done && code.view().starts_with(block->done_text.view()) &&

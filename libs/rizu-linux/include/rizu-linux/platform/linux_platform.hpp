@@ -94,6 +94,7 @@ public:
                                                            std::optional<std::string> suggested_name) override;
     xstd::Result<void> restart(std::optional<std::filesystem::path> executable) override;
     xstd::Result<std::filesystem::path> app_path() override;
+    void heap_may_shrink() override;
     // Linux desktops have no jump list: both log once and show nothing.
     void set_dock_menu(std::vector<rizu::OwnedMenuItem> items);
     rizu::Task<std::vector<RecentEntry>> update_jump_list(std::vector<rizu::OwnedMenuItem> items,

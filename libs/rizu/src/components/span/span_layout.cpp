@@ -49,7 +49,10 @@ Size<Pixels> measure_span(const SpanMeasureInput& input, Size<std::optional<Pixe
         return state.measurement->size;
     // Only a long text keeps its other widths: shaping it again costs more
     // than holding its lines.
-    const bool keep_other_widths = input.text.size() > shaped_when_shown_bytes && state.text.view() == input.text.view();
+    // The same buffer most often: compared whole only when it is not.
+    const bool same_text = state.text.size() == input.text.size() &&
+                           (state.text.data() == input.text.data() || state.text.view() == input.text.view());
+    const bool keep_other_widths = input.text.size() > shaped_when_shown_bytes && same_text;
     if (!keep_other_widths)
         state.other_widths.clear();
     auto set_aside = [&]() -> SpanLayoutState::OtherWidth {

@@ -162,10 +162,14 @@ rizu::AnyElement render_assistant(AssistantMessage self, rizu::Window& window, r
         auto markdown = message_markdown(m);
         XLOG_DEBUG(assistant_target, "message_id={}, markdown={}", m.id, debug_markdown(markdown));
 
+        // No automatic minimum width: it would lay the whole reply out at
+        // its narrowest (a long code block wrapped to a few characters a
+        // row) every frame, only to learn it fits.
         auto column = rizu::div()
                           .flex()
                           .flex_col()
                           .w_full()
+                          .min_w(rizu::Length(rizu::Pixels(0)))
                           .py(rizu::rems(0.5f))
                           .px(rizu::rems(1))
                           .gap(rizu::DefiniteLength(rizu::Pixels(view_space(app, 1))));
