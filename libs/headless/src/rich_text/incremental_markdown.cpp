@@ -870,6 +870,27 @@ struct IncrementalMarkdown::Blocks {
     // so that a line growing by chunks is not walked back over on each.
     std::size_t last_line = 0;
     std::size_t line_scanned = 0;
+    // What the last relink of a label changed, while no update has built
+    // those records again: a destination being written changes the same
+    // links at every chunk, which need not be looked for each time.
+    struct Relinked {
+        std::string label;
+        std::vector<std::size_t> uses;
+        std::size_t restart = 0;
+        // The link records, the first record of their units, and each
+        // unit's start and end in the source.
+        std::vector<std::size_t> links;
+        std::size_t first = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> units;
+    };
+    std::optional<Relinked> relinked;
+
+    // Records from `from` on were built again.
+    void rebuilt(std::size_t from)
+    {
+        if (relinked && !relinked->links.empty() && relinked->links.back() >= from)
+            relinked.reset();
+    }
 
     // The start of the line that `end`, the end of `text` or of an earlier
     // text it extends, closes.
@@ -1194,10 +1215,13 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     if (extends && !front_matter_may_close(m_text)) {
         if (grow_open_code(markdown)) {
             definitions.forget_tail();
+            m_blocks->rebuilt(m_kept_records);
             return;
         }
-        if (continue_paragraph(markdown))
+        if (continue_paragraph(markdown)) {
+            m_blocks->rebuilt(m_kept_records);
             return;
+        }
     }
     m_blocks->code_scanned = 0;
     std::size_t j = restart_point(markdown, extends);
@@ -1226,11 +1250,16 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         } else if (!changes.uses.empty() || !changes.relinks.empty()) {
             std::vector<std::size_t> uses = changes.uses;
             if (!uses.empty() && changes.footnotes
-                && m_blocks->patch_footnotes(*m_records, markdown, j, uses, *changes.footnotes, first_changed))
+                && m_blocks->patch_footnotes(*m_records, markdown, j, uses, *changes.footnotes, first_changed)) {
                 uses.clear();
+                m_blocks->relinked.reset();
+            }
             for (const ReferenceDefinitions::Relink& relink : changes.relinks)
                 relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
             std::sort(uses.begin(), uses.end());
+            // The records of the units parsed again move.
+            if (!uses.empty())
+                m_blocks->relinked.reset();
             const std::optional<std::size_t> changed =
                 uses.empty() ? std::optional<std::size_t>(first_changed)
                              : reparse_citing(markdown, j, uses,
@@ -1245,6 +1274,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         definitions.forget_tail();
     }
     if (j == 0) {
+        m_blocks->relinked.reset();
         Converter converter(markdown);
         *m_records = converter.run();
         blocks = converter.take_blocks();
@@ -1256,6 +1286,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     } else {
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
+        m_blocks->rebuilt(restart.records);
         m_records->resize(restart.records);
         Converter converter(markdown, std::move(*m_records), restart.rich);
         if (tail && from == tail_from) {
@@ -1384,7 +1415,7 @@ bool ascii_only(std::string_view text)
 // `label`; false where that cannot be told (a picture, a link whose label
 // its source does not show).
 bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_t begin, std::size_t end,
-                 const std::string& label, std::vector<LinkSpan*>& links)
+                 const std::string& label, std::vector<LinkSpan*>& links, std::vector<std::size_t>* at = nullptr)
 {
     for (std::size_t k = begin; k < end; ++k) {
         if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag))
@@ -1410,8 +1441,11 @@ bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_
         const std::optional<std::string_view> named = reference_label(source);
         if (!named || !ascii_only(*named))
             return false;
-        if (may_fold_to(*named, label) && fold_label(*named).folded == label)
+        if (may_fold_to(*named, label) && fold_label(*named).folded == label) {
             links.push_back(link);
+            if (at)
+                at->push_back(k);
+        }
     }
     return true;
 }
@@ -1691,6 +1725,38 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
     using namespace markdown_impl;
     auto& records = *m_records;
     const auto& blocks = m_blocks->list;
+    const rizu::SharedString shared(url);
+    auto set_shown = [&](std::size_t start, std::size_t done) {
+        if (const auto unit = m_blocks->citing.find(start); unit != m_blocks->citing.end()) {
+            std::optional<UnitContext>& shown = unit->second.shown;
+            if (shown && unit->second.end == done && shown->links.contains(label))
+                shown->links[label] = url;
+            else
+                shown.reset();
+        }
+    };
+    auto& known = m_blocks->relinked;
+    if (known && known->label == label && known->uses == relinked && known->restart == blocks[j].records) {
+        bool same = true;
+        for (std::size_t at : known->links) {
+            auto* span = at < records.size() ? std::get_if<RichTextSpan>(&records[at]) : nullptr;
+            LinkSpan* link = kind_if<LinkSpan>(span);
+            if (!link) {
+                same = false;
+                break;
+            }
+            link->url = shared;
+        }
+        if (same) {
+            if (!known->links.empty())
+                first_changed = std::min(first_changed, known->first);
+            for (const auto& [start, done] : known->units)
+                set_shown(start, done);
+            return;
+        }
+    }
+    Blocks::Relinked found{label, relinked, blocks[j].records, {}, static_cast<std::size_t>(-1), {}};
+    bool cached = true;
     std::size_t done = 0;
     for (std::size_t use : relinked) {
         if (use < done)
@@ -1699,28 +1765,31 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
         const std::size_t begin = first == 0 ? 0 : blocks[first].records;
         const std::size_t end = blocks[last].records;
         std::vector<LinkSpan*> links;
-        const bool known = links_using(markdown, records, begin, end, label, links);
+        const std::size_t found_before = found.links.size();
+        const bool found_all = links_using(markdown, records, begin, end, label, links, &found.links);
         done = line_start(m_text, blocks[last].source);
-        if (!known) {
+        if (!found_all) {
+            cached = false;
+            found.links.resize(found_before);
             for (std::size_t at : relinked)
                 if (at >= use && at < done)
                     uses.push_back(at);
             continue;
         }
         for (LinkSpan* link : links)
-            link->url = rizu::SharedString(url);
+            link->url = shared;
         if (!links.empty()) {
             first_changed = std::min(first_changed, begin);
+            found.first = std::min(found.first, begin);
             const std::size_t start = first == 0 ? 0 : line_start(m_text, blocks[first].source);
-            if (const auto unit = m_blocks->citing.find(start); unit != m_blocks->citing.end()) {
-                std::optional<UnitContext>& shown = unit->second.shown;
-                if (shown && unit->second.end == done && shown->links.contains(label))
-                    shown->links[label] = url;
-                else
-                    shown.reset();
-            }
+            set_shown(start, done);
+            found.units.emplace_back(start, done);
         }
     }
+    if (cached)
+        known = std::move(found);
+    else
+        known.reset();
 }
 
 // Each use lies in a unit of closed blocks: from the block before it that a
