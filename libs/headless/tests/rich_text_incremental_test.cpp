@@ -170,6 +170,11 @@ const std::string replies[] = {
     "[see [a]](/u), *[a]*, [a](/d), [a][b] and [b][a].\n\n- item [a] and [A]\n\n> quoted [a] text\n\n"
     "| h | [a] |\n|---|---|\n| [a] | [a] x |\n\n[a]: /first \"Title\n\n[a]: /a \"Title\"\n[a]: /second\n\n"
     "Between.\n\n> [b]: /b\n\n- [z]: /z\n",
+    // Labels cited at a paragraph's start, before a hard break, in a
+    // heading, inside quotes, beside an address, an entity and inline HTML,
+    // in lines ending in CRLF; two defined on adjacent lines.
+    "[a] starts it  \nthen [b]\\\n# Head [a]\n\nSay \"[a]\" or '[b]', https://example.com/[a] and &amp;[a];\r\n"
+    "<span>[b]</span> and [a]--[b]...\r\n\n[a]: /a\n[b]: /b\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
