@@ -162,6 +162,19 @@ const std::string replies[] = {
     "A picture ![of [^a]](p.png), a link [to [^b]](/l) and **[^b]**.\n\n"
     "| x | [^b] |\n|---|---|\n| [^a] | y |\n\nLast[^a].\n\n[^a]: First.\n[^it's]: Quoted.\n[^b]: Second.\n"
     "[^A]: Upper.\n",
+    // Labels cited in every link form and beside other constructs before
+    // they are defined at the end: a definition whose title stays open over
+    // a blank line, one given, one given twice, others in a quote and a
+    // list.
+    "Cite [a], [a][] and [the text][a] ([a]); again [a].\nIn *emphasis [a] here* and `code [a]`, [x [a] y][z], "
+    "[see [a]](/u), *[a]*, [a](/d), [a][b] and [b][a].\n\n- item [a] and [A]\n\n> quoted [a] text\n\n"
+    "| h | [a] |\n|---|---|\n| [a] | [a] x |\n\n[a]: /first \"Title\n\n[a]: /a \"Title\"\n[a]: /second\n\n"
+    "Between.\n\n> [b]: /b\n\n- [z]: /z\n",
+    // Labels cited at a paragraph's start, before a hard break, in a
+    // heading, inside quotes, beside an address, an entity and inline HTML,
+    // in lines ending in CRLF; two defined on adjacent lines.
+    "[a] starts it  \nthen [b]\\\n# Head [a]\n\nSay \"[a]\" or '[b]', https://example.com/[a] and &amp;[a];\r\n"
+    "<span>[b]</span> and [a]--[b]...\r\n\n[a]: /a\n[b]: /b\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,
@@ -426,6 +439,34 @@ TEST(IncrementalMarkdown, ATitleBeingWrittenDoesNotParseTheCitingBlocksAgain)
             ++citing_parses;
     }
     EXPECT_LE(citing_parses, sources);
+}
+
+// Labels that become defined turn their plain uses into links where they
+// stand: the blocks that cite them are not parsed again, each update still
+// giving the records of a whole parse.
+TEST(IncrementalMarkdown, ALabelThatBecomesDefinedLinksItsUsesWhereTheyStand)
+{
+    std::string reply = "# Sources\n\n";
+    std::string closing;
+    constexpr int sources = 30;
+    for (int i = 0; i < sources; ++i) {
+        const std::string n = std::to_string(i);
+        reply += "Section " + n + " cites [" + n + "], [" + n + "][] and [the survey][" + n +
+                 "] with *emphasis [" + n + "]*, `code` and a long tail of plain words.\nIts second line cites (["
+                 + n + "]) again.\n\n";
+        closing += "[" + n + "]: https://example.com/source/" + n + "\n";
+    }
+    reply += closing;
+    const std::size_t body = reply.size() - closing.size();
+    IncrementalMarkdown parser;
+    for (std::size_t n = 3; n < reply.size() + 3; n += 3) {
+        const std::string_view prefix = std::string_view(reply).substr(0, std::min(n, reply.size()));
+        ASSERT_EQ(incremental_forms(parser.update(prefix)), incremental_forms(markdown_to_rich_text(prefix)))
+            << "prefix length " << prefix.size();
+        if (prefix.size() > body)
+            EXPECT_EQ(parser.reparsed_bytes(), prefix.size() - parser.reparsed_from())
+                << "prefix length " << prefix.size();
+    }
 }
 
 // A definition that arrives, changes or goes again while it streams changes

@@ -870,6 +870,27 @@ struct IncrementalMarkdown::Blocks {
     // so that a line growing by chunks is not walked back over on each.
     std::size_t last_line = 0;
     std::size_t line_scanned = 0;
+    // What the last relink of a label changed, while no update has built
+    // those records again: a destination being written changes the same
+    // links at every chunk, which need not be looked for each time.
+    struct Relinked {
+        std::string label;
+        std::vector<std::size_t> uses;
+        std::size_t restart = 0;
+        // The link records, the first record of their units, and each
+        // unit's start and end in the source.
+        std::vector<std::size_t> links;
+        std::size_t first = 0;
+        std::vector<std::pair<std::size_t, std::size_t>> units;
+    };
+    std::optional<Relinked> relinked;
+
+    // Records from `from` on were built again.
+    void rebuilt(std::size_t from)
+    {
+        if (relinked && !relinked->links.empty() && relinked->links.back() >= from)
+            relinked.reset();
+    }
 
     // The start of the line that `end`, the end of `text` or of an earlier
     // text it extends, closes.
@@ -1194,10 +1215,13 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     if (extends && !front_matter_may_close(m_text)) {
         if (grow_open_code(markdown)) {
             definitions.forget_tail();
+            m_blocks->rebuilt(m_kept_records);
             return;
         }
-        if (continue_paragraph(markdown))
+        if (continue_paragraph(markdown)) {
+            m_blocks->rebuilt(m_kept_records);
             return;
+        }
     }
     m_blocks->code_scanned = 0;
     std::size_t j = restart_point(markdown, extends);
@@ -1226,11 +1250,16 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         } else if (!changes.uses.empty() || !changes.relinks.empty()) {
             std::vector<std::size_t> uses = changes.uses;
             if (!uses.empty() && changes.footnotes
-                && m_blocks->patch_footnotes(*m_records, markdown, j, uses, *changes.footnotes, first_changed))
+                && m_blocks->patch_footnotes(*m_records, markdown, j, uses, *changes.footnotes, first_changed)) {
                 uses.clear();
+                m_blocks->relinked.reset();
+            }
             for (const ReferenceDefinitions::Relink& relink : changes.relinks)
                 relink_uses(markdown, j, relink.label, relink.url, relink.uses, uses, first_changed);
             std::sort(uses.begin(), uses.end());
+            // The records of the units parsed again move.
+            if (!uses.empty())
+                m_blocks->relinked.reset();
             const std::optional<std::size_t> changed =
                 uses.empty() ? std::optional<std::size_t>(first_changed)
                              : reparse_citing(markdown, j, uses,
@@ -1245,6 +1274,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
         definitions.forget_tail();
     }
     if (j == 0) {
+        m_blocks->relinked.reset();
         Converter converter(markdown);
         *m_records = converter.run();
         blocks = converter.take_blocks();
@@ -1256,6 +1286,7 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
     } else {
         const TopBlock restart = blocks[j];
         const std::size_t from = line_start(m_text, restart.source);
+        m_blocks->rebuilt(restart.records);
         m_records->resize(restart.records);
         Converter converter(markdown, std::move(*m_records), restart.rich);
         if (tail && from == tail_from) {
@@ -1384,7 +1415,7 @@ bool ascii_only(std::string_view text)
 // `label`; false where that cannot be told (a picture, a link whose label
 // its source does not show).
 bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_t begin, std::size_t end,
-                 const std::string& label, std::vector<LinkSpan*>& links)
+                 const std::string& label, std::vector<LinkSpan*>& links, std::vector<std::size_t>* at = nullptr)
 {
     for (std::size_t k = begin; k < end; ++k) {
         if (const auto* tag = std::get_if<RichTextTag>(&records[k]); tag && kind_if<ImageTag>(tag))
@@ -1410,8 +1441,11 @@ bool links_using(std::string_view markdown, RichTextMarkups& records, std::size_
         const std::optional<std::string_view> named = reference_label(source);
         if (!named || !ascii_only(*named))
             return false;
-        if (may_fold_to(*named, label) && fold_label(*named).folded == label)
+        if (may_fold_to(*named, label) && fold_label(*named).folded == label) {
             links.push_back(link);
+            if (at)
+                at->push_back(k);
+        }
     }
     return true;
 }
@@ -1460,6 +1494,195 @@ bool shows_picture(const RichTextMarkups& records, std::size_t begin, std::size_
     return false;
 }
 
+// Where a reference link starts and ends in the source, and its text.
+struct LinkSource {
+    std::size_t start = 0;
+    std::size_t text_start = 0;
+    std::size_t text_end = 0;
+    std::size_t end = 0;
+};
+
+// Letters and digits with single blanks between: text in which no other
+// construct can start or end, whatever its brackets become.
+bool plain_words(std::string_view text)
+{
+    auto word = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (text.empty() || !word(text.front()) || !word(text.back()))
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!word(text[i]) && (text[i] != ' ' || text[i - 1] == ' '))
+            return false;
+    return true;
+}
+
+// The reference link that the bracket at `open` makes once its label is
+// defined, where the brackets hold plain words, stand between blanks or
+// plain punctuation, and no other link form (a destination, another label
+// after it) can take them; nothing otherwise.
+std::optional<LinkSource> plain_reference(std::string_view text, std::size_t open)
+{
+    const std::size_t close = text.find(']', open);
+    if (close == std::string_view::npos || !plain_words(text.substr(open + 1, close - open - 1)))
+        return std::nullopt;
+    LinkSource link{open, open + 1, close, close + 1};
+    if (open > 0 && text[open - 1] == ']') {
+        // "[text][label]": the text's brackets hold plain words too.
+        const std::size_t text_open = text.rfind('[', open - 1);
+        if (text_open == std::string_view::npos
+            || !plain_words(text.substr(text_open + 1, open - 1 - text_open - 1)))
+            return std::nullopt;
+        link = {text_open, text_open + 1, open - 1, close + 1};
+    } else if (text.substr(close + 1, 2) == "[]") {
+        link.end = close + 3;
+    }
+    // Emphasis delimiters beside the brackets pair as they did: none
+    // stands inside them.
+    const bool before =
+        link.start == 0 || std::string_view(" \t\r\n(*_~").find(text[link.start - 1]) != std::string_view::npos;
+    const bool after =
+        link.end < text.size() && std::string_view(" \t\r\n,.;!?)*_~").find(text[link.end]) != std::string_view::npos;
+    if (!before || !after)
+        return std::nullopt;
+    return link;
+}
+
+// The records of a unit of closed text, `records` from `begin` to `end`,
+// once the labels used at `uses` (sorted) that nothing defined are defined
+// with the destinations in `links`: each use in plain text becomes a link
+// where it stands, as a parse gives it, and the records after it move back
+// in the rich text by the brackets it no longer shows. The records move by
+// `by` in the rich text besides. Nothing where a use is not plain text
+// that plainly links (code, a link's text, a picture, other forms).
+std::optional<RichTextMarkups> link_in_place(std::string_view markdown, const RichTextMarkups& records,
+                                             std::size_t begin, std::size_t end, const std::vector<std::size_t>& uses,
+                                             const std::map<std::string, std::string>& links, std::uint64_t by,
+                                             std::vector<std::size_t>& moved_to,
+                                             std::vector<std::pair<std::size_t, std::int64_t>>& shrinks)
+{
+    struct Patch {
+        LinkSource source;
+        const std::string* url = nullptr;
+        std::size_t record = 0; // the first text record it covers
+        std::size_t last = 0;   // the last one
+    };
+    std::vector<Patch> patches;
+    for (std::size_t use : uses) {
+        const std::optional<LinkSource> source = plain_reference(markdown, use);
+        if (!source)
+            return std::nullopt;
+        const std::size_t label_open = use;
+        const std::size_t label_close = markdown.find(']', use);
+        const auto url = links.find(fold_label(markdown.substr(label_open + 1, label_close - label_open - 1)).folded);
+        if (url == links.end())
+            return std::nullopt;
+        if (!patches.empty() && patches.back().source.end > source->start)
+            return std::nullopt;
+        patches.push_back({*source, &url->second});
+    }
+    // Each use lies in plain text records, outside every link and code
+    // span, with no picture in the unit.
+    std::size_t p = 0;
+    bool in_link = false;
+    bool in_code = false;
+    for (std::size_t k = begin; k < end && p < patches.size(); ++k) {
+        const RichTextMarkup& record = records[k];
+        if (const auto* tag = std::get_if<RichTextTag>(&record); tag && kind_if<ImageTag>(tag))
+            return std::nullopt;
+        if (const auto* span = std::get_if<RichTextSpan>(&record)) {
+            in_link = in_link || kind_if<LinkSpan>(span);
+            in_code = in_code || kind_if<CodeSpan>(span);
+        }
+        if (const auto* span_end = std::get_if<RichTextSpanEnd>(&record)) {
+            in_link = in_link && !std::holds_alternative<LinkSpanEnd>(*span_end);
+            in_code = in_code && !std::holds_alternative<CodeSpanEnd>(*span_end);
+        }
+        const Text* text = std::get_if<Text>(&record);
+        while (text && p < patches.size() && text->rich_text_range.start.source <= patches[p].source.start
+               && patches[p].source.start < text->rich_text_range.end.source) {
+            if (in_link || in_code || text->shown)
+                return std::nullopt;
+            // The texts that cover the link, one after another.
+            std::size_t last = k;
+            while (std::get<Text>(records[last]).rich_text_range.end.source < patches[p].source.end) {
+                const std::size_t at = std::get<Text>(records[last]).rich_text_range.end.source;
+                if (last + 1 >= end)
+                    return std::nullopt;
+                const auto* next = std::get_if<Text>(&records[last + 1]);
+                if (!next || next->shown || next->rich_text_range.start.source != at)
+                    return std::nullopt;
+                ++last;
+            }
+            patches[p].record = k;
+            patches[p].last = last;
+            ++p;
+            // The next use may start in the last of them.
+            k = last;
+            text = &std::get<Text>(records[k]);
+        }
+    }
+    if (p < patches.size())
+        return std::nullopt;
+
+    // How far the rich text after each link moves.
+    auto shrink = [](const LinkSource& s) {
+        return static_cast<std::int64_t>(s.text_end - s.text_start) - static_cast<std::int64_t>(s.end - s.start);
+    };
+    RichTextMarkups out;
+    moved_to.assign(end - begin + 1, 0);
+    shrinks.clear();
+    std::int64_t delta = 0;
+    p = 0;
+    for (std::size_t k = begin; k < end;) {
+        moved_to[k - begin] = out.size();
+        if (p < patches.size() && k == patches[p].record) {
+            // The covered texts, cut around each link that starts in them.
+            const Text& first = std::get<Text>(records[k]);
+            std::size_t cut = first.rich_text_range.start.source;
+            std::uint64_t cut_rich = first.rich_text_range.start.rich + by + static_cast<std::uint64_t>(delta);
+            std::size_t last = k;
+            do {
+                const LinkSource& s = patches[p].source;
+                const std::uint64_t at = cut_rich + (s.start - cut);
+                const std::uint64_t text_end = at + (s.text_end - s.text_start);
+                if (cut < s.start)
+                    out.push_back(Text{{{cut, cut_rich}, {s.start, at}}});
+                out.push_back(RichTextSpan(LinkSpan{rizu::ElementId(static_cast<std::uint64_t>(s.start)),
+                                                    rizu::SharedString(*patches[p].url),
+                                                    {{s.start, at}, {s.end, text_end}},
+                                                    std::nullopt,
+                                                    {s.text_start, s.text_end}}));
+                out.push_back(Text{{{s.text_start, at}, {s.text_end, text_end}}});
+                out.push_back(RichTextSpanEnd(LinkSpanEnd{{s.end, text_end}}));
+                delta += shrink(s);
+                shrinks.emplace_back(s.start, shrink(s));
+                cut = s.end;
+                cut_rich = text_end;
+                last = patches[p].last;
+                ++p;
+            } while (p < patches.size() && patches[p].record == last);
+            const std::size_t text_end = std::get<Text>(records[last]).rich_text_range.end.source;
+            if (cut < text_end)
+                out.push_back(Text{{{cut, cut_rich}, {text_end, cut_rich + (text_end - cut)}}});
+            for (std::size_t i = k + 1; i <= last; ++i)
+                moved_to[i - begin] = out.size();
+            k = last + 1;
+            continue;
+        }
+        RichTextMarkup record = records[k];
+        shift_record(record, by + static_cast<std::uint64_t>(delta));
+        // A tag or span that holds later links ends sooner by what they
+        // no longer show.
+        if (!std::holds_alternative<Text>(record))
+            if (RichTextRange* range = range_of(record))
+                for (std::size_t q = p; q < patches.size() && patches[q].source.end <= range->end.source; ++q)
+                    range->end.rich += static_cast<std::uint64_t>(shrink(patches[q].source));
+        out.push_back(std::move(record));
+        ++k;
+    }
+    moved_to[end - begin] = out.size();
+    return out;
+}
+
 } // namespace markdown_impl
 
 void IncrementalMarkdown::forget_citing_from(std::size_t from)
@@ -1502,6 +1725,38 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
     using namespace markdown_impl;
     auto& records = *m_records;
     const auto& blocks = m_blocks->list;
+    const rizu::SharedString shared(url);
+    auto set_shown = [&](std::size_t start, std::size_t done) {
+        if (const auto unit = m_blocks->citing.find(start); unit != m_blocks->citing.end()) {
+            std::optional<UnitContext>& shown = unit->second.shown;
+            if (shown && unit->second.end == done && shown->links.contains(label))
+                shown->links[label] = url;
+            else
+                shown.reset();
+        }
+    };
+    auto& known = m_blocks->relinked;
+    if (known && known->label == label && known->uses == relinked && known->restart == blocks[j].records) {
+        bool same = true;
+        for (std::size_t at : known->links) {
+            auto* span = at < records.size() ? std::get_if<RichTextSpan>(&records[at]) : nullptr;
+            LinkSpan* link = kind_if<LinkSpan>(span);
+            if (!link) {
+                same = false;
+                break;
+            }
+            link->url = shared;
+        }
+        if (same) {
+            if (!known->links.empty())
+                first_changed = std::min(first_changed, known->first);
+            for (const auto& [start, done] : known->units)
+                set_shown(start, done);
+            return;
+        }
+    }
+    Blocks::Relinked found{label, relinked, blocks[j].records, {}, static_cast<std::size_t>(-1), {}};
+    bool cached = true;
     std::size_t done = 0;
     for (std::size_t use : relinked) {
         if (use < done)
@@ -1510,28 +1765,31 @@ void IncrementalMarkdown::relink_uses(std::string_view markdown, std::size_t j, 
         const std::size_t begin = first == 0 ? 0 : blocks[first].records;
         const std::size_t end = blocks[last].records;
         std::vector<LinkSpan*> links;
-        const bool known = links_using(markdown, records, begin, end, label, links);
+        const std::size_t found_before = found.links.size();
+        const bool found_all = links_using(markdown, records, begin, end, label, links, &found.links);
         done = line_start(m_text, blocks[last].source);
-        if (!known) {
+        if (!found_all) {
+            cached = false;
+            found.links.resize(found_before);
             for (std::size_t at : relinked)
                 if (at >= use && at < done)
                     uses.push_back(at);
             continue;
         }
         for (LinkSpan* link : links)
-            link->url = rizu::SharedString(url);
+            link->url = shared;
         if (!links.empty()) {
             first_changed = std::min(first_changed, begin);
+            found.first = std::min(found.first, begin);
             const std::size_t start = first == 0 ? 0 : line_start(m_text, blocks[first].source);
-            if (const auto unit = m_blocks->citing.find(start); unit != m_blocks->citing.end()) {
-                std::optional<UnitContext>& shown = unit->second.shown;
-                if (shown && unit->second.end == done && shown->links.contains(label))
-                    shown->links[label] = url;
-                else
-                    shown.reset();
-            }
+            set_shown(start, done);
+            found.units.emplace_back(start, done);
         }
     }
+    if (cached)
+        known = std::move(found);
+    else
+        known.reset();
 }
 
 // Each use lies in a unit of closed blocks: from the block before it that a
@@ -1583,6 +1841,14 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
         citing.clear();
     std::vector<std::optional<UnitContext>> held(units.size());
     std::uint64_t moved = 0;
+    std::vector<std::size_t> moved_to;
+    std::vector<std::pair<std::size_t, std::int64_t>> shrinks;
+    auto unit_uses = [&](std::size_t start, std::size_t end) {
+        std::vector<std::size_t> in;
+        for (auto at = std::lower_bound(uses.begin(), uses.end(), start); at != uses.end() && *at < end; ++at)
+            in.push_back(*at);
+        return in;
+    };
     for (std::size_t u = 0; u < units.size(); ++u) {
         Unit& unit = units[u];
         const std::size_t start = start_of(unit.first);
@@ -1619,6 +1885,27 @@ std::optional<std::size_t> IncrementalMarkdown::reparse_citing(std::string_view 
                 block.rich += rich;
             unit.rich_end = rich + earlier->rich_size;
             known.earlier.erase(earlier);
+        } else if (std::optional<RichTextMarkups> linked =
+                       appeared ? link_in_place(markdown, records, records_at(unit.first), records_at(unit.last),
+                                                unit_uses(start, end), context.links, rich - rich_at(unit.first),
+                                                moved_to, shrinks)
+                                : std::nullopt) {
+            // Labels that only became defined link where they stand.
+            unit.records = std::move(*linked);
+            std::int64_t grown = 0;
+            for (const auto& [at, by] : shrinks)
+                grown += by;
+            for (std::size_t k = unit.first; k < unit.last; ++k) {
+                TopBlock block = blocks[k];
+                std::int64_t before = 0;
+                for (const auto& [at, by] : shrinks)
+                    if (at < block.source)
+                        before += by;
+                block.records = moved_to[block.records - records_at(unit.first)];
+                block.rich += rich - rich_at(unit.first) + static_cast<std::uint64_t>(before);
+                unit.blocks.push_back(block);
+            }
+            unit.rich_end = rich_at(unit.last) + (rich - rich_at(unit.first)) + static_cast<std::uint64_t>(grown);
         } else {
             Converter converter(markdown.substr(0, end), RichTextMarkups(), rich);
             unit.records = converter.run(start, used->context());

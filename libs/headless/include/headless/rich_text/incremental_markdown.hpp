@@ -23,7 +23,8 @@ namespace headless::rich_text {
 // change are kept, and only the open tail is parsed again, so the work per
 // update follows the tail, not the whole text. A reference definition in the
 // tail that changes how closed text reads parses again only the closed blocks
-// that use its label. Every update gives the same
+// that use its label, or turns their plain uses into links where they stand.
+// Every update gives the same
 // records as `markdown_to_rich_text`; a text that does not extend the last
 // one is parsed whole. Kept records keep their identity (a code block's span
 // layout stays the same cell). Used from one thread at a time.
