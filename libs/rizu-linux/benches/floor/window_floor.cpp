@@ -27,7 +27,9 @@
 // RSS to hold still and reports it then.
 // --bare-draws has the bare window draw a textured quad (its --draw);
 // --bare-programs has it compile and draw the programs the program's first
-// screen is drawn with (its --programs). --shot writes each side's first pixels of the first
+// screen is drawn with (its --programs); with --warm it finds them in the
+// driver's cache as the program does, which sets the driver's own share of
+// a second start apart from the program's. --shot writes each side's first pixels of the first
 // round there as PPM pictures.
 
 #include <fcntl.h>
@@ -547,11 +549,13 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!warm.empty()) {
-        // The start that fills the folders, settled so that what it keeps
-        // after its first frame is kept too; and one of the bare window.
+        // The start that fills the folders, and one of the bare window, each
+        // settled: the GL driver writes its shader cache after the draw, on a
+        // thread of its own, and a start ended at once may keep none of it.
         std::error_code ec;
         std::filesystem::remove_all(warm, ec);
-        if (!first_pixels(screen, program, program_env, false, true) || !first_pixels(screen, bare, bare_env)) {
+        if (!first_pixels(screen, program, program_env, false, true) ||
+            !first_pixels(screen, bare, bare_env, false, true)) {
             std::fprintf(stderr, "the warming start showed no pixels within 60 s\n");
             return 1;
         }
