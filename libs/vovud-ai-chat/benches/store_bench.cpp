@@ -133,4 +133,24 @@ void BM_SaveLongReply(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_SaveLongReply, false)->Name("SaveLongReply/apart")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SaveLongReply, true)->Name("SaveLongReply/together")->Unit(benchmark::kMillisecond);
 
+// The same save once the reply is stored: the 12 KB it gained in 250 ms
+// appended instead.
+void BM_SaveLongReplyAppended(benchmark::State& state)
+{
+    Store store;
+    auto c = store.pool->acquire().value();
+    auto conversation = store::conversation::create_conversation(*c, std::nullopt, false, false).value();
+    auto thread = store::thread::create_thread(*c, conversation, {}).value();
+    auto id = store::message::create_message(*c, thread, xmodels::Role::Assistant, std::nullopt).value();
+    std::string text(1 << 20, 'a');
+    (void)store::message::update_message_reply(*c, id, ai::Content::text(text), "resp_1");
+    const std::string tail(12 * 1024, 'b');
+    std::size_t at = text.size();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(store::message::append_reply_text(*c, id, at, tail));
+        at += tail.size();
+    }
+}
+BENCHMARK(BM_SaveLongReplyAppended)->Name("SaveLongReply/appended")->Unit(benchmark::kMillisecond);
+
 } // namespace

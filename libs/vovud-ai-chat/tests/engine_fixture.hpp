@@ -26,6 +26,7 @@
 #include "vovud-ai-chat/providers/provider_gateway.hpp"
 #include "vovud-ai-chat/store/conversation.hpp"
 #include "vovud-ai-chat/store/main_db.hpp"
+#include "vovud-ai-chat/store/message.hpp"
 #include "vovud-ai-chat/store/stored_content.hpp"
 #include "vovud-ai-chat/store/thread.hpp"
 #include "xruntime/spawn_runtime.hpp"
@@ -601,14 +602,26 @@ protected:
         });
     }
 
+    // The message's content as the store reads it back, with the text a
+    // growing reply appended since its last whole write.
     std::optional<ai::Content> stored_content(std::int64_t message_id)
     {
-        auto c = connection();
-        auto stmt = c->prepare(R"(SELECT "content" FROM "messages" WHERE "id" = ?)").value();
-        (void)stmt.bind_all(message_id);
-        if (!stmt.step().value() || stmt.is_null(0))
-            return std::nullopt;
-        return xdb::deserialize_content(stmt.text(0)).value();
+        std::int64_t thread_id = 0;
+        {
+            auto c = connection();
+            auto stmt = c->prepare(R"(SELECT "thread_id", "content" FROM "messages" WHERE "id" = ?)").value();
+            (void)stmt.bind_all(message_id);
+            // Nothing written: the reader would give an empty text.
+            if (!stmt.step().value() || stmt.is_null(1))
+                return std::nullopt;
+            thread_id = stmt.int64(0);
+        }
+        const std::int64_t threads[] = {thread_id};
+        auto messages = xdb::message::read_messages(pool(), threads).value();
+        for (auto& m : messages)
+            if (m.id == message_id)
+                return std::move(m.content);
+        return std::nullopt;
     }
 
     TestServer m_server;

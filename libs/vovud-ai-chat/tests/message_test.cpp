@@ -160,6 +160,56 @@ TEST_F(MessageStore, AReplyWritesItsContentAndProviderIdTogether)
     EXPECT_EQ(raw("content", other), R"(text:"asked")");
 }
 
+// A growing reply's saves append to it: its row keeps the text of the last
+// whole write, every read gives the whole text, and a whole write or the
+// next start folds the appends into the row.
+TEST_F(MessageStore, AGrowingReplyIsSavedByAppendsAndReadsWhole)
+{
+    auto c = connection();
+    auto other = message::create_message(*c, m_thread, Role::Assistant, ai::Content::text("kept")).value();
+    auto reply = message::create_message(*c, m_thread, Role::Assistant, std::nullopt).value();
+    ASSERT_TRUE(message::update_message_reply(*c, reply, ai::Content::text("Hé"), "resp_1"));
+    ASSERT_TRUE(message::append_reply_text(*c, reply, 3, "llo \"you\"\n"));
+    ASSERT_TRUE(message::append_reply_text(*c, reply, 13, "ü!"));
+    ASSERT_TRUE(message::update_message_is_pinned(*c, reply, true));
+    const std::string whole = "Héllo \"you\"\nü!";
+    EXPECT_EQ(raw("content", reply), R"(text:"Hé")");
+    auto tail_rows = [&] {
+        auto count = c->prepare(R"(SELECT count(*) FROM "reply_text_tails")");
+        return count && count->step().value_or(false) ? count->text(0) : "bad query";
+    };
+    EXPECT_EQ(tail_rows(), "2");
+    auto messages = read({m_thread});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(json(messages[0].content), R"("kept")");
+    EXPECT_EQ(json(messages[1].content), json(ai::Content::text(whole)));
+    EXPECT_EQ(messages[1].provider_message_id, rizu::SharedString("resp_1"));
+    auto pinned = message::read_pinned_messages(pool()).value();
+    ASSERT_EQ(pinned.size(), 1u);
+    EXPECT_EQ(json(pinned[0].content), json(ai::Content::text(whole)));
+
+    // A stopped program's appends are folded into their rows at start.
+    ASSERT_TRUE(message::fold_reply_text_tails(*c));
+    EXPECT_EQ(raw("content", reply), "text:" + xdb::serialize_content(ai::Content::text(whole)).value());
+    EXPECT_EQ(raw("content", other), R"(text:"kept")");
+    EXPECT_EQ(tail_rows(), "0");
+    EXPECT_EQ(json(read({m_thread})[1].content), json(ai::Content::text(whole)));
+
+    // A whole write replaces the text and its appends.
+    ASSERT_TRUE(message::append_reply_text(*c, reply, whole.size(), " more"));
+    ASSERT_TRUE(message::update_message_reply(*c, reply, ai::Content::text("Again"), "resp_2"));
+    EXPECT_EQ(json(read({m_thread})[1].content), json(ai::Content::text("Again")));
+    ASSERT_TRUE(message::append_reply_text(*c, reply, 5, " and"));
+    ASSERT_TRUE(message::update_message_content(*c, reply, ai::Content::text("Edited")));
+    EXPECT_EQ(json(read({m_thread})[1].content), json(ai::Content::text("Edited")));
+    EXPECT_EQ(tail_rows(), "0");
+
+    // Appends go with their message.
+    ASSERT_TRUE(message::append_reply_text(*c, reply, 6, "!"));
+    ASSERT_TRUE(message::delete_message(*c, reply));
+    EXPECT_EQ(tail_rows(), "0");
+}
+
 TEST_F(MessageStore, RowsAreReadLeniently)
 {
     auto c = connection();

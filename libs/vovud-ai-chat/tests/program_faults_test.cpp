@@ -11,7 +11,9 @@
 #include "program_fixture.hpp"
 #include "program_scenes.hpp"
 #include "theme/theme.hpp"
+#include "vovud-ai-chat/store/main_db.hpp"
 #include "vovud-ai-chat/store/message.hpp"
+#include "vovud-ai-chat/store/stored_content.hpp"
 
 namespace vovud_ai_chat {
 namespace {
@@ -174,6 +176,63 @@ TEST_F(ProgramFaults, AKillWhileThreeRepliesStreamLosesNothingReceived)
         EXPECT_FALSE((*stored)[2 * t].failure);
         EXPECT_EQ((*stored)[2 * t + 1].failure.value_or(""), xdb::message::cut_reply_failure);
     }
+    close_main_window();
+    EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
+}
+
+// Killed in a reply long enough to be saved many times as it grows: the
+// reply reads back whole up to the last save, before and after the restart,
+// and the restart writes the text saved by appends into the row itself.
+TEST_F(ProgramFaults, AReplyKilledMidStreamReopensWithAllItsSavedText)
+{
+    set_up_providers();
+    const auto id = seed_conversation(data_dir(), "Long", {&openai_scene()});
+    const auto words = numbered_words("long", 120);
+    // About 1.8 s of chunks before the stall: several saves, 250 ms apart.
+    m_server.answer_post(openai_scene().reply_path,
+                         {.chunks = reply_chunks(openai_scene(), words, 90), .gap = std::chrono::milliseconds(20)});
+    auto program = start();
+    const auto g = open_first_conversation(*program);
+    send(g, composer_x, composer_y, "Tell me more");
+    const std::string saved = joined_words(words, 90);
+    auto stored_reply = [&]() -> std::string {
+        auto stored = stored_messages(data_dir(), id);
+        return stored && stored->size() == 2 ? stored->back().text.value_or("") : "";
+    };
+    ASSERT_TRUE(eventually([&] { return stored_reply() == saved; }, 20s)) << program->output();
+    auto raw_db = [&](const std::string& sql) -> std::string {
+        auto pool = xdb::open_main_db(data_dir());
+        if (!pool)
+            return pool.error().to_string();
+        auto c = pool->acquire();
+        if (!c)
+            return c.error().to_string();
+        auto stmt = (*c)->prepare(sql);
+        if (!stmt || !stmt->bind_all(id))
+            return "bad query";
+        auto row = stmt->step();
+        return row && *row ? stmt->text(0) : "no row";
+    };
+    const std::string tails_sql =
+        R"(SELECT count(*) FROM "reply_text_tails" JOIN "messages" ON "messages"."id" = "reply_text_tails"."message_id" JOIN "threads" ON "threads"."id" = "messages"."thread_id" WHERE "threads"."conversation_id" = ?)";
+    const std::string content_sql =
+        R"(SELECT "messages"."content" FROM "messages" JOIN "threads" ON "threads"."id" = "messages"."thread_id" WHERE "threads"."conversation_id" = ? ORDER BY "messages"."id" DESC LIMIT 1)";
+    // The saves after the first appended to the reply.
+    EXPECT_NE(raw_db(tails_sql), "0");
+    ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
+    EXPECT_EQ(program->wait_exit(exit_limit), -1);
+    m_server.release_stalls();
+
+    EXPECT_EQ(integrity_check(database_file()), "ok");
+    EXPECT_EQ(stored_reply(), saved);
+
+    auto again = start();
+    open_first_conversation(*again);
+    settle_screen();
+    screenshot("kill_long_restarted.png");
+    EXPECT_EQ(raw_db(tails_sql), "0");
+    EXPECT_EQ(raw_db(content_sql), xdb::serialize_content(ai::Content::text(saved)).value());
+    EXPECT_EQ(stored_reply(), saved);
     close_main_window();
     EXPECT_EQ(again->wait_exit(exit_limit), 0) << again->output();
 }

@@ -29,20 +29,41 @@ constexpr std::string_view stream_target = "vovud_ai_chat::xerod::conversation::
 // this much of a reply.
 constexpr rizu::Duration save_interval = std::chrono::milliseconds(250);
 
+// Whether `now` is `was` with text added at its end.
+bool grew_from(const ai::Content& was, const ai::Content& now)
+{
+    const auto* a = was.as_text();
+    const auto* b = now.as_text();
+    if (!a || !b || b->size() <= a->size())
+        return false;
+    // Appended in place, both share one buffer.
+    return a->data() == b->data() || b->view().starts_with(a->view());
+}
+
 // The write of a reply's content and provider id, after those posted before
 // it under the same `order`.
 auto save_statement(std::int64_t message_id, std::optional<ai::Content> content,
-                    std::optional<SharedString> provider_message_id, std::shared_ptr<SaveOrder> order)
+                    std::optional<SharedString> provider_message_id, std::shared_ptr<SaveOrder> order, SaveKind kind)
 {
     const std::uint64_t place = ++order->posted;
-    return [message_id, content = std::move(content), provider_message_id, order = std::move(order),
-            place](::xdb::Connection& c) -> xstd::Result<void> {
+    return [message_id, content = std::move(content), provider_message_id, order = std::move(order), place,
+            kind](::xdb::Connection& c) -> xstd::Result<void> {
         std::lock_guard lock(order->landing);
         if (place < order->landed)
             return {};
-        XSTD_CHECK(xdb::message::update_message_reply(
-            c, message_id, content,
-            provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt));
+        const bool append = kind == SaveKind::Growing && content && order->stored &&
+                            order->stored_provider_message_id == provider_message_id &&
+                            grew_from(*order->stored, *content);
+        if (append) {
+            const std::size_t at = order->stored->as_text()->size();
+            XSTD_CHECK(xdb::message::append_reply_text(c, message_id, at, content->as_text()->view().substr(at)));
+        } else {
+            XSTD_CHECK(xdb::message::update_message_reply(
+                c, message_id, content,
+                provider_message_id ? std::optional<std::string_view>(provider_message_id->view()) : std::nullopt));
+        }
+        order->stored = content;
+        order->stored_provider_message_id = provider_message_id;
         order->landed = place;
         return xstd::Result<void>{};
     };
@@ -156,7 +177,8 @@ struct UnsavedReply {
     ~UnsavedReply()
     {
         if (dirty && snapshot)
-            (void)save_message(services, message_id, std::move(snapshot->first), std::move(snapshot->second), order);
+            (void)save_message(services, message_id, std::move(snapshot->first), std::move(snapshot->second), order,
+                               SaveKind::Whole);
     }
 };
 
@@ -215,7 +237,7 @@ public:
             if (m_failure) {
                 // What arrived before the failure stays stored.
                 if (m_unsaved.dirty) {
-                    auto saving = begin_save();
+                    auto saving = begin_save(SaveKind::Whole);
                     (void)co_await saving;
                 }
                 co_return std::unexpected(std::move(*m_failure));
@@ -299,12 +321,12 @@ private:
     }
 
     // Starts a store write of the snapshot; the write is posted at once.
-    rizu::Task<xstd::Result<void>> begin_save()
+    rizu::Task<xstd::Result<void>> begin_save(SaveKind kind)
     {
         m_unsaved.dirty = false;
         m_last_save = m_background.now();
         return save_message(m_target.services, m_target.message_id, m_unsaved.snapshot->first,
-                            m_unsaved.snapshot->second, m_unsaved.order);
+                            m_unsaved.snapshot->second, m_unsaved.order, kind);
     }
 
     // At most one write in flight: on a slow store the next one takes the
@@ -315,7 +337,7 @@ private:
             return;
         const auto since = m_last_save ? m_background.now() - *m_last_save : save_interval;
         if (since >= save_interval)
-            m_in_flight = m_target.cx.foreground_executor().spawn(report_saved(begin_save(), m_out));
+            m_in_flight = m_target.cx.foreground_executor().spawn(report_saved(begin_save(SaveKind::Growing), m_out));
         else if (!m_save_timer)
             m_save_timer = m_background.spawn(
                 send_after(m_background, save_interval - since, m_out, StreamEvent::Kind::SaveDue));
@@ -345,7 +367,7 @@ private:
                 return false;
             xdb::write_row_then(
                 app, fmt::format("messages:{}", message_id),
-                save_statement(message_id, snapshot->first, snapshot->second, m_unsaved.order),
+                save_statement(message_id, snapshot->first, snapshot->second, m_unsaved.order, SaveKind::Whole),
                 [out = std::move(saved_out)](xstd::Result<void> saved) mutable { out.send(std::move(saved)); });
             return true;
         }));
@@ -410,10 +432,10 @@ rizu::Task<xstd::Result<void>> stream_reply(ReplyTarget target, xai::LanguageReq
 rizu::Task<xstd::Result<void>> save_message(const Services& services, std::int64_t message_id,
                                             std::optional<ai::Content> content,
                                             std::optional<SharedString> provider_message_id,
-                                            std::shared_ptr<SaveOrder> order)
+                                            std::shared_ptr<SaveOrder> order, SaveKind kind)
 {
     return xdb::on_store(*services.runtime, save_statement(message_id, std::move(content),
-                                                           std::move(provider_message_id), std::move(order)));
+                                                           std::move(provider_message_id), std::move(order), kind));
 }
 
 std::unexpected<xstd::Error> not_saved(xstd::Error error)

@@ -80,14 +80,23 @@ struct SaveOrder {
     std::mutex landing;
     std::uint64_t landed = 0;
     std::atomic<std::uint64_t> posted = 0;
+    // What the last landed write left stored, under `landing`: a text that
+    // only grew since is saved by appending what it gained.
+    std::optional<ai::Content> stored;
+    std::optional<rizu::SharedString> stored_provider_message_id;
 };
+
+// How a save writes: a growing reply's saves append the text added since the
+// last one; its last save writes the row whole, which folds the appends.
+enum class SaveKind : std::uint8_t { Growing, Whole };
 
 // Writes the message's content and provider id after those posted before it
 // under the same `order`. The write is posted at once.
 rizu::Task<xstd::Result<void>> save_message(const detail::Services& services, std::int64_t message_id,
                                             std::optional<ai::Content> content,
                                             std::optional<rizu::SharedString> provider_message_id,
-                                            std::shared_ptr<SaveOrder> order = std::make_shared<SaveOrder>());
+                                            std::shared_ptr<SaveOrder> order = std::make_shared<SaveOrder>(),
+                                            SaveKind kind = SaveKind::Whole);
 
 // A reply the store did not keep; the toast shows the outer text.
 std::unexpected<xstd::Error> not_saved(xstd::Error error);

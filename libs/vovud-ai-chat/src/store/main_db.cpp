@@ -86,7 +86,10 @@ xstd::Result<::xdb::Pool> open_main_db(const std::filesystem::path& data_dir)
     }
     {
         auto connection = XSTD_TRY(pool.acquire());
-        if (auto created = message::create_unfinished_replies(*connection); !created) {
+        auto created = message::create_unfinished_replies(*connection);
+        if (created)
+            created = message::create_reply_text_tails(*connection);
+        if (!created) {
             if (is_locked(created.error()))
                 return xstd::err(std::move(created.error()).context(path.native()).context(std::string(in_use)));
             return std::unexpected(std::move(created.error()));
@@ -119,6 +122,9 @@ void init_main_db(const std::filesystem::path& data_dir)
     if (pool) {
         auto marked = [&]() -> xstd::Result<void> {
             auto connection = XSTD_TRY(pool->acquire());
+            // Left unfolded, the text still reads: it only waits longer.
+            if (auto folded = message::fold_reply_text_tails(*connection); !folded)
+                XLOG_ERROR(main_db_log, "{}", folded.error().debug_string());
             return message::mark_cut_replies(*connection, message::cut_reply_failure);
         }();
         if (!marked)

@@ -31,6 +31,19 @@ xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connect
 xstd::Result<void> update_message_reply(::xdb::Connection& connection, std::int64_t id,
                                         const std::optional<ai::Content>& content,
                                         const std::optional<std::string_view>& provider_message_id);
+// A streamed reply grows by appends: rewriting a long reply's row at every
+// save costs as much as the reply is long. The text added since the last
+// whole write of a message lies in a table of its own ("reply_text_tails",
+// rows go with their message), and every read of the message appends it.
+// A whole write of the content drops them; the store's start folds those a
+// stopped program left into their messages. Made when the store opens, as
+// "unfinished_replies" is.
+xstd::Result<void> create_reply_text_tails(::xdb::Connection& connection);
+// Appends `text` to the stored text of message `id`, which holds `at` bytes.
+xstd::Result<void> append_reply_text(::xdb::Connection& connection, std::int64_t id, std::size_t at,
+                                     std::string_view text);
+// Writes every message's appended text into its content.
+xstd::Result<void> fold_reply_text_tails(::xdb::Connection& connection);
 // TRUE when pinned, NULL otherwise.
 xstd::Result<void> update_message_is_pinned(::xdb::Connection& connection, std::int64_t id, bool is_pinned);
 xstd::Result<void> delete_message(::xdb::Connection& connection, std::int64_t id);

@@ -57,15 +57,46 @@ xmodels::Message read_message_row(const Row& row)
     message.thread_id = get_column<std::int64_t>(row, I::ThreadId);
     message.role = get_column<std::string>(row, I::Role) == "Assistant" ? xmodels::Role::Assistant
                                                                           : xmodels::Role::User;
-    // NULL reads as the empty text, which is no JSON: an empty Text content.
-    if (auto stored = try_get_text(row, to_string(I::Content))) {
-        auto content = deserialize_content(*stored);
-        message.content = content ? std::move(*content) : ai::Content(rizu::SharedString(*stored));
-    }
+    message.content = read_content(try_get_text(row, to_string(I::Content)));
     message.is_pinned = read_is_pinned(row);
     message.provider_message_id = read_provider_message_id(row);
     message.async_status = xmodels::AsyncStatus::Ready;
     return message;
+}
+
+std::optional<ai::Content> read_content(const std::optional<std::string>& stored)
+{
+    if (!stored)
+        return std::nullopt;
+    // The empty text is no JSON: an empty Text content.
+    auto content = deserialize_content(*stored);
+    return content ? std::move(*content) : ai::Content(rizu::SharedString(*stored));
+}
+
+bool append_text(std::optional<ai::Content>& content, std::string_view more)
+{
+    if (!content)
+        content = ai::Content::text("");
+    auto* text = content->as_text();
+    if (!text)
+        return false;
+    text->append(more);
+    return true;
+}
+
+xstd::Result<void> append_tails(std::vector<xmodels::Message>& messages, Query& tails)
+{
+    while (XSTD_TRY(tails.step())) {
+        const Row row = tails.row();
+        const std::int64_t id = row.int64(0);
+        auto it = std::ranges::find(messages, id, &xmodels::Message::id);
+        if (it == messages.end())
+            continue;
+        if (!append_text(it->content, row.text(1)))
+            XLOG_WARN("vovud_ai_chat::xdb::message::append_tails", "appended text of message {} left out: its content is not text", id);
+    }
+    tails.reset();
+    return {};
 }
 
 xstd::Result<std::vector<xmodels::Message>> read_messages(const ::xdb::Pool& pool,
@@ -94,6 +125,14 @@ xstd::Result<std::vector<xmodels::Message>> read_messages(const ::xdb::Pool& poo
         query.reset();
     }
     XLOG_DEBUG(target, "rows.len={}", messages.size());
+
+    auto tails = XSTD_TRY(Query::prepare(
+        *connection,
+        R"(SELECT "reply_text_tails"."message_id", "reply_text_tails"."text" FROM "reply_text_tails" JOIN "messages" ON "messages"."id" = "reply_text_tails"."message_id" WHERE "messages"."thread_id" = ? ORDER BY "reply_text_tails"."message_id", "reply_text_tails"."at")"));
+    for (std::int64_t thread_id : ids) {
+        STORE_TRY_VOID(tails.bind_all(thread_id));
+        STORE_TRY_VOID(append_tails(messages, tails));
+    }
 
     auto failures = XSTD_TRY(Query::prepare(
         *connection,
@@ -129,6 +168,10 @@ xstd::Result<std::vector<xmodels::Message>> read_pinned_messages(const ::xdb::Po
         R"(SELECT "id", "thread_id", "role", "content", "is_pinned" FROM "messages" WHERE "messages"."is_pinned" = TRUE ORDER BY "id" LIMIT 1000)"));
     auto messages = XSTD_TRY(fetch_all<xmodels::Message>(query, read_message_row));
     XLOG_DEBUG(target, "rows.len={}", messages.size());
+    auto tails = XSTD_TRY(Query::prepare(
+        *connection,
+        R"(SELECT "reply_text_tails"."message_id", "reply_text_tails"."text" FROM "reply_text_tails" JOIN "messages" ON "messages"."id" = "reply_text_tails"."message_id" WHERE "messages"."is_pinned" = TRUE ORDER BY "reply_text_tails"."message_id", "reply_text_tails"."at")"));
+    STORE_TRY_VOID(append_tails(messages, tails));
     return messages;
 }
 

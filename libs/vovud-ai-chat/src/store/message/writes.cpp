@@ -1,7 +1,9 @@
 #include "vovud-ai-chat/store/message.hpp"
 #include "vovud-ai-chat/store/stored_content.hpp"
 
+#include "../row.hpp"
 #include "../values.hpp"
+#include "read_message_rows.hpp"
 #include "xlog/log.hpp"
 
 namespace vovud_ai_chat::xdb::message {
@@ -19,6 +21,21 @@ namespace {
     return ::xdb::Value(std::move(*json));
 }
 
+// Runs `write` and drops the message's appended text with it, in one
+// transaction (the caller's, when it holds one).
+template <typename Write>
+xstd::Result<void> replacing_tails(::xdb::Connection& connection, std::int64_t id, Write write)
+{
+    std::optional<::xdb::Transaction> tx;
+    if (!connection.in_transaction())
+        tx.emplace(XSTD_TRY(::xdb::Transaction::begin(connection, ::xdb::TransactionMode::Immediate)));
+    STORE_TRY_VOID(write());
+    STORE_TRY_VOID(execute(connection, R"(DELETE FROM "reply_text_tails" WHERE "message_id" = ?)", id));
+    if (tx)
+        return tx->commit();
+    return {};
+}
+
 } // namespace
 
 xstd::Result<std::int64_t> create_message(::xdb::Connection& connection, std::int64_t thread_id,
@@ -32,17 +49,59 @@ xstd::Result<std::int64_t> create_message(::xdb::Connection& connection, std::in
 xstd::Result<void> update_message_content(::xdb::Connection& connection, std::int64_t id,
                                           const std::optional<ai::Content>& content)
 {
-    return execute(connection, R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)",
-                   content_value(content), id);
+    return replacing_tails(connection, id, [&] {
+        return execute(connection, R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)",
+                       content_value(content), id);
+    });
 }
 
 xstd::Result<void> update_message_reply(::xdb::Connection& connection, std::int64_t id,
                                         const std::optional<ai::Content>& content,
                                         const std::optional<std::string_view>& provider_message_id)
 {
+    return replacing_tails(connection, id, [&] {
+        return execute(connection,
+                       R"(UPDATE "messages" SET "content" = ?, "provider_message_id" = ? WHERE "messages"."id" = ?)",
+                       content_value(content), optional_text(provider_message_id), id);
+    });
+}
+
+xstd::Result<void> create_reply_text_tails(::xdb::Connection& connection)
+{
     return execute(connection,
-                   R"(UPDATE "messages" SET "content" = ?, "provider_message_id" = ? WHERE "messages"."id" = ?)",
-                   content_value(content), optional_text(provider_message_id), id);
+                   R"(CREATE TABLE IF NOT EXISTS "reply_text_tails" ( "message_id" integer NOT NULL, "at" integer NOT NULL, "text" varchar NOT NULL, PRIMARY KEY ("message_id", "at"), FOREIGN KEY ("message_id") REFERENCES "messages" ("id") ON DELETE CASCADE ON UPDATE CASCADE ))");
+}
+
+xstd::Result<void> append_reply_text(::xdb::Connection& connection, std::int64_t id, std::size_t at,
+                                     std::string_view text)
+{
+    return execute(connection, R"(INSERT INTO "reply_text_tails" ("message_id", "at", "text") VALUES (?, ?, ?))", id,
+                   static_cast<std::int64_t>(at), xdb::text(text));
+}
+
+xstd::Result<void> fold_reply_text_tails(::xdb::Connection& connection)
+{
+    auto tx = XSTD_TRY(::xdb::Transaction::begin(connection, ::xdb::TransactionMode::Immediate));
+    std::vector<xmodels::Message> grown;
+    {
+        auto query = XSTD_TRY(Query::prepare(
+            connection,
+            R"(SELECT "id", "content" FROM "messages" WHERE "id" IN (SELECT "message_id" FROM "reply_text_tails") ORDER BY "id")"));
+        while (XSTD_TRY(query.step())) {
+            const Row row = query.row();
+            grown.push_back(xmodels::Message{.id = row.int64(0), .content = read_content(try_get_text(row, "content"))});
+        }
+    }
+    if (grown.empty())
+        return tx.commit();
+    auto tails = XSTD_TRY(Query::prepare(
+        connection, R"(SELECT "message_id", "text" FROM "reply_text_tails" ORDER BY "message_id", "at")"));
+    STORE_TRY_VOID(append_tails(grown, tails));
+    for (const auto& message : grown)
+        STORE_TRY_VOID(execute(connection, R"(UPDATE "messages" SET "content" = ? WHERE "messages"."id" = ?)",
+                               content_value(message.content), message.id));
+    STORE_TRY_VOID(execute(connection, R"(DELETE FROM "reply_text_tails")"));
+    return tx.commit();
 }
 
 xstd::Result<void> update_message_provider_message_id(::xdb::Connection& connection, std::int64_t id,
