@@ -38,6 +38,12 @@ struct Entry {
     std::uint64_t cost = 0;
     // Last asked for, or last shown.
     rizu::Instant seen;
+    // Whether a frame has held the picture since it loaded. Until one has,
+    // the budget leaves it alone: the window that asked may draw its next
+    // frame late (a busy machine), and a picture bigger than the whole
+    // budget would otherwise go before any frame showed it, and be asked
+    // for and decoded again, never shown.
+    bool handed_out = false;
     std::weak_ptr<Shown> shown;
     std::vector<std::pair<rizu::WeakWindow, rizu::EntityId>> waiting;
 };
@@ -137,6 +143,7 @@ struct LocalImages::State : std::enable_shared_from_this<LocalImages::State> {
         if (!shown) {
             shown = std::make_shared<Shown>(**entry->output, weak_from_this(), entry);
             entry->shown = shown;
+            entry->handed_out = true;
         }
         // The picture, owned by the token the frames keep.
         return std::shared_ptr<const rizu_image::RenderImage>(shown, shown->image.get());
@@ -283,14 +290,16 @@ struct LocalImages::State : std::enable_shared_from_this<LocalImages::State> {
         for (const auto& entry : gone)
             drop(entry);
 
-        std::vector<std::shared_ptr<Entry>> candidates;
-        for (const auto& entry : done)
-            if (unshown(entry))
-                candidates.push_back(entry);
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const auto& a, const auto& b) { return a->seen < b->seen; });
         std::optional<rizu::Instant> next;
         auto consider = [&](rizu::Instant when) { next = next ? std::min(*next, when) : when; };
+        std::vector<std::shared_ptr<Entry>> candidates;
+        for (const auto& entry : done)
+            if (unshown(entry) && (entry->handed_out || !*entry->output))
+                candidates.push_back(entry);
+            else if (unshown(entry))
+                consider(entry->seen + LocalImages::unshown_kept_for);
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const auto& a, const auto& b) { return a->seen < b->seen; });
         for (const auto& entry : candidates) {
             if (held > budget && at - entry->seen >= local_images_cpp::settle) {
                 drop(entry);

@@ -142,6 +142,30 @@ TEST_F(Pictures, PastTheBudgetWhatNoWindowShowsGoesLeastRecentlyShownFirst)
     EXPECT_EQ(held().pictures, 3u) << "what shows stays, over the budget or not";
 }
 
+TEST_F(Pictures, APictureBiggerThanTheBudgetShowsDecodedOnce_EvenWhenTheNextFrameComesLate)
+{
+    shown = {address("/x.png")};
+    open(1);
+    // The frame that asks starts the load; the load ends, and no frame comes
+    // for a while.
+    app->update([&](rizu::App& cx) { cx.window(window->handle.id)->draw(cx); });
+    platform->test_dispatcher()->run_until_parked();
+    ASSERT_EQ(held().pictures, 1u);
+    pass(std::chrono::seconds(5));
+    EXPECT_EQ(held().pictures, 1u) << "kept for the window that asked";
+
+    EXPECT_EQ(draw(), 1u);
+    pass(std::chrono::seconds(5));
+    EXPECT_EQ(draw(), 1u);
+    EXPECT_EQ(held().decodes, 1u) << "decoded once while shown";
+
+    // Left, it goes as soon as the budget says.
+    shown.clear();
+    draw();
+    pass(std::chrono::seconds(2));
+    EXPECT_EQ(held().bytes, 0u);
+}
+
 TEST_F(Pictures, WhatNoWindowShowsGoesAfterAWhile_AClosedWindowToo)
 {
     shown = {address("/a.png"), address("/missing.png")};

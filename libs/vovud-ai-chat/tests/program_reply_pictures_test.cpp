@@ -84,5 +84,33 @@ TEST_F(ProgramReplyPictures, OnlyAPictureInTheFilesFolderShowsAndNoLocalAddressI
     EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
 }
 
+// 8192 a side decodes to 256 MiB, twice what the pictures held may take.
+TEST_F(ProgramReplyPictures, APictureBiggerThanThePictureBudgetShowsAndStays)
+{
+    store_key(m_server, openai_scene(), "sk-pictures-" + std::to_string(getpid()));
+    write_config(config_file(), m_server);
+    m_server.answer_get("/ollama/api/tags", R"({"models":[]})");
+    const auto id = seed_conversation(data_dir(), "Pictures", {&openai_scene()});
+
+    const fs::path big = data_dir() / "files" / "big.png";
+    fs::create_directories(big.parent_path());
+    ASSERT_EQ(run_command({"convert", "-size", "8192x8192", "xc:#00e600", "PNG24:" + big.string()}), 0);
+    const std::vector<std::string> words{"Big\n\n", fmt::format("![big](file://{})", big.string())};
+    m_server.answer_post(openai_scene().reply_path, {.chunks = reply_chunks(openai_scene(), words)});
+
+    auto program = start();
+    const auto g = open_first_conversation(*program);
+    ASSERT_TRUE(send_and_await_reply(*program, g, id, "Show it", joined_words(words, words.size())));
+
+    constexpr std::uint32_t green = 0x00e600;
+    EXPECT_TRUE(eventually([&] { return locate(g, green, 40).has_value(); }, 60s)) << program->output();
+    settle_screen();
+    screenshot("reply_big_picture.png");
+    EXPECT_TRUE(locate(g, green, 40).has_value()) << "still shown once the screen is still";
+
+    send_close(find_windows()[0]);
+    EXPECT_EQ(program->wait_exit(exit_limit), 0) << program->output();
+}
+
 } // namespace
 } // namespace vovud_ai_chat

@@ -1189,6 +1189,8 @@ int pictures_run(int opens, int side)
         // The last time, shown again after it was left.
         if (i == opens - 1)
             rizu_test::run_command({"import", "-window", "root", (root / "pictures.png").string()});
+        else
+            rizu_test::run_command({"import", "-window", "root", (root / fmt::format("pictures-{}.png", i + 1)).string()});
         fmt::print("open {}: RSS {:.1f} MB showing the pictures\n", i + 1, rss_mb());
         click_row(0);
         std::this_thread::sleep_for(3s);
@@ -1199,6 +1201,8 @@ int pictures_run(int opens, int side)
     fmt::print("RSS {:.1f} MB 75 s after leaving them; load {}\n", rss_mb(),
                rizu_test::command_output({"cat", "/proc/loadavg"}).value_or("?"));
     fmt::print("screen with the pictures: {}\n", (root / "pictures.png").string());
+    if (const char* log = std::getenv("VOVUD_BENCH_LOG"))
+        std::ofstream(log, std::ios::app) << program->process->output();
     return 0;
 }
 

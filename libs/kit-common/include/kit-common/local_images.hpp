@@ -11,7 +11,8 @@
 // shares one load and one decoded picture. Decoded pictures are held within
 // a byte budget: a picture a window shows stays; one that no window shows
 // goes once it has been unshown for a minute, and sooner, least recently
-// shown first, while the pictures held are over the budget. (Each window's
+// shown first, while the pictures held are over the budget; a picture just
+// loaded stays until a frame has shown it, or for that minute. (Each window's
 // atlas gives back the texture of a picture its frame no longer draws.) A
 // failure is held the same way, so an address that failed is tried again
 // once its entry has gone. Main thread only.
