@@ -64,7 +64,10 @@ private:
                                                            std::span<std::uint8_t> buffer)
     {
         for (;;) {
-            auto result = co_await ReadAwaiter{*engine, transfer, buffer, std::nullopt};
+            // Named first: g++ 12 destroys a braced temporary of a co_await
+            // expression whose members need destroying twice.
+            ReadAwaiter reading{*engine, transfer, buffer, std::nullopt};
+            auto result = co_await reading;
             if (result)
                 co_return std::move(*result);
         }

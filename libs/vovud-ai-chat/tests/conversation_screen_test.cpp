@@ -335,8 +335,10 @@ TEST_F(ConversationScreen, TheListFollowsTheEndUntilScrolledUp)
     const auto second = [&] { return screen_region(m_g.x + 745, m_g.y + 60, 230, 560); };
     const auto second_before = second();
     run_command({"xdotool", "click", "--repeat", "15", "--delay", "20", "4"});
-    // Once the wheel's steps are drawn the list rests while the reply goes on.
-    before = stable(upper, 10s);
+    // Once the wheel's steps are handled and drawn the list rests while the
+    // reply goes on. A slow program may pause between steps, so a picture
+    // that held still alone does not show that it is done.
+    before = settled(upper, 10s);
     ASSERT_EQ(stored_text(m_threads[0], 25).find("Line 119 of a long reply."), std::string::npos)
         << "the reply ended before the list was seen at rest";
     sleep_for(1500ms);

@@ -212,11 +212,12 @@ void AppWindow::TearDown() { fs::remove_all(m_root); }
 namespace {
 // The last program started, for settle_screen.
 std::atomic<pid_t> started_program{0};
+} // namespace
 
 // Whether a thread of the last started program is running, waiting for a
 // processor or in an uninterruptible wait (a disk write): on a busy machine,
 // input it has not handled yet leaves the screen unchanged too.
-bool program_busy()
+bool AppWindow::program_busy()
 {
     const pid_t pid = started_program.load();
     if (pid <= 0)
@@ -237,8 +238,6 @@ bool program_busy()
     }
     return false;
 }
-
-} // namespace
 
 std::unique_ptr<ChildProcess> AppWindow::start(std::vector<std::string> extra_env, const std::string& program)
 {
@@ -540,10 +539,7 @@ std::string AppWindow::picture(int x, int y, int width, int height)
 
 void AppWindow::settle_screen(std::chrono::milliseconds limit)
 {
-    // A busy sample never equals another: the wait goes on while the
-    // program has work left.
-    std::size_t busy = 0;
-    (void)stable([&] { return std::pair(std::hash<std::string>{}(picture()), program_busy() ? ++busy : 0); }, limit);
+    (void)settled([] { return std::hash<std::string>{}(picture()); }, limit);
 }
 
 void AppWindow::screenshot(const std::string& name)

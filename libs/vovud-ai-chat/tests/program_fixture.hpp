@@ -190,6 +190,18 @@ protected:
         return last;
     }
 
+    // As stable(), and at each sample none of the last started program's
+    // threads runs or waits to run: a slow program has caught up with the
+    // input sent before, so the value no longer moves for it.
+    template <class F>
+    static auto settled(F sample, std::chrono::milliseconds limit = 30s)
+    {
+        // A busy sample never equals another.
+        std::size_t busy = 0;
+        return stable([&] { return std::pair(sample(), program_busy() ? ++busy : 0); }, limit).first;
+    }
+    static bool program_busy();
+
     // Polls `done` every 100 ms until it holds or `limit` passes.
     template <class F>
     static bool eventually(F done, std::chrono::milliseconds limit = 30s)
