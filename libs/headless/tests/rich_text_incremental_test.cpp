@@ -175,6 +175,11 @@ const std::string replies[] = {
     // in lines ending in CRLF; two defined on adjacent lines.
     "[a] starts it  \nthen [b]\\\n# Head [a]\n\nSay \"[a]\" or '[b]', https://example.com/[a] and &amp;[a];\r\n"
     "<span>[b]</span> and [a]--[b]...\r\n\n[a]: /a\n[b]: /b\n",
+    // A quote right under a run of definitions, one label given twice,
+    // with and without uses before them.
+    "Text.\n\n[a]: /a\n[a]: /second\n> [b]: /b\n",
+    "Text [a] [b].\n\n[a]: /a\n[a]: /second\n> [b]: /b\n\nAfter [b].\n",
+    "Text.\n\n[a]: /a\n[^n]:\n[c]: /c\n>\n\nCite[^n] [a].\n\n[b]: /b\n> [d]: /d\n- [e]: /e\n",
 };
 
 // Every prefix of every reply, fed one after the other as a stream does,

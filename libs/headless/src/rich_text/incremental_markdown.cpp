@@ -1195,6 +1195,38 @@ bool IncrementalMarkdown::continue_paragraph(std::string_view markdown)
     return true;
 }
 
+namespace markdown_impl {
+
+// A parse from a line inside a run of definitions puts a block with nothing
+// of its own to show (a quote of definitions alone) at its first byte, where
+// the records from `first` hold an empty range; a whole parse puts it where
+// the run starts, the first byte after the content before.
+void start_empty_blocks_at_run(RichTextMarkups& records, std::size_t first, std::size_t from, std::size_t run_start)
+{
+    for (std::size_t i = first; i < records.size(); ++i) {
+        auto* tag = std::get_if<RichTextTag>(&records[i]);
+        if (!tag)
+            continue;
+        std::visit(
+            [&](auto& alternative) {
+                auto& unboxed_tag = [&]() -> auto& {
+                    if constexpr (requires { *alternative; })
+                        return *alternative;
+                    else
+                        return alternative;
+                }();
+                if constexpr (requires { unboxed_tag.rich_text_range; }) {
+                    RichTextRange& range = unboxed_tag.rich_text_range;
+                    if (range.start.source == from && range.end.source == from)
+                        range.start.source = range.end.source = run_start;
+                }
+            },
+            *tag);
+    }
+}
+
+} // namespace markdown_impl
+
 void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
 {
     using namespace markdown_impl;
@@ -1296,6 +1328,13 @@ void IncrementalMarkdown::parse(std::string_view markdown, bool extends)
             *m_records = converter.run(from, used.context());
         }
         m_kept_records = std::min(restart.records, first_changed);
+        if (restart.after_definitions) {
+            std::size_t run = j;
+            while (run > 0 && blocks[run - 1].after_definitions)
+                --run;
+            if (blocks[run].source < from)
+                start_empty_blocks_at_run(*m_records, restart.records, from, blocks[run].source);
+        }
         // A line after definitions is no block the parse finds again.
         blocks.resize(restart.after_definitions ? j + 1 : j);
         for (const TopBlock& block : converter.take_blocks())

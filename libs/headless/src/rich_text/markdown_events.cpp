@@ -1070,7 +1070,9 @@ std::vector<MdEvent> parse_markdown(std::string_view source, TextStart start, co
     joined.append(references);
     const std::size_t shift = joined.size();
     joined.append(text);
-    events_impl::Builder builder(joined, 0);
+    // The definitions show nothing: a block with nothing of its own to
+    // show looks for its start after them, not on them.
+    events_impl::Builder builder(joined, references_at);
     builder.out = event_list();
     builder.out.reserve(markdown.size() / 5 + 16);
     builder.parse(joined, 0);
