@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "rich_text_fixture.hpp"
 #include "headless/typography/list.hpp"
 #include "theme/theme.hpp"
@@ -220,6 +222,81 @@ TEST_F(TallReply, ASelectionIntoSkippedBlocksCopiesAndShowsWhole)
     ASSERT_TRUE(f->clipboard());
     EXPECT_NE(f->clipboard()->find("Paragraph " + std::to_string(lines - 1) + " has"), std::string::npos)
         << lines << " lines: " << *f->clipboard();
+}
+
+// A reply of more blocks than a frame lays out unseen: the first frame lays
+// out a bounded share and estimates the rest, later frames lay out the rest a
+// share at a time, and what shows is drawn as a whole layout draws it, also
+// right after a jump onto blocks no frame has laid out yet.
+TEST(ManyBlocks, AreLaidOutAShareAFrameAndShowAsAWholeLayoutDoes)
+{
+    constexpr int count = 5000;
+    RichFixture f("", 400, 300);
+    // Paragraphs laid out, by window frame.
+    auto built = std::make_shared<std::map<std::uint64_t, int>>();
+    auto plain = f.kit.paragraph;
+    f.kit.paragraph = shared_callback<RichTextComponentBox(Window&, App&)>([built, plain](Window& w, App& a) {
+        ++(*built)[w.frame_count()];
+        return (*plain)(w, a);
+    });
+    auto most_in_a_frame = [&] {
+        int most = 0;
+        for (const auto& [frame, laid_out] : std::exchange(*built, {}))
+            most = std::max(most, laid_out);
+        return most;
+    };
+    auto frame = [&] {
+        f.app->update([&](App& cx) { cx.notify(f.root_view); });
+        f.draw();
+        return most_in_a_frame();
+    };
+    // Each paragraph is one line of the same height.
+    f.stream(paragraphs(count));
+    const int first = most_in_a_frame();
+    EXPECT_GT(first, 100);
+    EXPECT_LE(first, 1100) << "the first frame lays out a bounded share";
+    RichFixture whole(paragraphs(12), 400, 300);
+    const std::vector<Drawn> top = drawn(f);
+    ASSERT_GT(top.size(), 20u);
+    EXPECT_EQ(top, drawn(whole));
+
+    // A jump far down before those blocks were laid out: the same draw lays
+    // them out, nothing blank.
+    const float scale = f.window().scale_factor();
+    // The top of each row's first glyph, the P that starts every paragraph.
+    auto rows = [&, p = top.front()] {
+        std::vector<float> out;
+        for (const Drawn& g : drawn(f))
+            if (g.x == p.x && g.w == p.w && g.h == p.h)
+                out.push_back(g.y / scale);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<float> top_rows = rows();
+    ASSERT_GE(top_rows.size(), 3u);
+    const float pitch = top_rows[1] - top_rows[0];
+    f.scrolled = 60000;
+    EXPECT_LE(frame(), 1100);
+    std::vector<float> shown = rows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.front(), 10 + pitch);
+    EXPECT_GT(shown.back(), 300 - 10 - 2 * pitch);
+
+    // The rest is laid out a share per frame, the frames asking for more.
+    int frames = 0;
+    int most = 0;
+    for (int again = frame(); again > 60 && frames < 20; again = frame(), ++frames)
+        most = std::max(most, again);
+    EXPECT_LE(most, 1100);
+    EXPECT_LT(frames, 10);
+    // All laid out: every row stands where a whole layout puts it.
+    shown = rows();
+    ASSERT_GE(shown.size(), 3u);
+    for (float y : shown) {
+        const float steps = (y + f.scrolled - top_rows[0]) / pitch;
+        EXPECT_NEAR(steps, std::round(steps), 0.02) << y;
+    }
+    EXPECT_FLOAT_EQ(shown[1] - shown[0], pitch);
 }
 
 // A reply that is one list of many items, or one table of many rows: after

@@ -605,6 +605,7 @@ void Window::draw(App& app)
     app.entities().clear_accessed();
     m_invalidator->set_dirty(false);
     m_requested_autoscroll.reset();
+    m_requested_scroll_shift = 0;
 
     m_input_handler_hole.reset();
     if (auto handler = m_surface->take_input_handler()) {

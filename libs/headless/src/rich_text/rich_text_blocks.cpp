@@ -62,7 +62,83 @@ void shift(TopBlock& block, float delta)
         part.top += delta;
 }
 
+// A block never laid out is taken as lines of average glyphs at the
+// text's width, plus what laid-out blocks took beyond their lines.
+constexpr float glyph_ems = 0.5f;
+
+float text_lines(TopBlock& b, std::string_view text, float width, float rem)
+{
+    if (b.lines_width == width)
+        return b.lines;
+    const float per_line = std::max(1.0f, std::floor(width / (glyph_ems * rem)));
+    float lines = 0;
+    const std::size_t end = std::min(b.source_end, text.size());
+    for (std::size_t from = std::min(b.source_start, end); from < end;) {
+        const std::size_t stop = std::min(end, text.find('\n', from));
+        lines += std::max(1.0f, std::ceil(static_cast<float>(stop - from) / per_line));
+        from = stop + 1;
+    }
+    b.lines = std::max(1.0f, lines);
+    b.lines_width = width;
+    return b.lines;
+}
+
+float assumed_width(const BlockPlan& plan, float rem) { return plan.width > 0 ? plan.width : 40 * rem; }
+
 } // namespace blocks_impl
+
+void estimate_blocks(BlockPlan& plan, float rem, float line_height)
+{
+    using namespace blocks_impl;
+    rem = plan.rem > 0 ? plan.rem : rem;
+    line_height = plan.line_height > 0 ? plan.line_height : line_height;
+    const float width = assumed_width(plan, rem);
+    const float extra = plan.extra_count > 0 ? static_cast<float>(plan.extra_sum / static_cast<double>(plan.extra_count))
+                                             : rem;
+    plan.unmeasured = 0;
+    bool following = false;
+    float cursor = 0;
+    for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
+        TopBlock& b = plan.blocks[i];
+        if (!b.measured) {
+            if (!b.loose)
+                ++plan.unmeasured;
+            if (!following) {
+                following = true;
+                cursor = i == 0 ? 0 : plan.blocks[i - 1].top + plan.blocks[i - 1].height + plan.block_gap;
+            }
+            b.height = text_lines(b, plan.text.view(), width, rem) * line_height + extra;
+        }
+        if (following) {
+            shift(b, cursor - b.top);
+            cursor = b.top + b.height + plan.block_gap;
+        }
+    }
+}
+
+bool may_estimate(BlockPlan& plan, const TopBlock& b, std::uint64_t frame)
+{
+    using namespace blocks_impl;
+    if (b.measured || b.loose)
+        return false;
+    if (plan.budget_frame != frame) {
+        plan.budget_frame = frame;
+        plan.budget_blocks = 0;
+        plan.budget_bytes = 0;
+    }
+    // Near what shows: laid out whatever the budget, so that what shows is
+    // drawn as it is.
+    if (plan.shown) {
+        const float r = reach(*plan.shown);
+        if (b.top < plan.shown->second + r && b.top + b.height > plan.shown->first - r)
+            return false;
+    }
+    if (plan.budget_blocks >= unmeasured_blocks_per_frame || plan.budget_bytes >= unmeasured_bytes_per_frame)
+        return true;
+    ++plan.budget_blocks;
+    plan.budget_bytes += b.source_end - b.source_start;
+    return false;
+}
 
 void find_top_blocks(const RichTextMarkups& markups, std::size_t from, std::vector<TopBlock>& blocks,
                      std::vector<RichTextRange>& ranges)
@@ -186,6 +262,9 @@ void update_block_plan(BlockPlan& plan, const std::shared_ptr<const RichTextMark
     }
     plan.markups = markups;
     plan.text = text;
+    // What showed is held in place only by a block known before.
+    if (plan.view_anchor && (plan.view_anchor->first >= blocks.size() || !blocks[plan.view_anchor->first].measured))
+        plan.view_anchor.reset();
 }
 
 const std::vector<std::string>& table_words(BlockPlan& plan, const RichTextMarkups& markups, std::string_view text,
@@ -254,7 +333,7 @@ const std::vector<std::string>& table_words(BlockPlan& plan, const RichTextMarku
 bool may_skip(const BlockPlan& plan, const TopBlock& b)
 {
     using namespace blocks_impl;
-    if (!b.measured || !plan.shown)
+    if (!b.measured || b.loose || !plan.shown)
         return false;
     const float r = reach(*plan.shown);
     return b.top + b.height < plan.shown->first - r || b.top > plan.shown->second + r;
@@ -300,8 +379,8 @@ void BlockSlot::paint(const std::optional<rizu::UniqueElementId>&, rizu::Bounds<
         m_content->paint(window, app);
 }
 
-bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
-                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app)
+LearntPlaces learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
+                                rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app)
 {
     const float width = bounds.size.width.value;
     const float rem = window.rem_size().value;
@@ -321,6 +400,9 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
         plan.rem = rem;
         plan.line_height = line_height;
         plan.look = look;
+        plan.extra_sum = 0;
+        plan.extra_count = 0;
+        plan.view_anchor.reset();
     }
     const float origin = bounds.origin.y.value;
     const rizu::Bounds<rizu::Pixels> mask = window.paint_context().content_mask().bounds;
@@ -329,6 +411,7 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
     plan.shown = std::pair(shown_top - origin, std::max(shown_top, shown_bottom) - origin);
 
     bool redraw = false;
+    bool blank = false;
     // A skipped run that shows, or one whose height was taken at another
     // width, leaves the frame wrong: draw again.
     auto shows = [&](float top, float height) {
@@ -336,6 +419,7 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
     };
     // The blocks first: a block that moved takes its parts along, and the
     // parts laid out in this frame then set their own places.
+    const BlockSlotRecord* before = nullptr;
     for (const BlockSlotRecord& slot : slots) {
         if (slot.owner || !slot.bounds || slot.first >= plan.blocks.size())
             continue;
@@ -345,12 +429,29 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
             TopBlock& b = plan.blocks[slot.first];
             if (b.measured && !relaid)
                 blocks_impl::shift(b, top - b.top);
+            if (!b.measured && !b.loose) {
+                // What a block takes beyond its lines, for the estimates.
+                const float lines =
+                    blocks_impl::text_lines(b, plan.text.view(), blocks_impl::assumed_width(plan, rem), rem);
+                plan.extra_sum += height - lines * line_height;
+                ++plan.extra_count;
+                plan.unmeasured -= plan.unmeasured > 0 ? 1 : 0;
+            }
+            if (before && !before->skipped && before->first + 1 == slot.first) {
+                const rizu::Bounds<rizu::Pixels>& above = *before->bounds;
+                plan.block_gap = std::max(0.0f, slot.bounds->origin.y.value - above.origin.y.value - above.size.height.value);
+            }
             b.top = top;
             b.height = height;
             b.measured = true;
+            before = &slot;
             continue;
         }
+        before = &slot;
         redraw = redraw || shows(top, height);
+        if (!blank && top < plan.shown->second && top + height > plan.shown->first)
+            for (std::size_t i = slot.first; i <= slot.last && i < plan.blocks.size() && !blank; ++i)
+                blank = !plan.blocks[i].measured;
         if (relaid)
             continue;
         const float delta = top - plan.blocks[slot.first].top;
@@ -428,7 +529,18 @@ bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slo
                 parts[i].top += delta;
     }
     take_gap();
-    return redraw;
+
+    // What showed at the top of the last frame, and where it stands now.
+    float moved = 0;
+    if (plan.view_anchor && plan.view_anchor->first < plan.blocks.size())
+        moved = plan.blocks[plan.view_anchor->first].top - plan.view_anchor->second;
+    plan.view_anchor.reset();
+    const auto under = std::partition_point(plan.blocks.begin(), plan.blocks.end(), [&](const TopBlock& b) {
+        return b.top + b.height <= plan.shown->first;
+    });
+    if (under != plan.blocks.end() && under->measured)
+        plan.view_anchor = std::pair(static_cast<std::size_t>(under - plan.blocks.begin()), under->top);
+    return {redraw, blank, moved};
 }
 
 std::vector<SkippedBlock> skipped_blocks(const BlockPlan& plan, const std::vector<BlockSlotRecord>& slots)

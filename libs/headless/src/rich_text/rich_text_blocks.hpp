@@ -7,6 +7,7 @@
 // to the rich-text module; main thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,6 +72,11 @@ struct TopBlock : BlockSpan {
     std::vector<BlockPart> parts;
     float part_gap = 0;
     bool part_gap_seen = false;
+    // Made into more than one box: laid out in every frame, never skipped.
+    bool loose = false;
+    // Lines its text takes at `lines_width`, for an estimated height.
+    float lines = 0;
+    float lines_width = -1;
 
     // What a frame learnt of `before`, the same block found again, or the
     // same list or table grown.
@@ -105,7 +111,38 @@ struct BlockPlan {
     // The longest words of each column of the table whose tag is at a
     // record index, found once per record list.
     std::map<std::size_t, std::vector<std::string>> table_words;
+    // Learnt from the blocks laid out, for the height of those not yet laid
+    // out: the space between two blocks, and what a block takes beyond its
+    // lines of text.
+    float block_gap = 0;
+    double extra_sum = 0;
+    std::size_t extra_count = 0;
+    // Blocks never laid out are laid out a few per frame; `budget_frame`
+    // is the window frame the spent amounts count for.
+    std::uint64_t budget_frame = ~std::uint64_t(0);
+    std::size_t budget_blocks = 0;
+    std::size_t budget_bytes = 0;
+    // Blocks left that no frame has laid out yet.
+    std::size_t unmeasured = 0;
+    // The block under the top of what showed, and its top then: what shows
+    // stays in place while blocks above it take their measured heights.
+    std::optional<std::pair<std::size_t, float>> view_anchor;
 };
+
+// At most this many blocks, or bytes of their text, that no frame laid out
+// before are laid out in one frame besides those near what shows; the rest
+// stand in at an estimated height until a later frame.
+inline constexpr std::size_t unmeasured_blocks_per_frame = 1024;
+inline constexpr std::size_t unmeasured_bytes_per_frame = 64 * 1024;
+
+// Gives the blocks no frame has laid out an estimated height, and every
+// block after one of them the top that follows from the heights before it.
+void estimate_blocks(BlockPlan& plan, float rem, float line_height);
+
+// Whether block `b`, never laid out, may stand in at its estimated height
+// in this frame: it lies far from what shows and this frame's budget of
+// such blocks is spent. Counts it against the budget when it may not.
+bool may_estimate(BlockPlan& plan, const TopBlock& b, std::uint64_t frame);
 
 // The longest words (by characters, a few) of each column of the table
 // whose tag is record `at`, each column's joined by blanks.
@@ -162,11 +199,20 @@ private:
     std::size_t m_index = 0;
 };
 
+struct LearntPlaces {
+    // A skipped run shows: the frame must be drawn again.
+    bool redraw = false;
+    // What shows is a run of blocks never laid out: drawn as it stands, the
+    // frame would show nothing there.
+    bool blank = false;
+    // How far what showed at the top moved down within the rich text.
+    float shift = 0;
+};
+
 // After the slots' prepaint: takes the places and heights they found, and
-// the rows that show now. Answers whether a skipped run shows (the frame
-// must be drawn again).
-bool learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
-                        rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app);
+// the rows that show now.
+LearntPlaces learn_block_places(BlockPlan& plan, const std::vector<BlockSlotRecord>& slots,
+                                rizu::Bounds<rizu::Pixels> bounds, rizu::Window& window, rizu::App& app);
 
 // Whether block `b`, or part `p` of a block, may stay out of the next frame.
 bool may_skip(const BlockPlan& plan, const TopBlock& b);

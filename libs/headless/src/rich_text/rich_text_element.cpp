@@ -1,6 +1,7 @@
 #include "rich_text/rich_text_element.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include <xlog/log.hpp>
 #include <xstd/panic.hpp>
@@ -781,6 +782,8 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
         slots = std::make_shared<std::vector<BlockSlotRecord>>();
         plan->built = 0;
         plan->built_parts = 0;
+        estimate_blocks(*plan, window.rem_size().value, window.paint_context().line_height().value);
+        const std::uint64_t frame = window.frame_count();
         std::optional<std::size_t> run;
         auto close_run = [&](std::size_t last) {
             if (!run)
@@ -794,7 +797,7 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
         };
         for (std::size_t i = 0; i < plan->blocks.size(); ++i) {
             TopBlock& block = plan->blocks[i];
-            if (may_skip(*plan, block)) {
+            if (may_skip(*plan, block) || may_estimate(*plan, block, frame)) {
                 if (!run)
                     run = i;
                 continue;
@@ -811,6 +814,7 @@ RichTextElement::request_layout(const std::optional<rizu::UniqueElementId>&, riz
             }
             // Not one box: laid out in every frame, as it stands.
             block.measured = false;
+            block.loose = true;
             for (rizu::AnyElement& element : made)
                 builder.add_to_root(std::move(element));
         }
@@ -849,9 +853,17 @@ RichTextElement::PrepaintState RichTextElement::prepaint(const std::optional<riz
     (void)state.root.prepaint(window, app);
     std::vector<SkippedBlock> skipped;
     if (state.slots) {
-        if (learn_block_places(*state.plan, *state.slots, bounds, window, app))
-            if (std::optional<rizu::EntityId> view = window.current_view())
+        const LearntPlaces learnt = learn_block_places(*state.plan, *state.slots, bounds, window, app);
+        // A list holding the text keeps what showed at its top where it was.
+        if (std::abs(learnt.shift) >= 0.5f)
+            window.request_scroll_shift(rizu::Pixels(learnt.shift));
+        if (std::optional<rizu::EntityId> view = window.current_view()) {
+            // Blocks never laid out would show blank: build the frame again
+            // before it is shown. Blocks left to lay out go a few per frame.
+            const bool again = learnt.blank && window.lay_out_again(*view);
+            if (!again && (learnt.redraw || state.plan->unmeasured > 0))
                 window.on_next_frame([view = *view](rizu::Window&, rizu::App& a) { a.notify(view); });
+        }
         skipped = skipped_blocks(*state.plan, *state.slots);
     }
     state.layout = std::make_shared<const RichTextLayout>(state.markups, state.plan->text_ranges,

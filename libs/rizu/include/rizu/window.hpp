@@ -409,6 +409,11 @@ public:
     // text caret does); a list reads and clears the request.
     void request_autoscroll(Bounds<Pixels> bounds) { m_requested_autoscroll = bounds; }
     std::optional<Bounds<Pixels>> take_requested_autoscroll() { return std::exchange(m_requested_autoscroll, {}); }
+    // Tells the list whose item is being prepainted that what showed at the
+    // view's top moved down by `shift` within the item (content above it was
+    // measured anew); a list anchored in the item moves its anchor along.
+    void request_scroll_shift(Pixels shift) { m_requested_scroll_shift += shift.value; }
+    Pixels take_requested_scroll_shift() { return Pixels(std::exchange(m_requested_scroll_shift, 0.0f)); }
     // Runs `step`, which returns a std::expected; when it fails, everything it
     // added to the frame being built is dropped again.
     template <typename F>
@@ -541,6 +546,7 @@ private:
     HitTest m_mouse_hit_test;
     std::optional<TooltipBounds> m_tooltip_bounds;
     std::optional<Bounds<Pixels>> m_requested_autoscroll;
+    float m_requested_scroll_shift = 0;
     // Where the input method's windows were last placed.
     std::optional<Bounds<Pixels>> m_ime_caret;
 

@@ -228,6 +228,7 @@ std::expected<ItemLayoutResult, ListOffset> ListState::prepaint_visible_items(Bo
                                             padding.bottom, measure);
         // A request made before the list's items prepaint is not theirs.
         (void)window.take_requested_autoscroll();
+        (void)window.take_requested_scroll_shift();
         const float inner_height = bounds.size.height.value - padding.top.value - padding.bottom.value;
         if (!(inner_height > 0)) {
             layout.items.clear();
@@ -242,6 +243,7 @@ std::expected<ItemLayoutResult, ListOffset> ListState::prepaint_visible_items(Bo
             window.paint_context().with_content_mask(ContentMask<Pixels>::covering(bounds),
                                                      [&] { item.element.prepaint_at(origin, window, app); });
             std::optional<Bounds<Pixels>> request = window.take_requested_autoscroll();
+            const Pixels shift = window.take_requested_scroll_shift();
             if (autoscroll && request) {
                 if (request->top() < bounds.top())
                     return std::unexpected(ListOffset{item.index, request->top() - origin.y});
@@ -258,6 +260,11 @@ std::expected<ItemLayoutResult, ListOffset> ListState::prepaint_visible_items(Bo
                     return std::unexpected(ListOffset{cursor, px(h < 0 ? -h : 0)});
                 }
             }
+            // Content above what shows in the anchor item changed height:
+            // what showed stays where it was.
+            if (autoscroll && shift.value != 0 && state->anchor && state->anchor->item_ix == item.index)
+                return std::unexpected(
+                    ListOffset{item.index, px(std::max(0.f, state->anchor->offset_in_item.value + shift.value))});
             origin.y += item.size.height;
         }
         return layout;

@@ -18,8 +18,10 @@ public:
     using PrepaintState = std::monostate;
 
     Row(std::size_t index, float height, std::vector<std::size_t>* prepainted,
-        std::optional<Bounds<Pixels>> autoscroll = std::nullopt, HitboxBehavior behavior = HitboxBehavior::Normal)
-        : m_index(index), m_height(height), m_prepainted(prepainted), m_autoscroll(autoscroll), m_behavior(behavior)
+        std::optional<Bounds<Pixels>> autoscroll = std::nullopt, HitboxBehavior behavior = HitboxBehavior::Normal,
+        float shift = 0)
+        : m_index(index), m_height(height), m_prepainted(prepainted), m_autoscroll(autoscroll), m_behavior(behavior),
+          m_shift(shift)
     {
     }
     std::optional<ElementId> id() const { return std::nullopt; }
@@ -38,6 +40,8 @@ public:
         window.insert_hitbox(bounds, m_behavior);
         if (m_autoscroll)
             window.request_autoscroll({m_autoscroll->origin + bounds.origin, m_autoscroll->size});
+        if (m_shift != 0)
+            window.request_scroll_shift(px(m_shift));
         return {};
     }
     void paint(const std::optional<UniqueElementId>&, Bounds<Pixels> bounds, std::monostate&, std::monostate&,
@@ -52,6 +56,7 @@ private:
     std::vector<std::size_t>* m_prepainted;
     std::optional<Bounds<Pixels>> m_autoscroll;
     HitboxBehavior m_behavior;
+    float m_shift;
 };
 
 StyleRefinement box(float w, float h)
@@ -70,6 +75,9 @@ struct ListFixture {
     std::optional<std::size_t> caret_row;
     std::optional<Bounds<Pixels>> caret;
     std::optional<std::size_t> blocking_row;
+    // A row that says what showed in it moved down by `shift`, once.
+    std::optional<std::size_t> shifting_row;
+    float shift = 0;
     StyleRefinement style = box(200, 100);
     ListSizing sizing = ListSizing::FromStyle;
     WindowFixture window;
@@ -82,7 +90,8 @@ struct ListFixture {
                          [this](std::size_t ix, Window&, App&) {
                              auto request = caret_row == ix ? caret : std::nullopt;
                              auto behavior = blocking_row == ix ? HitboxBehavior::BlockScroll : HitboxBehavior::Normal;
-                             return AnyElement::from(Row(ix, row_height, &prepainted, request, behavior));
+                             const float moved = shifting_row == ix ? std::exchange(shift, 0.0f) : 0.0f;
+                             return AnyElement::from(Row(ix, row_height, &prepainted, request, behavior, moved));
                          },
                          sizing)
                   .with_style(style)
@@ -202,6 +211,33 @@ TEST(ListElementTest, ACaretBelowTheViewScrollsItsBottomToTheViewsBottom)
     f.state.set_scroll_anchor(ListOffset{1, px(10)});
     f.draw();
     EXPECT_EQ(f.state.scroll_anchor(), (ListOffset{1, px(5)}));
+}
+
+TEST(ListElementTest, AShiftInTheAnchorItemMovesTheAnchorAlongInTheSameFrame)
+{
+    ListFixture f(1000);
+    f.draw();
+    f.state.set_scroll_anchor(ListOffset{3, px(10)});
+    f.shifting_row = 3;
+    f.shift = 7;
+    f.draw();
+    EXPECT_EQ(f.state.scroll_anchor(), (ListOffset{3, px(17)}));
+    EXPECT_EQ(f.painted_tops(), (std::vector<float>{-17, 3, 23, 43, 63, 83}));
+
+    // A row below the anchor's moves nothing.
+    f.shifting_row = 4;
+    f.shift = 7;
+    f.draw();
+    EXPECT_EQ(f.state.scroll_anchor(), (ListOffset{3, px(17)}));
+
+    // A bottom-aligned list at its end keeps following the end.
+    ListFixture bottom(10, ListAlignment::Bottom);
+    bottom.draw();
+    bottom.shifting_row = 6;
+    bottom.shift = 7;
+    bottom.draw();
+    EXPECT_FALSE(bottom.state.is_anchored());
+    EXPECT_EQ(bottom.painted_tops(), (std::vector<float>{0, 20, 40, 60, 80}));
 }
 
 TEST(ListElementTest, ListsNoTallerThanTheirPaddingPaintNoItems)
