@@ -96,6 +96,17 @@ void estimate_blocks(BlockPlan& plan, float rem, float line_height)
     const float extra = plan.extra_count > 0 ? static_cast<float>(plan.extra_sum / static_cast<double>(plan.extra_count))
                                              : rem;
     plan.unmeasured = 0;
+    // Blocks this frame lays out anyway keep the places they had: an
+    // estimate would only move them, and what shows with them, for a frame.
+    std::size_t bytes = 0;
+    for (const TopBlock& b : plan.blocks)
+        if (!b.measured && !b.loose) {
+            ++plan.unmeasured;
+            bytes += b.source_end - b.source_start;
+        }
+    if (plan.unmeasured <= unmeasured_blocks_per_frame && bytes <= unmeasured_bytes_per_frame)
+        return;
+    plan.unmeasured = 0;
     bool following = false;
     float cursor = 0;
     for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
