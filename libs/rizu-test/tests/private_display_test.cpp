@@ -81,12 +81,16 @@ TEST(ProcessReport, NamesEachThreadWithItsStateAndStack)
 {
     ChildProcess child({"/bin/sh", "-c", "echo started; exec sleep 600"}, {});
     ASSERT_TRUE(child.wait_for_output("started", std::chrono::seconds(30))) << child.output();
-    // Once past the exec and asleep.
+    // Once past the exec and asleep. The command line can read empty for a
+    // moment on a busy machine (within the exec, or while the last report's
+    // debugger lets go), so the report is taken again until it names it.
+    const std::string header = "=== process " + std::to_string(child.pid()) + ": sleep 600";
     std::string report;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (report.find("'sleep' state S wchan ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while ((report.find(header) == std::string::npos || report.find("'sleep' state S wchan ") == std::string::npos) &&
+           std::chrono::steady_clock::now() < deadline)
         report = process_report(child.pid());
-    EXPECT_NE(report.find("=== process " + std::to_string(child.pid()) + ": sleep 600"), std::string::npos) << report;
+    EXPECT_NE(report.find(header), std::string::npos) << report;
     EXPECT_NE(report.find("'sleep' state S wchan "), std::string::npos) << report;
     if (system("command -v gdb >/dev/null") == 0) {
         EXPECT_NE(report.find("nanosleep"), std::string::npos) << report;
