@@ -106,14 +106,11 @@ void estimate_blocks(BlockPlan& plan, float rem, float line_height)
         }
     if (plan.unmeasured <= unmeasured_blocks_per_frame && bytes <= unmeasured_bytes_per_frame)
         return;
-    plan.unmeasured = 0;
     bool following = false;
     float cursor = 0;
     for (std::size_t i = 0; i < plan.blocks.size(); ++i) {
         TopBlock& b = plan.blocks[i];
         if (!b.measured) {
-            if (!b.loose)
-                ++plan.unmeasured;
             if (!following) {
                 following = true;
                 cursor = i == 0 ? 0 : plan.blocks[i - 1].top + plan.blocks[i - 1].height + plan.block_gap;
